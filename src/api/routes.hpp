@@ -1,0 +1,42 @@
+// The route table: one array of (method, path, exact or prefix, handler).
+// Handlers are plain functions of the shared state and the request:
+//   Response handle_x(AppState&, const Request&)        (store, sync)
+//   Response handle_x(UpdaterStatus&, const Request&)   (updater)
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "api/app_state.hpp"
+#include "api/http_types.hpp"
+#include "updater/updater_status.hpp"
+
+namespace cq {
+
+struct Context {
+    AppState& app;
+    UpdaterStatus& updater;
+};
+
+using AppHandler = Response (*)(AppState&, const Request&);
+using UpdaterHandler = Response (*)(UpdaterStatus&, const Request&);
+using PlainHandler = Response (*)(const Request&);  // built-in files
+
+enum class Match { exact, prefix };
+
+struct Route {
+    std::string_view method;
+    std::string_view path;
+    Match match;
+    std::variant<AppHandler, UpdaterHandler, PlainHandler> handler;
+};
+
+std::span<const Route> route_table();
+
+// Routes one request and always returns a response: 404 {"error":"Not Found"}
+// when no route accepts it, the JSON error body for a thrown HttpError (its
+// status) or any other failure (500, reported to the crash log).
+Response dispatch(Context& ctx, const Request& req);
+
+}  // namespace cq

@@ -1,0 +1,246 @@
+// The records of the store. Every kind lists its JSON keys once, in file order,
+// in its `fields()`; members carry no defaults of their own: use
+// record_defaults<R>() for a record with every default applied.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "store/fields.hpp"
+
+#ifndef COPPERQUILL_CLOUD_DATA_URL
+#define COPPERQUILL_CLOUD_DATA_URL "https://cloud.copperquill.invalid/api/data"
+#endif
+
+namespace cq {
+
+using OptString = std::optional<std::string>;
+
+inline constexpr const char* kDefaultCloudDataUrl = COPPERQUILL_CLOUD_DATA_URL;
+
+struct UserAccount {
+    std::string id, email, full_name, role, auth_token, cloud_api_url;
+    bool sync_enabled, auto_sync;
+    OptString last_synced_at;
+    bool is_logged_in;
+
+    static const auto& fields() {
+        using R = UserAccount;
+        static const auto f = std::make_tuple(
+            opt("id", &R::id, "usr_local"), opt("email", &R::email),
+            opt("full_name", &R::full_name, "Offline User"), opt("role", &R::role, "owner"),
+            secret("auth_token", &R::auth_token),
+            opt("cloud_api_url", &R::cloud_api_url, kDefaultCloudDataUrl),
+            opt("sync_enabled", &R::sync_enabled, true), opt("auto_sync", &R::auto_sync, true),
+            opt("last_synced_at", &R::last_synced_at), opt("is_logged_in", &R::is_logged_in, false));
+        return f;
+    }
+};
+
+struct Profile {
+    std::string id, company_name, gstin, pan, business_address, state_name, state_code,
+        company_phone, company_email, bank_name, bank_account_no, bank_ifsc, bank_branch, upi_id,
+        invoice_prefix, default_terms, default_notes, logo, signature;
+    OptString user_id;
+    bool synced;
+
+    static const auto& fields() {
+        using R = Profile;
+        static const auto f = std::make_tuple(
+            req("id", &R::id), req("company_name", &R::company_name), req("gstin", &R::gstin),
+            req("pan", &R::pan), req("business_address", &R::business_address),
+            req("state_name", &R::state_name), req("state_code", &R::state_code),
+            req("company_phone", &R::company_phone), req("company_email", &R::company_email),
+            req("bank_name", &R::bank_name), req("bank_account_no", &R::bank_account_no),
+            req("bank_ifsc", &R::bank_ifsc), req("bank_branch", &R::bank_branch),
+            req("upi_id", &R::upi_id), req("invoice_prefix", &R::invoice_prefix),
+            req("default_terms", &R::default_terms), req("default_notes", &R::default_notes),
+            opt("logo", &R::logo), opt("signature", &R::signature), opt("user_id", &R::user_id),
+            opt("synced", &R::synced, false));
+        return f;
+    }
+};
+
+// Customers and suppliers share one shape; only the list that holds them differs.
+struct Party {
+    std::string id, name, gstin, pan, email, phone, address, state_name, state_code;
+    OptString user_id;
+    bool synced;
+
+    static const auto& fields() {
+        using R = Party;
+        static const auto f = std::make_tuple(
+            req("id", &R::id), req("name", &R::name), req("gstin", &R::gstin), req("pan", &R::pan),
+            req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
+            req("state_name", &R::state_name), req("state_code", &R::state_code),
+            opt("user_id", &R::user_id), opt("synced", &R::synced, false));
+        return f;
+    }
+};
+using Customer = Party;
+using Supplier = Party;
+
+struct Product {
+    std::string id, name, sku, hsn_sac, uom;
+    double price, purchase_price, tax_rate;
+    std::string description;
+    double current_stock, low_stock_threshold;
+    std::string item_type;
+    OptString user_id;
+    bool synced;
+
+    static const auto& fields() {
+        using R = Product;
+        static const auto f = std::make_tuple(
+            req("id", &R::id), req("name", &R::name), req("sku", &R::sku),
+            req("hsn_sac", &R::hsn_sac), req("uom", &R::uom), req("price", &R::price),
+            opt("purchase_price", &R::purchase_price, 0.0), req("tax_rate", &R::tax_rate),
+            req("description", &R::description), opt("current_stock", &R::current_stock, 0.0),
+            opt("low_stock_threshold", &R::low_stock_threshold, 5.0),
+            opt("item_type", &R::item_type, "goods"), opt("user_id", &R::user_id),
+            opt("synced", &R::synced, false));
+        return f;
+    }
+};
+
+struct Transporter {
+    std::string id, name, transport_id, vehicle_no, phone;
+
+    static const auto& fields() {
+        using R = Transporter;
+        static const auto f = std::make_tuple(req("id", &R::id), req("name", &R::name),
+                                              req("transport_id", &R::transport_id),
+                                              req("vehicle_no", &R::vehicle_no), req("phone", &R::phone));
+        return f;
+    }
+};
+
+struct StockAdjustment {
+    std::string id, product_id, product_name;
+    double qty_change;
+    std::string reason, date;
+    double remaining_stock;
+
+    static const auto& fields() {
+        using R = StockAdjustment;
+        static const auto f = std::make_tuple(
+            req("id", &R::id), req("product_id", &R::product_id), req("product_name", &R::product_name),
+            req("qty_change", &R::qty_change), req("reason", &R::reason), req("date", &R::date),
+            req("remaining_stock", &R::remaining_stock));
+        return f;
+    }
+};
+
+struct DocumentItem {
+    std::string id, description, hsn_sac;
+    double qty;
+    std::string uom;
+    double price, discount;
+    std::string discount_type;
+    double tax_rate, taxable_value, cgst_rate, cgst_amount, sgst_rate, sgst_amount, igst_rate,
+        igst_amount, total;
+
+    static const auto& fields() {
+        using R = DocumentItem;
+        static const auto f = std::make_tuple(
+            req("id", &R::id), req("description", &R::description), req("hsn_sac", &R::hsn_sac),
+            req("qty", &R::qty), req("uom", &R::uom), req("price", &R::price),
+            req("discount", &R::discount), req("discount_type", &R::discount_type),
+            req("tax_rate", &R::tax_rate), req("taxable_value", &R::taxable_value),
+            opt("cgst_rate", &R::cgst_rate, 0.0), opt("cgst_amount", &R::cgst_amount, 0.0),
+            opt("sgst_rate", &R::sgst_rate, 0.0), opt("sgst_amount", &R::sgst_amount, 0.0),
+            opt("igst_rate", &R::igst_rate, 0.0), opt("igst_amount", &R::igst_amount, 0.0),
+            req("total", &R::total));
+        return f;
+    }
+};
+
+struct Document {
+    std::string id, doc_type, invoice_number, date, due_date;
+    OptString customer_id;
+    std::string customer_name, customer_address, customer_phone, customer_gstin, customer_state,
+        customer_state_code, place_of_supply;
+    bool reverse_charge;
+    std::string delivery_mode, dispatch_through, transport_id, vehicle_no, trans_doc_no,
+        trans_doc_date;
+    double distance_km;
+    std::string bank_details, terms_conditions, notes, payment_type;
+    double payment_received;
+    std::string ref_doc_no, ref_doc_date, reason, payment_mode, cheque_utr_no, status;
+    std::vector<DocumentItem> items;
+    double total_taxable, total_cgst, total_sgst, total_igst, total_tax, round_off, grand_total;
+    std::string amount_in_words, created_at, updated_at;
+    OptString user_id;
+    bool synced;
+
+    static const auto& fields() {
+        using R = Document;
+        static const auto f = std::make_tuple(
+            req("id", &R::id), req("doc_type", &R::doc_type),
+            req("invoice_number", &R::invoice_number), req("date", &R::date),
+            req("due_date", &R::due_date), opt("customer_id", &R::customer_id),
+            req("customer_name", &R::customer_name), req("customer_address", &R::customer_address),
+            req("customer_phone", &R::customer_phone), req("customer_gstin", &R::customer_gstin),
+            req("customer_state", &R::customer_state),
+            req("customer_state_code", &R::customer_state_code),
+            req("place_of_supply", &R::place_of_supply), req("reverse_charge", &R::reverse_charge),
+            req("delivery_mode", &R::delivery_mode), req("dispatch_through", &R::dispatch_through),
+            req("transport_id", &R::transport_id), req("vehicle_no", &R::vehicle_no),
+            req("trans_doc_no", &R::trans_doc_no), req("trans_doc_date", &R::trans_doc_date),
+            req("distance_km", &R::distance_km), req("bank_details", &R::bank_details),
+            req("terms_conditions", &R::terms_conditions), req("notes", &R::notes),
+            req("payment_type", &R::payment_type), req("payment_received", &R::payment_received),
+            opt("ref_doc_no", &R::ref_doc_no), opt("ref_doc_date", &R::ref_doc_date),
+            opt("reason", &R::reason), opt("payment_mode", &R::payment_mode),
+            opt("cheque_utr_no", &R::cheque_utr_no), req("status", &R::status),
+            req("items", &R::items), req("total_taxable", &R::total_taxable),
+            req("total_cgst", &R::total_cgst), req("total_sgst", &R::total_sgst),
+            req("total_igst", &R::total_igst), req("total_tax", &R::total_tax),
+            req("round_off", &R::round_off), req("grand_total", &R::grand_total),
+            req("amount_in_words", &R::amount_in_words), req("created_at", &R::created_at),
+            req("updated_at", &R::updated_at), opt("user_id", &R::user_id),
+            opt("synced", &R::synced, false));
+        return f;
+    }
+};
+
+struct AppData {
+    UserAccount user_account;
+    Profile profile;
+    std::vector<Profile> companies;
+    std::string active_company_id;
+    std::vector<Customer> customers;
+    std::vector<Supplier> suppliers;
+    std::vector<Product> products;
+    std::vector<StockAdjustment> stock_adjustments;
+    std::vector<Transporter> transporters;
+    std::vector<Document> documents;
+    std::uint64_t next_invoice_num;
+
+    static const auto& fields() {
+        using R = AppData;
+        static const auto f = std::make_tuple(
+            opt("user_account", &R::user_account, record_defaults<UserAccount>()),
+            req("profile", &R::profile), opt("companies", &R::companies),
+            opt("active_company_id", &R::active_company_id), req("customers", &R::customers),
+            req("suppliers", &R::suppliers), req("products", &R::products),
+            opt("stock_adjustments", &R::stock_adjustments), req("transporters", &R::transporters),
+            req("documents", &R::documents), req("next_invoice_num", &R::next_invoice_num));
+        return f;
+    }
+};
+
+template <Record R>
+bool operator==(const R& a, const R& b) {
+    return records_equal(a, b);
+}
+
+// The store of a first start: the default account, company "comp-1" with the
+// prefix "INV-" (flagged synced, since profiles are never pushed), no records,
+// numbering from 1.
+AppData new_store();
+
+}  // namespace cq

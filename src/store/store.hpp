@@ -1,0 +1,107 @@
+// The store: one AppData behind one reader-writer lock, loaded once and saved
+// whole after every change.
+//
+// Discipline: change under write(), which releases the lock on return, then
+// call save(). A write() whose function throws anything but a Refusal marks
+// the lock broken ("poisoned"): the change may be half done, so from then on
+// read(), write() and save() refuse with "poisoned lock: another task failed
+// inside". A Refusal means "nothing was changed": handlers throw it for
+// not-found and bad-input answers decided under the lock.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <stdexcept>
+#include <string>
+
+#include "store/json_read.hpp"
+#include "store/json_write.hpp"
+#include "store/records.hpp"
+
+namespace cq {
+
+// An expected failure with the HTTP status it answers with (400, 404, ...).
+struct Refusal : std::runtime_error {
+    int status;
+    Refusal(int status_code, const std::string& message)
+        : std::runtime_error(message), status(status_code) {}
+};
+
+struct PoisonedLock : std::runtime_error {
+    PoisonedLock() : std::runtime_error("poisoned lock: another task failed inside") {}
+};
+
+// How the store file keeps the access token: protect for writing, unprotect
+// for reading. Both may be null in tests (then the token is written as is).
+struct SecretCodec {
+    SecretProtector protect = nullptr;
+    SecretReader unprotect = nullptr;
+};
+
+class Store {
+public:
+    Store(std::filesystem::path file, AppData data, SecretCodec codec = {});
+
+    const std::filesystem::path& file() const { return file_; }
+    const SecretCodec& codec() const { return codec_; }
+
+    template <class F>
+    auto read(F&& f) const {
+        std::shared_lock lock(mutex_);
+        if (poisoned_) throw PoisonedLock();
+        return f(static_cast<const AppData&>(data_));
+    }
+
+    template <class F>
+    auto write(F&& f) {
+        std::unique_lock lock(mutex_);
+        if (poisoned_) throw PoisonedLock();
+        try {
+            return f(data_);
+        } catch (const Refusal&) {
+            throw;
+        } catch (...) {
+            poisoned_ = true;
+            throw;
+        }
+    }
+
+    // Writes the whole store to the file through "<stem>.tmp" (fsync, rename,
+    // fsync of the folder). Returns the failure message, or nullopt on success.
+    std::optional<std::string> save() const;
+
+    // The store file's text (indented form, token protected).
+    std::string file_text() const;
+
+    bool poisoned() const { return poisoned_; }
+    void mark_poisoned() { poisoned_ = true; }  // for tests of the broken-lock paths
+
+private:
+    std::filesystem::path file_;
+    SecretCodec codec_;
+    mutable std::shared_mutex mutex_;
+    mutable std::mutex save_mutex_;
+    std::atomic<bool> poisoned_{false};
+    AppData data_;
+};
+
+// Loads the store file at `file` (never fails): a missing file yields the new
+// store, written at once; an unreadable or undecodable file is renamed aside to
+// "data.corrupt-<UTC timestamp>.json" (reported through `log`) and the new store
+// is used; a decoded store is tidied (placeholder company, sample records,
+// numbering restart).
+using LoadLog = void (*)(const std::string& line);
+AppData load_store(const std::filesystem::path& file, const SecretCodec& codec = {},
+                   LoadLog log = nullptr);
+
+// The tidy steps applied to a store read at start-up (not to a restore).
+void tidy_loaded_store(AppData& data);
+
+// Process-wide identifier source: "<prefix><milliseconds>", the milliseconds
+// strictly increasing across calls so two records never share an identifier.
+std::string new_id(std::string_view prefix);
+
+}  // namespace cq
