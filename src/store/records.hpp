@@ -20,6 +20,8 @@ namespace cq {
 using OptString = std::optional<std::string>;
 
 inline constexpr const char* kDefaultCloudDataUrl = COPPERQUILL_CLOUD_DATA_URL;
+// The e-mail shown for the local identity when nothing better is known.
+inline constexpr const char* kOfflineEmail = "offline@localhost";
 
 struct UserAccount {
     std::string id, email, full_name, role, auth_token, cloud_api_url;
