@@ -1,21 +1,15 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "api/document_handlers.hpp"
+#include "unit/store_fixtures.hpp"
 
 namespace cq {
 namespace {
-
-namespace fs = std::filesystem;
 
 Request request(std::string method, std::string target, std::string body = "") {
     Request r;
@@ -63,16 +57,8 @@ Product product(std::string id, std::string name, double stock, std::string item
 class DocumentEndpoints : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> serial{0};
-        dir_ = fs::temp_directory_path() /
-               ("cq-documents-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-        fs::create_directories(dir_);
-        state_ = std::make_unique<AppState>(dir_ / "data.json", new_store());
+        state_ = std::make_unique<AppState>(dir_.path / "data.json", new_store());
         state_->store.write([](AppData& d) { d.profile.state_code = "27"; });
-    }
-    void TearDown() override {
-        state_.reset();
-        fs::remove_all(dir_);
     }
 
     AppState& state() { return *state_; }
@@ -110,14 +96,9 @@ protected:
         EXPECT_EQ(r.status, 200);
         return nlohmann::json::parse(r.body).at("next_invoice_number").get<std::string>();
     }
-    AppData file_contents() const {
-        std::ifstream in(dir_ / "data.json");
-        std::stringstream text;
-        text << in.rdbuf();
-        return read_json<AppData>(text.str());
-    }
+    AppData file_contents() const { return read_json<AppData>(test::read_file(dir_.path / "data.json")); }
 
-    fs::path dir_;
+    test::TempDir dir_;
     std::unique_ptr<AppState> state_;
 };
 
@@ -333,7 +314,7 @@ TEST_F(DocumentEndpoints, DeleteRemovesOnlyThatDocument) {
     EXPECT_EQ(data.next_invoice_num, 4u);
     EXPECT_EQ(file_contents().documents.size(), 2u);
 
-    for (std::string missing : {"doc-404", "", b.id}) {
+    for (const std::string& missing : std::vector<std::string>{"doc-404", "", b.id}) {
         Response again = call(handle_delete_document, request("DELETE", "/api/documents/" + missing));
         EXPECT_EQ(again.status, 200);
         EXPECT_EQ(again.body, R"({"success":true})");
@@ -347,7 +328,7 @@ TEST_F(DocumentEndpoints, ReadOne) {
     EXPECT_EQ(r.status, 200);
     EXPECT_TRUE(read_json<Document>(r.body) == saved);
 
-    for (std::string id : {"doc-404", "", saved.id + "x", saved.id.substr(1)}) {
+    for (const std::string& id : std::vector<std::string>{"doc-404", "", saved.id + "x", saved.id.substr(1)}) {
         Response missing = call(handle_get_document, request("GET", "/api/documents/" + id));
         EXPECT_EQ(missing.status, 404) << id;
         EXPECT_EQ(missing.body, R"({"error":"Document not found"})");
