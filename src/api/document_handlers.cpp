@@ -12,6 +12,9 @@ namespace cq {
 namespace {
 
 constexpr std::string_view kDocumentPath = "/api/documents/";
+// A typical document's compact JSON is 1 to 3 KB; reserving avoids most of the
+// copying while a long list is written.
+constexpr std::size_t kDocumentSizeGuess = 2048;
 
 std::string_view id_from_path(const Request& req) {
     std::string_view path = req.path;
@@ -87,7 +90,9 @@ std::optional<std::string_view> query_type(std::string_view query) {
 Response handle_list_documents(AppState& state, const Request& req) {
     const std::string_view type = query_type(req.query).value_or("");
     std::string body = state.store.read([&](const AppData& d) {
-        std::string out = "[";
+        std::string out;
+        out.reserve(d.documents.size() * kDocumentSizeGuess);
+        out += '[';
         for (const Document& doc : d.documents) {
             if (!type.empty() && doc.doc_type != type) continue;
             if (out.size() > 1) out += ',';
