@@ -52,6 +52,7 @@ void write_value(std::string& out, const std::vector<T>& list, const WriteOption
         first = false;
         newline(out, opt, level + 1);
         write_value(out, item, opt, level + 1);
+        if (opt.sink != nullptr && out.size() >= kWriteChunk) opt.sink->flush(out);
     }
     newline(out, opt, level);
     out += ']';
