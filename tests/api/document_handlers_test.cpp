@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -280,6 +281,20 @@ TEST_F(DocumentEndpoints, OutOfRangeAmountsAreRefused) {
     EXPECT_TRUE(data.documents.empty());
     EXPECT_EQ(data.products[0].current_stock, 10);
     EXPECT_EQ(data.next_invoice_num, 1u);
+}
+
+TEST_F(DocumentEndpoints, ExhaustedCounterRefusesServerNumbering) {
+    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    set_counter(max);
+    Response r = call(handle_save_document,
+                      request("POST", "/api/documents", to_json(document("quotation", {}))));
+    EXPECT_EQ(r.status, 400);
+    EXPECT_TRUE(snapshot().documents.empty());
+    EXPECT_EQ(snapshot().next_invoice_num, max);
+    // The refusal leaves the store usable: a document with its own number still saves.
+    Document own = document("quotation", {});
+    own.invoice_number = "QT-OWN-1";
+    EXPECT_EQ(save(own).invoice_number, "QT-OWN-1");
 }
 
 TEST_F(DocumentEndpoints, PaymentKeepsItsAmount) {
