@@ -89,7 +89,7 @@ std::string base64_encode(const std::string& bytes) {
 }
 
 // Strict: only the standard alphabet, length a multiple of 4, '=' only as
-// padding at the end.
+// padding at the end, unused bits zero (the text is the canonical encoding).
 std::optional<std::string> base64_decode(std::string_view text) {
     if (text.empty() || text.size() % 4 != 0) return std::nullopt;
     std::size_t pad = 0;
@@ -106,6 +106,7 @@ std::optional<std::string> base64_decode(std::string_view text) {
                             static_cast<int>(text.size()));
     if (n < 0) return std::nullopt;
     out.resize(static_cast<std::size_t>(n) - pad);
+    if (base64_encode(out) != text) return std::nullopt;
     return out;
 }
 
