@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -262,7 +263,12 @@ HttpServer::HttpServer(ServerLimits limits) : impl_(std::make_unique<Impl>()) {
     s.new_task_queue = [impl = impl_.get()] { return new ThreadPerConnection(impl->connections); };
 }
 
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer() {
+    // httplib closes its socket only when a running server stops.
+    if (!impl_->run_started && impl_->server.listening_socket() >= 0) {
+        ::close(impl_->server.listening_socket());
+    }
+}
 
 std::optional<std::string> HttpServer::bind(int port) {
     auto& s = impl_->server;
