@@ -14,7 +14,13 @@ DEBIAN_PACKAGES=(build-essential cmake pkg-config libcpp-httplib-dev nlohmann-js
 install_debian_packages() {
   local missing=()
   for p in "${DEBIAN_PACKAGES[@]}"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+    dpkg -s "$p" >/dev/null 2>&1 && continue
+    # A Node.js from elsewhere (e.g. NodeSource, which bundles npm) serves as well.
+    case "$p" in
+      nodejs) command -v node >/dev/null 2>&1 && continue ;;
+      npm) command -v npm >/dev/null 2>&1 && continue ;;
+    esac
+    missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
