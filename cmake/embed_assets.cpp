@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         }
         std::ofstream out(out_path, std::ios::binary | std::ios::trunc);
         out << "// Generated from web/resources.list by embed_assets; do not edit.\n"
-               "#include \"api/assets.hpp\"\n\nnamespace cq::generated {\nnamespace {\n";
+               "#include \"api/asset_data.hpp\"\n\nnamespace cq::generated {\nnamespace {\n";
         for (std::size_t b = 0; b < blobs.size(); ++b) {
             out << "const char blob" << b << "[] =\n";
             write_literal(out, blobs[b]);
