@@ -63,9 +63,12 @@ Response handle_account_get(AppState& state, const Request&) {
 
 Response handle_account_login(AppState& state, const Request& req) {
     const LoginReq login = decode_body<LoginReq>(req);
-    const std::string url = login.cloud_url ? *login.cloud_url : or_500([&] {
+    // Read even when the request names an address: a broken store is refused
+    // before the password goes anywhere.
+    const std::string stored_url = or_500([&] {
         return state.store.read([](const AppData& d) { return d.user_account.cloud_api_url; });
     });
+    const std::string url = login.cloud_url ? *login.cloud_url : stored_url;
 
     const net::HttpResult answer =
         net::post_json(account::login_url(url), account::login_request_body(login.email, login.password),

@@ -20,8 +20,14 @@ void mix(std::size_t& seed, std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ull +
 template <class R>
 void mix_pending(std::size_t& seed, const std::vector<R>& list) {
     const std::hash<std::string> hash;
-    for (const R& r : list)
-        if (!r.synced) mix(seed, hash(to_json(r)));
+    for (const R& r : list) {
+        if (r.synced) continue;
+        try {
+            mix(seed, hash(to_json(r)));
+        } catch (const JsonError&) {  // a number that cannot be written
+            mix(seed, hash(r.id));
+        }
+    }
 }
 
 Gate read_gate(const AppState& state) {

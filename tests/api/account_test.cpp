@@ -187,12 +187,13 @@ TEST_F(AccountTest, LoginFailuresThatChangeNothing) {
 TEST_F(AccountTest, LoginOnPoisonedStore) {
     state->store.mark_poisoned();
     try {
-        login(R"({"email":"a@b.in"})");
+        login(R"({"email":"a@b.in","cloud_url":")" + cloud.data_url() + R"("})");
         ADD_FAILURE() << "no error";
     } catch (const HttpError& e) {
         EXPECT_EQ(e.status, 500);
         EXPECT_STREQ(e.what(), "poisoned lock: another task failed inside");
     }
+    EXPECT_TRUE(cloud.requests().empty()) << "nothing sent for a login that cannot be stored";
 }
 
 TEST_F(AccountTest, LoginTimeOutFallsBackToOffline) {
