@@ -5,6 +5,8 @@
 #include "api/assets.hpp"
 #include "app/crash_log.hpp"
 #include "app/failure.hpp"
+#include "sync/account_handlers.hpp"
+#include "sync/sync_engine.hpp"
 
 namespace cq {
 
@@ -37,10 +39,16 @@ const Route kRoutes[] = {
     {"GET", "/assets/logo.png", Match::exact, &handle_asset},
 
     // GET: API reads
+    {"GET", "/api/account", Match::exact, &handle_account_get},
+    {"GET", "/api/sync/status", Match::exact, &handle_sync_status},
 
     // GET: one document ("/api/documents/" + identifier)
 
     // POST: API changes and actions
+    {"POST", "/api/sync/trigger", Match::exact, &handle_sync_trigger},
+    {"POST", "/api/account/login", Match::exact, &handle_account_login},
+    {"POST", "/api/account/update", Match::exact, &handle_account_update},
+    {"POST", "/api/account/logout", Match::exact, &handle_account_logout},
 
     // DELETE: records by identifier
 };
