@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "api/assets.hpp"
+#include "api/document_handlers.hpp"
 #include "app/crash_log.hpp"
 #include "app/failure.hpp"
 #include "sync/account_handlers.hpp"
@@ -40,17 +41,23 @@ const Route kRoutes[] = {
 
     // GET: API reads
     {"GET", "/api/account", Match::exact, &handle_account_get},
+    {"GET", "/api/documents", Match::exact, &handle_list_documents},
     {"GET", "/api/sync/status", Match::exact, &handle_sync_status},
+    {"GET", "/api/next-invoice-number", Match::exact, &handle_next_invoice_number},
 
     // GET: one document ("/api/documents/" + identifier)
+    {"GET", "/api/documents/", Match::prefix, &handle_get_document},
 
     // POST: API changes and actions
+    {"POST", "/api/documents", Match::exact, &handle_save_document},
+    {"POST", "/api/calculate", Match::exact, &handle_calculate},
     {"POST", "/api/sync/trigger", Match::exact, &handle_sync_trigger},
     {"POST", "/api/account/login", Match::exact, &handle_account_login},
     {"POST", "/api/account/update", Match::exact, &handle_account_update},
     {"POST", "/api/account/logout", Match::exact, &handle_account_logout},
 
     // DELETE: records by identifier
+    {"DELETE", "/api/documents/", Match::prefix, &handle_delete_document},
 };
 
 Response not_found() { return Response::error(404, "Not Found"); }

@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "api/document_fixtures.hpp"
 #include "api/document_handlers.hpp"
 #include "unit/store_fixtures.hpp"
 
@@ -23,37 +24,9 @@ Request request(std::string method, std::string target, std::string body = "") {
     return r;
 }
 
-DocumentItem item(std::string description, double qty, double price = 100) {
-    DocumentItem it = record_defaults<DocumentItem>();
-    it.id = "item-" + description;
-    it.description = std::move(description);
-    it.qty = qty;
-    it.price = price;
-    it.discount_type = "flat";
-    it.tax_rate = 18;
-    return it;
-}
-
-Document document(std::string type, std::vector<DocumentItem> items, std::string status = "Issued") {
-    Document d = record_defaults<Document>();
-    d.doc_type = std::move(type);
-    d.status = std::move(status);
-    d.date = "2026-03-05";
-    d.customer_name = "Asha Traders";
-    d.place_of_supply = "Maharashtra ( 27 )";
-    d.items = std::move(items);
-    return d;
-}
-
-Product product(std::string id, std::string name, double stock, std::string item_type = "goods") {
-    Product p = record_defaults<Product>();
-    p.id = std::move(id);
-    p.name = std::move(name);
-    p.current_stock = stock;
-    p.item_type = std::move(item_type);
-    p.synced = true;
-    return p;
-}
+using test::document;
+using test::item;
+using test::product;
 
 class DocumentEndpoints : public ::testing::Test {
 protected:
