@@ -33,7 +33,8 @@ std::string protect_secret(std::string_view clear);
 bool unprotect_secret(std::string_view stored, std::string& clear);
 
 // Starts a detached process without a console window; does not wait. False
-// when it could not be started.
+// when it could not be started (a program not found included), with errno
+// telling why.
 bool spawn_detached(const std::vector<std::string>& argv);
 
 // Opens an address in the user's default browser (xdg-open on Linux).
