@@ -136,19 +136,23 @@ UpdaterInfo run_check(UpdaterStatus& status, CheckMode mode) {
 UpdaterInfo download_latest(UpdaterStatus& status) {
     DownloadJob job;
     std::uint64_t id = 0;
+    UpdaterInfo after = unavailable_updater_info();
     status.write([&](UpdaterState& s) {
-        if (!s.info.update_available) return;
-        const std::string& version = s.info.latest_version;
-        if (s.downloading_version != version) {
+        const std::string version = s.info.latest_version;
+        bool downloading = s.info.update_available && s.downloading_version == version;
+        if (s.info.update_available && !downloading) {
             id = claim_download(s, version, s.digest);
-            if (id == 0) return;
             job = {version, installer_url(version), s.digest, s.info.release_notes};
+            downloading = id != 0;
         }
-        s.info.state = "downloading";
-        s.info.message = "Downloading update in the background...";
+        if (downloading) {
+            s.info.state = "downloading";
+            s.info.message = "Downloading update in the background...";
+        }
+        after = s.info;  // read before the download thread reports
     });
     if (id != 0) start_download_thread(status, std::move(job), id);
-    return status.info();
+    return after;
 }
 
 }  // namespace cq

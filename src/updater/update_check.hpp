@@ -28,14 +28,14 @@ enum class CheckMode {
     automatic,   // the background thread: downloads only while automatic updates are on
 };
 
-// Runs one check on the calling thread and returns the status read after it.
-// A newer version starts a download unless one of that version is already
+// Runs one check on the calling thread and returns the status as the check
+// left it (a download it started reports later). A newer version starts a download unless one of that version is already
 // under way or already downloaded, present and matching its digest.
 UpdaterInfo run_check(UpdaterStatus& status, CheckMode mode);
 
 // The download endpoint: when an update is available and no download of it is
 // under way, starts downloading latest_version from the update server. Returns
-// the status read afterwards.
+// the status as this call left it.
 UpdaterInfo download_latest(UpdaterStatus& status);
 
 }  // namespace cq
