@@ -109,7 +109,9 @@ TEST_F(Companies, SwitchErrorsLeaveTheFileUntouched) {
     for (const Case& c : cases) {
         const std::string message = refused(c.status, handle_switch_company, "POST", "/api/companies/switch", c.body);
         EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.body << " -> " << message;
-        if (std::string(c.message).empty()) EXPECT_NE(message, "company_id is required") << c.body;
+        if (std::string(c.message).empty()) {
+            EXPECT_NE(message, "company_id is required") << c.body;
+        }
     }
     EXPECT_EQ(file_text(), before);
     EXPECT_FALSE(state.store.poisoned());

@@ -81,7 +81,9 @@ TEST_P(MasterData, CreateReplaceAndKeepPositions) {
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0]["id"], id);
     EXPECT_EQ(all[0][c.edit_key], "changed");
-    if (c.owned) EXPECT_EQ(all[0]["synced"], false);
+    if (c.owned) {
+        EXPECT_EQ(all[0]["synced"], false);
+    }
     EXPECT_EQ(all[1]["id"], "client/7");
     EXPECT_EQ(stored_list_in_file(), all);
 }
