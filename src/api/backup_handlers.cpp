@@ -7,13 +7,9 @@
 namespace cq {
 
 Response handle_backup(AppState& state, const Request&) {
-    std::string text = state.store.read([](const AppData& d) {
-        try {
-            return to_json(d, {.indent = true, .secrets = SecretMode::omit_value});
-        } catch (const JsonError& e) {
-            throw HttpError(500, e.what());
-        }
-    });
+    // A writer failure (JsonError) is answered 500 with its message.
+    std::string text = state.store.read(
+        [](const AppData& d) { return to_json(d, {.indent = true, .secrets = SecretMode::omit_value}); });
     return Response::json(std::move(text));
 }
 

@@ -36,15 +36,12 @@ void replace_or_append(std::vector<R>& list, const R& record) {
     }
 }
 
-// Compact JSON answer of a record or a list; a value that cannot be written
-// (a non-finite number) is a 500 with the writer's message.
+// Compact JSON answer of a record or a list. A value that cannot be written
+// (a non-finite number) throws JsonError, which the dispatcher answers as a
+// 500 with the writer's message.
 template <class T>
 Response json_answer(const T& value) {
-    try {
-        return Response::json(to_json(value));
-    } catch (const JsonError& e) {
-        throw HttpError(500, e.what());
-    }
+    return Response::json(to_json(value));
 }
 
 // Refuses a record holding a number that could not be written back.

@@ -5,9 +5,19 @@
 namespace cq::test {
 namespace {
 
+// A stand-in for the platform's secret protection: reversible, and visibly
+// not the clear text.
+std::string wrap_secret(std::string_view clear) { return "wrapped:" + std::string(clear.rbegin(), clear.rend()); }
+bool unwrap_secret(std::string_view stored, std::string& clear) {
+    if (!stored.starts_with("wrapped:")) return false;
+    stored.remove_prefix(8);
+    clear.assign(stored.rbegin(), stored.rend());
+    return true;
+}
+
 class Backup : public HandlerTest {
 protected:
-    Backup() {
+    Backup() : HandlerTest(SecretCodec{wrap_secret, unwrap_secret}) {
         state.store.write([](AppData& d) {
             d.user_account.auth_token = "tok-SECRET-123";
             d.user_account.is_logged_in = true;
@@ -33,10 +43,10 @@ TEST_F(Backup, IsTheStoreFileTextWithTheTokenBlank) {
     const std::string text = backup();
     EXPECT_EQ(text.find("tok-SECRET-123"), std::string::npos);
     std::string expected = state.store.file_text();
-    const std::string clear_token = "\"auth_token\": \"tok-SECRET-123\"";
-    const auto at = expected.find(clear_token);
-    ASSERT_NE(at, std::string::npos) << "store file text without a codec keeps the token as is";
-    expected.replace(at, clear_token.size(), "\"auth_token\": \"\"");
+    const std::string stored_token = "\"auth_token\": \"" + wrap_secret("tok-SECRET-123") + "\"";
+    const auto at = expected.find(stored_token);
+    ASSERT_NE(at, std::string::npos) << expected;
+    expected.replace(at, stored_token.size(), "\"auth_token\": \"\"");
     EXPECT_EQ(text, expected);
     EXPECT_EQ(text.rfind("{\n  \"user_account\": {\n    \"id\": \"usr_local\",", 0), 0u);
 }
@@ -58,7 +68,15 @@ TEST_F(Backup, RestoreRoundTripReplacesEverythingAndIsSaved) {
     EXPECT_TRUE(now.user_account.is_logged_in);
     EXPECT_EQ(now.next_invoice_num, 42u);
     // What was restored was written and reads back as the same store.
-    EXPECT_TRUE(read_json<AppData>(file_text()) == now);
+    EXPECT_TRUE(read_json<AppData>(file_text(), unwrap_secret) == now);
+}
+
+TEST_F(Backup, RestoringAStoreFileDropsItsToken) {
+    ASSERT_EQ(restore(state.store.file_text()).status, 200);
+    const AppData now = snapshot();
+    EXPECT_EQ(now.user_account.auth_token, "");
+    EXPECT_EQ(now.user_account.email, "owner@example.in");
+    EXPECT_EQ(now.products.size(), 1u);
 }
 
 TEST_F(Backup, RestoreKeepsPlaceholdersUntilTheNextStart) {
@@ -77,7 +95,7 @@ TEST_F(Backup, RestoreKeepsPlaceholdersUntilTheNextStart) {
 }
 
 TEST_F(Backup, RefusedRestoresLeaveStoreAndFileAlone) {
-    state.store.save();
+    ASSERT_EQ(state.store.save(), std::nullopt);
     const std::string file_before = file_text();
     const std::string backup_before = backup();
     std::string missing_counter = backup_before;

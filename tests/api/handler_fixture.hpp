@@ -39,7 +39,8 @@ inline Request make_request(std::string method, std::string path, std::string bo
 
 class HandlerTest : public ::testing::Test {
 protected:
-    HandlerTest() : dir_(make_temp_dir()), state(dir_ / "data.json", new_store()) {}
+    explicit HandlerTest(SecretCodec codec = {})
+        : dir_(make_temp_dir()), state(dir_ / "data.json", new_store(), codec) {}
     ~HandlerTest() override { std::filesystem::remove_all(dir_); }
 
     // Runs a handler; a refusal is turned into its answer as the server would.

@@ -65,10 +65,16 @@ TEST_P(MasterData, CreateReplaceAndKeepPositions) {
         EXPECT_FALSE(first.contains("synced"));
     }
 
-    // A client-chosen identifier that matches nothing is stored as given.
+    // A client-chosen identifier that matches nothing is stored as given; a
+    // given owner is kept.
     Json chosen = c.sample;
     chosen["id"] = "client/7";
-    EXPECT_EQ(save(chosen)["id"], "client/7");
+    chosen["user_id"] = "usr_cloud_42";
+    const Json second = save(chosen);
+    EXPECT_EQ(second["id"], "client/7");
+    if (c.owned) {
+        EXPECT_EQ(second["user_id"], "usr_cloud_42");
+    }
 
     // A save with the first id replaces it in place.
     Json edited = first;
@@ -86,13 +92,6 @@ TEST_P(MasterData, CreateReplaceAndKeepPositions) {
     }
     EXPECT_EQ(all[1]["id"], "client/7");
     EXPECT_EQ(stored_list_in_file(), all);
-}
-
-TEST_P(MasterData, KeepsAGivenOwner) {
-    if (!GetParam().owned) GTEST_SKIP() << "no owner on this kind";
-    Json body = GetParam().sample;
-    body["user_id"] = "usr_cloud_42";
-    EXPECT_EQ(save(body)["user_id"], "usr_cloud_42");
 }
 
 TEST_P(MasterData, DeleteRemovesEveryMatchAndSucceedsOnNone) {

@@ -63,7 +63,8 @@ TEST_F(OverviewTest, FiguresOfASmallStore) {
         d.user_account.email = "owner@example.in";
         d.user_account.last_synced_at = "2026-03-05T08:00:00+00:00";
     });
-    const Json o = overview();
+    const std::string body = call(handle_overview, "GET", "/api/overview").body;
+    const Json o = Json::parse(body);
     EXPECT_EQ(o["total_companies"], 2);
     EXPECT_EQ(o["total_invoices"], 4);
     EXPECT_EQ(o["total_customers"], 2);
@@ -80,9 +81,34 @@ TEST_F(OverviewTest, FiguresOfASmallStore) {
     const Json recent = o["recent_invoices"];
     ASSERT_EQ(recent.size(), 4u);
     EXPECT_EQ(recent[1]["status"], "Cancelled");
-    EXPECT_EQ(recent[3].dump(),
-              R"({"id":"d1","invoice_number":"N-d1","doc_type":"sale_invoice","date":"2026-03-05",)"
-              R"("customer_name":"Party d1","grand_total":100.005,"status":"Issued","synced":true})");
+    // Entries keep this key order; the oldest document comes last.
+    const std::string oldest =
+        R"({"id":"d1","invoice_number":"N-d1","doc_type":"sale_invoice","date":"2026-03-05",)"
+        R"("customer_name":"Party d1","grand_total":100.005,"status":"Issued","synced":true}])";
+    EXPECT_NE(body.find(oldest), std::string::npos) << body;
+}
+
+TEST_F(OverviewTest, RoundsTheSumsNotEachDocument) {
+    struct Case {
+        std::vector<double> amounts;
+        double expected;
+    };
+    const Case cases[] = {
+        {{100.005, 0.001}, 100.01},
+        {{0.004, 0.004, 0.004}, 0.01},  // each document alone would round to 0
+        {{1.0049, 1.0049}, 2.01},       // each alone to 1.0, together 2.0
+        {{-0.005}, -0.01},              // halves away from zero
+        {{}, 0.0},
+    };
+    for (const Case& c : cases) {
+        state.store.write([&](AppData& d) {
+            d.documents.clear();
+            for (double a : c.amounts) d.documents.push_back(doc("d", "sale_invoice", "Issued", a, a));
+        });
+        const Json o = overview();
+        EXPECT_EQ(o["total_revenue"], c.expected) << c.amounts.size();
+        EXPECT_EQ(o["total_tax_collected"], c.expected) << c.amounts.size();
+    }
 }
 
 TEST_F(OverviewTest, RecentHoldsTheTenNewestNewestFirst) {
