@@ -1,6 +1,7 @@
 // Template part of the record writer (included by json_write.hpp).
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -9,9 +10,39 @@ namespace cq::json_detail {
 
 inline void newline(std::string& out, const WriteOptions& opt, int level) {
     if (!opt.indent) return;
-    out += '\n';
-    out.append(static_cast<std::size_t>(level) * 2, ' ');
+    static constexpr std::string_view kBreak =
+        "\n                                                                ";
+    const std::size_t width = 1 + static_cast<std::size_t>(level) * 2;
+    if (width <= kBreak.size()) {
+        out.append(kBreak.data(), width);
+    } else {
+        out += '\n';
+        out.append(width - 1, ' ');
+    }
 }
+
+// Each kind's keys as written: "\"key\":" (compact) and "\"key\": " (indented).
+template <Record R>
+struct WrittenKeys {
+    using Fields = std::remove_cvref_t<decltype(R::fields())>;
+    static constexpr std::size_t N = std::tuple_size_v<Fields>;
+    std::array<std::string, N> compact, indented;
+
+    WrittenKeys() {
+        std::size_t i = 0;
+        for_each_field<R>([&](const auto& field) {
+            compact[i].clear();
+            write_json_string(compact[i], field.key);
+            compact[i] += ':';
+            indented[i] = compact[i] + ' ';
+            ++i;
+        });
+    }
+    static const WrittenKeys& get() {
+        static const WrittenKeys keys;
+        return keys;
+    }
+};
 
 void write_u64(std::string& out, std::uint64_t v);
 void write_secret(std::string& out, const std::string& clear, const WriteOptions& opt);
@@ -52,6 +83,7 @@ void write_value(std::string& out, const std::vector<T>& list, const WriteOption
         first = false;
         newline(out, opt, level + 1);
         write_value(out, item, opt, level + 1);
+        if (opt.sink != nullptr && out.size() >= kWriteChunk) opt.sink->flush(out);
     }
     newline(out, opt, level);
     out += ']';
@@ -78,14 +110,14 @@ namespace cq {
 
 template <Record R>
 void write_json(std::string& out, const R& record, const WriteOptions& opt, int level) {
+    const auto& keys = json_detail::WrittenKeys<R>::get();
     out += '{';
-    bool first = true;
+    std::size_t i = 0;
     for_each_field<R>([&](const auto& field) {
-        if (!first) out += ',';
-        first = false;
+        if (i != 0) out += ',';
         json_detail::newline(out, opt, level + 1);
-        write_json_string(out, field.key);
-        out += opt.indent ? ": " : ":";
+        out += opt.indent ? keys.indented[i] : keys.compact[i];
+        ++i;
         const auto& value = record.*(field.member);
         if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>) {
             if (field.rule == FieldRule::secret) {

@@ -19,31 +19,62 @@ namespace {
 
 std::string errno_text(int err) { return std::strerror(err); }
 
+// A file being written in chunks; fsync'd on finish. Errors are kept as errno.
+class FileSink : public ChunkSink {
+public:
+    explicit FileSink(const fs::path& path)
+        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
+        if (fd_ < 0) err_ = errno;
+    }
+    ~FileSink() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    void flush(std::string& buffer) override {
+        const char* p = buffer.data();
+        std::size_t left = buffer.size();
+        while (err_ == 0 && left > 0) {
+            const ssize_t n = ::write(fd_, p, left);
+            if (n < 0) {
+                if (errno != EINTR) err_ = errno;
+                continue;
+            }
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        buffer.clear();
+    }
+    // Flushes the rest, syncs and closes; returns 0 or the first errno.
+    int finish(std::string& rest) {
+        flush(rest);
+        if (err_ == 0 && ::fsync(fd_) != 0) err_ = errno;
+        if (fd_ >= 0 && ::close(fd_) != 0 && err_ == 0) err_ = errno;
+        fd_ = -1;
+        return err_;
+    }
+    int error() const { return err_; }
+
+private:
+    int fd_;
+    int err_ = 0;
+};
+
 // Writes `text` to `path` (create or truncate) and flushes it to disk.
 // Returns 0 or the errno of the failure.
-int write_file_durably(const fs::path& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return errno;
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return err;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return err;
-    }
-    if (::close(fd) != 0) return errno;
-    return 0;
+int write_file_durably(const fs::path& path, std::string text) {
+    FileSink sink(path);
+    return sink.finish(text);
+}
+
+// Serialises the store straight into `path`; returns 0, or the errno of a
+// file failure. Throws JsonError when the store cannot be written as JSON.
+int write_store_file(const fs::path& path, const AppData& data, WriteOptions opt) {
+    FileSink sink(path);
+    if (sink.error() != 0) return sink.error();
+    opt.sink = &sink;
+    std::string buffer;
+    buffer.reserve(kWriteChunk + (kWriteChunk >> 2));
+    write_json(buffer, data, opt, 0);
+    return sink.finish(buffer);
 }
 
 void sync_directory(const fs::path& dir) {
@@ -79,26 +110,25 @@ std::optional<std::string> Store::save() const {
     std::shared_lock lock(mutex_);
     if (poisoned_) return PoisonedLock().what();
 
-    std::string text;
-    try {
-        text = to_json(data_, file_options(codec_));
-    } catch (const std::exception& e) {
-        return std::string(e.what());
-    }
+    // A store that cannot be written as JSON fails before any file is touched.
+    if (!all_finite(data_)) return std::string("cannot write a non-finite number");
 
     std::error_code ignored;
     const fs::path dir = file_.parent_path();
     if (!dir.empty()) fs::create_directories(dir, ignored);
 
     const fs::path tmp = temp_path_for(file_);
-    if (const int err = write_file_durably(tmp, text); err != 0) return errno_text(err);
-
-    if (::rename(tmp.c_str(), file_.c_str()) == 0) {
-        sync_directory(dir);
-        return std::nullopt;
-    }
-    if (const int err = write_file_durably(file_, text); err != 0) {
-        return "Save failed: " + errno_text(err);
+    try {
+        if (const int err = write_store_file(tmp, data_, file_options(codec_)); err != 0)
+            return errno_text(err);
+        if (::rename(tmp.c_str(), file_.c_str()) == 0) {
+            sync_directory(dir);
+            return std::nullopt;
+        }
+        if (const int err = write_store_file(file_, data_, file_options(codec_)); err != 0)
+            return "Save failed: " + errno_text(err);
+    } catch (const JsonError& e) {
+        return std::string(e.what());
     }
     fs::remove(tmp, ignored);
     return std::nullopt;
