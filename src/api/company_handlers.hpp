@@ -8,6 +8,7 @@
 
 #include "api/app_state.hpp"
 #include "api/http_types.hpp"
+#include "store/fields.hpp"
 
 namespace cq {
 
