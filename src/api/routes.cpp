@@ -8,6 +8,7 @@
 #include "app/failure.hpp"
 #include "sync/account_handlers.hpp"
 #include "sync/sync_engine.hpp"
+#include "updater/updater_handlers.hpp"
 
 namespace cq {
 
@@ -43,6 +44,7 @@ const Route kRoutes[] = {
     {"GET", "/api/account", Match::exact, &handle_account_get},
     {"GET", "/api/documents", Match::exact, &handle_list_documents},
     {"GET", "/api/sync/status", Match::exact, &handle_sync_status},
+    {"GET", "/api/updater/status", Match::exact, &handle_updater_status},
     {"GET", "/api/next-invoice-number", Match::exact, &handle_next_invoice_number},
 
     // GET: one document ("/api/documents/" + identifier)
@@ -53,8 +55,12 @@ const Route kRoutes[] = {
     {"POST", "/api/calculate", Match::exact, &handle_calculate},
     {"POST", "/api/sync/trigger", Match::exact, &handle_sync_trigger},
     {"POST", "/api/account/login", Match::exact, &handle_account_login},
+    {"POST", "/api/updater/check", Match::exact, &handle_updater_check},
     {"POST", "/api/account/update", Match::exact, &handle_account_update},
     {"POST", "/api/account/logout", Match::exact, &handle_account_logout},
+    {"POST", "/api/updater/toggle", Match::exact, &handle_updater_toggle},
+    {"POST", "/api/updater/install", Match::exact, &handle_updater_install},
+    {"POST", "/api/updater/download", Match::exact, &handle_updater_download},
 
     // DELETE: records by identifier
     {"DELETE", "/api/documents/", Match::prefix, &handle_delete_document},
