@@ -1,8 +1,10 @@
 #include "api/document_handlers.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "api/record_ops.hpp"
 #include "gst_engine/doc_types.hpp"
 #include "gst_engine/numbering.hpp"
 #include "gst_engine/tax.hpp"
@@ -38,22 +40,45 @@ bool same_ascii_letters_folded(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
 }
 
-// Moves stock for each line naming a goods product and records the movements
-// at the front of the ledger, newest first.
-void apply_stock_effect(const Document& doc, StockMove move, AppData& data) {
-    const std::string_view reason = find_doc_type(doc.doc_type)->ledger_reason;
-    const std::string date = local_minute_now();
-    std::vector<StockAdjustment> added;
+struct LineMove {
+    std::size_t product;  // index into products
+    double change;        // signed quantity
+};
+
+// The stock movements of a new issued invoice, one per line that names a goods
+// product (first name match, letters A-Z compared without case). Refuses,
+// before anything changes, when a movement would take a stock out of range.
+std::vector<LineMove> plan_stock_moves(const Document& doc, StockMove move, const AppData& data) {
+    std::vector<LineMove> plan;
+    std::vector<std::pair<std::size_t, double>> running;  // product, stock so far
     for (const DocumentItem& line : doc.items) {
         auto product = std::find_if(data.products.begin(), data.products.end(), [&](const Product& p) {
             return same_ascii_letters_folded(p.name, line.description);
         });
         if (product == data.products.end() || product->item_type == "service") continue;
+        const std::size_t index = static_cast<std::size_t>(product - data.products.begin());
         const double change = move == StockMove::in ? line.qty : -line.qty;
-        product->current_stock += change;
-        added.push_back(StockAdjustment{new_id("adj-"), product->id, product->name, change,
-                                        std::string(reason) + doc.invoice_number, date,
-                                        product->current_stock});
+        auto seen = std::find_if(running.begin(), running.end(), [&](const auto& r) { return r.first == index; });
+        if (seen == running.end()) seen = running.insert(running.end(), {index, product->current_stock});
+        seen->second += change;
+        if (!std::isfinite(seen->second))
+            throw HttpError(400, "quantity out of range: the stock of " + product->name + " would overflow");
+        plan.push_back({index, change});
+    }
+    return plan;
+}
+
+// Applies planned movements and records them at the front of the ledger, newest first.
+void apply_stock_moves(const std::vector<LineMove>& plan, const Document& doc, AppData& data) {
+    if (plan.empty()) return;
+    const std::string reason = std::string(find_doc_type(doc.doc_type)->ledger_reason) + doc.invoice_number;
+    const std::string date = local_minute_now();
+    std::vector<StockAdjustment> added;
+    for (const LineMove& m : plan) {
+        Product& product = data.products[m.product];
+        product.current_stock += m.change;
+        added.push_back(StockAdjustment{new_id("adj-"), product.id, product.name, m.change, reason, date,
+                                        product.current_stock});
     }
     data.stock_adjustments.insert(data.stock_adjustments.begin(),
                                   std::make_move_iterator(added.rbegin()),
@@ -61,17 +86,17 @@ void apply_stock_effect(const Document& doc, StockMove move, AppData& data) {
 }
 
 // The save's changes under the write lock: owner, number, stock, insertion.
+// Every refusal comes before the first change.
 void store_document(AppData& data, Document& doc, bool is_new) {
-    if (!doc.user_id) doc.user_id = data.user_account.id;
+    const StockMove move = stock_move_of(doc.doc_type);
+    const bool moves_stock = is_new && doc.status == "Issued" && move != StockMove::none;
+    const std::vector<LineMove> plan = moves_stock ? plan_stock_moves(doc, move, data) : std::vector<LineMove>{};
+
+    fill_owner(doc, data);
     if (assign_number(doc, data, is_new) == NumberOutcome::exhausted)
         throw HttpError(400, "document numbering is exhausted: next_invoice_num is at its maximum");
-    const StockMove move = stock_move_of(doc.doc_type);
-    if (is_new && doc.status == "Issued" && move != StockMove::none) apply_stock_effect(doc, move, data);
-
-    auto stored = std::find_if(data.documents.begin(), data.documents.end(),
-                               [&](const Document& d) { return d.id == doc.id; });
-    if (stored != data.documents.end()) *stored = doc;
-    else data.documents.push_back(doc);
+    apply_stock_moves(plan, doc, data);
+    replace_or_append(data.documents, doc);
 }
 
 }  // namespace

@@ -250,9 +250,25 @@ TEST_F(DocumentEndpoints, OutOfRangeAmountsAreRefused) {
         EXPECT_EQ(r.status, 400);
         EXPECT_NE(r.body.find("out of range"), std::string::npos) << r.body;
     }
-    const AppData data = snapshot();
+    AppData data = snapshot();
     EXPECT_TRUE(data.documents.empty());
     EXPECT_EQ(data.products[0].current_stock, 10);
+    EXPECT_EQ(data.next_invoice_num, 1u);
+
+    // A finite document whose quantities would push a stock past the largest
+    // number (only together: each line alone would fit): refused before the
+    // counter, the stock or the ledger change.
+    add_products({product("prod-1", "Widget", -1e308), product("prod-2", "Gadget", 10)});
+    const std::string overflow =
+        to_json(document("sale_invoice", {item("Gadget", 1), item("Widget", 4e307, 0), item("Widget", 4e307, 0)}));
+    Response r = call(handle_save_document, request("POST", "/api/documents", overflow));
+    EXPECT_EQ(r.status, 400);
+    EXPECT_NE(r.body.find("Widget"), std::string::npos) << r.body;
+    data = snapshot();
+    EXPECT_TRUE(data.documents.empty());
+    EXPECT_EQ(data.products[0].current_stock, -1e308);
+    EXPECT_EQ(data.products[1].current_stock, 10);
+    EXPECT_TRUE(data.stock_adjustments.empty());
     EXPECT_EQ(data.next_invoice_num, 1u);
 }
 
