@@ -233,22 +233,23 @@ test('answers to superseded calculations are dropped', async () => {
 
   // The inter-state request is held back until after the newer intra-state
   // one has been answered.
-  let slowDone;
-  const slowFinished = new Promise((resolve) => { slowDone = resolve; });
   await page.route('**/api/calculate', async (route) => {
     const body = route.request().postData() || '';
     if (body.includes('Karnataka')) {
       await new Promise((r) => setTimeout(r, 1200));
       await route.continue();
-      setTimeout(slowDone, 300);
     } else {
       await route.continue();
     }
   });
+  const slowAnswered = page.waitForEvent('requestfinished', {
+    predicate: (r) => r.url().endsWith('/api/calculate') && (r.postData() || '').includes('Karnataka'),
+    timeout: 10000,
+  });
   await page.selectOption('#place_of_supply', 'Karnataka ( 29 )');
   await page.selectOption('#place_of_supply', 'Maharashtra ( 27 )');
-  await slowFinished;
-  await page.waitForTimeout(200);
+  await slowAnswered;
+  await page.waitForTimeout(300);
 
   assert.equal(await page.textContent('#tax-supply-badge'), 'Intra-State (CGST + SGST)');
   assert.equal(await isVisible(page, '#igst-row'), false);
@@ -275,6 +276,27 @@ test('a save the server refuses keeps the form and reports the server message', 
   assert.equal(await isVisible(page, '#create-doc-view'), true);
   assert.equal(await page.inputValue('#party_name'), 'Cash Customer');
   assert.equal((await api(server.baseUrl, 'GET', '/api/documents')).length, before.length);
+  await app.context.close();
+});
+
+test('a second Alt+S while the first save is on its way stores the document once', async () => {
+  const app = await openApp(browser, server.baseUrl);
+  const { page } = app;
+  await newDocument(page);
+  await page.fill('#party_name', 'Impatient Customer');
+  await page.fill(`${row(1)} .line-desc`, 'Widget');
+  await page.route('**/api/documents', async (route) => {
+    await new Promise((r) => setTimeout(r, 600));
+    await route.continue();
+  });
+  await page.keyboard.press('Alt+S');
+  await page.keyboard.press('Alt+S');
+  assert.match(await waitForDialog(app), /^Document .+ saved successfully!$/);
+  await page.waitForTimeout(300);
+  assert.equal(postedDocuments(app).length, 1);
+  assert.equal(app.dialogs.length, 1);
+  const stored = (await api(server.baseUrl, 'GET', '/api/documents')).filter((d) => d.customer_name === 'Impatient Customer');
+  assert.equal(stored.length, 1);
   await app.context.close();
 });
 
