@@ -5,26 +5,17 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const {
-  startServer, launchBrowser, api, openApp, waitForText, waitUntil, waitForDialog, isVisible, pdfText,
+  useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, isVisible, pdfText,
 } = require('./harness');
 const { seedMasterData, DOCUMENT_KEYS } = require('./fixtures');
 
-let server;
-let browser;
 let seed;
 
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  seed = await seedMasterData(server.baseUrl);
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.stop();
+const env = useServerAndBrowser(async () => {
+  seed = await seedMasterData(env.server.baseUrl);
 });
 
 // With E2E_SCREENSHOT_DIR set, pictures of what the user sees are kept there
@@ -72,9 +63,9 @@ const breakupRows = (page) => page.$$eval('#voucher-tax-breakup-body tr', (rows)
   rows.map((r) => Array.from(r.cells).map((c) => c.textContent.trim())));
 
 test('a sale invoice from F8 to the register: live figures, intra- then inter-state, saved and numbered', async () => {
-  const app = await openApp(browser, server.baseUrl);
+  const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
-  const preview = await api(server.baseUrl, 'GET', '/api/next-invoice-number?type=sale_invoice');
+  const preview = await api(env.server.baseUrl, 'GET', '/api/next-invoice-number?type=sale_invoice');
   await newDocument(page);
 
   assert.equal(await page.inputValue('#doc_invoice_number'), preview.next_invoice_number);
@@ -138,7 +129,7 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
   assert.equal(sent.reason, '', 'a sale invoice carries no note reason');
   assert.equal(sent.customer_id, seed.walkIn.id);
 
-  const stored = await api(server.baseUrl, 'GET', '/api/documents?type=sale_invoice');
+  const stored = await api(env.server.baseUrl, 'GET', '/api/documents?type=sale_invoice');
   assert.equal(stored.length, 1);
   const [doc] = stored;
   assert.equal(doc.invoice_number, preview.next_invoice_number);
@@ -148,9 +139,9 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
   assert.deepEqual(doc.items.map((l) => l.description), ['widget', 'Installation service']);
   assert.equal(doc.total_igst, 166.75);
   assert.equal(doc.grand_total, 1162);
-  const widget = (await api(server.baseUrl, 'GET', '/api/products')).find((p) => p.id === seed.widget.id);
+  const widget = (await api(env.server.baseUrl, 'GET', '/api/products')).find((p) => p.id === seed.widget.id);
   assert.equal(widget.current_stock, 8, 'the issued sale took two widgets out of stock');
-  const next = await api(server.baseUrl, 'GET', '/api/next-invoice-number?type=sale_invoice');
+  const next = await api(env.server.baseUrl, 'GET', '/api/next-invoice-number?type=sale_invoice');
   assert.notEqual(next.next_invoice_number, preview.next_invoice_number, 'the number was used up');
 
   // Reopened, the document shows its party, lines and figures, and a re-save
@@ -196,19 +187,19 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
 
   await page.click('text=Save & Issue Document');
   assert.equal(await waitForDialog(app, 2), `Document ${doc.invoice_number} saved successfully!`);
-  const after = await api(server.baseUrl, 'GET', '/api/documents?type=sale_invoice');
+  const after = await api(env.server.baseUrl, 'GET', '/api/documents?type=sale_invoice');
   assert.equal(after.length, 1, 'replaced, not added');
   assert.equal(after[0].id, doc.id);
   assert.equal(after[0].customer_id, seed.walkIn.id, 'the link to the customer survives a re-save');
   assert.equal(after[0].items[1].qty, 4);
-  const widgetAfter = (await api(server.baseUrl, 'GET', '/api/products')).find((p) => p.id === seed.widget.id);
+  const widgetAfter = (await api(env.server.baseUrl, 'GET', '/api/products')).find((p) => p.id === seed.widget.id);
   assert.equal(widgetAfter.current_stock, 8, 'a re-save moves no stock');
   assert.deepEqual(app.consoleErrors, []);
   await app.context.close();
 });
 
 test('a registered party from another state is inter-state by its GSTIN', async () => {
-  const app = await openApp(browser, server.baseUrl);
+  const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   await newDocument(page);
   await page.selectOption('#party_select', seed.bangalore.id);
@@ -224,7 +215,7 @@ test('a registered party from another state is inter-state by its GSTIN', async 
 });
 
 test('answers to superseded calculations are dropped', async () => {
-  const app = await openApp(browser, server.baseUrl);
+  const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   await newDocument(page);
   await page.selectOption('#party_select', seed.walkIn.id);
@@ -258,7 +249,7 @@ test('answers to superseded calculations are dropped', async () => {
 });
 
 test('a save the server refuses keeps the form and reports the server message', async () => {
-  const app = await openApp(browser, server.baseUrl);
+  const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   await newDocument(page);
   await page.fill('#party_name', 'Cash Customer');
@@ -268,19 +259,19 @@ test('a save the server refuses keeps the form and reports the server message', 
     contentType: 'application/json; charset=utf-8',
     body: JSON.stringify({ error: 'Could not save data.json: disk full' }),
   }));
-  const before = await api(server.baseUrl, 'GET', '/api/documents');
+  const before = await api(env.server.baseUrl, 'GET', '/api/documents');
   await page.keyboard.press('Alt+S');
   assert.equal(await waitForDialog(app), 'Failed to save document: Could not save data.json: disk full');
   await page.waitForTimeout(200);
   assert.equal(app.dialogs.length, 1, 'no success message follows');
   assert.equal(await isVisible(page, '#create-doc-view'), true);
   assert.equal(await page.inputValue('#party_name'), 'Cash Customer');
-  assert.equal((await api(server.baseUrl, 'GET', '/api/documents')).length, before.length);
+  assert.equal((await api(env.server.baseUrl, 'GET', '/api/documents')).length, before.length);
   await app.context.close();
 });
 
 test('a second Alt+S while the first save is on its way stores the document once', async () => {
-  const app = await openApp(browser, server.baseUrl);
+  const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   await newDocument(page);
   await page.fill('#party_name', 'Impatient Customer');
@@ -295,7 +286,7 @@ test('a second Alt+S while the first save is on its way stores the document once
   await page.waitForTimeout(300);
   assert.equal(postedDocuments(app).length, 1);
   assert.equal(app.dialogs.length, 1);
-  const stored = (await api(server.baseUrl, 'GET', '/api/documents')).filter((d) => d.customer_name === 'Impatient Customer');
+  const stored = (await api(env.server.baseUrl, 'GET', '/api/documents')).filter((d) => d.customer_name === 'Impatient Customer');
   assert.equal(stored.length, 1);
   await app.context.close();
 });
@@ -307,7 +298,7 @@ test('validation refuses incomplete documents before sending anything', async ()
     { name: 'first line without description', party: 'A', lines: [''], message: 'Please add at least one line item with a description.' },
     { name: 'only a later line described', party: 'A', lines: ['', 'Widget'], message: 'Please add at least one line item with a description.' },
   ];
-  const app = await openApp(browser, server.baseUrl);
+  const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   for (const [i, c] of cases.entries()) {
     await newDocument(page);
@@ -329,7 +320,7 @@ test('validation refuses incomplete documents before sending anything', async ()
   await page.click('text=Save as Draft');
   const message = await waitForDialog(app, cases.length + 1);
   assert.match(message, /^Document .+ saved successfully!$/);
-  const drafts = (await api(server.baseUrl, 'GET', '/api/documents')).filter((d) => d.customer_name === 'Counter Sale');
+  const drafts = (await api(env.server.baseUrl, 'GET', '/api/documents')).filter((d) => d.customer_name === 'Counter Sale');
   assert.equal(drafts.length, 1);
   assert.equal(drafts[0].status, 'Draft');
   assert.equal(drafts[0].items.length, 2);
@@ -337,7 +328,7 @@ test('validation refuses incomplete documents before sending anything', async ()
 });
 
 test('the document type relabels the form and keeps number, dates and lines', async () => {
-  const app = await openApp(browser, server.baseUrl);
+  const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   await newDocument(page);
   await page.fill('#doc_invoice_number', 'MY-77');
@@ -395,7 +386,7 @@ test('the document type relabels the form and keeps number, dates and lines', as
 });
 
 test('the GSTIN picks the place of supply from its state code', async () => {
-  const app = await openApp(browser, server.baseUrl);
+  const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   await newDocument(page);
   await page.selectOption('#place_of_supply', 'Goa ( 30 )');
@@ -416,7 +407,7 @@ test('the GSTIN picks the place of supply from its state code', async () => {
 });
 
 test('line items: add, remove, discount type and the fixed unit and rate lists', async () => {
-  const app = await openApp(browser, server.baseUrl);
+  const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   await newDocument(page);
   const rows = () => page.$$eval('#items-table-body tr', (trs) => trs.length);
@@ -452,7 +443,7 @@ test('line items: add, remove, discount type and the fixed unit and rate lists',
 });
 
 test('a payment voucher: its own form, no calculation, validation, preview and save', async () => {
-  const app = await openApp(browser, server.baseUrl);
+  const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   await page.click('.module-pill:has-text("Inward Payment")');
   await waitForText(page, '#doc-form-heading', 'New Inward Payment');
@@ -494,7 +485,7 @@ test('a payment voucher: its own form, no calculation, validation, preview and s
   assert.match(await waitForDialog(app, 5), /^Document RCP-2026-\d{4,} saved successfully!$/);
   assert.equal(calculateRequests(app).length, 0, 'a payment never asks for a calculation');
 
-  const [receipt] = (await api(server.baseUrl, 'GET', '/api/documents?type=inward_payment'));
+  const [receipt] = (await api(env.server.baseUrl, 'GET', '/api/documents?type=inward_payment'));
   assert.equal(receipt.grand_total, 123456.5);
   assert.equal(receipt.payment_received, 123456.5);
   assert.equal(receipt.payment_type, 'UPI');

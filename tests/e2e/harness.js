@@ -7,6 +7,7 @@ const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { before, after } = require('node:test');
 const { chromium } = require('playwright-core');
 
 const REPO_ROOT = path.resolve(__dirname, '..', '..');
@@ -62,6 +63,22 @@ function launchBrowser() {
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
       '--disable-sync', '--no-first-run'],
   });
+}
+
+// One server and one browser for the test file that calls it; the returned
+// object is filled before the first test runs, then `setup` runs with it.
+function useServerAndBrowser(setup) {
+  const env = { server: null, browser: null };
+  before(async () => {
+    env.server = await startServer();
+    env.browser = await launchBrowser();
+    if (setup) await setup(env);
+  });
+  after(async () => {
+    if (env.browser) await env.browser.close();
+    if (env.server) await env.server.stop();
+  });
+  return env;
 }
 
 // JSON request to the local API; rejects on an error status.
@@ -148,4 +165,4 @@ function pdfText(buffer) {
   }
 }
 
-module.exports = { startServer, launchBrowser, api, openApp, waitForText, waitUntil, waitForDialog, isVisible, pdfText, REPO_ROOT };
+module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, isVisible, pdfText, REPO_ROOT };

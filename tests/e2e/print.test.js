@@ -3,12 +3,10 @@
 // on paper.
 'use strict';
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, api, openApp, waitForDialog, isVisible, pdfText } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForDialog, isVisible, pdfText } = require('./harness');
 
-let server;
-let browser;
 let app;
 
 const PROFILE = {
@@ -60,15 +58,8 @@ function render(doc, profile = PROFILE) {
   }, [doc, profile]);
 }
 
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  app = await openApp(browser, server.baseUrl);
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.stop();
+const env = useServerAndBrowser(async () => {
+  app = await openApp(env.browser, env.server.baseUrl);
 });
 
 test('titles and party captions by document type', async () => {
@@ -194,8 +185,8 @@ test('user texts are placed as text, never as markup', async () => {
 });
 
 test('a stored document opens in the print dialog; a missing one is reported', async () => {
-  const company = (await api(server.baseUrl, 'GET', '/api/companies')).companies[0];
-  await api(server.baseUrl, 'POST', '/api/companies', { ...company, company_name: 'Stored Print Co' });
+  const company = (await api(env.server.baseUrl, 'GET', '/api/companies')).companies[0];
+  await api(env.server.baseUrl, 'POST', '/api/companies', { ...company, company_name: 'Stored Print Co' });
   const body = {
     id: '', doc_type: 'quotation', invoice_number: '', date: '2026-05-01', due_date: '', customer_id: null,
     customer_name: 'Quote Party', customer_address: '', customer_phone: '', customer_gstin: '',
@@ -208,7 +199,7 @@ test('a stored document opens in the print dialog; a missing one is reported', a
     total_taxable: 0, total_cgst: 0, total_sgst: 0, total_igst: 0, total_tax: 0, round_off: 0, grand_total: 0,
     amount_in_words: '', created_at: '', updated_at: '',
   };
-  const saved = await api(server.baseUrl, 'POST', '/api/documents', body);
+  const saved = await api(env.server.baseUrl, 'POST', '/api/documents', body);
 
   const { page } = app;
   await page.evaluate(() => loadCompanies());

@@ -2,28 +2,17 @@
 // and the shared formatting helpers.
 'use strict';
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, api, openApp, waitForText, waitForDialog, isVisible } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, isVisible } = require('./harness');
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.stop();
-});
+const env = useServerAndBrowser();
 
 const visibleViews = (page) => page.$$eval('.app-view', (views) =>
   views.filter((v) => getComputedStyle(v).display !== 'none').map((v) => v.id));
 
 test('the page loads cleanly, offline, with its icons from our own server', async () => {
-  const app = await openApp(browser, server.baseUrl);
+  const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   await page.evaluate(() => document.fonts.ready);
 
@@ -57,7 +46,7 @@ test('the page loads cleanly, offline, with its icons from our own server', asyn
 });
 
 test('function keys switch views from anywhere, also while typing', async () => {
-  const { page, context } = await openApp(browser, server.baseUrl);
+  const { page, context } = await openApp(env.browser, env.server.baseUrl);
   const cases = [
     ['F4', 'daybook-view', 'Day Book & Daily Ledger'],
     ['F7', 'inventory-view', 'Inventory Stock Manager'],
@@ -102,7 +91,7 @@ test('function keys switch views from anywhere, also while typing', async () => 
 });
 
 test('Escape closes one dialog per press, then leaves the editor', async () => {
-  const { page, context } = await openApp(browser, server.baseUrl);
+  const { page, context } = await openApp(env.browser, env.server.baseUrl);
 
   // Escape on the dashboard with nothing open changes nothing.
   await page.keyboard.press('Escape');
@@ -130,7 +119,7 @@ test('Escape closes one dialog per press, then leaves the editor', async () => {
 });
 
 test('Alt+S saves only from the editor', async () => {
-  const app = await openApp(browser, server.baseUrl);
+  const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   await page.keyboard.press('Alt+S');
   await page.keyboard.press('Alt+s');
@@ -146,7 +135,7 @@ test('Alt+S saves only from the editor', async () => {
 });
 
 test('formatting helpers', async () => {
-  const { page, context } = await openApp(browser, server.baseUrl);
+  const { page, context } = await openApp(env.browser, env.server.baseUrl);
   const results = await page.evaluate(() => ({
     typeNames: ['sale_invoice', 'purchase_invoice', 'outward_payment', 'bulk_stock_transfer', 'custom'].map(formatDocTypeName),
     dates: ['', undefined, '2024-06-05', '2026-01-31', 'not a date'].map(formatDate),
@@ -163,18 +152,18 @@ test('formatting helpers', async () => {
 });
 
 test('a date is shown as stored whatever the time zone', async () => {
-  const context = await browser.newContext({ timezoneId: 'America/Los_Angeles' });
+  const context = await env.browser.newContext({ timezoneId: 'America/Los_Angeles' });
   const page = await context.newPage();
-  await page.goto(server.baseUrl + '/', { waitUntil: 'networkidle' });
+  await page.goto(env.server.baseUrl + '/', { waitUntil: 'networkidle' });
   assert.equal(await page.evaluate(() => formatDate('2024-06-05')), '05 Jun 2024');
   await context.close();
 });
 
 test('the top bar shows the active company after it is saved', async () => {
-  const companies = await api(server.baseUrl, 'GET', '/api/companies');
+  const companies = await api(env.server.baseUrl, 'GET', '/api/companies');
   const active = companies.companies.find((c) => c.id === companies.active_company_id) || companies.companies[0];
-  await api(server.baseUrl, 'POST', '/api/companies', { ...active, company_name: 'Shree Ganesh Traders', gstin: '27AAPFU0939F1ZV' });
-  const { page, context } = await openApp(browser, server.baseUrl);
+  await api(env.server.baseUrl, 'POST', '/api/companies', { ...active, company_name: 'Shree Ganesh Traders', gstin: '27AAPFU0939F1ZV' });
+  const { page, context } = await openApp(env.browser, env.server.baseUrl);
   await waitForText(page, '#active-company-name', 'Shree Ganesh Traders');
   assert.equal(await page.textContent('#active-company-gstin-pill'), '27AAPFU0939F1ZV');
   assert.equal(await page.getAttribute('#active-company-gstin-pill', 'class'), 'badge badge-paid');
