@@ -248,6 +248,26 @@ test('answers to superseded calculations are dropped', async () => {
   await app.context.close();
 });
 
+test('a slow number for an older opening does not land in a newer document', async () => {
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  await page.route('**/api/next-invoice-number?type=sale_invoice', async (route) => {
+    await new Promise((r) => setTimeout(r, 800));
+    await route.continue();
+  });
+  const saleAnswered = page.waitForEvent('requestfinished', {
+    predicate: (r) => r.url().includes('type=sale_invoice'),
+  });
+  await page.keyboard.press('F8');
+  await page.keyboard.press('F9');
+  await saleAnswered;
+  await page.waitForTimeout(300);
+  assert.equal(await page.inputValue('#doc_type'), 'purchase_invoice');
+  assert.equal(await page.textContent('#doc-form-heading'), 'New Purchase Invoice');
+  assert.match(await page.inputValue('#doc_invoice_number'), /^BILL-2026-\d{4,}$/);
+  await app.context.close();
+});
+
 test('a save the server refuses keeps the form and reports the server message', async () => {
   const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;

@@ -16,6 +16,9 @@ const NUMERIC_LINE_FIELDS = ['qty', 'price', 'discount', 'tax_rate'];
 // latest state of the form.
 let calculationSeq = 0;
 let saveInFlight = false;
+// Opening a document waits for the server; when the user opens another one
+// meanwhile, the older opening stops where it is.
+let editorOpenSeq = 0;
 
 const isSupplierSide = (type) => SUPPLIER_SIDE_TYPES.includes(type);
 const isPaymentType = (type) => PAYMENT_TYPES.includes(type);
@@ -54,6 +57,7 @@ function createEmptyLineItem() {
 // ---------------------------------------------------------------- opening
 
 async function startNewDocument(type = 'sale_invoice') {
+  const opening = ++editorOpenSeq;
   currentEditingDocId = null;
   setFieldValue('doc_type', type);
   onDocTypeChange();
@@ -68,6 +72,7 @@ async function startNewDocument(type = 'sale_invoice') {
   } catch (e) {
     number = 'INV-' + String(Date.now()).slice(-4);
   }
+  if (opening !== editorOpenSeq) return;
   setFieldValue('doc_invoice_number', number);
 
   ['party_name', 'party_gstin', 'party_phone', 'party_address', 'vehicle_no', 'ref_doc_no',
@@ -91,6 +96,7 @@ async function startNewDocument(type = 'sale_invoice') {
 }
 
 async function editDocument(id) {
+  const opening = ++editorOpenSeq;
   let doc;
   try {
     doc = await apiRequest('/api/documents/' + id);
@@ -98,6 +104,7 @@ async function editDocument(id) {
     alert('Failed to load document for editing: ' + e.message);
     return;
   }
+  if (opening !== editorOpenSeq) return;
   currentEditingDocId = doc.id;
   setFieldValue('doc_type', doc.doc_type);
   onDocTypeChange();
