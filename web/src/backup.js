@@ -32,6 +32,8 @@ async function handleRestoreBackup(event) {
     input.value = '';
     return;
   }
+  // Cleared at once (the chosen file stays readable) so the same file can be chosen again.
+  input.value = '';
   try {
     const text = await file.text();
     JSON.parse(text); // syntax check only; the server decodes the store itself
@@ -54,7 +56,5 @@ async function handleRestoreBackup(event) {
     }
   } catch (e) {
     alert('Invalid backup file: ' + e.message);
-  } finally {
-    input.value = '';
   }
 }
