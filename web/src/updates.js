@@ -45,21 +45,21 @@ function updateUpdaterUI(status) {
 
 // What the manual check tells the user. A check that never reached the update
 // server (or could not read its answer) is reported in the server's own
-// words, not as "already the newest version".
+// words, not as "already the newest version" or "downloading".
 function updateCheckMessage(status) {
   const latest = status.latest_version;
   const current = status.current_version;
   if (status.state === 'ready') {
     return `Copperquill v${latest} update has been downloaded and is ready to install! Click 'Relaunch to Update' anytime.`;
   }
-  if (status.state === 'error') return status.message;
-  if (status.update_available && status.state === 'downloading') {
+  const reachedServer = status.state === 'downloading' ||
+    status.message === `New version v${latest} is available!` ||
+    status.message === `Copperquill v${current} is the latest version.`;
+  if (status.state === 'error' || !reachedServer) return status.message;
+  if (status.update_available) {
     return `A new version v${latest} is available and downloading silently in the background.`;
   }
-  if (!status.update_available && status.message === `Copperquill v${current} is the latest version.`) {
-    return `Copperquill v${current} is already the newest version!`;
-  }
-  return status.message || `Copperquill v${current} is already the newest version!`;
+  return `Copperquill v${current} is already the newest version!`;
 }
 
 async function checkUpdatesNow() {
