@@ -173,6 +173,8 @@ test('a second company: a blank form that survives the reload, saved inactive, t
   assert.equal(await page.textContent('#active-company-gstin-pill'), 'GSTIN Not Set');
   assert.equal(await page.inputValue('#set_company_name'), 'Ganesh Exports');
   assert.equal(await page.inputValue('#set_state_code'), 'Gujarat ( 24 )');
+  assert.equal(await page.inputValue('#set_sig_file'), '', 'no file of the other company is named');
+  assert.equal(await isVisible(page, '#set_sig_preview_wrap'), false);
   assert.equal((await activeCompany()).id, second.id);
   await screenshot(page, 'companies.png');
 

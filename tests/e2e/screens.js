@@ -27,9 +27,10 @@ function tableCells(page, selector) {
     rows.map((r) => Array.from(r.cells).map((c) => c.textContent.replace(/\s+/g, ' ').trim())));
 }
 
-// Waits until the table body has this many rows; returns their cells.
+// Waits until the table body has this many rows (an empty-table message is
+// no row); returns their cells.
 async function waitForRows(page, selector, count, timeout = 5000) {
-  await page.waitForFunction(([sel, n]) => document.querySelectorAll(`${sel} tr`).length === n,
+  await page.waitForFunction(([sel, n]) => document.querySelectorAll(`${sel} tr:not(:has(.empty-cell))`).length === n,
     [selector, count], { timeout }).catch(async () => {
     throw new Error(`${selector}: expected ${count} rows, shown ${JSON.stringify(await tableCells(page, selector))}`);
   });

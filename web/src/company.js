@@ -95,6 +95,8 @@ function populateSettingsForm() {
   const profile = currentProfile || {};
   PROFILE_FIELDS.forEach(([input, key]) => setFieldValue(input, profile[key] || ''));
   if (profile.state_name) selectStateEntry('set_state_code', profile.state_name);
+  // The file boxes name no file of another company.
+  Object.values(PROFILE_IMAGES).forEach((image) => setFieldValue(image.input, ''));
   showProfileImage('logo');
   showProfileImage('signature');
 }
