@@ -37,11 +37,7 @@ async function handleRestoreBackup(event) {
   try {
     const text = await file.text();
     JSON.parse(text); // syntax check only; the server decodes the store itself
-    const res = await fetch('/api/restore', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: text,
-    });
+    const res = await postJson('/api/restore', text);
     const answer = await res.json().catch(() => ({}));
     if (res.ok) {
       alert('Database restored successfully!');

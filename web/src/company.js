@@ -52,11 +52,7 @@ function renderCompaniesList() {
 async function switchCompany(id) {
   let res;
   try {
-    res = await fetch('/api/companies/switch', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ company_id: id }),
-    });
+    res = await postJson('/api/companies/switch', { company_id: id });
   } catch (e) {
     alert('Failed to switch company: ' + e.message);
     return;
@@ -131,11 +127,7 @@ async function saveSettings() {
 
   let res;
   try {
-    res = await fetch('/api/companies', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(body),
-    });
+    res = await postJson('/api/companies', body);
   } catch (e) {
     alert('Failed to save settings: ' + e.message);
     return;

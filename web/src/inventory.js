@@ -107,11 +107,7 @@ async function saveStockAdjustment() {
   const body = { product_id: fieldValue('adjust_prod_id'), qty_change: qty, reason: fieldValue('adjust_reason') };
   let res;
   try {
-    res = await fetch('/api/inventory/adjust', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(body),
-    });
+    res = await postJson('/api/inventory/adjust', body);
   } catch (e) {
     alert('Failed to save adjustment: ' + e.message);
     return;

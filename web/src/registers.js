@@ -41,6 +41,16 @@ function iconButton(onclick, icon, title, extraClass = '') {
     `<i class="${icon}"></i></button>`;
 }
 
+// POST of a JSON body; resolves with the raw answer, whatever its status, for
+// the callers that treat an error status differently from a failed request.
+function postJson(url, body) {
+  return fetch(url, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: typeof body === 'string' ? body : JSON.stringify(body),
+  });
+}
+
 // An id placed inside a single-quoted script argument of an attribute.
 function jsArg(value) {
   return escapeHtml(String(value).replace(/\\/g, '\\\\').replace(/'/g, "\\'"));

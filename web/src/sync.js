@@ -178,11 +178,7 @@ async function submitAccountLogin() {
   // An emptied address box keeps the stored address rather than linking to nowhere.
   const body = cloudUrl ? { email, password, cloud_url: cloudUrl } : { email, password };
   try {
-    const res = await fetch('/api/account/login', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(body),
-    });
+    const res = await postJson('/api/account/login', body);
     const answer = await res.json().catch(() => ({}));
     if (!res.ok) {
       alert('Error: ' + (answer.error || 'Failed to link account'));
