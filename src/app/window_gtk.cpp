@@ -64,6 +64,35 @@ gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer
     return TRUE;
 }
 
+// A download the page starts (the backup export): ask where to save it, as a
+// browser does, instead of dropping it silently into a folder.
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer) {
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    GtkWidget* top = view != nullptr ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
+    GtkWidget* chooser = gtk_file_chooser_dialog_new(
+        "Save File", GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, GTK_FILE_CHOOSER_ACTION_SAVE,
+        "_Cancel", GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+    gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+    const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    gtk_file_chooser_set_current_folder(files, downloads != nullptr ? downloads : g_get_home_dir());
+    if (suggested_name != nullptr) gtk_file_chooser_set_current_name(files, suggested_name);
+    if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+        gchar* uri = gtk_file_chooser_get_uri(files);
+        webkit_download_set_allow_overwrite(download, TRUE);  // the chooser asked already
+        webkit_download_set_destination(download, uri);
+        g_free(uri);
+    } else {
+        webkit_download_cancel(download);
+    }
+    gtk_widget_destroy(chooser);
+    return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+}
+
 void on_window_destroy(GtkWidget*, gpointer data) {
     // The view may still report while it is being torn down; nobody listens.
     auto* state = static_cast<WindowState*>(data);
@@ -97,6 +126,7 @@ MainWindow create_main_window(const std::string& url, const std::filesystem::pat
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", profile.c_str(), "base-cache-directory", profile.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
     g_object_unref(context);
     g_object_unref(data);

@@ -141,6 +141,55 @@ TEST_F(DesktopWindow, PrintFromThePageOpensTheSystemPrintDialog) {
     gtk_widget_destroy(GTK_WIDGET(main.window));
 }
 
+TEST_F(DesktopWindow, DownloadFromThePageAsksWhereToSaveIt) {
+    TestSite site;
+    TempDir logs;
+    TempDir target;
+    struct Case {
+        bool accept;
+        const char* expected;  // the saved file's content, null: no file
+    };
+    for (const Case c : {Case{false, nullptr}, Case{true, "saved by the page"}}) {
+        SCOPED_TRACE(c.accept ? "saved" : "cancelled");
+        MainWindow main = create_main_window(site.url("/?download"), logs.path, {});
+        gtk_widget_show_all(GTK_WIDGET(main.window));
+        std::string suggested;
+        GtkWindow* owner = nullptr;
+        bool answered = false;
+        int ticks = 0;
+        every_50ms([&] {
+            GtkWindow* chooser = find_toplevel([](GtkWindow* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w) != 0; });
+            if (chooser == nullptr) return !answered;  // done once the dialog is gone
+            auto* files = GTK_FILE_CHOOSER(chooser);
+            if (ticks++ == 0) {
+                gchar* name = gtk_file_chooser_get_current_name(files);
+                suggested = name != nullptr ? name : "";
+                g_free(name);
+                owner = gtk_window_get_transient_for(chooser);
+                gtk_file_chooser_set_current_folder(files, target.path.c_str());
+                gtk_file_chooser_set_current_name(files, "chosen name.json");
+            } else if (ticks % 10 == 0) {
+                // The chooser checks the chosen folder before it accepts; ask
+                // again until it has.
+                gtk_dialog_response(GTK_DIALOG(chooser), c.accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+                answered = true;
+            }
+            return true;
+        });
+        ASSERT_TRUE(pump_until([&] { return answered; }, 60)) << "no save dialog";
+        EXPECT_EQ(suggested, "backup.json");
+        EXPECT_EQ(owner, main.window);
+        const auto saved = target.path / "chosen name.json";
+        if (c.expected != nullptr) {
+            EXPECT_TRUE(pump_until([&] { return read_file(saved) == c.expected; }, 20)) << read_file(saved);
+        } else {
+            pump_until([] { return false; }, 1);
+            EXPECT_FALSE(std::filesystem::exists(saved));
+        }
+        gtk_widget_destroy(GTK_WIDGET(main.window));
+    }
+}
+
 TEST_F(DesktopWindow, WebViewEndingBeforeAnyPageIsAFailure) {
     TestSite site;
     TempDir logs;

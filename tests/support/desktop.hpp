@@ -37,6 +37,7 @@ inline bool program_on_path(const char* name) {
 // death test, find it through CQ_TEST_DISPLAY and share it. Returns false when
 // Xvfb is not installed or does not start.
 inline bool use_private_display() {
+    ::setenv("GSETTINGS_BACKEND", "memory", 0);  // no session bus here to store settings
     if (const char* shared = std::getenv("CQ_TEST_DISPLAY")) {
         ::setenv("DISPLAY", shared, 1);
         ::unsetenv("WAYLAND_DISPLAY");
@@ -121,8 +122,9 @@ inline void append_line(const std::filesystem::path& path, const std::string& te
 
 // A tiny site on a free loopback port. "/" is a full-window page in one solid
 // colour that reports "/loaded" once it runs; "/?print" then calls
-// window.print() and reports "/printed" when the call returns. "/slow" answers
-// only after a few seconds.
+// window.print() and reports "/printed" when the call returns; "/?download"
+// offers the text "saved by the page" as the file "backup.json", the way the
+// front end exports a backup. "/slow" answers only after a few seconds.
 class TestSite {
 public:
     static constexpr unsigned char red = 0x1e, green = 0x7b, blue = 0x4f;
@@ -168,6 +170,13 @@ private:
 fetch('/loaded');
 if (location.search === '?print') {
   setTimeout(function () { window.print(); fetch('/printed'); }, 200);
+}
+if (location.search === '?download') {
+  var link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob(['saved by the page'], {type: 'application/json'}));
+  link.download = 'backup.json';
+  document.body.appendChild(link);
+  link.click();
 }
 </script></body></html>)";
 
