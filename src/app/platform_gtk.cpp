@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/crash_log.hpp"
 #include "app/gtk_session.hpp"
 #include "app/window.hpp"
 
@@ -88,6 +89,12 @@ bool message_box(const std::string& title, const std::string& text, BoxButtons b
         lock.lock();
     }
     return request->answer;
+}
+
+void run_window(const std::string& url, const std::filesystem::path& log_dir) {
+    window::run(url, log_dir,
+                {.crash_log = [](const std::string& text) { write_crash_log(text); },
+                 .open_in_browser = [](const std::string& address) { return open_in_browser(address); }});
 }
 
 }  // namespace cq::platform

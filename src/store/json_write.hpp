@@ -23,11 +23,21 @@ enum class SecretMode {
 // Turns a secret into its protected text form (see platform secret protection).
 using SecretProtector = std::string (*)(std::string_view clear);
 
+// Receives the text written so far in chunks, so a large store is never held
+// whole in memory; `flush` consumes the buffer and leaves it empty.
+struct ChunkSink {
+    virtual void flush(std::string& buffer) = 0;
+    virtual ~ChunkSink() = default;
+};
+
 struct WriteOptions {
     bool indent = false;
     SecretMode secrets = SecretMode::omit_value;
     SecretProtector protect = nullptr;  // required with SecretMode::protect
+    ChunkSink* sink = nullptr;          // when set, flushed between list elements
 };
+
+inline constexpr std::size_t kWriteChunk = 1 << 20;
 
 // Appends JSON text for a string / number.
 void write_json_string(std::string& out, std::string_view s);

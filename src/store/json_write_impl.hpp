@@ -1,0 +1,150 @@
+// Template part of the record writer (included by json_write.hpp).
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+namespace cq::json_detail {
+
+inline void newline(std::string& out, const WriteOptions& opt, int level) {
+    if (!opt.indent) return;
+    static constexpr std::string_view kBreak =
+        "\n                                                                ";
+    const std::size_t width = 1 + static_cast<std::size_t>(level) * 2;
+    if (width <= kBreak.size()) {
+        out.append(kBreak.data(), width);
+    } else {
+        out += '\n';
+        out.append(width - 1, ' ');
+    }
+}
+
+// Each kind's keys as written: "\"key\":" (compact) and "\"key\": " (indented).
+template <Record R>
+struct WrittenKeys {
+    using Fields = std::remove_cvref_t<decltype(R::fields())>;
+    static constexpr std::size_t N = std::tuple_size_v<Fields>;
+    std::array<std::string, N> compact, indented;
+
+    WrittenKeys() {
+        std::size_t i = 0;
+        for_each_field<R>([&](const auto& field) {
+            compact[i].clear();
+            write_json_string(compact[i], field.key);
+            compact[i] += ':';
+            indented[i] = compact[i] + ' ';
+            ++i;
+        });
+    }
+    static const WrittenKeys& get() {
+        static const WrittenKeys keys;
+        return keys;
+    }
+};
+
+void write_u64(std::string& out, std::uint64_t v);
+void write_secret(std::string& out, const std::string& clear, const WriteOptions& opt);
+
+inline void write_value(std::string& out, const std::string& v, const WriteOptions&, int) {
+    write_json_string(out, v);
+}
+inline void write_value(std::string& out, const std::optional<std::string>& v, const WriteOptions&,
+                        int) {
+    if (v) write_json_string(out, *v);
+    else out += "null";
+}
+inline void write_value(std::string& out, double v, const WriteOptions&, int) {
+    write_json_number(out, v);
+}
+inline void write_value(std::string& out, bool v, const WriteOptions&, int) {
+    out += v ? "true" : "false";
+}
+inline void write_value(std::string& out, std::uint64_t v, const WriteOptions&, int) {
+    write_u64(out, v);
+}
+
+template <Record R>
+void write_value(std::string& out, const R& r, const WriteOptions& opt, int level) {
+    write_json(out, r, opt, level);
+}
+
+template <class T>
+void write_value(std::string& out, const std::vector<T>& list, const WriteOptions& opt, int level) {
+    if (list.empty()) {
+        out += "[]";
+        return;
+    }
+    out += '[';
+    bool first = true;
+    for (const auto& item : list) {
+        if (!first) out += ',';
+        first = false;
+        newline(out, opt, level + 1);
+        write_value(out, item, opt, level + 1);
+        if (opt.sink != nullptr && out.size() >= kWriteChunk) opt.sink->flush(out);
+    }
+    newline(out, opt, level);
+    out += ']';
+}
+
+template <class T>
+bool value_finite(const T& v) {
+    if constexpr (std::is_same_v<T, double>) {
+        return std::isfinite(v);
+    } else if constexpr (Record<T>) {
+        return all_finite(v);
+    } else if constexpr (is_vector<T>::value) {
+        for (const auto& item : v)
+            if (!value_finite(item)) return false;
+        return true;
+    } else {
+        return true;
+    }
+}
+
+}  // namespace cq::json_detail
+
+namespace cq {
+
+template <Record R>
+void write_json(std::string& out, const R& record, const WriteOptions& opt, int level) {
+    const auto& keys = json_detail::WrittenKeys<R>::get();
+    out += '{';
+    std::size_t i = 0;
+    for_each_field<R>([&](const auto& field) {
+        if (i != 0) out += ',';
+        json_detail::newline(out, opt, level + 1);
+        out += opt.indent ? keys.indented[i] : keys.compact[i];
+        ++i;
+        const auto& value = record.*(field.member);
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>) {
+            if (field.rule == FieldRule::secret) {
+                json_detail::write_secret(out, value, opt);
+                return;
+            }
+        }
+        json_detail::write_value(out, value, opt, level + 1);
+    });
+    json_detail::newline(out, opt, level);
+    out += '}';
+}
+
+template <Record R>
+std::string to_json(const std::vector<R>& list, const WriteOptions& opt) {
+    std::string out;
+    json_detail::write_value(out, list, opt, 0);
+    return out;
+}
+
+template <Record R>
+bool all_finite(const R& record) {
+    bool ok = true;
+    for_each_field<R>([&](const auto& field) {
+        if (ok) ok = json_detail::value_finite(record.*(field.member));
+    });
+    return ok;
+}
+
+}  // namespace cq
