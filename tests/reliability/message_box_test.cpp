@@ -14,7 +14,7 @@ namespace {
 
 using cq::platform::BoxButtons;
 using cq::platform::message_box;
-using namespace cq::test;
+using namespace cq::desktop_test;
 
 constexpr int close_the_box = 0;  // answer by closing the dialog's window
 

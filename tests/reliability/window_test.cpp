@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace cq::test;
+using namespace cq::desktop_test;
 using cq::window::create_main_window;
 using cq::window::MainWindow;
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <thread>
 
-namespace cq::test {
+namespace cq::desktop_test {
 
 inline bool program_on_path(const char* name) {
     const char* path = std::getenv("PATH");
@@ -229,4 +229,4 @@ inline void every_50ms(std::function<bool()> step) {
         held, [](gpointer data) { delete static_cast<std::function<bool()>*>(data); });
 }
 
-}  // namespace cq::test
+}  // namespace cq::desktop_test
