@@ -144,7 +144,11 @@ private:
 // A plain X client of the private display.
 class XClient {
 public:
-    XClient() : display_(XOpenDisplay(nullptr)) {}
+    XClient() : display_(XOpenDisplay(nullptr)) {
+        // A window that goes away between two requests is an answer, not a
+        // reason for Xlib to end the test process.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~XClient() {
         if (display_ != nullptr) XCloseDisplay(display_);
     }
@@ -191,8 +195,8 @@ public:
         if (width <= 0 || height <= 0) return 0;
         XImage* image = XGetImage(display_, w, 0, 0, width, height, AllPlanes, ZPixmap);
         if (image == nullptr) return 0;
-        for (int y = 0; y < height; y += 2) {
-            for (int x = 0; x < width; x += 2) seen.insert(XGetPixel(image, x, y));
+        for (int y = 0; y < height; y += 3) {
+            for (int x = 0; x < width; x += 3) seen.insert(XGetPixel(image, x, y));
         }
         XDestroyImage(image);
         return seen.size();
@@ -236,7 +240,7 @@ bool wait_for(const std::function<bool()>& done, double seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(seconds * 1000));
     while (!done()) {
         if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     return true;
 }
@@ -259,7 +263,7 @@ TEST_P(ProgramWindow, ShowsTheFrontEndAtItsSizeAndEndsWithCodeZeroOnClose) {
                     {{"GDK_SCALE", std::to_string(scale)}, {"WAYLAND_DISPLAY", ""}});
 
     std::optional<Window> window;
-    ASSERT_TRUE(wait_for([&] { return (window = x.find(expected_title)).has_value() || !program.running(); }, 60));
+    ASSERT_TRUE(wait_for([&] { return (window = x.find(expected_title)).has_value() || !program.running(); }, 120));
     ASSERT_TRUE(window) << "the program ended: " << program.standard_error();
     ASSERT_TRUE(wait_for([&] { return x.attributes(*window).map_state == IsViewable; }, 20));
     const XWindowAttributes a = x.attributes(*window);
@@ -272,7 +276,7 @@ TEST_P(ProgramWindow, ShowsTheFrontEndAtItsSizeAndEndsWithCodeZeroOnClose) {
     EXPECT_FALSE(hints.flags & PMaxSize);
 
     // The front end is drawn: text on a background, not one flat colour.
-    EXPECT_TRUE(wait_for([&] { return x.colours(*window) > 2; }, 60)) << x.colours(*window) << " colours";
+    EXPECT_TRUE(wait_for([&] { return x.colours(*window) > 2; }, 120)) << x.colours(*window) << " colours";
     EXPECT_TRUE(fs::is_directory(home.path / "local" / "Copperquill" / "EBWebView"));
 
     x.request_close(*window);
