@@ -7,10 +7,14 @@
 #include <functional>
 #include <string>
 
+#include "updater/updater_status.hpp"
+
 namespace cq::window {
 
-inline constexpr const char* title =
-    "Copperquill \u2014 Professional Windows GST Invoicing & Billing Software (v1.1.0)";
+inline std::string title() {
+    return std::string("Copperquill \u2014 Professional Windows GST Invoicing & Billing Software (v") +
+           kAppVersion + ")";
+}
 inline constexpr int initial_width = 1280;  // logical pixels
 inline constexpr int initial_height = 840;
 inline constexpr int min_width = 1024;

@@ -111,7 +111,7 @@ MainWindow create_main_window(const std::string& url, const std::filesystem::pat
     std::filesystem::create_directories(profile, ignored);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), title);
+    gtk_window_set_title(GTK_WINDOW(window), title().c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), initial_width, initial_height);
     GdkGeometry limits{};
     limits.min_width = min_width;
