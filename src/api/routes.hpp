@@ -38,5 +38,11 @@ std::span<const Route> route_table();
 // when no route accepts it, the JSON error body for a thrown HttpError (its
 // status) or any other failure (500, reported to the crash log).
 Response dispatch(Context& ctx, const Request& req);
+// The same against another table (tests).
+Response dispatch(Context& ctx, const Request& req, std::span<const Route> table);
+
+// The route a method and path reach: exact paths first, then prefixes in table
+// order; null when none does.
+const Route* find_route(std::span<const Route> table, std::string_view method, std::string_view path);
 
 }  // namespace cq

@@ -1,7 +1,8 @@
 // The platform layer: every OS facility the rest of the program uses. A port
 // to another OS replaces the platform_* and window_* files, not their callers.
-//   platform_linux.cpp  environment, folders, secret protection, processes, time
-//   platform_gtk.cpp    message boxes and the desktop window (GTK + WebKitGTK)
+//   platform_linux.cpp         environment, folders, files, locks, processes, time
+//   platform_secret_linux.cpp  secret protection
+//   platform_gtk.cpp           message boxes and the desktop window (GTK + WebKitGTK)
 #pragma once
 
 #include <filesystem>
@@ -21,6 +22,16 @@ std::filesystem::path temp_dir();
 
 // The user's home folder ("" when unknown).
 std::filesystem::path home_dir();
+
+// Appends `bytes` to `file` (created when missing) with one write in append
+// mode, so concurrent appenders never interleave. False on any failure.
+bool append_to_file(const std::filesystem::path& file, std::string_view bytes);
+
+// The single-instance lock: an exclusive advisory lock on `file` (created when
+// missing), taken without waiting and held until the process ends. Once taken,
+// the file's content is replaced by `content`.
+enum class LockOutcome { taken, held_elsewhere, unavailable };
+LockOutcome lock_instance_file(const std::filesystem::path& file, std::string_view content);
 
 // Local time formatted with strftime (e.g. "%Y-%m-%d %H:%M:%S").
 std::string local_time_text(const char* format);

@@ -27,6 +27,15 @@ inline void read_value(Cursor& c, std::optional<std::string>& out, SecretReader 
     read_value(c, *out, u);
 }
 
+// Optional switches of request bodies (absent or null: not given).
+inline void read_value(Cursor& c, std::optional<bool>& out, SecretReader) {
+    if (c.consume_null()) {
+        out.reset();
+        return;
+    }
+    out = c.read_bool();
+}
+
 inline void read_value(Cursor& c, double& out, SecretReader) { out = c.read_number(); }
 inline void read_value(Cursor& c, bool& out, SecretReader) { out = c.read_bool(); }
 inline void read_value(Cursor& c, std::uint64_t& out, SecretReader) { out = c.read_u64(); }

@@ -1,0 +1,60 @@
+// The loopback HTTP server: binds 127.0.0.1, runs one thread per connection and
+// answers every request through dispatch(). Nothing outside this module sees
+// the HTTP component's types.
+//
+// Hardening for a server any local web page could reach:
+//  * the Host header must be 127.0.0.1:PORT, localhost:PORT or [::1]:PORT
+//    (blocks DNS-rebinding pages), else 403;
+//  * a POST or DELETE carrying an Origin header must come from one of those
+//    origins (blocks cross-site form posts), else 403;
+//  * request bodies are capped (413).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "api/routes.hpp"
+
+namespace cq {
+
+struct ServerLimits {
+    std::size_t max_body = std::size_t{512} << 20;  // bytes
+    int keep_alive_seconds = 5;                      // idle time before a kept connection closes
+};
+
+class HttpServer {
+public:
+    explicit HttpServer(ServerLimits limits = {});
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds and listens on 127.0.0.1:`port` (0: the system picks one).
+    // nullopt on success, otherwise the system's error text.
+    std::optional<std::string> bind(int port);
+    // The bound port (0 before a successful bind).
+    int port() const;
+
+    // Serves until stop() or a failure of the listening socket; blocks.
+    void run(Context& ctx, std::span<const Route> table = route_table());
+    // Stops accepting, then waits for the open connections to finish.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The start-up port rule: a custom port is bound or the start-up fails; without
+// one, the first free port of [first, first + count) and else one the system
+// picks. nullopt on success, else the text of the fatal start-up error.
+inline constexpr int kFirstDefaultPort = 19280;
+inline constexpr int kDefaultPortCount = 40;
+std::optional<std::string> bind_startup_port(HttpServer& server, std::optional<int> custom_port,
+                                             int first = kFirstDefaultPort,
+                                             int count = kDefaultPortCount);
+
+}  // namespace cq

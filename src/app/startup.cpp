@@ -1,0 +1,86 @@
+#include "app/startup.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/app_state.hpp"
+#include "api/http_server.hpp"
+#include "api/routes.hpp"
+#include "app/cli.hpp"
+#include "app/crash_log.hpp"
+#include "app/dirs.hpp"
+#include "app/failure.hpp"
+#include "app/platform.hpp"
+#include "app/single_instance.hpp"
+#include "sync/sync_thread.hpp"
+#include "updater/update_thread.hpp"
+
+namespace cq {
+
+namespace {
+
+int report_other_copy(bool headless, std::optional<int> port) {
+    const std::string text = already_running_text(port);
+    if (headless) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return 1;
+    }
+    if (port && platform::open_in_browser("http://127.0.0.1:" + std::to_string(*port))) return 0;
+    platform::message_box("Copperquill", text, platform::BoxButtons::ok);
+    return 0;
+}
+
+void log_load_problem(const std::string& line) { write_crash_log(line); }
+
+[[noreturn]] void end_process(int code) {
+    std::fflush(nullptr);
+    // Other threads may still be running: end without tearing anything down.
+    std::_Exit(code);
+}
+
+}  // namespace
+
+int run_app(int argc, char** argv) {
+    install_failure_hook();
+
+    const std::vector<std::string> args(argv, argv + argc);
+    const CommandLine cl = parse_command_line(args);
+
+    // Lives until the process ends; the server thread uses it.
+    auto* server = new HttpServer();
+    if (auto err = bind_startup_port(*server, cl.port)) fatal_startup_error(kServerStartupErrorTitle, *err);
+    const int port = server->port();
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+
+    const auto data = data_dir();
+    const auto instance = claim_single_instance(data, port);
+    if (!instance.first) return report_other_copy(cl.headless, instance.running_port);
+
+    const auto store_file = data / kStoreFileName;
+    const SecretCodec codec{platform::protect_secret, platform::unprotect_secret};
+    AppData loaded = load_store(store_file, codec, log_load_problem);
+
+    // Shared with every thread until the process ends, so never destroyed.
+    auto* state = new AppState(store_file, std::move(loaded), codec);
+    state->port = port;
+    auto* updater = new UpdaterStatus();
+    auto* context = new Context{*state, *updater};
+
+    start_sync_thread(*state);
+    start_update_thread(*updater);
+    std::thread server_thread([server, context] { run_reported([&] { server->run(*context); }); });
+
+    if (cl.headless) {
+        std::printf("Copperquill running in headless mode at http://%s\n", address.c_str());
+        std::fflush(stdout);
+        server_thread.join();
+        end_process(1);  // the server only stops when its socket fails
+    }
+    server_thread.detach();
+    platform::run_window("http://" + address, log_dir());
+}
+
+}  // namespace cq

@@ -1,0 +1,132 @@
+#include "sync/account_handlers.hpp"
+
+#include <stdexcept>
+
+#include "net/http_client.hpp"
+#include "sync/account_rules.hpp"
+#include "sync/cloud_payloads.hpp"
+#include "sync/sync_engine.hpp"
+
+namespace cq {
+namespace {
+
+using cloud::Json;
+
+// A broken store lock is answered as 500 with its own message, not reported
+// as a crash: the failure that broke it was reported when it happened.
+template <class F>
+auto or_500(F&& f) {
+    try {
+        return f();
+    } catch (const PoisonedLock& e) {
+        throw HttpError(500, e.what());
+    }
+}
+
+void set_if_not_blank(std::string& field, const OptString& value) {
+    if (!value) return;
+    std::string trimmed = account::trim_space(*value);
+    if (!trimmed.empty()) field = std::move(trimmed);
+}
+
+Json account_json(const UserAccount& a) {
+    return Json{{"id", a.id},
+                {"email", a.email},
+                {"full_name", a.full_name},
+                {"role", a.role},
+                {"cloud_api_url", a.cloud_api_url},
+                {"sync_enabled", a.sync_enabled},
+                {"auto_sync", a.auto_sync},
+                {"last_synced_at", a.last_synced_at ? Json(*a.last_synced_at) : Json(nullptr)},
+                {"is_logged_in", a.is_logged_in}};
+}
+
+}  // namespace
+
+void apply_account_update(UserAccount& account, const UpdateAccountReq& u) {
+    set_if_not_blank(account.email, u.email);
+    set_if_not_blank(account.full_name, u.full_name);
+    set_if_not_blank(account.cloud_api_url, u.cloud_api_url);
+    if (u.auto_sync) account.auto_sync = *u.auto_sync;
+    if (u.sync_enabled) account.sync_enabled = *u.sync_enabled;
+}
+
+Response handle_account_get(AppState& state, const Request&) {
+    const Json answer = or_500([&] {
+        return state.store.read([](const AppData& d) {
+            return Json{{"account", account_json(d.user_account)},
+                        {"pending_count", pending_count(d)}};
+        });
+    });
+    return Response::json(cloud::dump(answer));
+}
+
+Response handle_account_login(AppState& state, const Request& req) {
+    const LoginReq login = decode_body<LoginReq>(req);
+    // Read even when the request names an address: a broken store is refused
+    // before the password goes anywhere.
+    const std::string stored_url = or_500([&] {
+        return state.store.read([](const AppData& d) { return d.user_account.cloud_api_url; });
+    });
+    const std::string url = login.cloud_url ? *login.cloud_url : stored_url;
+
+    const net::HttpResult answer =
+        net::post_json(account::login_url(url), account::login_request_body(login.email, login.password),
+                       {{"Content-Type", "application/json"}}, state.sync.settings.login_timeout_ms);
+    const bool online = answer.transport_ok && answer.status < 400;
+    std::optional<account::LoginAnswer> cloud;
+    if (online) {
+        try {
+            cloud = account::read_login_answer(answer.body);
+        } catch (const std::runtime_error& e) {
+            throw HttpError(500, e.what());
+        }
+    }
+
+    or_500([&] {
+        state.store.write([&](AppData& d) {
+            UserAccount& a = d.user_account;
+            a.email = login.email;
+            a.id = account::offline_identity(login.email);
+            a.full_name = account::display_name(login.email);
+            if (cloud) {
+                if (!cloud->user_id.empty()) a.id = cloud->user_id;
+                if (!cloud->full_name.empty()) a.full_name = cloud->full_name;
+                a.auth_token = cloud->access_token;
+            }
+            a.cloud_api_url = url;
+            a.is_logged_in = true;
+        });
+    });
+    (void)state.store.save();
+
+    const SyncResult sync = run_sync(state);
+    if (sync.success) (void)state.store.save();
+
+    const Json body{{"success", true},
+                    {"message", online ? account::online_link_message(login.email)
+                                       : account::offline_link_message(login.email)},
+                    {"sync", sync_result_json(sync)}};
+    return Response::json(cloud::dump(body));
+}
+
+Response handle_account_logout(AppState& state, const Request&) {
+    or_500([&] {
+        state.store.write([](AppData& d) {
+            d.user_account.is_logged_in = false;
+            d.user_account.auth_token.clear();
+        });
+    });
+    (void)state.store.save();
+    return Response::success();
+}
+
+Response handle_account_update(AppState& state, const Request& req) {
+    const UpdateAccountReq update = decode_body<UpdateAccountReq>(req);
+    or_500([&] { state.store.write([&](AppData& d) { apply_account_update(d.user_account, update); }); });
+    (void)state.store.save();
+    state.sync.reset_backoff();  // new settings deserve a prompt attempt
+    return Response::success();
+}
+
+}  // namespace cq

@@ -1,0 +1,276 @@
+#include "sync/sync_engine.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "store/clock.hpp"
+#include "sync/cloud_payloads.hpp"
+
+namespace cq {
+namespace {
+
+using cloud::Json;
+
+bool blank(const std::string& s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+template <class R>
+std::size_t count_unsynced(const std::vector<R>& list) {
+    return static_cast<std::size_t>(
+        std::count_if(list.begin(), list.end(), [](const R& r) { return !r.synced; }));
+}
+
+template <class R>
+std::vector<R> copy_unsynced(const std::vector<R>& list) {
+    std::vector<R> out;
+    for (const R& r : list)
+        if (!r.synced) out.push_back(r);
+    return out;
+}
+
+// What a run works on, copied under the read lock.
+struct Snapshot {
+    std::string cloud_url, account_id, token;
+    std::vector<Customer> customers;
+    std::vector<Supplier> suppliers;
+    std::vector<Product> products;
+    std::vector<Document> documents;
+
+    std::size_t size() const {
+        return customers.size() + suppliers.size() + products.size() + documents.size();
+    }
+};
+
+// The copies whose push the cloud accepted, by record id.
+template <class R>
+using Accepted = std::unordered_map<std::string, std::vector<const R*>>;
+
+struct Pusher {
+    const SyncSettings& settings;
+    const Snapshot& snap;
+    net::Headers headers;
+
+    bool post(std::string_view table, Json data) const {
+        const std::string body = cloud::dump(cloud::push_message(table, std::move(data)));
+        return net::post_json(snap.cloud_url, body, headers, settings.push_timeout_ms).ok();
+    }
+
+    template <class R, class Map>
+    int push_all(std::string_view table, const std::vector<R>& records, Map&& to_data,
+                 Accepted<R>& accepted, int& pushed) const {
+        int count = 0;
+        for (const R& r : records) {
+            ++pushed;
+            if (!post(table, to_data(r, snap.account_id))) continue;
+            accepted[r.id].push_back(&r);
+            ++count;
+        }
+        return count;
+    }
+};
+
+// Marks the store records still exactly as they were sent and accepted. A
+// record edited since the copy differs from it and stays pending.
+template <class R>
+void mark_accepted(std::vector<R>& list, const Accepted<R>& accepted) {
+    if (accepted.empty()) return;
+    for (R& r : list) {
+        if (r.synced) continue;
+        const auto it = accepted.find(r.id);
+        if (it == accepted.end()) continue;
+        for (const R* sent : it->second) {
+            if (records_equal(r, *sent)) {
+                r.synced = true;
+                break;
+            }
+        }
+    }
+}
+
+void set_running(SyncState& sync, bool running) {
+    std::lock_guard lock(sync.mutex);
+    sync.running = running;
+}
+
+SyncResult run_locked(AppState& state) {
+    SyncResult result;
+    result.timestamp = rfc3339_utc_now();
+
+    Snapshot snap;
+    try {
+        state.store.read([&](const AppData& d) {
+            snap.cloud_url = d.user_account.cloud_api_url;
+            snap.account_id = d.user_account.id;
+            snap.token = d.user_account.auth_token;
+            snap.customers = copy_unsynced(d.customers);
+            snap.suppliers = copy_unsynced(d.suppliers);
+            snap.products = copy_unsynced(d.products);
+            snap.documents = copy_unsynced(d.documents);
+        });
+    } catch (const PoisonedLock&) {
+        result.message = kStorageLockError;
+        return result;
+    }
+
+    const SyncSettings& settings = state.sync.settings;
+    if (!probe_cloud(settings, snap.cloud_url, snap.token)) {
+        result.message = kRunOfflineMessage;
+        return result;
+    }
+    result.is_online = true;
+
+    const Pusher pusher{settings, snap, cloud_headers(snap.token)};
+    Accepted<Customer> customers;
+    Accepted<Supplier> suppliers;
+    Accepted<Product> products;
+    Accepted<Document> documents;
+    result.synced_customers =
+        pusher.push_all("customers", snap.customers, cloud::party_data, customers, result.pushed);
+    result.synced_suppliers =
+        pusher.push_all("suppliers", snap.suppliers, cloud::party_data, suppliers, result.pushed);
+    result.synced_products =
+        pusher.push_all("products", snap.products, cloud::product_data, products, result.pushed);
+    result.synced_documents =
+        pusher.push_all("invoices", snap.documents, cloud::invoice_data, documents, result.pushed);
+
+    // Lines follow their accepted document; their outcome changes nothing.
+    for (const Document& doc : snap.documents) {
+        if (doc.items.empty() || !documents.contains(doc.id)) continue;
+        (void)pusher.post("invoice_items", cloud::invoice_items_data(doc));
+    }
+
+    try {
+        state.store.write([&](AppData& d) {
+            mark_accepted(d.customers, customers);
+            mark_accepted(d.suppliers, suppliers);
+            mark_accepted(d.products, products);
+            mark_accepted(d.documents, documents);
+            d.user_account.last_synced_at = result.timestamp;
+        });
+    } catch (const PoisonedLock&) {
+        // Nothing marked; the counts still tell what the cloud accepted.
+    }
+
+    result.success = true;
+    result.message = run_message(result.accepted(), snap.size() > 0, snap.account_id);
+    return result;
+}
+
+}  // namespace
+
+std::size_t pending_count(const AppData& d) {
+    return count_unsynced(d.documents) + count_unsynced(d.customers) + count_unsynced(d.products) +
+           count_unsynced(d.suppliers);
+}
+
+net::Headers cloud_headers(const std::string& auth_token) {
+    net::Headers h{{"Content-Type", "application/json"}};
+    if (!auth_token.empty()) h.emplace_back("Authorization", "Bearer " + auth_token);
+    return h;
+}
+
+bool probe_cloud(const SyncSettings& settings, const std::string& cloud_url,
+                 const std::string& auth_token) {
+    // The token belongs to the cloud service only, never to the public address.
+    const bool use_cloud = !blank(cloud_url);
+    const std::string& url = use_cloud ? cloud_url : settings.probe_url;
+    const net::Headers headers = cloud_headers(use_cloud ? auth_token : std::string());
+    return net::get(url, headers, settings.probe_timeout_ms, false).transport_ok;
+}
+
+SyncResult run_sync(AppState& state) {
+    std::lock_guard run(state.sync.run_mutex);
+    set_running(state.sync, true);
+    SyncResult result;
+    try {
+        result = run_locked(state);
+    } catch (...) {
+        set_running(state.sync, false);
+        throw;
+    }
+    std::lock_guard lock(state.sync.mutex);
+    state.sync.running = false;
+    state.sync.last_result = result;
+    if (result.accepted() > 0) state.sync.failed_background_runs = 0;
+    return result;
+}
+
+std::string run_message(int accepted, bool copied_any, const std::string& account_id) {
+    if (accepted > 0)
+        return "Successfully synced " + std::to_string(accepted) +
+               " records to cloud database for account " + account_id;
+    if (copied_any) return "Cloud database connection established; local records remain secured.";
+    return "All local data is already up-to-date with cloud database.";
+}
+
+std::string status_message(bool online, std::size_t pending) {
+    if (!online) return "Working Offline. Invoices and data are saved locally on this PC.";
+    if (pending > 0)
+        return "Online. " + std::to_string(pending) + " unsynced record(s) ready to sync to cloud.";
+    return "Online. All records are synced with cloud database.";
+}
+
+nlohmann::ordered_json sync_result_json(const SyncResult& r) {
+    return nlohmann::ordered_json{{"success", r.success},
+                                  {"is_online", r.is_online},
+                                  {"synced_documents", r.synced_documents},
+                                  {"synced_customers", r.synced_customers},
+                                  {"synced_products", r.synced_products},
+                                  {"synced_suppliers", r.synced_suppliers},
+                                  {"timestamp", r.timestamp},
+                                  {"message", r.message}};
+}
+
+Response handle_sync_status(AppState& state, const Request&) {
+    struct Copy {
+        std::string user_id, user_email, user_name, cloud_url, token;
+        bool sync_enabled = true, auto_sync = true, is_logged_in = false;
+        std::size_t pending = 0;
+        OptString last_synced_at;
+    } c;
+    try {
+        state.store.read([&](const AppData& d) {
+            const UserAccount& a = d.user_account;
+            c = Copy{a.id,        a.email,         a.full_name, a.cloud_api_url,
+                     a.auth_token, a.sync_enabled, a.auto_sync, a.is_logged_in,
+                     pending_count(d), a.last_synced_at};
+        });
+    } catch (const PoisonedLock&) {
+        c = Copy{"usr_local", kOfflineEmail, "Local Account", kDefaultCloudDataUrl, "",
+                 true,        true,          false,           0,                    std::nullopt};
+    }
+    const bool online = probe_cloud(state.sync.settings, c.cloud_url, c.token);
+
+    bool running = false;
+    Json last = nullptr;
+    {
+        std::lock_guard lock(state.sync.mutex);
+        running = state.sync.running;
+        if (state.sync.last_result) last = sync_result_json(*state.sync.last_result);
+    }
+    Json status{{"is_online", online},
+                {"user_id", c.user_id},
+                {"user_email", c.user_email},
+                {"user_name", c.user_name},
+                {"cloud_url", c.cloud_url},
+                {"sync_enabled", c.sync_enabled},
+                {"auto_sync", c.auto_sync},
+                {"is_logged_in", c.is_logged_in},
+                {"pending_count", c.pending},
+                {"last_synced_at", c.last_synced_at ? Json(*c.last_synced_at) : Json(nullptr)},
+                {"message", status_message(online, c.pending)},
+                {"is_syncing", running},
+                {"last_result", last}};
+    return Response::json(cloud::dump(status));
+}
+
+Response handle_sync_trigger(AppState& state, const Request&) {
+    const SyncResult result = run_sync(state);
+    if (result.success) (void)state.store.save();
+    return Response::json(cloud::dump(sync_result_json(result)));
+}
+
+}  // namespace cq

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <future>
+
+#include "api/test_server.hpp"
+#include "store/json_write.hpp"
+
+using namespace cq;
+using namespace cq::test;
+using nlohmann::json;
+
+namespace {
+
+// Answers which route was reached and the request as the handler saw it.
+template <int N>
+Response echo(const Request& req) {
+    json j = {{"route", N}, {"method", req.method}, {"target", req.target},
+              {"path", req.path}, {"query", req.query}, {"body", req.body}};
+    return Response::json(j.dump());
+}
+
+Response refuse_with_awkward_text(const Request&) {
+    throw HttpError(400, "bad \"name\" \\ here\nnext\ttab \x01 and \xff byte");
+}
+
+Response fail_unexpectedly(const Request&) { throw std::runtime_error("secret-internal-detail"); }
+
+Response decode_customer(AppState& state, const Request& req) {
+    Customer c = decode_body<Customer>(req);
+    state.store.write([&](AppData& d) { d.customers.push_back(c); });
+    return Response::success();
+}
+
+Response read_customers(AppState& state, const Request&) {
+    return Response::json(state.store.read([](const AppData& d) { return to_json(d.customers); }));
+}
+
+Response updater_state(UpdaterStatus& u, const Request&) {
+    std::lock_guard lock(u.mutex);
+    return Response::json(json({{"state", u.state}}).dump());
+}
+
+const Route kTable[] = {
+    {"GET", "/api/documents/", Match::prefix, &echo<1>},  // a prefix listed before the exact paths
+    {"GET", "/api/documents", Match::exact, &echo<2>},
+    {"GET", "/api/overview", Match::exact, &echo<3>},
+    {"GET", "/api/fail", Match::exact, &fail_unexpectedly},
+    {"GET", "/api/refuse", Match::exact, &refuse_with_awkward_text},
+    {"GET", "/api/customers", Match::exact, &read_customers},
+    {"GET", "/api/updater/status", Match::exact, &updater_state},
+    {"POST", "/api/customers", Match::exact, &decode_customer},
+    {"POST", "/api/echo", Match::exact, &echo<4>},
+    {"DELETE", "/api/documents/", Match::prefix, &echo<5>},
+    {"DELETE", "/api/doc", Match::prefix, &echo<6>},  // overlaps the one above; order decides
+    {"DELETE", "/api/products/", Match::prefix, &echo<7>},
+};
+
+const char* kCustomer =
+    R"({"id":"cust-9","name":"Ravi","gstin":"","pan":"","email":"","phone":"","address":"",)"
+    R"("state_name":"","state_code":""})";
+
+}  // namespace
+
+TEST(RouteMatching, ExactBeforePrefixThenPrefixesInTableOrder) {
+    struct Case {
+        const char* method;
+        const char* path;
+        int route;  // 0: no route
+    };
+    const Case cases[] = {
+        {"GET", "/api/documents", 2},        {"GET", "/api/documents/", 1},
+        {"GET", "/api/documents/x", 1},      {"GET", "/api/Documents", 0},
+        {"GET", "/api/overview/", 0},        {"POST", "/api/overview", 0},
+        {"DELETE", "/api/documents/x", 5},   {"DELETE", "/api/docx", 6},
+        {"DELETE", "/api/products/", 7},     {"DELETE", "/api/products", 0},
+        {"HEAD", "/api/documents", 0},       {"get", "/api/documents", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        const Route* r = find_route(kTable, c.method, c.path);
+        if (c.route == 0) {
+            EXPECT_EQ(r, nullptr);
+        } else {
+            ASSERT_NE(r, nullptr);
+            UpdaterStatus u;
+            AppState s("unused.json", new_store());
+            Context ctx{s, u};
+            EXPECT_EQ(json::parse(dispatch(ctx, Request{c.method, c.path, c.path, "", ""}, kTable).body)["route"],
+                      c.route);
+        }
+    }
+}
+
+TEST(Routing, TargetsReachTheirHandlersVerbatim) {
+    TestServer server(kTable);
+    struct Case {
+        const char* method;
+        const char* target;
+        int route;
+        const char* path;
+        const char* query;
+    };
+    const Case cases[] = {
+        {"GET", "/api/documents?type=sale_invoice", 2, "/api/documents", "type=sale_invoice"},
+        {"GET", "/api/documents/", 1, "/api/documents/", ""},
+        {"GET", "/api/documents/a/b", 1, "/api/documents/a/b", ""},
+        {"GET", "/api/documents/a%20b", 1, "/api/documents/a%20b", ""},
+        {"GET", "/api/documents/x?y", 1, "/api/documents/x", "y"},
+        {"GET", "/api/documents?", 2, "/api/documents", ""},
+        {"DELETE", "/api/products/", 7, "/api/products/", ""},
+        {"DELETE", "/api/documents/doc-1?z=1", 5, "/api/documents/doc-1", "z=1"},
+        {"POST", "/api/echo?a=%41", 4, "/api/echo", "a=%41"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.target);
+        HttpReply r = server.request(c.method, c.target);
+        ASSERT_EQ(r.status, 200) << r.body;
+        json j = json::parse(r.body);
+        EXPECT_EQ(j["route"], c.route);
+        EXPECT_EQ(j["method"], c.method);
+        EXPECT_EQ(j["target"], c.target);
+        EXPECT_EQ(j["path"], c.path);
+        EXPECT_EQ(j["query"], c.query);
+    }
+}
+
+TEST(Routing, UnroutedMethodsAndPathsAreNotFound) {
+    TestServer server;  // the real table
+    struct Case {
+        const char* method;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"GET", "/INDEX.HTML"}, {"GET", "/api/overview/"}, {"GET", "/index.html/"},
+        {"GET", "/nothing"},    {"OPTIONS", "/api/documents"}, {"PUT", "/api/customers"},
+        {"PATCH", "/"},         {"TRACE", "/"},             {"DELETE", "/"},
+        {"POST", "/"},          {"BREW", "/"},              {"OPTIONS", "*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.target);
+        HttpReply r = server.request(c.method, c.target, std::string(c.method) == "PUT" ? "{}" : "");
+        EXPECT_EQ(r.status, 404);
+        EXPECT_EQ(r.body, R"({"error":"Not Found"})");
+        EXPECT_EQ(r.header("Content-Type"), "application/json; charset=utf-8");
+    }
+    // HEAD gets the same answer without its body.
+    HttpReply head = server.request("HEAD", "/");
+    EXPECT_EQ(head.status, 404);
+    EXPECT_EQ(head.header("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(head.header("Content-Length"), "21");
+}
+
+TEST(Routing, PageIsServedWhateverTheQuery) {
+    TestServer server;
+    const std::string page = server.request("GET", "/").body;
+    ASSERT_FALSE(page.empty());
+    for (const char* target : {"/?x=1", "/index.html", "/index.html?v=2"}) {
+        SCOPED_TRACE(target);
+        HttpReply r = server.request("GET", target);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, page);
+    }
+}
+
+TEST(Responses, BuiltInFilesCarryTheirKindsHeadersAndBytes) {
+    TestServer server;
+    struct Case {
+        const char* target;
+        const char* file;
+        const char* type;
+        const char* cache;
+    };
+    const Case cases[] = {
+        {"/", "web/index.html", "text/html; charset=utf-8", "no-cache"},
+        {"/style.css", "web/style.css", "text/css; charset=utf-8", "no-cache"},
+        {"/assets/icon.ico", "web/assets/icon.ico", "image/x-icon", "public, max-age=86400"},
+        {"/assets/logo.png", "web/assets/logo.png", "image/png", "public, max-age=86400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        // A browser's usual headers must not change the bytes (no compression, no ranges).
+        HttpReply r = server.request("GET", c.target, "", {{"Accept-Encoding", "gzip, deflate, br"}, {"Range", "bytes=0-3"}});
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.header("Content-Type"), c.type);
+        EXPECT_EQ(r.header("Cache-Control"), c.cache);
+        EXPECT_EQ(r.header("Content-Encoding"), std::nullopt);
+        EXPECT_EQ(r.body, read_file(std::filesystem::path(COPPERQUILL_SOURCE_DIR) / c.file));
+    }
+    HttpReply js = server.request("GET", "/app.js");
+    EXPECT_EQ(js.header("Content-Type"), "application/javascript; charset=utf-8");
+    EXPECT_EQ(js.header("Cache-Control"), "no-cache");
+    EXPECT_EQ(js.body.rfind(read_file(std::filesystem::path(COPPERQUILL_SOURCE_DIR) / "web/src/shell.js"), 0), 0u);
+}
+
+TEST(Responses, JsonAnswersAndErrorBodies) {
+    TestServer server(kTable);
+    HttpReply ok = server.request("POST", "/api/customers", kCustomer);
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.body, R"({"success":true})");
+    EXPECT_EQ(ok.header("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(ok.header("Cache-Control"), "no-cache");
+    EXPECT_EQ(json::parse(server.request("GET", "/api/customers").body)[0]["name"], "Ravi");
+
+    HttpReply bad = server.request("GET", "/api/refuse");
+    EXPECT_EQ(bad.status, 400);
+    json j = json::parse(bad.body);  // valid JSON despite quotes, controls and a stray byte
+    ASSERT_EQ(j.size(), 1u);
+    EXPECT_EQ(j["error"], "bad \"name\" \\ here\nnext\ttab \x01 and \xEF\xBF\xBD byte");
+}
+
+TEST(Responses, BodiesThatAreNotUtf8OrNotTheRecordAre400) {
+    TestServer server(kTable);
+    HttpReply latin1 = server.request("POST", "/api/customers", "{\"name\":\"Caf\xE9\"}");
+    EXPECT_EQ(latin1.status, 400);
+    EXPECT_EQ(latin1.body, R"({"error":"stream did not contain valid UTF-8"})");
+
+    HttpReply missing = server.request("POST", "/api/customers", R"({"id":"c"})");
+    EXPECT_EQ(missing.status, 400);
+    EXPECT_NE(json::parse(missing.body)["error"].get<std::string>().find("missing field"), std::string::npos);
+
+    HttpReply empty = server.request("POST", "/api/customers");  // no body at all
+    EXPECT_EQ(empty.status, 400);
+}
+
+TEST(Responses, AFailingHandlerAnswers500AndTheServerGoesOn) {
+    TestServer server(kTable);
+    Connection c(server.port());
+    HttpReply r = c.request("GET", "/api/fail");
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.body, R"({"error":"Internal Server Error"})");
+    for (const auto& [k, v] : r.headers) EXPECT_EQ(v.find("secret-internal-detail"), std::string::npos) << k;
+    const std::string log = read_file(server.crash_log());
+    EXPECT_NE(log.find("GET /api/fail"), std::string::npos) << log;
+    EXPECT_NE(log.find("secret-internal-detail"), std::string::npos) << log;
+    // The same connection and new ones go on working.
+    EXPECT_EQ(c.request("GET", "/api/documents").status, 200);
+    EXPECT_EQ(server.request("GET", "/api/updater/status").body, R"({"state":"idle"})");
+}
+
+TEST(Concurrency, ASlowRequestDoesNotHoldUpOthers) {
+    static std::promise<void> release;
+    static std::atomic<bool> entered{false};
+    release = {};
+    entered = false;
+    static const Route table[] = {
+        {"GET", "/slow", Match::exact,
+         +[](const Request&) {
+             entered = true;
+             release.get_future().wait();
+             return Response::success();
+         }},
+        {"GET", "/fast", Match::exact, &echo<1>},
+    };
+    TestServer server(table);
+    auto slow = std::async(std::launch::async, [&] { return server.request("GET", "/slow"); });
+    while (!entered) std::this_thread::yield();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(server.request("GET", "/fast").status, 200);
+    release.set_value();
+    EXPECT_EQ(slow.get().status, 200);
+}
