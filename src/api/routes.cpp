@@ -7,6 +7,7 @@
 #include "app/failure.hpp"
 #include "sync/account_handlers.hpp"
 #include "sync/sync_engine.hpp"
+#include "updater/updater_handlers.hpp"
 
 namespace cq {
 
@@ -41,14 +42,19 @@ const Route kRoutes[] = {
     // GET: API reads
     {"GET", "/api/account", Match::exact, &handle_account_get},
     {"GET", "/api/sync/status", Match::exact, &handle_sync_status},
+    {"GET", "/api/updater/status", Match::exact, &handle_updater_status},
 
     // GET: one document ("/api/documents/" + identifier)
 
     // POST: API changes and actions
     {"POST", "/api/sync/trigger", Match::exact, &handle_sync_trigger},
     {"POST", "/api/account/login", Match::exact, &handle_account_login},
+    {"POST", "/api/updater/check", Match::exact, &handle_updater_check},
     {"POST", "/api/account/update", Match::exact, &handle_account_update},
     {"POST", "/api/account/logout", Match::exact, &handle_account_logout},
+    {"POST", "/api/updater/toggle", Match::exact, &handle_updater_toggle},
+    {"POST", "/api/updater/install", Match::exact, &handle_updater_install},
+    {"POST", "/api/updater/download", Match::exact, &handle_updater_download},
 
     // DELETE: records by identifier
 };

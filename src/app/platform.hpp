@@ -42,9 +42,12 @@ std::string protect_secret(std::string_view clear);
 // Reverses protect_secret; false when `stored` is not in protected form or
 // cannot be opened with this user's key.
 bool unprotect_secret(std::string_view stored, std::string& clear);
+// True when `stored` carries the protected-form marker (whether or not it opens).
+bool is_protected_form(std::string_view stored);
 
 // Starts a detached process without a console window; does not wait. False
-// when it could not be started.
+// when it could not be started (a program not found included), with errno
+// telling why.
 bool spawn_detached(const std::vector<std::string>& argv);
 
 // Opens an address in the user's default browser (xdg-open on Linux).

@@ -148,7 +148,11 @@ bool spawn_detached(const std::vector<std::string>& argv) {
         n = ::read(report[0], &err, sizeof err);
     } while (n < 0 && errno == EINTR);
     ::close(report[0]);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+    if (n > 0) {
+        errno = err;  // why exec failed, for the caller's message
+        return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool open_in_browser(const std::string& url) { return spawn_detached({"xdg-open", url}); }

@@ -132,6 +132,8 @@ std::string protect_secret(std::string_view clear) {
     return std::string(kMarker) + base64_encode(sealed);
 }
 
+bool is_protected_form(std::string_view stored) { return stored.starts_with(kMarker); }
+
 bool unprotect_secret(std::string_view stored, std::string& clear) {
     if (stored.substr(0, kMarker.size()) != kMarker) return false;
     auto sealed = base64_decode(stored.substr(kMarker.size()));

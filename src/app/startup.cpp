@@ -62,7 +62,16 @@ int run_app(int argc, char** argv) {
     if (!instance.first) return report_other_copy(cl.headless, instance.running_port);
 
     const auto store_file = data / kStoreFileName;
-    const SecretCodec codec{platform::protect_secret, platform::unprotect_secret};
+    // A token in protected form that no longer opens (another user's key, a
+    // damaged file) is dropped: the user links the account again. Only a value
+    // without the marker is taken as a token kept in the clear by an older store.
+    const SecretReader read_token = [](std::string_view stored, std::string& clear) {
+        if (platform::unprotect_secret(stored, clear)) return true;
+        if (!platform::is_protected_form(stored)) return false;
+        clear.clear();
+        return true;
+    };
+    const SecretCodec codec{platform::protect_secret, read_token};
     AppData loaded = load_store(store_file, codec, log_load_problem);
 
     // Shared with every thread until the process ends, so never destroyed.

@@ -1,4 +1,6 @@
-// The background update-check thread, started once at start-up.
+// The background update thread: a check 10 seconds after start, then one every
+// 4 hours, for as long as the process runs. With automatic updates off the
+// checks still run and report, but start no download.
 #pragma once
 
 #include "updater/updater_status.hpp"

@@ -38,8 +38,7 @@ Response read_customers(AppState& state, const Request&) {
 }
 
 Response updater_state(UpdaterStatus& u, const Request&) {
-    std::lock_guard lock(u.mutex);
-    return Response::json(json({{"state", u.state}}).dump());
+    return Response::json(json({{"state", u.info().state}}).dump());
 }
 
 const Route kTable[] = {

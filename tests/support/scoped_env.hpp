@@ -11,6 +11,11 @@ namespace cq::test {
 class ScopedEnv {
 public:
     ScopedEnv() = default;
+    // One variable; nullptr unsets it.
+    ScopedEnv(const char* name, const char* value) {
+        set(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ScopedEnv(const char* name, const std::string& value) { set(name, value); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
     ~ScopedEnv() {

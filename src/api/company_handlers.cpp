@@ -1,0 +1,76 @@
+#include "api/company_handlers.hpp"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "api/record_ops.hpp"
+
+namespace cq {
+
+Response handle_list_companies(AppState& state, const Request&) {
+    // A generic JSON object (keys sorted) built from each company's own form.
+    auto answer = state.store.read([](const AppData& d) {
+        nlohmann::json companies = nlohmann::json::array();
+        for (const Profile& p : d.companies) companies.push_back(nlohmann::json::parse(to_json(p)));
+        return nlohmann::json{{"active_company_id", d.active_company_id},
+                              {"companies", std::move(companies)}};
+    });
+    return Response::json(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+Response handle_save_company(AppState& state, const Request& req) {
+    Profile company = decode_body<Profile>(req);
+    if (company.id.empty()) company.id = new_id("comp-");
+    company.synced = false;
+    state.store.write([&](AppData& d) {
+        fill_owner(company, d);
+        replace_or_append(d.companies, company);
+        if (d.active_company_id.empty() || d.active_company_id == company.id) {
+            d.profile = company;
+            d.active_company_id = company.id;
+        }
+    });
+    state.store.save();
+    return json_answer(company);
+}
+
+Response handle_switch_company(AppState& state, const Request& req) {
+    SwitchCompanyReq body;
+    try {
+        body = decode_body<SwitchCompanyReq>(req);
+    } catch (const HttpError&) {
+        // Text that is not JSON keeps the reader's message; JSON of another
+        // shape (not an object, no `company_id`, not a string) is this one.
+        if (!nlohmann::json::accept(req.body)) throw;
+        throw HttpError(400, "company_id is required");
+    }
+    state.store.write([&](AppData& d) {
+        auto it = std::find_if(d.companies.begin(), d.companies.end(),
+                               [&](const Profile& p) { return p.id == body.company_id; });
+        if (it == d.companies.end()) throw HttpError(404, "Company not found");
+        d.profile = *it;
+        d.active_company_id = body.company_id;
+    });
+    state.store.save();
+    return Response::success();
+}
+
+Response handle_get_profile(AppState& state, const Request&) {
+    return state.store.read([](const AppData& d) { return json_answer(d.profile); });
+}
+
+Response handle_save_profile(AppState& state, const Request& req) {
+    // The id is kept as sent, even when empty: no identifier is made here.
+    Profile profile = decode_body<Profile>(req);
+    profile.synced = false;
+    state.store.write([&](AppData& d) {
+        fill_owner(profile, d);
+        d.profile = profile;
+        replace_or_append(d.companies, profile);
+    });
+    state.store.save();
+    return Response::success();
+}
+
+}  // namespace cq

@@ -1,0 +1,43 @@
+#include "api/inventory_handlers.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "api/record_ops.hpp"
+#include "store/clock.hpp"
+
+namespace cq {
+
+Response handle_adjust_stock(AppState& state, const Request& req) {
+    const AdjustReq adjust = decode_body<AdjustReq>(req);
+    StockAdjustment entry{.id = new_id("adj-"),
+                          .product_id = adjust.product_id,
+                          .product_name = {},
+                          .qty_change = adjust.qty_change,
+                          .reason = adjust.reason,
+                          .date = local_minute_now(),
+                          .remaining_stock = 0.0};
+
+    const std::optional<Product> adjusted = state.store.write([&](AppData& d) -> std::optional<Product> {
+        auto it = std::find_if(d.products.begin(), d.products.end(),
+                               [&](const Product& p) { return p.id == adjust.product_id; });
+        if (it == d.products.end()) return std::nullopt;
+        const double stock = it->current_stock + adjust.qty_change;
+        if (!std::isfinite(stock)) throw HttpError(400, "qty_change puts the stock out of range");
+        it->current_stock = stock;
+        entry.product_name = it->name;
+        entry.remaining_stock = stock;
+        d.stock_adjustments.insert(d.stock_adjustments.begin(), entry);
+        return *it;
+    });
+    state.store.save();
+    if (!adjusted) throw HttpError(404, "Product not found");
+    return json_answer(*adjusted);
+}
+
+Response handle_list_adjustments(AppState& state, const Request&) {
+    return state.store.read([](const AppData& d) { return json_answer(d.stock_adjustments); });
+}
+
+}  // namespace cq

@@ -1,0 +1,80 @@
+#include "api/master_handlers.hpp"
+
+#include <string_view>
+#include <vector>
+
+#include "api/record_ops.hpp"
+
+namespace cq {
+namespace {
+
+// What sets one kind of master data apart from another: the list that holds
+// it, the prefix of the identifiers the server makes, and the collection path
+// (a delete names the record after "<path>/"). Whether the kind carries
+// `user_id` and `synced` follows from the record type (OwnedRecord).
+template <class R>
+struct MasterKind {
+    std::vector<R> AppData::*list;
+    std::string_view id_prefix;
+    std::string_view path;
+};
+
+const MasterKind<Customer> kCustomers{&AppData::customers, "cust-", "/api/customers"};
+const MasterKind<Supplier> kSuppliers{&AppData::suppliers, "sup-", "/api/suppliers"};
+const MasterKind<Product> kProducts{&AppData::products, "prod-", "/api/products"};
+const MasterKind<Transporter> kTransporters{&AppData::transporters, "tr-", "/api/transporters"};
+
+template <class R>
+Response list_records(AppState& state, const MasterKind<R>& kind) {
+    return state.store.read([&](const AppData& d) { return json_answer(d.*kind.list); });
+}
+
+template <class R>
+Response save_record(AppState& state, const Request& req, const MasterKind<R>& kind) {
+    R record = decode_body<R>(req);
+    require_finite(record);
+    if (record.id.empty()) record.id = new_id(kind.id_prefix);
+    if constexpr (OwnedRecord<R>) record.synced = false;
+    state.store.write([&](AppData& d) {
+        if constexpr (OwnedRecord<R>) fill_owner(record, d);
+        replace_or_append(d.*kind.list, record);
+    });
+    state.store.save();
+    return json_answer(record);
+}
+
+template <class R>
+Response delete_records(AppState& state, const Request& req, const MasterKind<R>& kind) {
+    // The identifier is the rest of the path after "<collection>/", verbatim.
+    const std::string_view path = req.path;
+    if (path.size() <= kind.path.size() || !path.starts_with(kind.path) ||
+        path[kind.path.size()] != '/') {
+        throw HttpError(404, "Not Found");
+    }
+    const std::string id(path.substr(kind.path.size() + 1));
+    state.store.write([&](AppData& d) { std::erase_if(d.*kind.list, [&](const R& r) { return r.id == id; }); });
+    state.store.save();
+    return Response::success();
+}
+
+}  // namespace
+
+Response handle_list_customers(AppState& s, const Request&) { return list_records(s, kCustomers); }
+Response handle_save_customer(AppState& s, const Request& r) { return save_record(s, r, kCustomers); }
+Response handle_delete_customer(AppState& s, const Request& r) { return delete_records(s, r, kCustomers); }
+
+Response handle_list_suppliers(AppState& s, const Request&) { return list_records(s, kSuppliers); }
+Response handle_save_supplier(AppState& s, const Request& r) { return save_record(s, r, kSuppliers); }
+Response handle_delete_supplier(AppState& s, const Request& r) { return delete_records(s, r, kSuppliers); }
+
+Response handle_list_products(AppState& s, const Request&) { return list_records(s, kProducts); }
+Response handle_save_product(AppState& s, const Request& r) { return save_record(s, r, kProducts); }
+Response handle_delete_product(AppState& s, const Request& r) { return delete_records(s, r, kProducts); }
+
+Response handle_list_transporters(AppState& s, const Request&) { return list_records(s, kTransporters); }
+Response handle_save_transporter(AppState& s, const Request& r) { return save_record(s, r, kTransporters); }
+Response handle_delete_transporter(AppState& s, const Request& r) {
+    return delete_records(s, r, kTransporters);
+}
+
+}  // namespace cq

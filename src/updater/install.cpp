@@ -1,0 +1,64 @@
+#include "updater/install.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "app/platform.hpp"
+#include "store/store.hpp"
+#include "updater/file_digest.hpp"
+
+namespace cq {
+
+namespace {
+
+constexpr auto kExitDelay = std::chrono::milliseconds(500);
+
+}  // namespace
+
+std::string installed_exe_path() {
+    if (auto programs = platform::env("ProgramFiles")) return *programs + "\\Copperquill\\copperquill.exe";
+    return "C:\\Program Files\\Copperquill\\copperquill.exe";
+}
+
+std::string install_command(const std::string& package_path, const std::string& exe_path) {
+    return "timeout /t 2 /nobreak > nul & msiexec.exe /i \"" + package_path +
+           "\" /qn /norestart & timeout /t 1 /nobreak > nul & start \"\" \"" + exe_path + "\"";
+}
+
+void start_install(UpdaterStatus& status) {
+    std::optional<std::string> path;
+    std::string digest;
+    status.read([&](const UpdaterState& s) {
+        path = s.info.downloaded_path;
+        digest = s.ready_digest;
+    });
+    if (!path) throw Refusal(500, "No update installer downloaded yet.");
+    std::error_code ec;
+    if (!std::filesystem::exists(*path, ec)) throw Refusal(500, "Downloaded update file not found on disk.");
+    const auto actual = sha256_file(*path);
+    if (!actual || !digests_match(*actual, digest))
+        throw Refusal(500, "Downloaded update file no longer matches its checksum; it was not installed.");
+
+    const std::string exe = installed_exe_path();
+    // The paths are quoted, not escaped: a quotation mark inside one would end
+    // the quoting and let the rest run as commands.
+    if (path->find('"') != std::string::npos || exe.find('"') != std::string::npos)
+        throw Refusal(500, "Failed to spawn updater command: a path contains a quotation mark");
+    errno = 0;
+    if (!platform::spawn_detached({"cmd.exe", "/C", install_command(*path, exe)})) {
+        const int err = errno;
+        throw Refusal(500, "Failed to spawn updater command: " +
+                               (err != 0 ? std::generic_category().message(err)
+                                         : std::string("the command shell could not be started")));
+    }
+    std::thread([exit = status.exit_action] {
+        std::this_thread::sleep_for(kExitDelay);
+        exit(0);
+    }).detach();
+}
+
+}  // namespace cq

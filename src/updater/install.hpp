@@ -1,0 +1,26 @@
+// Installing a downloaded update: the command line handed to the Windows
+// command shell, and the install itself.
+#pragma once
+
+#include <string>
+
+#include "updater/updater_status.hpp"
+
+namespace cq {
+
+// ProgramFiles + "\Copperquill\copperquill.exe", or
+// "C:\Program Files\Copperquill\copperquill.exe" when ProgramFiles is not set.
+std::string installed_exe_path();
+
+// The line run by "cmd.exe /C": wait two seconds, install the package silently,
+// wait one second, start the installed program. Both paths go inside double
+// quotes unchanged.
+std::string install_command(const std::string& package_path, const std::string& exe_path);
+
+// Checks the downloaded package (present, on disk, digest unchanged), starts
+// the install command detached, and starts the thread that ends the process
+// with code 0 after 500 ms through status.exit_action. Throws Refusal(500, ...)
+// when it cannot install; nothing is started then.
+void start_install(UpdaterStatus& status);
+
+}  // namespace cq

@@ -1,0 +1,158 @@
+#include "updater/update_check.hpp"
+
+#include <charconv>
+#include <optional>
+#include <string>
+
+#include "net/http_client.hpp"
+#include "store/clock.hpp"
+#include "store/json_read.hpp"
+#include "updater/download.hpp"
+#include "updater/file_digest.hpp"
+#include "updater/update_server.hpp"
+
+namespace cq {
+
+namespace {
+
+constexpr long kCheckTimeoutMs = 5'000;
+
+std::string_view trim(std::string_view s) {
+    constexpr std::string_view space = " \t\n\v\f\r";
+    const auto first = s.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(space) - first + 1);
+}
+
+std::optional<std::uint64_t> piece_number(std::string_view piece) {
+    if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
+    if (piece.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+    if (ec != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
+    return value;
+}
+
+// True when the package at downloaded_path is `manifest`'s version and still
+// matches its digest, so it need not be fetched again. Hashes with no lock held.
+bool already_downloaded(const UpdaterStatus& status, const VersionManifest& manifest) {
+    std::optional<std::string> path;
+    bool same = false;
+    status.read([&](const UpdaterState& s) {
+        path = s.info.downloaded_path;
+        same = s.ready_version == manifest.version && digests_match(s.ready_digest, manifest.sha256);
+    });
+    if (!same || !path) return false;
+    const auto actual = sha256_file(*path);
+    return actual && digests_match(*actual, manifest.sha256);
+}
+
+void settle(UpdaterStatus& status, const std::string& message) {
+    status.write([&](UpdaterState& s) {
+        s.info.state = "idle";
+        s.info.message = message;
+    });
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> version_numbers(std::string_view version) {
+    version = trim(version);
+    while (!version.empty() && version.front() == 'v') version.remove_prefix(1);
+    std::vector<std::uint64_t> numbers;
+    while (true) {
+        const auto dot = version.find('.');
+        if (auto n = piece_number(version.substr(0, dot))) numbers.push_back(*n);
+        if (dot == std::string_view::npos) break;
+        version.remove_prefix(dot + 1);
+    }
+    return numbers;
+}
+
+bool is_newer_version(std::string_view candidate, std::string_view current) {
+    return version_numbers(candidate) > version_numbers(current);
+}
+
+VersionManifest read_manifest(std::string_view body) {
+    if (!valid_utf8(body)) throw JsonError("stream did not contain valid UTF-8");
+    return read_json<VersionManifest>(body);
+}
+
+UpdaterInfo run_check(UpdaterStatus& status, CheckMode mode) {
+    const std::string started = rfc3339_utc_now();
+    status.write([&](UpdaterState& s) {
+        s.info.state = "checking";
+        s.info.message = "Checking for new versions...";
+        s.info.last_checked_at = started;
+    });
+
+    const net::HttpResult answer = net::get(manifest_url(), {}, kCheckTimeoutMs);
+    if (!answer.transport_ok || answer.status >= 400) {
+        settle(status, "Working offline. Could not reach update server.");
+        return status.info();
+    }
+    VersionManifest manifest;
+    try {
+        manifest = read_manifest(answer.body);
+    } catch (const JsonError& e) {
+        settle(status, std::string("Failed to parse version manifest: ") + e.what());
+        return status.info();
+    }
+
+    const bool newer = is_newer_version(manifest.version, kAppVersion);
+    const bool on_disk = newer && already_downloaded(status, manifest);
+    std::uint64_t id = 0;
+    UpdaterInfo after = unavailable_updater_info();
+    status.write([&](UpdaterState& s) {
+        s.info.latest_version = manifest.version;
+        s.info.update_available = newer;
+        s.info.release_notes = manifest.release_notes;
+        s.digest = manifest.sha256;
+        s.info.state = "idle";
+        s.info.message = newer ? "New version v" + manifest.version + " is available!"
+                               : std::string("Copperquill v") + kAppVersion + " is the latest version.";
+        if (newer) {
+            if (s.downloading_version == manifest.version) {
+                s.info.state = "downloading";
+                s.info.message = downloading_message(manifest.version);
+            } else if (on_disk && s.ready_version == manifest.version) {
+                s.info.state = "ready";
+                s.info.message = ready_message(manifest.version);
+            } else if (mode == CheckMode::on_request || s.info.auto_update_enabled) {
+                id = claim_download(s, manifest.version, manifest.sha256);
+            }
+        }
+        after = s.info;  // the check's own outcome, before the download reports
+    });
+    if (id != 0) {
+        start_download_thread(status,
+                              {manifest.version, manifest.download_url, manifest.sha256,
+                               manifest.release_notes},
+                              id);
+    }
+    return after;
+}
+
+UpdaterInfo download_latest(UpdaterStatus& status) {
+    DownloadJob job;
+    std::uint64_t id = 0;
+    UpdaterInfo after = unavailable_updater_info();
+    status.write([&](UpdaterState& s) {
+        const std::string version = s.info.latest_version;
+        bool downloading = s.info.update_available && s.downloading_version == version;
+        if (s.info.update_available && !downloading) {
+            id = claim_download(s, version, s.digest);
+            job = {version, installer_url(version), s.digest, s.info.release_notes};
+            downloading = id != 0;
+        }
+        if (downloading) {
+            s.info.state = "downloading";
+            s.info.message = "Downloading update in the background...";
+        }
+        after = s.info;  // read before the download thread reports
+    });
+    if (id != 0) start_download_thread(status, std::move(job), id);
+    return after;
+}
+
+}  // namespace cq

@@ -1,0 +1,58 @@
+#include "updater/update_server.hpp"
+
+#include <cstdio>
+
+#include "app/platform.hpp"
+
+#ifndef COPPERQUILL_UPDATE_URL
+#define COPPERQUILL_UPDATE_URL "https://updates.copperquill.invalid"
+#endif
+
+namespace cq {
+
+namespace {
+
+bool is_alnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool is_file_name_char(char c) { return is_alnum(c) || c == '.' || c == '-' || c == '_' || c == '+'; }
+
+}  // namespace
+
+std::string update_base_url() {
+    std::string base = COPPERQUILL_UPDATE_URL;
+    if (auto over = platform::env("COPPERQUILL_UPDATE_URL"); over && !over->empty()) base = *over;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
+}
+
+std::string manifest_url() { return update_base_url() + "/downloads/version.json"; }
+
+std::string installer_url(std::string_view version) {
+    std::string encoded;
+    for (char c : version) {
+        if (is_file_name_char(c) || c == '~') {
+            encoded += c;
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+            encoded += buf;
+        }
+    }
+    return update_base_url() + "/downloads/Copperquill-Setup-" + encoded + ".msi";
+}
+
+std::string installer_file_name(std::string_view version) {
+    std::string name = "Copperquill-Setup-";
+    for (char c : version) name += is_file_name_char(c) ? c : '_';
+    return name + ".msi";
+}
+
+std::filesystem::path download_dir() {
+    if (auto local = platform::env("LOCALAPPDATA"))
+        return std::filesystem::path(*local) / "Copperquill" / "updates";
+    return platform::temp_dir() / "Copperquill_updates";
+}
+
+}  // namespace cq

@@ -1,0 +1,132 @@
+#include "api/backup_handlers.hpp"
+#include "handler_fixture.hpp"
+#include "store/json_read.hpp"
+
+namespace cq::test {
+namespace {
+
+// A stand-in for the platform's secret protection: reversible, and visibly
+// not the clear text.
+std::string wrap_secret(std::string_view clear) { return "wrapped:" + std::string(clear.rbegin(), clear.rend()); }
+bool unwrap_secret(std::string_view stored, std::string& clear) {
+    if (!stored.starts_with("wrapped:")) return false;
+    stored.remove_prefix(8);
+    clear.assign(stored.rbegin(), stored.rend());
+    return true;
+}
+
+class Backup : public HandlerTest {
+protected:
+    Backup() : HandlerTest(SecretCodec{wrap_secret, unwrap_secret}) {
+        state.store.write([](AppData& d) {
+            d.user_account.auth_token = "tok-SECRET-123";
+            d.user_account.is_logged_in = true;
+            d.user_account.email = "owner@example.in";
+            Product p = record_defaults<Product>();
+            p.id = "prod-9";
+            p.name = "Ghee 1 kg";
+            p.price = 250;
+            p.current_stock = 2.5;
+            d.products.push_back(p);
+            d.next_invoice_num = 42;
+        });
+    }
+    std::string backup() {
+        Response r = call(handle_backup, "GET", "/api/backup");
+        EXPECT_EQ(r.status, 200);
+        return r.body;
+    }
+    Response restore(const std::string& body) { return call(handle_restore, "POST", "/api/restore", body); }
+};
+
+TEST_F(Backup, IsTheStoreFileTextWithTheTokenBlank) {
+    const std::string text = backup();
+    EXPECT_EQ(text.find("tok-SECRET-123"), std::string::npos);
+    std::string expected = state.store.file_text();
+    const std::string stored_token = "\"auth_token\": \"" + wrap_secret("tok-SECRET-123") + "\"";
+    const auto at = expected.find(stored_token);
+    ASSERT_NE(at, std::string::npos) << expected;
+    expected.replace(at, stored_token.size(), "\"auth_token\": \"\"");
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(text.rfind("{\n  \"user_account\": {\n    \"id\": \"usr_local\",", 0), 0u);
+}
+
+TEST_F(Backup, RestoreRoundTripReplacesEverythingAndIsSaved) {
+    const std::string first = backup();
+    state.store.write([](AppData& d) {
+        d.products.clear();
+        d.next_invoice_num = 7;
+        d.active_company_id = "elsewhere";
+    });
+    const Response r = restore(first);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, R"({"success":true})");
+    EXPECT_EQ(backup(), first);
+
+    const AppData now = snapshot();
+    EXPECT_EQ(now.user_account.auth_token, "");
+    EXPECT_TRUE(now.user_account.is_logged_in);
+    EXPECT_EQ(now.next_invoice_num, 42u);
+    // What was restored was written and reads back as the same store.
+    EXPECT_TRUE(read_json<AppData>(file_text(), unwrap_secret) == now);
+}
+
+TEST_F(Backup, RestoringAStoreFileDropsItsToken) {
+    ASSERT_EQ(restore(state.store.file_text()).status, 200);
+    const AppData now = snapshot();
+    EXPECT_EQ(now.user_account.auth_token, "");
+    EXPECT_EQ(now.user_account.email, "owner@example.in");
+    EXPECT_EQ(now.products.size(), 1u);
+}
+
+TEST_F(Backup, RestoreKeepsPlaceholdersUntilTheNextStart) {
+    Json text = Json::parse(backup());
+    text["profile"]["company_name"] = "My Business Pvt Ltd";
+    text["customers"] = Json::parse(
+        R"([{"id":"cust-1","name":"Sample","gstin":"","pan":"","email":"","phone":"","address":"",)"
+        R"("state_name":"","state_code":""}])");
+    text["documents"] = Json::array();
+    ASSERT_EQ(restore(text.dump()).status, 200);
+    const AppData now = snapshot();
+    EXPECT_EQ(now.profile.company_name, "My Business Pvt Ltd");
+    ASSERT_EQ(now.customers.size(), 1u);
+    EXPECT_EQ(now.customers[0].id, "cust-1");
+    EXPECT_EQ(now.next_invoice_num, 42u);
+}
+
+TEST_F(Backup, RefusedRestoresLeaveStoreAndFileAlone) {
+    ASSERT_EQ(state.store.save(), std::nullopt);
+    const std::string file_before = file_text();
+    const std::string backup_before = backup();
+    std::string missing_counter = backup_before;
+    missing_counter.replace(missing_counter.find("\"next_invoice_num\""), 1, "\"x");
+    std::string huge_price = backup_before;
+    huge_price.replace(huge_price.find("\"price\": 250.0"), 14, "\"price\": 1e999");
+
+    struct Case {
+        std::string body;
+        std::string message_start;
+    };
+    const Case cases[] = {
+        {"this is not json", "Invalid backup JSON: "},
+        {missing_counter, "Invalid backup JSON: missing field `next_invoice_num`"},
+        {huge_price, "Invalid backup JSON: "},
+        {backup_before + "{}", "Invalid backup JSON: "},
+        {"[]", "Invalid backup JSON: "},
+        {"\xc3\x28", "stream did not contain valid UTF-8"},
+    };
+    for (const Case& c : cases) {
+        const Response r = restore(c.body);
+        EXPECT_EQ(r.status, 400) << c.body.substr(0, 40);
+        const std::string message = Json::parse(r.body)["error"];
+        EXPECT_EQ(message.rfind(c.message_start, 0), 0u) << message;
+    }
+    const std::string not_json = Json::parse(restore("this is not json").body)["error"];
+    EXPECT_NE(not_json.find("line 1"), std::string::npos) << not_json;
+
+    EXPECT_EQ(backup(), backup_before);
+    EXPECT_EQ(file_text(), file_before);
+}
+
+}  // namespace
+}  // namespace cq::test

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "store/json_read.hpp"
+#include "store/json_write.hpp"
+#include "support/scoped_env.hpp"
+#include "updater/update_check.hpp"
+#include "updater/update_server.hpp"
+
+namespace cq {
+namespace {
+
+using testing::ScopedEnv;
+
+TEST(Manifest, ReadsAllKeysAndIgnoresUnknownOnes) {
+    const auto m = read_manifest(R"({"version":"1.2.0","release_date":"2026-01-10",
+        "download_url":"https://u.example/p.msi","sha256":"AB12","release_notes":"Fixes",
+        "channel":"stable"})");
+    EXPECT_EQ(m.version, "1.2.0");
+    EXPECT_EQ(m.release_date, "2026-01-10");
+    EXPECT_EQ(m.download_url, "https://u.example/p.msi");
+    EXPECT_EQ(m.sha256, "AB12");
+    EXPECT_EQ(m.release_notes, "Fixes");
+}
+
+TEST(Manifest, OptionalKeysDefaultToEmpty) {
+    const auto m = read_manifest(R"({"version":"1.2.0","release_date":"d","download_url":"u"})");
+    EXPECT_EQ(m.sha256, "");
+    EXPECT_EQ(m.release_notes, "");
+}
+
+TEST(Manifest, RefusesWhatIsNotAManifest) {
+    struct Case {
+        const char* body;
+        const char* message_part;
+    };
+    const Case cases[] = {
+        {R"({"version":"1.2.0","release_date":"d"})", "missing field `download_url`"},
+        {R"({"release_date":"d","download_url":"u"})", "missing field `version`"},
+        {R"({"version":"1.2.0","download_url":"u"})", "missing field `release_date`"},
+        {R"({"version":120,"release_date":"d","download_url":"u"})", ""},
+        {R"(["1.2.0"])", ""},
+        {"<html>Not here</html>", ""},
+        {"", ""},
+        {"{\"version\":\"1.2.\xff\",\"release_date\":\"d\",\"download_url\":\"u\"}", ""},
+    };
+    for (const auto& c : cases) {
+        try {
+            read_manifest(c.body);
+            ADD_FAILURE() << "accepted: " << c.body;
+        } catch (const JsonError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos)
+                << e.what() << " for " << c.body;
+        }
+    }
+}
+
+TEST(UpdateServer, BaseAddressComesFromTheEnvironmentWhenSet) {
+    {
+        ScopedEnv env("COPPERQUILL_UPDATE_URL", "http://127.0.0.1:9/");
+        EXPECT_EQ(manifest_url(), "http://127.0.0.1:9/downloads/version.json");
+        EXPECT_EQ(installer_url("1.2.0"), "http://127.0.0.1:9/downloads/Copperquill-Setup-1.2.0.msi");
+        EXPECT_EQ(installer_url(" 1.2 rc"), "http://127.0.0.1:9/downloads/Copperquill-Setup-%201.2%20rc.msi");
+    }
+    for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+        ScopedEnv env("COPPERQUILL_UPDATE_URL", unset);
+        EXPECT_EQ(update_base_url(), COPPERQUILL_UPDATE_URL);
+    }
+}
+
+TEST(UpdateServer, InstallerFileNameNeverLeavesTheFolder) {
+    EXPECT_EQ(installer_file_name("1.2.0"), "Copperquill-Setup-1.2.0.msi");
+    EXPECT_EQ(installer_file_name("../../evil"), "Copperquill-Setup-.._.._evil.msi");
+    EXPECT_EQ(installer_file_name("1.2\\..\\x y"), "Copperquill-Setup-1.2_.._x_y.msi");
+}
+
+TEST(UpdateServer, DownloadFolderUnderLocalAppDataElseTemp) {
+    {
+        ScopedEnv env("LOCALAPPDATA", "/home/u/local");
+        EXPECT_EQ(download_dir(), std::filesystem::path("/home/u/local/Copperquill/updates"));
+    }
+    {
+        ScopedEnv env("LOCALAPPDATA", nullptr);
+        EXPECT_EQ(download_dir().filename(), "Copperquill_updates");
+    }
+}
+
+TEST(UpdaterStatusJson, StartsFromTheInitialStatusInKeyOrder) {
+    UpdaterStatus status;
+    EXPECT_EQ(to_json(status.info()),
+              R"({"current_version":"1.1.0","latest_version":"1.1.0","update_available":false,)"
+              R"("state":"idle","downloaded_path":null,"release_notes":"","auto_update_enabled":true,)"
+              R"("last_checked_at":null,"message":"Copperquill v1.1.0 is up to date."})");
+}
+
+TEST(UpdaterStatusJson, PoisonedStatusReadsAsUnavailableAndSkipsChanges) {
+    UpdaterStatus status;
+    status.write([](UpdaterState& s) {
+        s.info.latest_version = "1.2.0";
+        s.info.auto_update_enabled = false;
+    });
+    EXPECT_THROW(status.write([](UpdaterState&) { throw std::runtime_error("half done"); }),
+                 std::runtime_error);
+    const UpdaterInfo info = status.info();
+    EXPECT_EQ(info.message, "Status unavailable");
+    EXPECT_EQ(info.latest_version, "1.1.0");
+    EXPECT_TRUE(info.auto_update_enabled);
+    EXPECT_FALSE(status.write([](UpdaterState& s) { s.info.state = "ready"; }));
+    EXPECT_EQ(status.info().state, "idle");
+}
+
+}  // namespace
+}  // namespace cq
