@@ -3,6 +3,12 @@
 #include <type_traits>
 
 #include "api/assets.hpp"
+#include "api/backup_handlers.hpp"
+#include "api/company_handlers.hpp"
+#include "api/document_handlers.hpp"
+#include "api/inventory_handlers.hpp"
+#include "api/master_handlers.hpp"
+#include "api/overview_handler.hpp"
 #include "app/crash_log.hpp"
 #include "app/failure.hpp"
 #include "sync/account_handlers.hpp"
@@ -16,7 +22,8 @@ namespace {
 // One table for every route. Exact paths are tried before prefixes; prefixes
 // in table order. Rows are grouped by method and kept in this order:
 //   GET exact:  "/", "/index.html", "/app.js", "/style.css", "/assets/icon.ico",
-//               "/assets/logo.png", "/api/backup", "/api/profile", "/api/account",
+//               "/assets/logo.png", the icon set's style sheet and three web fonts
+//               under "/assets/fontawesome/", "/api/backup", "/api/profile", "/api/account",
 //               "/api/overview", "/api/products", "/api/companies", "/api/customers",
 //               "/api/suppliers", "/api/documents", "/api/sync/status",
 //               "/api/transporters", "/api/updater/status", "/api/next-invoice-number",
@@ -38,15 +45,41 @@ const Route kRoutes[] = {
     {"GET", "/style.css", Match::exact, &handle_asset},
     {"GET", "/assets/icon.ico", Match::exact, &handle_asset},
     {"GET", "/assets/logo.png", Match::exact, &handle_asset},
+    // The icon set, served from the program so the page needs no network.
+    {"GET", "/assets/fontawesome/css/all.min.css", Match::exact, &handle_asset},
+    {"GET", "/assets/fontawesome/webfonts/fa-solid-900.woff2", Match::exact, &handle_asset},
+    {"GET", "/assets/fontawesome/webfonts/fa-regular-400.woff2", Match::exact, &handle_asset},
+    {"GET", "/assets/fontawesome/webfonts/fa-brands-400.woff2", Match::exact, &handle_asset},
 
     // GET: API reads
+    {"GET", "/api/backup", Match::exact, &handle_backup},
+    {"GET", "/api/profile", Match::exact, &handle_get_profile},
     {"GET", "/api/account", Match::exact, &handle_account_get},
+    {"GET", "/api/overview", Match::exact, &handle_overview},
+    {"GET", "/api/products", Match::exact, &handle_list_products},
+    {"GET", "/api/companies", Match::exact, &handle_list_companies},
+    {"GET", "/api/customers", Match::exact, &handle_list_customers},
+    {"GET", "/api/suppliers", Match::exact, &handle_list_suppliers},
+    {"GET", "/api/documents", Match::exact, &handle_list_documents},
     {"GET", "/api/sync/status", Match::exact, &handle_sync_status},
+    {"GET", "/api/transporters", Match::exact, &handle_list_transporters},
     {"GET", "/api/updater/status", Match::exact, &handle_updater_status},
+    {"GET", "/api/next-invoice-number", Match::exact, &handle_next_invoice_number},
+    {"GET", "/api/inventory/adjustments", Match::exact, &handle_list_adjustments},
 
     // GET: one document ("/api/documents/" + identifier)
+    {"GET", "/api/documents/", Match::prefix, &handle_get_document},
 
     // POST: API changes and actions
+    {"POST", "/api/profile", Match::exact, &handle_save_profile},
+    {"POST", "/api/restore", Match::exact, &handle_restore},
+    {"POST", "/api/products", Match::exact, &handle_save_product},
+    {"POST", "/api/companies", Match::exact, &handle_save_company},
+    {"POST", "/api/customers", Match::exact, &handle_save_customer},
+    {"POST", "/api/suppliers", Match::exact, &handle_save_supplier},
+    {"POST", "/api/documents", Match::exact, &handle_save_document},
+    {"POST", "/api/calculate", Match::exact, &handle_calculate},
+    {"POST", "/api/transporters", Match::exact, &handle_save_transporter},
     {"POST", "/api/sync/trigger", Match::exact, &handle_sync_trigger},
     {"POST", "/api/account/login", Match::exact, &handle_account_login},
     {"POST", "/api/updater/check", Match::exact, &handle_updater_check},
@@ -54,9 +87,16 @@ const Route kRoutes[] = {
     {"POST", "/api/account/logout", Match::exact, &handle_account_logout},
     {"POST", "/api/updater/toggle", Match::exact, &handle_updater_toggle},
     {"POST", "/api/updater/install", Match::exact, &handle_updater_install},
+    {"POST", "/api/companies/switch", Match::exact, &handle_switch_company},
+    {"POST", "/api/inventory/adjust", Match::exact, &handle_adjust_stock},
     {"POST", "/api/updater/download", Match::exact, &handle_updater_download},
 
     // DELETE: records by identifier
+    {"DELETE", "/api/documents/", Match::prefix, &handle_delete_document},
+    {"DELETE", "/api/customers/", Match::prefix, &handle_delete_customer},
+    {"DELETE", "/api/suppliers/", Match::prefix, &handle_delete_supplier},
+    {"DELETE", "/api/products/", Match::prefix, &handle_delete_product},
+    {"DELETE", "/api/transporters/", Match::prefix, &handle_delete_transporter},
 };
 
 Response not_found() { return Response::error(404, "Not Found"); }

@@ -1,2 +1,422 @@
+// Copperquill front end: the shell shared by every screen.
+//
+// The served app.js is this file followed by the screen sources (editor,
+// print layout, registers, masters, sync), concatenated in that order. Every
+// function is a global: the markup calls them from inline event attributes,
+// so their names are the contract between index.html and the script.
+//
+// The shell owns the shared state (the globals below and the loaders that
+// fill them) and navigation. Screens draw themselves; when a list arrives the
+// shell calls the screen's drawing function if that screen is part of the
+// build (see runScreenHook), so a screen that is not there costs nothing.
 'use strict';
-document.getElementById('app').textContent = 'Copperquill';
+
+// ---------------------------------------------------------------- shared state
+
+let currentProfile = {};
+let companiesList = [];
+let activeCompanyId = '';
+let customersList = [];
+let suppliersList = [];
+let productsList = [];
+let transportersList = [];
+let documentsList = [];
+let stockAdjustmentsList = [];
+let currentEditingDocId = null;
+let currentLineItems = [];
+// A company being entered in the setup form and not yet saved: while it is
+// set, loadCompanies leaves currentProfile alone so the blank form survives
+// the reload that showing the setup view starts.
+let newCompanyDraft = null;
+
+const ENGINE_LABEL = 'C++ Engine';
+
+const INDIAN_STATES = [
+  'Andaman and Nicobar ( 35 )',
+  'Andhra Pradesh ( 37 )',
+  'Arunachal Pradesh ( 12 )',
+  'Assam ( 18 )',
+  'Bihar ( 10 )',
+  'Chandigarh ( 04 )',
+  'Chhattisgarh ( 22 )',
+  'Dadra and Nagar Haveli and Daman and Diu ( 26 )',
+  'Delhi ( 07 )',
+  'Goa ( 30 )',
+  'Gujarat ( 24 )',
+  'Haryana ( 06 )',
+  'Himachal Pradesh ( 02 )',
+  'Jammu and Kashmir ( 01 )',
+  'Jharkhand ( 20 )',
+  'Karnataka ( 29 )',
+  'Kerala ( 32 )',
+  'Ladakh ( 38 )',
+  'Lakshadweep ( 31 )',
+  'Madhya Pradesh ( 23 )',
+  'Maharashtra ( 27 )',
+  'Manipur ( 14 )',
+  'Meghalaya ( 17 )',
+  'Mizoram ( 15 )',
+  'Nagaland ( 13 )',
+  'Odisha ( 21 )',
+  'Other Territory ( 97 )',
+  'Puducherry ( 34 )',
+  'Punjab ( 03 )',
+  'Rajasthan ( 08 )',
+  'Sikkim ( 11 )',
+  'Tamil Nadu ( 33 )',
+  'Telangana ( 36 )',
+  'Tripura ( 16 )',
+  'Uttar Pradesh ( 09 )',
+  'Uttarakhand ( 05 )',
+  'West Bengal ( 19 )',
+];
+
+const GST_MODULES = [
+  { id: 'sale_invoice', name: 'Sale Invoice', bg: '#0F5092', accent: '#0F5092', icon: 'fa-solid fa-file-invoice' },
+  { id: 'purchase_invoice', name: 'Purchase Invoice', bg: '#047857', accent: '#047857', icon: 'fa-solid fa-receipt' },
+  { id: 'quotation', name: 'Quotation', bg: '#0369a1', accent: '#0369a1', icon: 'fa-solid fa-calculator' },
+  { id: 'delivery_challan', name: 'Delivery Challan', bg: '#b45309', accent: '#b45309', icon: 'fa-solid fa-truck-fast' },
+  { id: 'proforma', name: 'Proforma', bg: '#1e40af', accent: '#1e40af', icon: 'fa-solid fa-file-contract' },
+  { id: 'purchase_order', name: 'Purchase Order', bg: '#4338ca', accent: '#4338ca', icon: 'fa-solid fa-boxes-packing' },
+  { id: 'sale_order', name: 'Sale Order', bg: '#9f1239', accent: '#9f1239', icon: 'fa-solid fa-cash-register' },
+  { id: 'job_work', name: 'Job Work', bg: '#334155', accent: '#334155', icon: 'fa-solid fa-industry' },
+  { id: 'credit_note', name: 'Credit Note', bg: '#c2410c', accent: '#c2410c', icon: 'fa-solid fa-building-columns' },
+  { id: 'debit_note', name: 'Debit Note', bg: '#b91c1c', accent: '#b91c1c', icon: 'fa-solid fa-wallet' },
+  { id: 'inward_payment', name: 'Inward Payment', bg: '#15803d', accent: '#15803d', icon: 'fa-solid fa-coins' },
+  { id: 'outward_payment', name: 'Outward Payment', bg: '#7f1d1d', accent: '#7f1d1d', icon: 'fa-solid fa-credit-card' },
+];
+
+// View id -> title in the top bar and the loaders started when it is shown.
+const VIEW_TABLE = {
+  'dashboard-view': { title: 'Business Overview', loaders: ['loadOverview'] },
+  'create-doc-view': { title: 'Copper Quill (Voucher Entry)', loaders: [] },
+  'history-view': { title: 'Document Register', loaders: ['loadHistory'] },
+  'daybook-view': { title: 'Day Book & Daily Ledger', loaders: ['loadDayBook'] },
+  'gstr1-view': { title: 'GSTR-1 Outward Supplies Audit', loaders: ['loadGstr1Summary'] },
+  'products-view': { title: 'Products & Services Master', loaders: ['loadProducts'] },
+  'inventory-view': { title: 'Inventory Stock Manager', loaders: ['loadProducts', 'loadStockAdjustments'] },
+  'customers-view': { title: 'Customers Master (Debtors)', loaders: ['loadCustomers'] },
+  'suppliers-view': { title: 'Suppliers Master (Creditors)', loaders: ['loadSuppliers'] },
+  'transporters-view': { title: 'Transporters Master', loaders: ['loadTransporters'] },
+  'settings-view': { title: 'Company & Multi-Company Settings', loaders: ['loadCompanies', 'populateSettingsForm'] },
+  'backup-view': { title: 'Backup & Data Management', loaders: [] },
+};
+
+// Dialogs in the order Escape closes them, one per key press.
+const MODAL_IDS = [
+  'print-modal', 'customer-modal', 'supplier-modal', 'product-modal',
+  'transporter-modal', 'stock-adjust-modal', 'account-modal',
+];
+
+// ---------------------------------------------------------------- helpers
+
+// Calls a global function of a screen by name when that screen is part of the
+// page, and returns its result (undefined when it is not there).
+function runScreenHook(name, ...args) {
+  const fn = globalThis[name];
+  return typeof fn === 'function' ? fn(...args) : undefined;
+}
+
+function escapeHtml(str) {
+  if (!str) return '';
+  return String(str)
+    .replace(/&/g, '&amp;')
+    .replace(/</g, '&lt;')
+    .replace(/>/g, '&gt;')
+    .replace(/"/g, '&quot;')
+    .replace(/'/g, '&#039;');
+}
+
+// "05 Jun 2024" for a stored date. A plain yyyy-mm-dd is a calendar date, not
+// an instant, so it is written as it stands whatever the local time zone.
+function formatDate(d) {
+  if (!d) return '-';
+  try {
+    const plain = /^\d{4}-\d{2}-\d{2}$/.test(String(d));
+    const date = new Date(d);
+    if (Number.isNaN(date.getTime())) return d;
+    const options = { day: '2-digit', month: 'short', year: 'numeric' };
+    if (plain) options.timeZone = 'UTC';
+    return date.toLocaleDateString('en-IN', options);
+  } catch (e) {
+    return d;
+  }
+}
+
+function formatDocTypeName(type) {
+  const module = GST_MODULES.find((m) => m.id === type);
+  if (module) return module.name;
+  return String(type).replace('_', ' ').toUpperCase();
+}
+
+function toNumber(value) {
+  const n = parseFloat(value);
+  return Number.isFinite(n) ? n : 0;
+}
+
+// "₹1234.50": two decimals, no grouping.
+function formatMoney(value) {
+  return '₹' + toNumber(value).toFixed(2);
+}
+
+// "₹1,23,456.50": Indian lakh/crore grouping, at least two decimals.
+function formatMoneyIndian(value) {
+  return '₹' + toNumber(value).toLocaleString('en-IN', { minimumFractionDigits: 2 });
+}
+
+// The calendar date of the current UTC moment plus some days, as yyyy-mm-dd.
+function utcDateText(daysAhead = 0) {
+  return new Date(Date.now() + daysAhead * 86400000).toISOString().slice(0, 10);
+}
+
+// First INDIAN_STATES entry whose text contains the given text, ignoring case.
+function findStateEntry(text) {
+  const needle = String(text || '').toLowerCase();
+  if (!needle) return undefined;
+  return INDIAN_STATES.find((entry) => entry.toLowerCase().includes(needle));
+}
+
+function setText(id, text) {
+  const el = document.getElementById(id);
+  if (el) el.textContent = text;
+}
+
+function isDisplayed(el) {
+  return !!el && getComputedStyle(el).display !== 'none';
+}
+
+// GET or POST to the local API. Resolves with the decoded answer of a success
+// status; an error status rejects with the server's error message.
+async function apiRequest(url, body, method) {
+  const options = {};
+  if (body !== undefined) {
+    options.method = method || 'POST';
+    options.headers = { 'Content-Type': 'application/json' };
+    options.body = JSON.stringify(body);
+  } else if (method) {
+    options.method = method;
+  }
+  const res = await fetch(url, options);
+  let data;
+  try {
+    data = await res.json();
+  } catch (e) {
+    throw new Error(res.ok ? 'The server answer could not be read' : `HTTP ${res.status}`);
+  }
+  if (!res.ok) throw new Error((data && data.error) || `HTTP ${res.status}`);
+  return data;
+}
+
+// ---------------------------------------------------------------- dialogs
+
+function openModal(id) {
+  const modal = document.getElementById(id);
+  if (!modal) return;
+  modal.style.display = 'flex';
+  if (id === 'print-modal') document.body.classList.add('printing-document');
+}
+
+function closeModal(id) {
+  const modal = document.getElementById(id);
+  if (!modal) return;
+  modal.style.display = 'none';
+  if (id === 'print-modal') document.body.classList.remove('printing-document');
+}
+
+// ---------------------------------------------------------------- shared loaders
+
+async function loadList(url, what) {
+  try {
+    const data = await apiRequest(url);
+    if (!Array.isArray(data)) throw new Error('the answer is not a list');
+    return data;
+  } catch (e) {
+    console.error(`Failed to load ${what}:`, e);
+    return null;
+  }
+}
+
+async function loadCustomers() {
+  const list = await loadList('/api/customers', 'customers');
+  if (!list) return;
+  customersList = list;
+  runScreenHook('renderCustomersTable');
+}
+
+async function loadSuppliers() {
+  const list = await loadList('/api/suppliers', 'suppliers');
+  if (!list) return;
+  suppliersList = list;
+  runScreenHook('renderSuppliersTable');
+}
+
+async function loadProducts() {
+  const list = await loadList('/api/products', 'products');
+  if (!list) return;
+  productsList = list;
+  runScreenHook('renderProductsTable');
+  runScreenHook('renderInventoryTable');
+  if (isDisplayed(document.getElementById('create-doc-view'))) refreshProductSuggestions();
+}
+
+async function loadTransporters() {
+  const list = await loadList('/api/transporters', 'transporters');
+  if (!list) return;
+  transportersList = list;
+  runScreenHook('renderTransportersTable');
+}
+
+async function loadStockAdjustments() {
+  const list = await loadList('/api/inventory/adjustments', 'stock adjustments');
+  if (!list) return;
+  stockAdjustmentsList = list;
+  runScreenHook('renderStockAdjustments');
+}
+
+function renderActiveCompanyPill(company) {
+  setText('active-company-name', (company && company.company_name) || 'Setup Company');
+  const pill = document.getElementById('active-company-gstin-pill');
+  if (!pill) return;
+  const gstin = company && company.gstin ? String(company.gstin).trim() : '';
+  pill.textContent = gstin || 'GSTIN Not Set';
+  pill.className = gstin ? 'badge badge-paid' : 'badge badge-draft';
+}
+
+async function loadCompanies() {
+  let data;
+  try {
+    data = await apiRequest('/api/companies');
+  } catch (e) {
+    console.error('Failed to load companies:', e);
+    return;
+  }
+  companiesList = Array.isArray(data.companies) ? data.companies : [];
+  activeCompanyId = data.active_company_id || (companiesList[0] ? companiesList[0].id : '');
+  const active = companiesList.find((c) => c.id === activeCompanyId) || companiesList[0];
+  if (active && !newCompanyDraft) currentProfile = active;
+  renderActiveCompanyPill(active);
+  runScreenHook('renderCompaniesList');
+  if (!newCompanyDraft) runScreenHook('populateSettingsForm');
+}
+
+function loadAllData() {
+  return Promise.all([
+    runScreenHook('loadOverview'),
+    loadCustomers(),
+    loadSuppliers(),
+    loadProducts(),
+    loadTransporters(),
+    loadStockAdjustments(),
+  ]);
+}
+
+function refreshCurrentView() {
+  loadCompanies();
+  loadAllData();
+}
+
+// ---------------------------------------------------------------- navigation
+
+function showView(viewId) {
+  document.querySelectorAll('.app-view').forEach((view) => {
+    view.style.display = 'none';
+  });
+  const target = document.getElementById(viewId);
+  if (target) target.style.display = 'block';
+
+  document.querySelectorAll('.nav-item').forEach((item) => {
+    item.classList.toggle('active', !!item.dataset.view && item.dataset.view === viewId);
+  });
+
+  const entry = VIEW_TABLE[viewId];
+  setText('page-title', entry ? entry.title : 'Copperquill');
+  const content = document.getElementById('content-area');
+  if (content) content.scrollTop = 0;
+
+  if (entry) entry.loaders.forEach((loader) => runScreenHook(loader));
+}
+
+function populateStateDropdowns() {
+  const options = INDIAN_STATES
+    .map((s) => `<option value="${escapeHtml(s)}">${escapeHtml(s)}</option>`)
+    .join('');
+  ['place_of_supply', 'set_state_code', 'modal_cust_state', 'modal_sup_state'].forEach((id) => {
+    const select = document.getElementById(id);
+    if (select) select.innerHTML = options;
+  });
+}
+
+function renderModulesGrid() {
+  const container = document.getElementById('modules-container');
+  if (!container) return;
+  container.innerHTML = GST_MODULES.map((m) => `
+    <div class="module-card">
+      <div class="module-icon" style="background:${m.bg}" title="Create ${escapeHtml(m.name)}"
+           onclick="startNewDocument('${m.id}')"><i class="${m.icon}"></i></div>
+      <div class="module-body">
+        <div class="module-name" title="${escapeHtml(m.name)}">${escapeHtml(m.name)}</div>
+        <div class="module-links">
+          <a href="#" class="module-new" style="color:${m.accent};background:${m.accent}15"
+             onclick="event.preventDefault(); startNewDocument('${m.id}')">+ New</a>
+          <a href="#" class="module-history"
+             onclick="event.preventDefault(); filterHistoryByType('${m.id}')">History &rarr;</a>
+        </div>
+      </div>
+    </div>`).join('');
+}
+
+// ---------------------------------------------------------------- keyboard
+
+const FUNCTION_KEYS = {
+  F8: () => startNewDocument('sale_invoice'),
+  F9: () => startNewDocument('purchase_invoice'),
+  F4: () => showView('daybook-view'),
+  F7: () => showView('inventory-view'),
+  F6: () => showView('history-view'),
+  F2: () => showView('gstr1-view'),
+};
+
+function setupKeyboardShortcuts() {
+  window.addEventListener('keydown', (e) => {
+    if (e.altKey && (e.code === 'KeyS' || String(e.key).toLowerCase() === 's')) {
+      e.preventDefault();
+      triggerSaveHotKey();
+      return;
+    }
+    const action = FUNCTION_KEYS[e.key];
+    if (action) {
+      e.preventDefault();
+      action();
+      return;
+    }
+    if (e.key === 'Escape') handleEscapeKey();
+  });
+}
+
+function triggerSaveHotKey() {
+  const editor = document.getElementById('create-doc-view');
+  if (editor && editor.style.display !== 'none') saveDocument('Issued');
+}
+
+function handleEscapeKey() {
+  for (const id of MODAL_IDS) {
+    const modal = document.getElementById(id);
+    if (modal && modal.style.display && modal.style.display !== 'none') {
+      closeModal(id);
+      return;
+    }
+  }
+  const editor = document.getElementById('create-doc-view');
+  if (editor && editor.style.display !== 'none') showView('dashboard-view');
+}
+
+// ---------------------------------------------------------------- start-up
+
+document.addEventListener('DOMContentLoaded', () => {
+  populateStateDropdowns();
+  renderModulesGrid();
+  loadCompanies();
+  loadAllData();
+  runScreenHook('initSyncAndNetwork');
+  setupKeyboardShortcuts();
+});

@@ -1,0 +1,174 @@
+// Browser-test harness: starts the real program headless on a free port with a
+// fresh data folder, drives Debian's Chromium through playwright-core, and
+// records what a page does (console errors, requests, alert texts).
+'use strict';
+
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { before, after } = require('node:test');
+const { chromium } = require('playwright-core');
+
+const REPO_ROOT = path.resolve(__dirname, '..', '..');
+const BINARY = process.env.COPPERQUILL_BIN || path.join(REPO_ROOT, 'build', 'copperquill');
+const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
+const HEADLESS_LINE = /Copperquill running in headless mode at (http:\/\/127\.0\.0\.1:\d+)/;
+
+// Starts one server process on its own temporary data folder; `extraEnv` adds
+// to (or overrides) its environment.
+async function startServer(extraEnv = {}) {
+  const dataRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'copperquill-e2e-'));
+  const env = {
+    ...process.env,
+    APPDATA: dataRoot,
+    LOCALAPPDATA: dataRoot,
+    XDG_DATA_HOME: path.join(dataRoot, 'xdg-data'),
+    XDG_STATE_HOME: path.join(dataRoot, 'xdg-state'),
+    ...extraEnv,
+  };
+  const child = spawn(BINARY, ['--headless', '--port', '0'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  const baseUrl = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no headless line within 20 s; output so far:\n${output}`)), 20000);
+    const onData = (chunk) => {
+      output += chunk.toString();
+      const match = HEADLESS_LINE.exec(output);
+      if (match) {
+        clearTimeout(timer);
+        resolve(match[1]);
+      }
+    };
+    child.stdout.on('data', onData);
+    child.stderr.on('data', (chunk) => { output += chunk.toString(); });
+    child.on('error', (err) => { clearTimeout(timer); reject(err); });
+    child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`server exited (${code}) before it was ready:\n${output}`)); });
+  });
+  child.removeAllListeners('exit');
+  return {
+    baseUrl,
+    dataRoot,
+    child,
+    async stop() {
+      if (child.exitCode === null) {
+        const exited = new Promise((resolve) => child.once('exit', resolve));
+        child.kill('SIGTERM');
+        await exited;
+      }
+      fs.rmSync(dataRoot, { recursive: true, force: true });
+    },
+  };
+}
+
+function launchBrowser() {
+  return chromium.launch({
+    executablePath: CHROMIUM,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+      '--disable-sync', '--no-first-run'],
+  });
+}
+
+// One server and one browser for the test file that calls it; the returned
+// object is filled before the first test runs, then `setup` runs with it.
+// `options.env` (an object, or a function giving one when the server starts)
+// is added to the server's environment.
+function useServerAndBrowser(setup, options = {}) {
+  const env = { server: null, browser: null };
+  before(async () => {
+    const extraEnv = typeof options.env === 'function' ? await options.env() : options.env;
+    env.server = await startServer(extraEnv);
+    env.browser = await launchBrowser();
+    if (setup) await setup(env);
+  });
+  after(async () => {
+    if (env.browser) await env.browser.close();
+    if (env.server) await env.server.stop();
+  });
+  return env;
+}
+
+// JSON request to the local API; rejects on an error status.
+async function api(baseUrl, method, urlPath, body) {
+  const res = await fetch(baseUrl + urlPath, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const data = await res.json();
+  if (!res.ok) throw new Error(`${method} ${urlPath}: ${res.status} ${JSON.stringify(data)}`);
+  return data;
+}
+
+// Opens the app in a new page and records what happens in it. Alerts and
+// confirmations are accepted and their texts kept in `dialogs`.
+async function openApp(browser, baseUrl, { viewport = { width: 1440, height: 900 } } = {}) {
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  const record = { page, context, consoleErrors: [], pageErrors: [], requests: [], failedRequests: [], dialogs: [] };
+  page.on('console', (msg) => { if (msg.type() === 'error') record.consoleErrors.push(msg.text()); });
+  page.on('pageerror', (err) => record.pageErrors.push(String(err)));
+  page.on('request', (req) => record.requests.push({ method: req.method(), url: req.url(), body: req.postData() }));
+  page.on('requestfailed', (req) => record.failedRequests.push(req.url()));
+  page.on('dialog', async (dialog) => {
+    record.dialogs.push(dialog.message());
+    await dialog.accept();
+  });
+  await page.goto(baseUrl + '/', { waitUntil: 'networkidle' });
+  return record;
+}
+
+// Waits until the element's text equals the expected text; the error names
+// what was shown instead.
+async function waitForText(page, selector, expected, timeout = 5000) {
+  try {
+    await page.waitForFunction(
+      ([sel, want]) => {
+        const el = document.querySelector(sel);
+        return !!el && el.textContent.trim() === want;
+      },
+      [selector, expected],
+      { timeout },
+    );
+  } catch (e) {
+    const shown = await page.evaluate((sel) => {
+      const el = document.querySelector(sel);
+      return el ? el.textContent.trim() : '(missing)';
+    }, selector);
+    throw new Error(`${selector}: expected "${expected}", shown "${shown}"`);
+  }
+}
+
+// Polls a condition of the test's own state (recorded requests, dialogs).
+async function waitUntil(predicate, describe, timeout = 5000) {
+  const start = Date.now();
+  while (!predicate()) {
+    if (Date.now() - start > timeout) throw new Error(`timed out waiting for ${describe()}`);
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
+
+async function waitForDialog(record, count = 1, timeout = 5000) {
+  await waitUntil(() => record.dialogs.length >= count,
+    () => `${count} dialog(s); saw ${JSON.stringify(record.dialogs)}`, timeout);
+  return record.dialogs[count - 1];
+}
+
+function isVisible(page, selector) {
+  return page.evaluate((sel) => {
+    const el = document.querySelector(sel);
+    return !!el && el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';
+  }, selector);
+}
+
+// The text of a PDF, through poppler's pdftotext.
+function pdfText(buffer) {
+  const file = path.join(os.tmpdir(), `copperquill-e2e-${process.pid}-${Date.now()}.pdf`);
+  fs.writeFileSync(file, buffer);
+  try {
+    return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+  } finally {
+    fs.rmSync(file, { force: true });
+  }
+}
+
+module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, isVisible, pdfText, REPO_ROOT };

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Browser tests: the real program, headless, driven by Debian's Chromium.
+# Every test file starts its own server on a free port with a fresh data
+# folder (see harness.js). Needs a built build/copperquill, /usr/bin/chromium
+# and pdftotext (poppler-utils).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+if [ ! -d node_modules/playwright-core ] || [ ! -d node_modules/@fortawesome/fontawesome-free ]; then
+  npm ci --no-audit --no-fund
+fi
+
+bin="${COPPERQUILL_BIN:-build/copperquill}"
+for need in "$bin" "${CHROMIUM_PATH:-/usr/bin/chromium}"; do
+  if [ ! -x "$need" ]; then
+    echo "e2e: $need is missing (build the program and install chromium first)" >&2
+    exit 1
+  fi
+done
+if ! command -v pdftotext >/dev/null; then
+  echo "e2e: pdftotext is missing (install poppler-utils)" >&2
+  exit 1
+fi
+
+if [ "$#" -gt 0 ]; then
+  files=("$@")
+else
+  files=(tests/e2e/*.test.js)
+fi
+exec node --test --test-concurrency=1 --test-reporter=spec "${files[@]}"

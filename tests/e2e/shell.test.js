@@ -1,0 +1,172 @@
+// The shell: loading, offline assets, navigation, keyboard shortcuts, dialogs
+// and the shared formatting helpers.
+'use strict';
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, isVisible } = require('./harness');
+
+const env = useServerAndBrowser();
+
+const visibleViews = (page) => page.$$eval('.app-view', (views) =>
+  views.filter((v) => getComputedStyle(v).display !== 'none').map((v) => v.id));
+
+test('the page loads cleanly, offline, with its icons from our own server', async () => {
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  await page.evaluate(() => document.fonts.ready);
+
+  assert.deepEqual(app.consoleErrors, []);
+  assert.deepEqual(app.pageErrors, []);
+  assert.deepEqual(app.failedRequests, []);
+  const foreign = app.requests.filter((r) => new URL(r.url).hostname !== '127.0.0.1');
+  assert.deepEqual(foreign, [], 'every request stays on 127.0.0.1');
+
+  const urls = app.requests.map((r) => new URL(r.url).pathname);
+  for (const asset of ['/app.js', '/style.css', '/assets/fontawesome/css/all.min.css',
+    '/assets/fontawesome/webfonts/fa-solid-900.woff2']) {
+    assert.ok(urls.includes(asset), `${asset} was requested`);
+  }
+  assert.ok(await page.evaluate(() => document.fonts.check('900 16px "Font Awesome 6 Free"')),
+    'the solid icon font is loaded');
+  assert.equal(await page.title(), 'Copperquill — Windows Desktop Software');
+  assert.equal(await page.textContent('#sidebar-status-text'), '100% Offline | C++ Engine');
+  assert.deepEqual(await visibleViews(page), ['dashboard-view']);
+  assert.equal(await page.textContent('#page-title'), 'Business Overview');
+
+  const cards = await page.$$eval('#modules-container .module-card .module-name', (els) => els.map((e) => e.textContent));
+  assert.deepEqual(cards, ['Sale Invoice', 'Purchase Invoice', 'Quotation', 'Delivery Challan', 'Proforma',
+    'Purchase Order', 'Sale Order', 'Job Work', 'Credit Note', 'Debit Note', 'Inward Payment', 'Outward Payment']);
+
+  const states = await page.$$eval('#place_of_supply option', (opts) => opts.map((o) => o.value));
+  assert.equal(states.length, 37);
+  assert.equal(states[0], 'Andaman and Nicobar ( 35 )');
+  assert.equal(states[36], 'West Bengal ( 19 )');
+  await app.context.close();
+});
+
+test('function keys switch views from anywhere, also while typing', async () => {
+  const { page, context } = await openApp(env.browser, env.server.baseUrl);
+  const cases = [
+    ['F4', 'daybook-view', 'Day Book & Daily Ledger'],
+    ['F7', 'inventory-view', 'Inventory Stock Manager'],
+    ['F6', 'history-view', 'Document Register'],
+    ['F2', 'gstr1-view', 'GSTR-1 Outward Supplies Audit'],
+    ['F8', 'create-doc-view', 'Copper Quill (Voucher Entry)'],
+  ];
+  for (const [key, view, title] of cases) {
+    await page.keyboard.press(key);
+    await waitForText(page, '#page-title', title);
+    assert.deepEqual(await visibleViews(page), [view], key);
+  }
+  assert.equal(await page.textContent('#doc-form-heading'), 'New Sale Invoice');
+  assert.equal(await page.getAttribute('.nav-item.active', 'data-view'), 'create-doc-view');
+
+  // F9 while the cursor is in the party name field of the open editor.
+  await page.click('#party_name');
+  await page.keyboard.press('F9');
+  await waitForText(page, '#doc-form-heading', 'New Purchase Invoice');
+  assert.equal(await page.inputValue('#doc_type'), 'purchase_invoice');
+
+  // F8 while typing in a text field of another view (the GSTIN box of the editor
+  // stands in for any field): a new sale invoice opens.
+  await page.focus('#party_gstin');
+  await page.keyboard.press('F8');
+  await waitForText(page, '#doc-form-heading', 'New Sale Invoice');
+
+  // Sidebar entries without a view of their own are never highlighted.
+  await page.click('.nav-item:has-text("Purchase Bill (F9)")');
+  await waitForText(page, '#doc-form-heading', 'New Purchase Invoice');
+  assert.deepEqual(await page.$$eval('.nav-item.active', (els) => els.map((e) => e.textContent.trim())),
+    ['Sale Invoice (F8)'], 'the editor entry is highlighted, not the purchase entry');
+
+  await page.click('.nav-item[data-view="customers-view"]');
+  assert.equal(await page.textContent('#page-title'), 'Customers Master (Debtors)');
+  assert.deepEqual(await page.$$eval('.nav-item.active', (els) => els.map((e) => e.dataset.view)), ['customers-view']);
+
+  await page.evaluate(() => showView('no-such-view'));
+  assert.equal(await page.textContent('#page-title'), 'Copperquill');
+  assert.deepEqual(await visibleViews(page), []);
+  await context.close();
+});
+
+test('Escape closes one dialog per press, then leaves the editor', async () => {
+  const { page, context } = await openApp(env.browser, env.server.baseUrl);
+
+  // Escape on the dashboard with nothing open changes nothing.
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await visibleViews(page), ['dashboard-view']);
+
+  await page.keyboard.press('F8');
+  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await page.evaluate(() => {
+    document.getElementById('product-modal').style.display = 'flex';
+    document.getElementById('print-modal').style.display = 'flex';
+  });
+  await page.keyboard.press('Escape');
+  assert.equal(await page.$eval('#print-modal', (m) => m.style.display), 'none');
+  assert.equal(await page.$eval('#product-modal', (m) => m.style.display), 'flex', 'only one dialog per press');
+  assert.deepEqual(await visibleViews(page), ['create-doc-view']);
+
+  await page.keyboard.press('Escape');
+  assert.equal(await page.$eval('#product-modal', (m) => m.style.display), 'none');
+  assert.deepEqual(await visibleViews(page), ['create-doc-view'], 'the editor stays while a dialog closed');
+
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await visibleViews(page), ['dashboard-view']);
+  assert.equal(await page.textContent('#page-title'), 'Business Overview');
+  await context.close();
+});
+
+test('Alt+S saves only from the editor', async () => {
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  await page.keyboard.press('Alt+S');
+  await page.keyboard.press('Alt+s');
+  await page.waitForTimeout(200);
+  assert.equal(app.requests.filter((r) => r.url.endsWith('/api/documents') && r.method === 'POST').length, 0);
+  assert.deepEqual(app.dialogs, []);
+
+  await page.keyboard.press('F8');
+  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await page.keyboard.press('Alt+S');
+  assert.equal(await waitForDialog(app), 'Please enter Party Name.', 'the editor validated the save');
+  await app.context.close();
+});
+
+test('formatting helpers', async () => {
+  const { page, context } = await openApp(env.browser, env.server.baseUrl);
+  const results = await page.evaluate(() => ({
+    typeNames: ['sale_invoice', 'purchase_invoice', 'outward_payment', 'bulk_stock_transfer', 'custom'].map(formatDocTypeName),
+    dates: ['', undefined, '2024-06-05', '2026-01-31', 'not a date'].map(formatDate),
+    escaped: [0, '', null, '<b class="x">Tom & Jerry\'s</b>', 42].map(escapeHtml),
+    indian: [123456.5, 0, 12345678.9].map(formatMoneyIndian),
+    plain: [1162, 0.27, -0.26, 'abc'].map(formatMoney),
+  }));
+  assert.deepEqual(results.typeNames, ['Sale Invoice', 'Purchase Invoice', 'Outward Payment', 'BULK STOCK_TRANSFER', 'CUSTOM']);
+  assert.deepEqual(results.dates, ['-', '-', '05 Jun 2024', '31 Jan 2026', 'not a date']);
+  assert.deepEqual(results.escaped, ['', '', '', '&lt;b class=&quot;x&quot;&gt;Tom &amp; Jerry&#039;s&lt;/b&gt;', '42']);
+  assert.deepEqual(results.indian, ['₹1,23,456.50', '₹0.00', '₹1,23,45,678.90']);
+  assert.deepEqual(results.plain, ['₹1162.00', '₹0.27', '₹-0.26', '₹0.00']);
+  await context.close();
+});
+
+test('a date is shown as stored whatever the time zone', async () => {
+  const context = await env.browser.newContext({ timezoneId: 'America/Los_Angeles' });
+  const page = await context.newPage();
+  await page.goto(env.server.baseUrl + '/', { waitUntil: 'networkidle' });
+  assert.equal(await page.evaluate(() => formatDate('2024-06-05')), '05 Jun 2024');
+  await context.close();
+});
+
+test('the top bar shows the active company after it is saved', async () => {
+  const companies = await api(env.server.baseUrl, 'GET', '/api/companies');
+  const active = companies.companies.find((c) => c.id === companies.active_company_id) || companies.companies[0];
+  await api(env.server.baseUrl, 'POST', '/api/companies', { ...active, company_name: 'Shree Ganesh Traders', gstin: '27AAPFU0939F1ZV' });
+  const { page, context } = await openApp(env.browser, env.server.baseUrl);
+  await waitForText(page, '#active-company-name', 'Shree Ganesh Traders');
+  assert.equal(await page.textContent('#active-company-gstin-pill'), '27AAPFU0939F1ZV');
+  assert.equal(await page.getAttribute('#active-company-gstin-pill', 'class'), 'badge badge-paid');
+  assert.ok(await isVisible(page, '#dashboard-view'));
+  await context.close();
+});

@@ -1,0 +1,537 @@
+// Document editor: one form for all twelve document types. The back end does
+// all tax arithmetic; the editor collects input, asks /api/calculate after
+// every change, shows the answer and posts the finished document.
+
+const SUPPLIER_SIDE_TYPES = ['purchase_invoice', 'purchase_order', 'debit_note'];
+const PAYMENT_TYPES = ['inward_payment', 'outward_payment'];
+const NOTE_TYPES = ['credit_note', 'debit_note'];
+const CHALLAN_TYPES = ['delivery_challan', 'job_work'];
+
+const LINE_UNITS = ['PCS', 'BOX', 'SET', 'NOS', 'KGS', 'MTR', 'LTR', 'BAG', 'DOZ', 'QNT'];
+const LINE_TAX_RATES = [0, 3, 5, 12, 18, 28];
+const NUMERIC_LINE_FIELDS = ['qty', 'price', 'discount', 'tax_rate'];
+
+// Every calculation request takes the next number; an answer is shown only if
+// no newer request was sent meanwhile, so the figures always belong to the
+// latest state of the form.
+let calculationSeq = 0;
+let saveInFlight = false;
+// Opening a document waits for the server; when the user opens another one
+// meanwhile, the older opening stops where it is.
+let editorOpenSeq = 0;
+
+const isSupplierSide = (type) => SUPPLIER_SIDE_TYPES.includes(type);
+const isPaymentType = (type) => PAYMENT_TYPES.includes(type);
+
+function fieldValue(id) {
+  const el = document.getElementById(id);
+  return el ? el.value : '';
+}
+
+function setFieldValue(id, value) {
+  const el = document.getElementById(id);
+  if (el) el.value = value === undefined || value === null ? '' : value;
+}
+
+function showElement(id, shown) {
+  const el = document.getElementById(id);
+  if (el) el.style.display = shown ? '' : 'none';
+}
+
+function createEmptyLineItem() {
+  return {
+    id: 'item-' + Date.now() + '-' + Math.random().toString(36).slice(2, 7).padEnd(5, '0'),
+    description: '',
+    hsn_sac: '',
+    qty: 1,
+    uom: 'PCS',
+    price: 0,
+    discount: 0,
+    discount_type: 'percentage',
+    tax_rate: 18,
+    taxable_value: 0,
+    total: 0,
+  };
+}
+
+// ---------------------------------------------------------------- opening
+
+async function startNewDocument(type = 'sale_invoice') {
+  const opening = ++editorOpenSeq;
+  currentEditingDocId = null;
+  setFieldValue('doc_type', type);
+  onDocTypeChange();
+
+  setFieldValue('doc_date', utcDateText());
+  setFieldValue('doc_due_date', utcDateText(15));
+
+  let number;
+  try {
+    const data = await apiRequest('/api/next-invoice-number?type=' + encodeURIComponent(type));
+    number = data.next_invoice_number || '';
+  } catch (e) {
+    number = 'INV-' + String(Date.now()).slice(-4);
+  }
+  if (opening !== editorOpenSeq) return;
+  setFieldValue('doc_invoice_number', number);
+
+  ['party_name', 'party_gstin', 'party_phone', 'party_address', 'vehicle_no', 'ref_doc_no',
+    'pay_amount', 'pay_cheque_utr', 'pay_ref_inv', 'pay_remarks'].forEach((id) => setFieldValue(id, ''));
+  setFieldValue('ref_doc_date', utcDateText());
+
+  const profile = currentProfile || {};
+  const home = findStateEntry(profile.state_name);
+  if (home) setFieldValue('place_of_supply', home);
+
+  setFieldValue('doc_bank_details',
+    (profile.bank_name || '') + ' | A/C: ' + (profile.bank_account_no || '') +
+    ' | IFSC: ' + (profile.bank_ifsc || '') + ' | UPI: ' + (profile.upi_id || ''));
+  setFieldValue('doc_terms_conditions', profile.default_terms || '');
+  setFieldValue('doc_notes', profile.default_notes || '');
+
+  currentLineItems = [createEmptyLineItem()];
+  renderLineItemsTable();
+  triggerCalculation();
+  showView('create-doc-view');
+}
+
+async function editDocument(id) {
+  const opening = ++editorOpenSeq;
+  let doc;
+  try {
+    doc = await apiRequest('/api/documents/' + id);
+  } catch (e) {
+    alert('Failed to load document for editing: ' + e.message);
+    return;
+  }
+  if (opening !== editorOpenSeq) return;
+  currentEditingDocId = doc.id;
+  setFieldValue('doc_type', doc.doc_type);
+  onDocTypeChange();
+
+  setFieldValue('doc_invoice_number', doc.invoice_number);
+  setFieldValue('doc_date', doc.date);
+  setFieldValue('doc_due_date', doc.due_date);
+  setFieldValue('party_name', doc.customer_name);
+  setFieldValue('party_gstin', doc.customer_gstin);
+  setFieldValue('party_phone', doc.customer_phone);
+  setFieldValue('party_address', doc.customer_address);
+  if (doc.place_of_supply) setFieldValue('place_of_supply', doc.place_of_supply);
+  const reverse = document.getElementById('doc_reverse_charge');
+  if (reverse) reverse.checked = !!doc.reverse_charge;
+  setFieldValue('delivery_mode', doc.delivery_mode);
+  setFieldValue('vehicle_no', doc.vehicle_no);
+  setFieldValue('ref_doc_no', doc.ref_doc_no || '');
+  setFieldValue('ref_doc_date', doc.ref_doc_date || doc.date);
+  setFieldValue('doc_reason', doc.reason || 'Sales Return');
+  setFieldValue('doc_bank_details', doc.bank_details);
+  setFieldValue('doc_terms_conditions', doc.terms_conditions);
+  setFieldValue('doc_notes', doc.notes);
+
+  // Keep the link to the stored party, so a re-save does not lose it.
+  const partySelect = document.getElementById('party_select');
+  if (partySelect && doc.customer_id &&
+      Array.from(partySelect.options).some((o) => o.value === doc.customer_id)) {
+    partySelect.value = doc.customer_id;
+  }
+
+  if (isPaymentType(doc.doc_type)) {
+    setFieldValue('pay_amount', doc.grand_total);
+    setFieldValue('pay_mode', doc.payment_mode || 'Bank Transfer / NEFT');
+    setFieldValue('pay_cheque_utr', doc.cheque_utr_no);
+    setFieldValue('pay_ref_inv', doc.ref_doc_no);
+    setFieldValue('pay_remarks', doc.notes || '');
+    currentLineItems = [createEmptyLineItem()];
+    renderLineItemsTable();
+    updatePaymentAmount(fieldValue('pay_amount'));
+  } else {
+    currentLineItems = Array.isArray(doc.items) && doc.items.length
+      ? doc.items : [createEmptyLineItem()];
+    renderLineItemsTable();
+    triggerCalculation();
+  }
+  showView('create-doc-view');
+}
+
+// ---------------------------------------------------------------- type and party
+
+function onDocTypeChange() {
+  const type = fieldValue('doc_type');
+  const module = GST_MODULES.find((m) => m.id === type);
+  setText('doc-form-heading', 'New ' + (module ? module.name : 'GST Document'));
+
+  const supplierSide = isSupplierSide(type);
+  let numberLabel;
+  if (supplierSide) numberLabel = type === 'purchase_invoice' ? 'Supplier Bill Number' : 'PO Number';
+  else if (type === 'quotation') numberLabel = 'Quotation Number';
+  else if (type === 'inward_payment') numberLabel = 'Receipt Number';
+  else if (type === 'outward_payment') numberLabel = 'Voucher Number';
+  else numberLabel = 'Invoice Number';
+  setText('lbl-doc-number', numberLabel);
+  setText('lbl-party-select', supplierSide ? 'Select Supplier / Vendor' : 'Select Customer');
+  setText('lbl-party-name', supplierSide ? 'Supplier / Vendor Name *' : 'Customer / Party Name *');
+  setText('lbl-party-gstin', supplierSide ? 'Supplier GSTIN' : 'Customer GSTIN');
+
+  const parties = supplierSide ? suppliersList : customersList;
+  const placeholder = supplierSide ? '-- Select Existing Supplier --' : '-- Select Existing Customer --';
+  const select = document.getElementById('party_select');
+  if (select) {
+    select.innerHTML = `<option value="">${placeholder}</option>` + parties.map((p) =>
+      `<option value="${escapeHtml(p.id)}">${escapeHtml(p.name)} (${escapeHtml(p.gstin || 'Unregistered')})</option>`,
+    ).join('');
+    select.value = '';
+  }
+
+  const note = NOTE_TYPES.includes(type);
+  const challan = CHALLAN_TYPES.includes(type);
+  showElement('grp-special-fields', note || challan);
+  showElement('grp-reason', note);
+  showElement('grp-challan-type', challan);
+
+  const payment = isPaymentType(type);
+  showElement('payment-voucher-section', payment);
+  showElement('items-section', !payment);
+  showElement('totals-section', !payment);
+  showElement('grp-due-date', !payment);
+  showElement('grp-address-dispatch', !payment);
+}
+
+function onPartySelect(partyId) {
+  if (!partyId) return;
+  const parties = isSupplierSide(fieldValue('doc_type')) ? suppliersList : customersList;
+  const party = parties.find((p) => p.id === partyId);
+  if (party) {
+    setFieldValue('party_name', party.name || '');
+    setFieldValue('party_gstin', party.gstin || '');
+    setFieldValue('party_phone', party.phone || '');
+    setFieldValue('party_address', party.address || '');
+    const state = findStateEntry(party.state_name);
+    if (state) setFieldValue('place_of_supply', state);
+  }
+  triggerCalculation();
+}
+
+function onPartyGstinChange(gstin) {
+  const text = String(gstin || '');
+  if (text.length >= 2) {
+    const code = text.slice(0, 2);
+    const state = INDIAN_STATES.find((s) => s.includes('( ' + code + ' )') || s.includes('(' + code + ')'));
+    if (state) setFieldValue('place_of_supply', state);
+  }
+  triggerCalculation();
+}
+
+function updatePaymentAmount(amount) {
+  setText('calc-grandtotal', formatMoney(amount));
+}
+
+// ---------------------------------------------------------------- line items
+
+function addItemRow() {
+  currentLineItems.push(createEmptyLineItem());
+  renderLineItemsTable();
+  triggerCalculation();
+}
+
+function removeItemRow(lineId) {
+  if (currentLineItems.length <= 1) return;
+  const index = currentLineItems.findIndex((line) => line.id === lineId);
+  if (index < 0) return;
+  currentLineItems.splice(index, 1);
+  renderLineItemsTable();
+  triggerCalculation();
+}
+
+function updateLineItem(lineId, field, value) {
+  const line = currentLineItems.find((l) => l.id === lineId);
+  if (!line) return;
+  line[field] = NUMERIC_LINE_FIELDS.includes(field) ? toNumber(value) : value;
+
+  if (field === 'description') {
+    const wanted = String(value).toLowerCase();
+    const product = productsList.find((p) => String(p.name || '').toLowerCase() === wanted);
+    if (product) {
+      line.hsn_sac = product.hsn_sac || '';
+      line.uom = product.uom || 'PCS';
+      line.price = toNumber(product.price);
+      line.tax_rate = toNumber(product.tax_rate);
+      renderLineItemsTable();
+      focusLineDescription(currentLineItems.indexOf(line));
+    }
+  }
+  triggerCalculation();
+}
+
+function toggleDiscountType(lineId) {
+  const line = currentLineItems.find((l) => l.id === lineId);
+  if (!line) return;
+  line.discount_type = line.discount_type === 'percentage' ? 'flat' : 'percentage';
+  renderLineItemsTable();
+  triggerCalculation();
+}
+
+function productSuggestionsHtml() {
+  return productsList.map((p) =>
+    `<option value="${escapeHtml(p.name)}" label="${escapeHtml(p.name)} (₹${escapeHtml(String(p.price))})"></option>`,
+  ).join('');
+}
+
+// Rows refer to their line by position (currentLineItems[i].id), never by
+// putting a stored line id into the handler text.
+function lineRowHtml(line, i) {
+  const ref = `currentLineItems[${i}].id`;
+  const suggestions = productSuggestionsHtml();
+  const units = LINE_UNITS.map((u) =>
+    `<option value="${u}"${line.uom === u ? ' selected' : ''}>${u}</option>`).join('');
+  const rates = LINE_TAX_RATES.map((r) =>
+    `<option value="${r}"${toNumber(line.tax_rate) === r ? ' selected' : ''}>${r}%</option>`).join('');
+  const flat = line.discount_type === 'flat';
+  return `
+    <tr data-line-index="${i}">
+      <td class="col-num">${i + 1}</td>
+      <td>
+        <input type="text" class="form-control line-desc" list="products-datalist-${i}" autocomplete="off"
+               value="${escapeHtml(line.description)}" placeholder="Item or service description"
+               oninput="updateLineItem(${ref}, 'description', this.value)">
+        <datalist id="products-datalist-${i}">${suggestions}</datalist>
+      </td>
+      <td><input type="text" class="form-control mono line-hsn" value="${escapeHtml(line.hsn_sac)}"
+                 oninput="updateLineItem(${ref}, 'hsn_sac', this.value)"></td>
+      <td><input type="number" class="form-control mono num line-qty" min="0.01" step="any"
+                 value="${escapeHtml(String(line.qty))}" oninput="updateLineItem(${ref}, 'qty', this.value)"></td>
+      <td><select class="form-control line-uom" onchange="updateLineItem(${ref}, 'uom', this.value)">${units}</select></td>
+      <td><input type="number" class="form-control mono num line-price" min="0" step="any"
+                 value="${escapeHtml(String(line.price))}" oninput="updateLineItem(${ref}, 'price', this.value)"></td>
+      <td>
+        <div class="discount-cell">
+          <input type="number" class="form-control mono num line-discount" min="0" step="any"
+                 value="${escapeHtml(String(line.discount))}" oninput="updateLineItem(${ref}, 'discount', this.value)">
+          <button type="button" class="btn btn-sm btn-light discount-toggle" title="Switch between percentage and flat discount"
+                  onclick="toggleDiscountType(${ref})">${flat ? '₹' : '%'}</button>
+        </div>
+      </td>
+      <td><select class="form-control line-rate" onchange="updateLineItem(${ref}, 'tax_rate', this.value)">${rates}</select></td>
+      <td class="col-total amount line-total">${formatMoney(line.total)}</td>
+      <td class="col-remove"><button type="button" class="btn-remove" title="Remove line"
+              onclick="removeItemRow(${ref})">&times;</button></td>
+    </tr>`;
+}
+
+function renderLineItemsTable() {
+  const body = document.getElementById('items-table-body');
+  if (!body) return;
+  body.innerHTML = currentLineItems.map(lineRowHtml).join('');
+}
+
+function focusLineDescription(index) {
+  const input = document.querySelector(`#items-table-body tr[data-line-index="${index}"] .line-desc`);
+  if (!input) return;
+  input.focus();
+  input.setSelectionRange(input.value.length, input.value.length);
+}
+
+// Products reloaded while the editor is open: refresh each row's suggestions.
+function refreshProductSuggestions() {
+  const suggestions = productSuggestionsHtml();
+  document.querySelectorAll('#items-table-body datalist').forEach((list) => {
+    list.innerHTML = suggestions;
+  });
+}
+
+// ---------------------------------------------------------------- calculation
+
+function showLineTotals() {
+  document.querySelectorAll('#items-table-body tr').forEach((row) => {
+    const line = currentLineItems[Number(row.dataset.lineIndex)];
+    const cell = row.querySelector('.line-total');
+    if (line && cell) cell.textContent = formatMoney(line.total);
+  });
+}
+
+function renderTaxBreakup(lines) {
+  const body = document.getElementById('voucher-tax-breakup-body');
+  if (!body) return;
+  const slabs = new Map();
+  lines.forEach((line) => {
+    const rate = toNumber(line.tax_rate);
+    const slab = slabs.get(rate) || { taxable: 0, cgst: 0, sgst: 0, igst: 0 };
+    slab.taxable += toNumber(line.taxable_value);
+    slab.cgst += toNumber(line.cgst_amount);
+    slab.sgst += toNumber(line.sgst_amount);
+    slab.igst += toNumber(line.igst_amount);
+    slabs.set(rate, slab);
+  });
+  if (!slabs.size) {
+    body.innerHTML = '<tr><td colspan="6" class="empty-cell">No items entered yet</td></tr>';
+    return;
+  }
+  body.innerHTML = Array.from(slabs.keys()).sort((a, b) => a - b).map((rate) => {
+    const s = slabs.get(rate);
+    return `<tr><td>GST @ ${rate}%</td><td class="num amount">${formatMoney(s.taxable)}</td>` +
+      `<td class="num amount">${formatMoney(s.cgst)}</td><td class="num amount">${formatMoney(s.sgst)}</td>` +
+      `<td class="num amount">${formatMoney(s.igst)}</td>` +
+      `<td class="num amount">${formatMoney(s.cgst + s.sgst + s.igst)}</td></tr>`;
+  }).join('');
+}
+
+function showCalculation(result) {
+  result.items.forEach((answered) => {
+    const line = currentLineItems.find((l) => l.id === answered.id);
+    if (line) {
+      line.total = answered.total;
+      line.taxable_value = answered.taxable_value;
+    }
+  });
+  showLineTotals();
+
+  setText('calc-subtotal', formatMoney(result.total_taxable));
+  setText('calc-roundoff', formatMoney(result.round_off));
+  setText('calc-grandtotal', formatMoney(result.grand_total));
+  setText('calc-words', result.amount_in_words || '');
+
+  const interState = toNumber(result.total_igst) > 0;
+  showElement('cgst-row', !interState);
+  showElement('sgst-row', !interState);
+  showElement('igst-row', interState);
+  if (interState) {
+    setText('calc-igst', formatMoney(result.total_igst));
+  } else {
+    setText('calc-cgst', formatMoney(result.total_cgst));
+    setText('calc-sgst', formatMoney(result.total_sgst));
+  }
+  const badge = document.getElementById('tax-supply-badge');
+  if (badge) {
+    badge.textContent = interState ? 'Inter-State (IGST)' : 'Intra-State (CGST + SGST)';
+    badge.className = interState ? 'badge badge-warning' : 'badge badge-issued';
+  }
+  renderTaxBreakup(result.items);
+}
+
+async function triggerCalculation(openPreview = false) {
+  const doc = buildDocumentObjectFromForm('Issued');
+  const seq = ++calculationSeq;
+
+  if (isPaymentType(doc.doc_type)) {
+    if (openPreview) {
+      renderPrintInvoice(doc);
+      openModal('print-modal');
+    }
+    return;
+  }
+
+  let result;
+  try {
+    const res = await fetch('/api/calculate', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(doc),
+    });
+    result = await res.json();
+    if (!result || !Array.isArray(result.items)) {
+      throw new Error((result && result.error) || 'the calculation answer has no items');
+    }
+  } catch (e) {
+    console.error('Failed to calculate document:', e);
+    return;
+  }
+  if (seq !== calculationSeq) return; // a newer request is on its way
+
+  showCalculation(result);
+  if (openPreview) {
+    renderPrintInvoice(result);
+    openModal('print-modal');
+  }
+}
+
+// ---------------------------------------------------------------- saving
+
+function buildDocumentObjectFromForm(status = 'Issued') {
+  const type = fieldValue('doc_type');
+  const payment = isPaymentType(type);
+  const amount = toNumber(fieldValue('pay_amount'));
+  const reverse = document.getElementById('doc_reverse_charge');
+  const place = fieldValue('place_of_supply');
+  return {
+    id: currentEditingDocId || '',
+    doc_type: type,
+    invoice_number: fieldValue('doc_invoice_number'),
+    date: fieldValue('doc_date'),
+    due_date: fieldValue('doc_due_date'),
+    customer_id: fieldValue('party_select') || null,
+    customer_name: fieldValue('party_name'),
+    customer_address: fieldValue('party_address'),
+    customer_phone: fieldValue('party_phone'),
+    customer_gstin: fieldValue('party_gstin'),
+    customer_state: place,
+    customer_state_code: '',
+    place_of_supply: place,
+    reverse_charge: reverse ? reverse.checked : false,
+    delivery_mode: fieldValue('delivery_mode'),
+    dispatch_through: '',
+    transport_id: '',
+    vehicle_no: fieldValue('vehicle_no'),
+    trans_doc_no: '',
+    trans_doc_date: '',
+    distance_km: 0,
+    bank_details: fieldValue('doc_bank_details'),
+    terms_conditions: fieldValue('doc_terms_conditions'),
+    notes: payment ? fieldValue('pay_remarks') : fieldValue('doc_notes'),
+    payment_type: payment ? fieldValue('pay_mode') : 'Bank Transfer',
+    payment_received: payment ? amount : 0,
+    ref_doc_no: payment ? fieldValue('pay_ref_inv') : fieldValue('ref_doc_no'),
+    ref_doc_date: fieldValue('ref_doc_date'),
+    reason: NOTE_TYPES.includes(type) ? fieldValue('doc_reason') : '',
+    payment_mode: fieldValue('pay_mode'),
+    cheque_utr_no: fieldValue('pay_cheque_utr'),
+    status,
+    items: payment ? [] : currentLineItems,
+    total_taxable: payment ? amount : 0,
+    total_cgst: 0,
+    total_sgst: 0,
+    total_igst: 0,
+    total_tax: 0,
+    round_off: 0,
+    grand_total: payment ? amount : 0,
+    amount_in_words: '',
+    created_at: '',
+    updated_at: '',
+  };
+}
+
+// The validation message for a document that must not be sent, or null.
+function documentProblem(doc) {
+  if (!doc.customer_name.trim()) return 'Please enter Party Name.';
+  if (isPaymentType(doc.doc_type)) {
+    if (!(doc.grand_total > 0)) return 'Please enter a valid payment amount.';
+  } else if (!doc.items.length || !String(doc.items[0].description || '').trim()) {
+    return 'Please add at least one line item with a description.';
+  }
+  return null;
+}
+
+async function saveDocument(status = 'Issued') {
+  const doc = buildDocumentObjectFromForm(status);
+  const problem = documentProblem(doc);
+  if (problem) {
+    alert(problem);
+    return;
+  }
+  // A second Alt+S while the first save is on its way would store the
+  // document twice.
+  if (saveInFlight) return;
+  saveInFlight = true;
+  let saved;
+  try {
+    saved = await apiRequest('/api/documents', doc);
+  } catch (e) {
+    alert('Failed to save document: ' + e.message);
+    return;
+  } finally {
+    saveInFlight = false;
+  }
+  alert('Document ' + saved.invoice_number + ' saved successfully!');
+  runScreenHook('loadHistory');
+  runScreenHook('loadOverview');
+  loadProducts();
+  showView('history-view');
+}
