@@ -25,11 +25,11 @@ void on_terminate() noexcept {
 
 }  // namespace
 
-void panic(const std::string& message, std::source_location where) {
+void panic(const std::string& message, SourceLocation where) {
     throw Panic(message, where);
 }
 
-std::string location_text(const std::source_location& where) {
+std::string location_text(const SourceLocation& where) {
     return std::string(where.file_name()) + ":" + std::to_string(where.line()) + ":" +
            std::to_string(where.column());
 }

@@ -6,32 +6,56 @@
 #pragma once
 
 #include <exception>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <version>
+
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+namespace cq {
+using SourceLocation = std::source_location;
+}
+#else
+namespace cq {
+// The same, for compilers whose standard library cannot offer it (clang 14
+// with libstdc++ 12, used for the fuzzing build).
+struct SourceLocation {
+    const char* file = "";
+    unsigned line_no = 0, column_no = 0;
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                            unsigned line = __builtin_LINE(),
+                                            unsigned column = __builtin_COLUMN()) noexcept {
+        return {file, line, column};
+    }
+    constexpr const char* file_name() const noexcept { return file; }
+    constexpr unsigned line() const noexcept { return line_no; }
+    constexpr unsigned column() const noexcept { return column_no; }
+};
+}  // namespace cq
+#endif
 
 namespace cq {
 
 // A violated internal assumption and where in the source it was detected.
 struct Panic : std::logic_error {
-    std::source_location where;
-    Panic(const std::string& message, std::source_location loc)
+    SourceLocation where;
+    Panic(const std::string& message, SourceLocation loc)
         : std::logic_error(message), where(loc) {}
 };
 
 [[noreturn]] void panic(const std::string& message,
-                        std::source_location where = std::source_location::current());
+                        SourceLocation where = SourceLocation::current());
 
 inline void ensure(bool condition, const char* message,
-                   std::source_location where = std::source_location::current()) {
+                   SourceLocation where = SourceLocation::current()) {
     if (!condition) panic(message, where);
 }
 
 // "<file>:<line>:<column>"
-std::string location_text(const std::source_location& where);
+std::string location_text(const SourceLocation& where);
 
 // "Application panic: <message>\nAt: <location>"; an empty message reads
 // "Unknown panic occurred".

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,8 +50,9 @@ int run_app(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
     const CommandLine cl = parse_command_line(args);
 
-    // Lives until the process ends; the server thread uses it.
-    auto* server = new HttpServer();
+    // Handed to the server thread below and kept until the process ends; freed
+    // (its socket closed) only when another copy is already running.
+    auto server = std::make_unique<HttpServer>();
     if (auto err = bind_startup_port(*server, cl.port)) fatal_startup_error(kServerStartupErrorTitle, *err);
     const int port = server->port();
     const std::string address = "127.0.0.1:" + std::to_string(port);
@@ -80,7 +82,9 @@ int run_app(int argc, char** argv) {
 
     start_sync_thread(*state);
     start_update_thread(*updater);
-    std::thread server_thread([server, context] { run_reported([&] { server->run(*context); }); });
+    std::thread server_thread([server = server.release(), context] {
+        run_reported([&] { server->run(*context); });
+    });
 
     if (cl.headless) {
         std::printf("Copperquill running in headless mode at http://%s\n", address.c_str());

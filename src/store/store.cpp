@@ -3,6 +3,7 @@
 #include "store/clock.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,55 +21,78 @@ namespace {
 std::string errno_text(int err) { return std::strerror(err); }
 
 // A file being written in chunks; fsync'd on finish. Errors are kept as errno.
+// `replace` creates or truncates the file; `in_place` keeps its bytes until
+// they are overwritten, reserves `size` bytes of disk first (so a full disk
+// fails before anything changes) and cuts the file to the written length.
 class FileSink : public ChunkSink {
 public:
-    explicit FileSink(const fs::path& path)
-        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
-        if (fd_ < 0) err_ = errno;
+    enum class Mode { replace, in_place };
+
+    FileSink(const FileOps& ops, const fs::path& path, Mode mode, std::size_t size = 0)
+        : ops_(ops), mode_(mode) {
+        const int trunc = mode == Mode::replace ? O_TRUNC : 0;
+        fd_ = ops_.open(path.c_str(), O_WRONLY | O_CREAT | trunc | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            err_ = errno;
+            return;
+        }
+        if (mode == Mode::in_place && ops_.reserve(fd_, static_cast<off_t>(size)) != 0 &&
+            errno != EOPNOTSUPP && errno != ENOSYS)
+            err_ = errno;
     }
     ~FileSink() override {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) ops_.close(fd_);
     }
     void flush(std::string& buffer) override {
         const char* p = buffer.data();
         std::size_t left = buffer.size();
         while (err_ == 0 && left > 0) {
-            const ssize_t n = ::write(fd_, p, left);
+            touched_ = true;
+            const ssize_t n = ops_.write(fd_, p, left);
             if (n < 0) {
                 if (errno != EINTR) err_ = errno;
                 continue;
             }
             p += n;
             left -= static_cast<std::size_t>(n);
+            written_ += static_cast<std::size_t>(n);
         }
         buffer.clear();
     }
     // Flushes the rest, syncs and closes; returns 0 or the first errno.
     int finish(std::string& rest) {
         flush(rest);
-        if (err_ == 0 && ::fsync(fd_) != 0) err_ = errno;
-        if (fd_ >= 0 && ::close(fd_) != 0 && err_ == 0) err_ = errno;
+        if (err_ == 0 && mode_ == Mode::in_place &&
+            ops_.truncate(fd_, static_cast<off_t>(written_)) != 0)
+            err_ = errno;
+        if (err_ == 0 && ops_.fsync(fd_) != 0) err_ = errno;
+        if (fd_ >= 0 && ops_.close(fd_) != 0 && err_ == 0) err_ = errno;
         fd_ = -1;
         return err_;
     }
     int error() const { return err_; }
+    std::size_t written() const { return written_; }
+    bool touched() const { return touched_; }  // a write was attempted
 
 private:
-    int fd_;
+    const FileOps& ops_;
+    Mode mode_;
+    int fd_ = -1;
     int err_ = 0;
+    std::size_t written_ = 0;
+    bool touched_ = false;
 };
 
 // Writes `text` to `path` (create or truncate) and flushes it to disk.
 // Returns 0 or the errno of the failure.
 int write_file_durably(const fs::path& path, std::string text) {
-    FileSink sink(path);
+    FileSink sink(system_file_ops(), path, FileSink::Mode::replace);
     return sink.finish(text);
 }
 
-// Serialises the store straight into `path`; returns 0, or the errno of a
-// file failure. Throws JsonError when the store cannot be written as JSON.
-int write_store_file(const fs::path& path, const AppData& data, WriteOptions opt) {
-    FileSink sink(path);
+// Serialises the store through `sink`; returns 0, or the errno of a file
+// failure. Throws JsonError when the store cannot be written as JSON.
+int write_store(FileSink& sink, const AppData& data, WriteOptions opt) {
     if (sink.error() != 0) return sink.error();
     opt.sink = &sink;
     std::string buffer;
@@ -77,11 +101,28 @@ int write_store_file(const fs::path& path, const AppData& data, WriteOptions opt
     return sink.finish(buffer);
 }
 
-void sync_directory(const fs::path& dir) {
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void sync_directory(const FileOps& ops, const fs::path& dir) {
+    const int fd = ops.open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    ops.fsync(fd);
+    ops.close(fd);
+}
+
+// Rename failures that say "this path cannot be replaced, but its content may
+// be rewritten": a file bind-mounted into place (EBUSY, EXDEV) or a folder
+// that forbids replacing another user's file (EPERM, EACCES). Any other
+// failure (I/O error, full disk, a folder where the file should be) would hit
+// the in-place write too, half way through, so it is not attempted.
+bool rewrite_in_place_after(int rename_errno) {
+    return rename_errno == EBUSY || rename_errno == EXDEV || rename_errno == EPERM ||
+           rename_errno == EACCES;
+}
+
+// A store file the user made read-only (no write bit at all) is left alone,
+// even where the system would let a rename replace it.
+bool read_only_file(const fs::path& file) {
+    struct stat st;
+    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
 
 fs::path temp_path_for(const fs::path& file) {
@@ -105,6 +146,19 @@ std::string Store::file_text() const {
     return to_json(data_, file_options(codec_));
 }
 
+const FileOps& system_file_ops() {
+    static const FileOps ops{
+        .open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+        .write = ::write,
+        .fsync = ::fsync,
+        .close = ::close,
+        .rename = ::rename,
+        .reserve = [](int fd, off_t size) { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size); },
+        .truncate = ::ftruncate,
+    };
+    return ops;
+}
+
 std::optional<std::string> Store::save() const {
     std::lock_guard saving(save_mutex_);
     std::shared_lock lock(mutex_);
@@ -118,15 +172,36 @@ std::optional<std::string> Store::save() const {
     if (!dir.empty()) fs::create_directories(dir, ignored);
 
     const fs::path tmp = temp_path_for(file_);
+    const WriteOptions opt = file_options(codec_);
     try {
-        if (const int err = write_store_file(tmp, data_, file_options(codec_)); err != 0)
-            return errno_text(err);
-        if (::rename(tmp.c_str(), file_.c_str()) == 0) {
-            sync_directory(dir);
-            return std::nullopt;
+        std::size_t size = 0;
+        {
+            FileSink sink(ops_, tmp, FileSink::Mode::replace);
+            if (const int err = write_store(sink, data_, opt); err != 0) {
+                fs::remove(tmp, ignored);
+                return errno_text(err);
+            }
+            size = sink.written();
         }
-        if (const int err = write_store_file(file_, data_, file_options(codec_)); err != 0)
+        int rename_err = EACCES;
+        if (!read_only_file(file_)) {
+            if (ops_.rename(tmp.c_str(), file_.c_str()) == 0) {
+                sync_directory(ops_, dir);
+                return std::nullopt;
+            }
+            rename_err = errno;
+        }
+        if (read_only_file(file_) || !rewrite_in_place_after(rename_err)) {
+            fs::remove(tmp, ignored);
+            return "Save failed: " + errno_text(rename_err);
+        }
+        // Once the store file may be partly rewritten, the temporary file
+        // stays until the store file is whole again.
+        FileSink sink(ops_, file_, FileSink::Mode::in_place, size);
+        if (const int err = write_store(sink, data_, opt); err != 0) {
+            if (!sink.touched()) fs::remove(tmp, ignored);
             return "Save failed: " + errno_text(err);
+        }
     } catch (const JsonError& e) {
         return std::string(e.what());
     }
@@ -172,7 +247,8 @@ void tidy_loaded_store(AppData& data) {
 namespace {
 
 // Keeps an unusable store file out of the way of the next save.
-void set_aside(const fs::path& file, const std::string& reason, LoadLog log) {
+void set_aside(const fs::path& file, const std::string& reason, LoadLog log,
+               const std::string& outcome) {
     fs::path aside = file.parent_path() / ("data.corrupt-" + utc_file_stamp_now() + ".json");
     for (int n = 1; fs::exists(aside); ++n)
         aside = file.parent_path() /
@@ -191,7 +267,33 @@ void set_aside(const fs::path& file, const std::string& reason, LoadLog log) {
     }
     if (log)
         log("Store file " + file.string() + " could not be read (" + reason + "); kept as " +
-            aside.string() + ", starting with a new store");
+            aside.string() + ", " + outcome);
+}
+
+// Reads and decodes one store file; on failure returns nullopt with the reason.
+std::optional<AppData> read_store_file(const fs::path& file, const SecretCodec& codec,
+                                       std::string& reason) {
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream buf;
+        if (in) buf << in.rdbuf();
+        if (!in || in.bad()) {
+            reason = "cannot be opened";
+            return std::nullopt;
+        }
+        text = std::move(buf).str();
+    }
+    if (!valid_utf8(text)) {
+        reason = "stream did not contain valid UTF-8";
+        return std::nullopt;
+    }
+    try {
+        return read_json<AppData>(text, codec.unprotect);
+    } catch (const JsonError& e) {
+        reason = e.what();
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -206,29 +308,20 @@ AppData load_store(const fs::path& file, const SecretCodec& codec, LoadLog log) 
         return fresh;
     }
 
-    std::string text;
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream buf;
-        if (in) buf << in.rdbuf();
-        if (!in || in.bad()) {
-            set_aside(file, "cannot be opened", log);
-            return new_store();
-        }
-        text = std::move(buf).str();
+    std::string reason;
+    std::optional<AppData> data = read_store_file(file, codec, reason);
+    if (!data) {
+        // A save that had to rewrite the file in place and failed half way left
+        // the complete store in the temporary file.
+        std::string ignored;
+        data = read_store_file(temp_path_for(file), codec, ignored);
+        set_aside(file, reason, log,
+                  data ? "using the complete copy in " + temp_path_for(file).filename().string()
+                       : std::string("starting with a new store"));
+        if (!data) return new_store();
     }
-    if (!valid_utf8(text)) {
-        set_aside(file, "stream did not contain valid UTF-8", log);
-        return new_store();
-    }
-    try {
-        AppData data = read_json<AppData>(text, codec.unprotect);
-        tidy_loaded_store(data);
-        return data;
-    } catch (const JsonError& e) {
-        set_aside(file, e.what(), log);
-        return new_store();
-    }
+    tidy_loaded_store(*data);
+    return std::move(*data);
 }
 
 std::string new_id(std::string_view prefix) {

@@ -9,6 +9,8 @@
 // not-found and bad-input answers decided under the lock.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -41,6 +43,20 @@ struct SecretCodec {
     SecretReader unprotect = nullptr;
 };
 
+// The system calls a save goes through, each behaving like the call it names
+// (-1 and errno on failure). Stores use the real calls; tests put failing ones
+// in their place to check what a save does when the disk lets it down.
+struct FileOps {
+    int (*open)(const char* path, int flags, mode_t mode);
+    ssize_t (*write)(int fd, const void* data, size_t size);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char* from, const char* to);
+    int (*reserve)(int fd, off_t size);   // allocate disk space, size unchanged
+    int (*truncate)(int fd, off_t size);
+};
+const FileOps& system_file_ops();
+
 class Store {
 public:
     Store(std::filesystem::path file, AppData data, SecretCodec codec = {});
@@ -71,6 +87,13 @@ public:
 
     // Writes the whole store to the file through "<stem>.tmp" (fsync, rename,
     // fsync of the folder). Returns the failure message, or nullopt on success.
+    // A failed save leaves the store file as it was, with two exceptions that
+    // both keep a complete copy in "<stem>.tmp" for load_store to recover:
+    // the file cannot be replaced by a rename (a mount point: EBUSY, EXDEV,
+    // EPERM, EACCES) and is then rewritten in place, space reserved first;
+    // only a failure after that reservation leaves it partly written. A
+    // store file without any write permission bit is never replaced
+    // ("Save failed: Permission denied").
     std::optional<std::string> save() const;
 
     // The store file's text (indented form, token protected).
@@ -78,10 +101,12 @@ public:
 
     bool poisoned() const { return poisoned_; }
     void mark_poisoned() { poisoned_ = true; }  // for tests of the broken-lock paths
+    void set_file_ops(const FileOps& ops) { ops_ = ops; }  // tests; before any save
 
 private:
     std::filesystem::path file_;
     SecretCodec codec_;
+    FileOps ops_ = system_file_ops();
     mutable std::shared_mutex mutex_;
     mutable std::mutex save_mutex_;
     std::atomic<bool> poisoned_{false};
@@ -90,9 +115,10 @@ private:
 
 // Loads the store file at `file` (never fails): a missing file yields the new
 // store, written at once; an unreadable or undecodable file is renamed aside to
-// "data.corrupt-<UTC timestamp>.json" (reported through `log`) and the new store
-// is used; a decoded store is tidied (placeholder company, sample records,
-// numbering restart).
+// "data.corrupt-<UTC timestamp>.json" (reported through `log`) and the complete
+// copy a failed in-place save left in "<stem>.tmp" is used if there is one,
+// else the new store; a decoded store is tidied (placeholder company, sample
+// records, numbering restart).
 using LoadLog = void (*)(const std::string& line);
 AppData load_store(const std::filesystem::path& file, const SecretCodec& codec = {},
                    LoadLog log = nullptr);

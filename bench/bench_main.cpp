@@ -1,0 +1,207 @@
+// The benchmark: for generated stores of several sizes, each figure of the
+// program next to a reference measured in the same run, as a ratio.
+//
+//   copperquill_bench [--sizes 1000,20000,100000] [--rounds 21] [--starts 5]
+//                     [--wrk-seconds 10] [--load-size 20000] [--dir PATH]
+//
+// save    median POST /api/documents (new three-line invoice) / writing,
+//         fsyncing and renaming a file of the store's size in the same folder
+// start   launch of the program until its first answer / simdjson DOM parse
+//         of the same store file
+// list    GET /api/documents / the same server sending a precomputed body of
+//         the same size
+// memory  resident size of the program after loading / store file size
+// load    wrk, 8 connections: POST /api/calculate (ten lines), GET
+//         /api/overview, GET /style.css, at the --load-size store
+#include <sys/utsname.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "api/http_server.hpp"
+#include "api/test_server.hpp"
+#include "bench_tools.hpp"
+#include "store_generator.hpp"
+
+using namespace cq;
+using namespace cq::bench;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+    std::vector<std::size_t> sizes = {1000, 20000, 100000};
+    int rounds = 21;
+    int starts = 5;
+    int wrk_seconds = 10;
+    std::size_t load_size = 20000;
+    fs::path dir;
+};
+
+Options parse_options(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i], value = argv[i + 1];
+        if (key == "--sizes") {
+            o.sizes.clear();
+            std::stringstream list(value);
+            std::string item;
+            while (std::getline(list, item, ',')) o.sizes.push_back(std::stoul(item));
+        } else if (key == "--rounds") {
+            o.rounds = std::stoi(value);
+        } else if (key == "--starts") {
+            o.starts = std::stoi(value);
+        } else if (key == "--wrk-seconds") {
+            o.wrk_seconds = std::stoi(value);
+        } else if (key == "--load-size") {
+            o.load_size = std::stoul(value);
+        } else if (key == "--dir") {
+            o.dir = value;
+        } else {
+            throw std::runtime_error("unknown option " + key);
+        }
+    }
+    return o;
+}
+
+// The body the reference route sends: set before each list measurement.
+std::string g_precomputed;
+Response precomputed(const Request&) { return Response::json(200, g_precomputed); }
+
+std::vector<Route> bench_routes() {
+    std::vector<Route> routes(route_table().begin(), route_table().end());
+    routes.push_back({"GET", "/bench/precomputed", Match::exact, &precomputed});
+    return routes;
+}
+
+std::string machine_text(const fs::path& dir) {
+    std::ifstream cpu("/proc/cpuinfo");
+    std::string line, model;
+    int cores = 0;
+    while (std::getline(cpu, line)) {
+        if (line.starts_with("model name") && model.empty()) model = line.substr(line.find(':') + 2);
+        if (line.starts_with("processor")) ++cores;
+    }
+    std::ifstream mem("/proc/meminfo");
+    std::string mem_line;
+    std::getline(mem, mem_line);
+    utsname u{};
+    ::uname(&u);
+    return model + ", " + std::to_string(cores) + " cores, " + mem_line.substr(mem_line.find_first_of("0123456789")) +
+           " RAM, Linux " + u.release + ", store folder " + dir.string();
+}
+
+struct Figures {
+    std::size_t documents = 0;
+    double file_mb = 0, save_ms = 0, save_ref_ms = 0, start_ms = 0, parse_ms = 0, list_ms = 0, list_ref_ms = 0,
+           rss_mb = 0;
+};
+
+// Start-up and memory of the real program over the store file in `appdata`.
+void measure_program(const fs::path& appdata, const fs::path& file, int starts, Figures& f) {
+    std::vector<double> start, parse, rss;
+    for (int i = 0; i < starts; ++i) {
+        parse.push_back(simdjson_parse_ms(file));
+        ProgramProcess program(COPPERQUILL_BINARY, appdata, free_port());
+        const double ms = program.ms_until_answered("/api/profile", 120000);
+        if (ms < 0) throw std::runtime_error("the program did not answer");
+        start.push_back(ms);
+        rss.push_back(static_cast<double>(program.resident_bytes()) / 1e6);
+    }
+    f.start_ms = median(start);
+    f.parse_ms = median(parse);
+    f.rss_mb = median(rss);
+}
+
+// Saves and lists through the in-process server, each next to its reference.
+void measure_server(AppState& state, const AppData& data, int port, int rounds, Figures& f) {
+    test::Connection conn(port);
+    const fs::path dir = state.store.file().parent_path();
+    std::vector<double> save, save_ref, list, list_ref;
+    for (int i = 0; i < rounds; ++i) {
+        const std::string body = to_json(sample_invoice(data, 3, 1000u + static_cast<unsigned>(i)));
+        test::HttpReply reply;
+        save.push_back(time_ms([&] { reply = conn.request("POST", "/api/documents", body); }));
+        if (reply.status != 200) throw std::runtime_error("document save answered " + reply.body);
+        save_ref.push_back(write_fsync_rename_ms(dir, fs::file_size(state.store.file())));
+    }
+    for (int i = 0; i < rounds; ++i) {
+        test::HttpReply reply;
+        list.push_back(time_ms([&] { reply = conn.request("GET", "/api/documents"); }));
+        g_precomputed.assign(reply.body.size(), ' ');
+        list_ref.push_back(time_ms([&] { reply = conn.request("GET", "/bench/precomputed"); }));
+    }
+    f.save_ms = median(save);
+    f.save_ref_ms = median(save_ref);
+    f.list_ms = median(list);
+    f.list_ref_ms = median(list_ref);
+}
+
+void run_load(int port, const AppData& data, int seconds, const fs::path& dir) {
+    const std::string calc = to_json(sample_invoice(data, 10, 7));
+    struct Target {
+        const char *method, *path;
+        std::string body;
+    };
+    const Target targets[] = {{"POST", "/api/calculate", calc}, {"GET", "/api/overview", ""}, {"GET", "/style.css", ""}};
+    std::printf("\n| load (%zu documents, wrk 8 connections, %d s) | requests/s | errors |\n|---|---:|---:|\n",
+                data.documents.size(), seconds);
+    for (const Target& t : targets) {
+        const WrkResult r = run_wrk(port, t.method, t.path, t.body, seconds, dir);
+        std::printf("| %s %s | %.0f | %ld |\n", t.method, t.path, r.requests_per_second, r.errors);
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+    const Options opt = parse_options(argc, argv);
+    const fs::path root = opt.dir.empty() ? fs::temp_directory_path() / ("cq-bench-" + std::to_string(::getpid()))
+                                          : opt.dir;
+    std::printf("Machine: %s\n\n", machine_text(root).c_str());
+    std::printf("| documents | file MB | save ms | write+fsync+rename ms | **save ratio** (<=1.5) | start ms "
+                "| simdjson ms | **start ratio** (<=2) | list ms | precomputed ms | **list ratio** (<=1.5) "
+                "| RSS MB | **memory ratio** (<=3) |\n|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::fflush(stdout);
+    const std::vector<Route> routes = bench_routes();
+    for (std::size_t size : opt.sizes) {
+        const fs::path appdata = root / std::to_string(size);
+        const fs::path file = appdata / "Copperquill" / "data.json";
+        const AppData data = generate_store(size);
+        {
+            Store store(file, data);
+            if (auto err = store.save()) throw std::runtime_error("cannot write the store: " + *err);
+        }
+        Figures f;
+        f.documents = size;
+        f.file_mb = static_cast<double>(fs::file_size(file)) / 1e6;
+        measure_program(appdata, file, opt.starts, f);
+
+        AppState state(file, load_store(file));
+        UpdaterStatus updater;
+        Context ctx{state, updater};
+        HttpServer server;
+        if (auto err = server.bind(0)) throw std::runtime_error("bind: " + *err);
+        std::thread serving([&] { server.run(ctx, routes); });
+        measure_server(state, data, server.port(), opt.rounds, f);
+        std::printf("| %zu | %.1f | %.1f | %.1f | **%.2f** | %.0f | %.1f | **%.2f** | %.1f | %.1f | **%.2f** | %.0f | **%.2f** |\n",
+                    f.documents, f.file_mb, f.save_ms, f.save_ref_ms, f.save_ms / f.save_ref_ms, f.start_ms,
+                    f.parse_ms, f.start_ms / f.parse_ms, f.list_ms, f.list_ref_ms, f.list_ms / f.list_ref_ms,
+                    f.rss_mb, f.rss_mb / f.file_mb);
+        std::fflush(stdout);
+        if (opt.wrk_seconds > 0 && (size == opt.load_size || opt.sizes.size() == 1))
+            run_load(server.port(), data, opt.wrk_seconds, appdata);
+        server.stop();
+        serving.join();
+        fs::remove_all(appdata);
+    }
+    if (opt.dir.empty()) fs::remove_all(root);
+    return 0;
+} catch (const std::exception& e) {
+    std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+    return 1;
+}

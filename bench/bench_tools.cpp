@@ -1,0 +1,208 @@
+#include "bench_tools.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace cq::bench {
+
+namespace fs = std::filesystem;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double time_ms(const std::function<void()>& fn) {
+    const auto start = Clock::now();
+    fn();
+    return ms_since(start);
+}
+
+double write_fsync_rename_ms(const fs::path& dir, std::size_t size) {
+    static std::string bytes;
+    bytes.assign(size, 'x');
+    const fs::path tmp = dir / "bench.tmp", target = dir / "bench.dat";
+    return time_ms([&] {
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) throw std::runtime_error("cannot create " + tmp.string());
+        const char* p = bytes.data();
+        std::size_t left = bytes.size();
+        while (left > 0) {
+            // The same chunk size the store writer uses.
+            const ssize_t n = ::write(fd, p, std::min<std::size_t>(left, std::size_t{1} << 20));
+            if (n <= 0) throw std::runtime_error("write failed");
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        ::fsync(fd);
+        ::close(fd);
+        ::rename(tmp.c_str(), target.c_str());
+        const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(dfd);
+        ::close(dfd);
+    });
+}
+
+double simdjson_parse_ms(const fs::path& file) {
+    simdjson::dom::parser parser;
+    return time_ms([&] {
+        simdjson::padded_string text;
+        if (simdjson::padded_string::load(file.string()).get(text) != simdjson::SUCCESS)
+            throw std::runtime_error("simdjson cannot read " + file.string());
+        simdjson::dom::element doc;
+        if (parser.parse(text).get(doc) != simdjson::SUCCESS)
+            throw std::runtime_error("simdjson cannot parse " + file.string());
+    });
+}
+
+ProgramProcess::ProgramProcess(const fs::path& binary, const fs::path& appdata, int port) : port_(port) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.starts_with("APPDATA=") || v.starts_with("LOCALAPPDATA=") || v.starts_with("DISPLAY=") ||
+            v.starts_with("WAYLAND_DISPLAY="))
+            continue;
+        env.push_back(v);
+    }
+    env.push_back("APPDATA=" + appdata.string());
+    env.push_back("LOCALAPPDATA=" + appdata.string());
+    std::vector<std::string> args = {binary.string(), "--headless", "--port", std::to_string(port)};
+    auto pointers = [](std::vector<std::string>& v) {
+        std::vector<char*> p;
+        for (auto& s : v) p.push_back(s.data());
+        p.push_back(nullptr);
+        return p;
+    };
+    auto argp = pointers(args), envp = pointers(env);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    launched_ = Clock::now();
+    const int rc = posix_spawn(&pid_, argp[0], &fa, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) throw std::runtime_error("cannot start " + binary.string());
+}
+
+ProgramProcess::~ProgramProcess() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+}
+
+namespace {
+
+// One GET over a fresh connection; the status, or 0 when nothing answered.
+int get_status(int port, const std::string& target) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int status = 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        const std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nConnection: close\r\n\r\n";
+        if (::send(fd, req.data(), req.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(req.size())) {
+            char head[16] = {};
+            if (::recv(fd, head, sizeof head - 1, MSG_WAITALL) >= 12) status = std::atoi(head + 9);
+        }
+    }
+    ::close(fd);
+    return status;
+}
+
+}  // namespace
+
+double ProgramProcess::ms_until_answered(const std::string& target, int timeout_ms) {
+    while (ms_since(launched_) < timeout_ms) {
+        if (get_status(port_, target) == 200) return ms_since(launched_);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return -1;
+}
+
+std::size_t ProgramProcess::resident_bytes() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+int free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+WrkResult run_wrk(int port, const std::string& method, const std::string& target, const std::string& body,
+                  int seconds, const fs::path& work_dir) {
+    // The request is set up by a Lua script; errors are counted from wrk's report.
+    const fs::path script = work_dir / "request.lua";
+    {
+        std::ofstream lua(script);
+        std::string quoted;
+        for (char c : body) {
+            if (c == '\\' || c == '"') quoted += '\\';
+            if (c == '\n') {
+                quoted += "\\n";
+                continue;
+            }
+            quoted += c;
+        }
+        lua << "wrk.method = \"" << method << "\"\n"
+            << "wrk.body = \"" << quoted << "\"\n"
+            << "wrk.headers[\"Content-Type\"] = \"application/json\"\n";
+    }
+    const std::string cmd = "wrk -t2 -c8 -d" + std::to_string(seconds) + "s -s " + script.string() +
+                            " http://127.0.0.1:" + std::to_string(port) + target + " 2>&1";
+    FILE* pipe = ::popen(cmd.c_str(), "r");
+    if (!pipe) throw std::runtime_error("cannot run wrk");
+    std::string out;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
+    if (::pclose(pipe) != 0) throw std::runtime_error("wrk failed: " + out);
+
+    WrkResult r;
+    r.summary = out;
+    std::smatch m;
+    if (std::regex_search(out, m, std::regex(R"(Requests/sec:\s+([0-9.]+))")))
+        r.requests_per_second = std::stod(m[1]);
+    if (std::regex_search(out, m, std::regex(R"(Non-2xx or 3xx responses:\s+(\d+))"))) r.errors += std::stol(m[1]);
+    if (std::regex_search(out, m, std::regex(R"(Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+))")))
+        for (int i = 1; i <= 4; ++i) r.errors += std::stol(m[i]);
+    return r;
+}
+
+}  // namespace cq::bench

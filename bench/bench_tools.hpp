@@ -1,0 +1,65 @@
+// Measuring helpers for the benchmark: clocks, medians, the reference
+// operations the program is compared with, and the program as a process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cq::bench {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start);
+double median(std::vector<double> values);
+
+// Milliseconds of one call of `fn`.
+double time_ms(const std::function<void()>& fn);
+
+// Writes `size` bytes to "<dir>/bench.tmp", fsyncs it and renames it over
+// "<dir>/bench.dat": what any save of a file that size costs at least.
+double write_fsync_rename_ms(const std::filesystem::path& dir, std::size_t size);
+
+// A simdjson DOM parse of the file, reading it included.
+double simdjson_parse_ms(const std::filesystem::path& file);
+
+// The program started headless on `port` with APPDATA and LOCALAPPDATA at
+// `appdata`; killed when this goes away.
+class ProgramProcess {
+public:
+    ProgramProcess(const std::filesystem::path& binary, const std::filesystem::path& appdata, int port);
+    ~ProgramProcess();
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    // Milliseconds from the launch until a GET of `target` was answered 200
+    // (negative when it never was within `timeout_ms`).
+    double ms_until_answered(const std::string& target, int timeout_ms);
+    // Resident set size in bytes (VmRSS).
+    std::size_t resident_bytes() const;
+
+private:
+    pid_t pid_ = -1;
+    int port_;
+    Clock::time_point launched_;
+};
+
+// A free loopback port.
+int free_port();
+
+struct WrkResult {
+    double requests_per_second = 0;
+    long errors = 0;  // socket errors and non-2xx answers
+    std::string summary;
+};
+
+// wrk with 8 connections for `seconds` on one request.
+WrkResult run_wrk(int port, const std::string& method, const std::string& target, const std::string& body,
+                  int seconds, const std::filesystem::path& work_dir);
+
+}  // namespace cq::bench
