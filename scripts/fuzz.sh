@@ -29,11 +29,13 @@ for target in "${targets[@]}"; do
   name="${target##*/fuzz_}"
   corpus="$ROOT/tests/fuzz/corpus/$name"
   regressions=("$ROOT/tests/fuzz/regressions/$name"/*)
-  dict="$ROOT/tests/fuzz/json.dict"
-  [ "$name" = router ] && dict="$ROOT/tests/fuzz/router.dict"
   [ -d "$corpus" ] || corpus=""
   mkdir -p "$WORK/$name"
-  common=(-timeout=20 -rss_limit_mb=4096 -artifact_prefix="$WORK/$name-" -dict="$dict")
+  common=(-timeout=20 -rss_limit_mb=4096 -artifact_prefix="$WORK/$name-")
+  case "$name" in
+    router) common+=(-dict="$ROOT/tests/fuzz/router.dict") ;;
+    *_reader) common+=(-dict="$ROOT/tests/fuzz/json.dict") ;;
+  esac
 
   if [ ${#regressions[@]} -gt 0 ]; then
     echo "== $name: replaying ${#regressions[@]} regression inputs"

@@ -7,14 +7,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "api/app_state.hpp"
+#include "gst_engine/amount_words.hpp"
 #include "api/routes.hpp"
 #include "store/store.hpp"
 #include "unit/store_fixtures.hpp"
@@ -147,6 +152,101 @@ inline void router(std::string_view input) {
     if (std::filesystem::exists(world.file))
         require(test::read_file(world.file) == state.store.file_text(),
                 where + " left a file that differs from the store");
+}
+
+// The number that Indian-English words name, read back without the writer's
+// help; nullopt for a word it does not know.
+inline std::optional<std::uint64_t> words_value(const std::vector<std::string_view>& words) {
+    static const char* const kSmall[] = {"",        "One",     "Two",       "Three",    "Four",
+                                         "Five",    "Six",     "Seven",     "Eight",    "Nine",
+                                         "Ten",     "Eleven",  "Twelve",    "Thirteen", "Fourteen",
+                                         "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen"};
+    static const char* const kTens[] = {"Twenty", "Thirty",  "Forty",  "Fifty",
+                                        "Sixty",  "Seventy", "Eighty", "Ninety"};
+    // The last "Crore" splits the words into the crores and the rest.
+    for (std::size_t i = words.size(); i-- > 0;) {
+        if (words[i] != "Crore") continue;
+        const auto crores = words_value({words.begin(), words.begin() + static_cast<long>(i)});
+        const auto rest = words_value({words.begin() + static_cast<long>(i) + 1, words.end()});
+        if (!crores || !rest) return std::nullopt;
+        return *crores * 10'000'000 + *rest;
+    }
+    std::uint64_t total = 0, group = 0;
+    for (std::string_view w : words) {
+        std::uint64_t value = 0;
+        for (unsigned n = 1; n < 20; ++n)
+            if (w == kSmall[n]) value = n;
+        for (unsigned n = 0; n < 8; ++n)
+            if (w == kTens[n]) value = 20 + 10 * n;
+        if (value != 0) group += value;
+        else if (w == "Hundred") total += group * 100, group = 0;
+        else if (w == "Thousand") total += group * 1'000, group = 0;
+        else if (w == "Lakh") total += group * 100'000, group = 0;
+        else return std::nullopt;
+    }
+    return total + group;
+}
+
+inline std::vector<std::string_view> split_words(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t space = std::min(text.find(' ', at), text.size());
+        out.push_back(text.substr(at, space - at));
+        at = space + 1;
+    }
+    return out;
+}
+
+// Words: letters and single spaces only, and they read back as `expected`.
+inline void require_words(std::string_view text, std::uint64_t expected, const std::string& what) {
+    for (char c : text)
+        require(c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'), what + ": stray character");
+    require(!text.empty() && text.front() != ' ' && text.back() != ' ' &&
+                text.find("  ") == std::string_view::npos,
+            what + ": spacing");
+    require(words_value(split_words(text)) == expected, what + ": names another number");
+}
+
+// Amount in words: the input's first eight bytes as a double (any bit pattern)
+// and as an unsigned integer. The text has the fixed frame and names exactly
+// the rupees and paise of the amount rounded to paise.
+inline void amount_words(std::string_view input) {
+    char bytes[8] = {};
+    std::memcpy(bytes, input.data(), std::min<std::size_t>(input.size(), 8));
+    double amount;
+    std::uint64_t n;
+    std::memcpy(&amount, bytes, 8);
+    std::memcpy(&n, bytes, 8);
+
+    if (n != 0) {
+        std::string words = rupee_words(n);
+        while (!words.empty() && words.back() == ' ') words.pop_back();
+        require_words(words, n, "rupee words of " + std::to_string(n));
+    }
+
+    const std::string text = amount_in_words(amount);
+    if (!(amount > 0)) {
+        require(text == "Rupees Zero Only", "an amount not above zero");
+        return;
+    }
+    const double rounded = std::round(amount * 100);
+    const std::uint64_t paise_total =
+        rounded >= 18446744073709551616.0 ? UINT64_MAX : static_cast<std::uint64_t>(rounded);
+    const std::uint64_t rupees = paise_total / 100, paise = paise_total % 100;
+    const std::string what = "amount " + std::to_string(amount) + " as \"" + text + "\"";
+    require(text.starts_with("Rupees ") && text.ends_with(" Only"), what + ": frame");
+    std::string_view body = std::string_view(text).substr(7, text.size() - 12);
+    const std::size_t and_at = body.find(" and ");
+    require((and_at != std::string_view::npos) == (paise != 0), what + ": paise part");
+    if (paise != 0) {
+        std::string_view paise_text = body.substr(and_at + 5);
+        require(paise_text.ends_with(" Paise"), what + ": paise word");
+        require_words(paise_text.substr(0, paise_text.size() - 6), paise, what);
+        body = body.substr(0, and_at);
+    }
+    if (rupees == 0) require(body == "Zero", what + ": zero rupees");
+    else require_words(body, rupees, what);
 }
 
 }  // namespace cq::fuzz

@@ -93,8 +93,9 @@ void client(int port, int n, std::chrono::steady_clock::time_point until, const 
         } else if (pick < 9) {
             post("/api/customers", party(my_customers[rng() % my_customers.size()], "renamed"));
         } else {
-            const HttpReply reply = conn.request(rng() % 2 ? "GET" : "DELETE",
-                                                 rng() % 2 ? "/api/overview" : "/api/transporters/tr-none");
+            const bool read = rng() % 2;
+            const HttpReply reply = read ? conn.request("GET", "/api/overview")
+                                         : conn.request("DELETE", "/api/transporters/tr-none");
             if (reply.status != 200) answered.fail("read or delete answered " + std::to_string(reply.status));
         }
     }

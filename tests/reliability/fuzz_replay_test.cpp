@@ -11,6 +11,7 @@ TEST(FuzzReplay, SeedsAndFormerFailuresKeepEveryProperty) {
         {"document_reader", &cq::fuzz::document_reader},
         {"store_reader", &cq::fuzz::store_reader},
         {"router", &cq::fuzz::router},
+        {"amount_words", &cq::fuzz::amount_words},
     };
     const fs::path root = fs::path(COPPERQUILL_SOURCE_DIR) / "tests" / "fuzz";
     for (const auto& [name, entry] : entries) {
