@@ -3,6 +3,11 @@
 #include <type_traits>
 
 #include "api/assets.hpp"
+#include "api/backup_handlers.hpp"
+#include "api/company_handlers.hpp"
+#include "api/inventory_handlers.hpp"
+#include "api/master_handlers.hpp"
+#include "api/overview_handler.hpp"
 #include "app/crash_log.hpp"
 #include "app/failure.hpp"
 #include "sync/account_handlers.hpp"
@@ -46,13 +51,29 @@ const Route kRoutes[] = {
     {"GET", "/assets/fontawesome/webfonts/fa-brands-400.woff2", Match::exact, &handle_asset},
 
     // GET: API reads
+    {"GET", "/api/backup", Match::exact, &handle_backup},
+    {"GET", "/api/profile", Match::exact, &handle_get_profile},
     {"GET", "/api/account", Match::exact, &handle_account_get},
+    {"GET", "/api/overview", Match::exact, &handle_overview},
+    {"GET", "/api/products", Match::exact, &handle_list_products},
+    {"GET", "/api/companies", Match::exact, &handle_list_companies},
+    {"GET", "/api/customers", Match::exact, &handle_list_customers},
+    {"GET", "/api/suppliers", Match::exact, &handle_list_suppliers},
     {"GET", "/api/sync/status", Match::exact, &handle_sync_status},
+    {"GET", "/api/transporters", Match::exact, &handle_list_transporters},
     {"GET", "/api/updater/status", Match::exact, &handle_updater_status},
+    {"GET", "/api/inventory/adjustments", Match::exact, &handle_list_adjustments},
 
     // GET: one document ("/api/documents/" + identifier)
 
     // POST: API changes and actions
+    {"POST", "/api/profile", Match::exact, &handle_save_profile},
+    {"POST", "/api/restore", Match::exact, &handle_restore},
+    {"POST", "/api/products", Match::exact, &handle_save_product},
+    {"POST", "/api/companies", Match::exact, &handle_save_company},
+    {"POST", "/api/customers", Match::exact, &handle_save_customer},
+    {"POST", "/api/suppliers", Match::exact, &handle_save_supplier},
+    {"POST", "/api/transporters", Match::exact, &handle_save_transporter},
     {"POST", "/api/sync/trigger", Match::exact, &handle_sync_trigger},
     {"POST", "/api/account/login", Match::exact, &handle_account_login},
     {"POST", "/api/updater/check", Match::exact, &handle_updater_check},
@@ -60,9 +81,15 @@ const Route kRoutes[] = {
     {"POST", "/api/account/logout", Match::exact, &handle_account_logout},
     {"POST", "/api/updater/toggle", Match::exact, &handle_updater_toggle},
     {"POST", "/api/updater/install", Match::exact, &handle_updater_install},
+    {"POST", "/api/companies/switch", Match::exact, &handle_switch_company},
+    {"POST", "/api/inventory/adjust", Match::exact, &handle_adjust_stock},
     {"POST", "/api/updater/download", Match::exact, &handle_updater_download},
 
     // DELETE: records by identifier
+    {"DELETE", "/api/customers/", Match::prefix, &handle_delete_customer},
+    {"DELETE", "/api/suppliers/", Match::prefix, &handle_delete_supplier},
+    {"DELETE", "/api/products/", Match::prefix, &handle_delete_product},
+    {"DELETE", "/api/transporters/", Match::prefix, &handle_delete_transporter},
 };
 
 Response not_found() { return Response::error(404, "Not Found"); }

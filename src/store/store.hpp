@@ -35,7 +35,7 @@ struct PoisonedLock : std::runtime_error {
 };
 
 // How the store file keeps the access token: protect for writing, unprotect
-// for reading. Both may be null in tests (then the token is written as is).
+// for reading. Without a protector a non-empty token cannot be saved.
 struct SecretCodec {
     SecretProtector protect = nullptr;
     SecretReader unprotect = nullptr;

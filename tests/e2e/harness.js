@@ -15,8 +15,9 @@ const BINARY = process.env.COPPERQUILL_BIN || path.join(REPO_ROOT, 'build', 'cop
 const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 const HEADLESS_LINE = /Copperquill running in headless mode at (http:\/\/127\.0\.0\.1:\d+)/;
 
-// Starts one server process on its own temporary data folder.
-async function startServer() {
+// Starts one server process on its own temporary data folder; `extraEnv` adds
+// to (or overrides) its environment.
+async function startServer(extraEnv = {}) {
   const dataRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'copperquill-e2e-'));
   const env = {
     ...process.env,
@@ -24,6 +25,7 @@ async function startServer() {
     LOCALAPPDATA: dataRoot,
     XDG_DATA_HOME: path.join(dataRoot, 'xdg-data'),
     XDG_STATE_HOME: path.join(dataRoot, 'xdg-state'),
+    ...extraEnv,
   };
   const child = spawn(BINARY, ['--headless', '--port', '0'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
@@ -46,6 +48,7 @@ async function startServer() {
   return {
     baseUrl,
     dataRoot,
+    child,
     async stop() {
       if (child.exitCode === null) {
         const exited = new Promise((resolve) => child.once('exit', resolve));
@@ -67,10 +70,13 @@ function launchBrowser() {
 
 // One server and one browser for the test file that calls it; the returned
 // object is filled before the first test runs, then `setup` runs with it.
-function useServerAndBrowser(setup) {
+// `options.env` (an object, or a function giving one when the server starts)
+// is added to the server's environment.
+function useServerAndBrowser(setup, options = {}) {
   const env = { server: null, browser: null };
   before(async () => {
-    env.server = await startServer();
+    const extraEnv = typeof options.env === 'function' ? await options.env() : options.env;
+    env.server = await startServer(extraEnv);
     env.browser = await launchBrowser();
     if (setup) await setup(env);
   });

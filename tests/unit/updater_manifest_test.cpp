@@ -9,7 +9,7 @@
 namespace cq {
 namespace {
 
-using testing::ScopedEnv;
+using test::ScopedEnv;
 
 TEST(Manifest, ReadsAllKeysAndIgnoresUnknownOnes) {
     const auto m = read_manifest(R"({"version":"1.2.0","release_date":"2026-01-10",

@@ -1,0 +1,53 @@
+// Helpers shared by the browser tests of the list, report and settings
+// screens: navigation as a user does it, table contents, money as the
+// screens write it, and pictures for a person to look at.
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+const { waitForText } = require('./harness');
+
+// With E2E_SCREENSHOT_DIR set, pictures of what the user sees are kept there.
+async function screenshot(page, name) {
+  const dir = process.env.E2E_SCREENSHOT_DIR;
+  if (!dir) return;
+  fs.mkdirSync(dir, { recursive: true });
+  await page.screenshot({ path: path.join(dir, name), fullPage: true });
+}
+
+// Clicks the sidebar entry with this label and waits for the view's title.
+async function openFromSidebar(page, label, title) {
+  await page.click(`.sidebar .nav-item:has-text("${label}")`);
+  await waitForText(page, '#page-title', title);
+}
+
+// The text of every cell of every row of a table body (or foot).
+function tableCells(page, selector) {
+  return page.$$eval(`${selector} tr`, (rows) =>
+    rows.map((r) => Array.from(r.cells).map((c) => c.textContent.replace(/\s+/g, ' ').trim())));
+}
+
+// Waits until the table body has this many rows (an empty-table message is
+// no row); returns their cells.
+async function waitForRows(page, selector, count, timeout = 5000) {
+  await page.waitForFunction(([sel, n]) => document.querySelectorAll(`${sel} tr:not(:has(.empty-cell))`).length === n,
+    [selector, count], { timeout }).catch(async () => {
+    throw new Error(`${selector}: expected ${count} rows, shown ${JSON.stringify(await tableCells(page, selector))}`);
+  });
+  return tableCells(page, selector);
+}
+
+// Rupees with Indian grouping and two decimals, from a figure the test computed.
+function inr(amount) {
+  const rounded = Math.round(amount * 100) / 100;
+  return '₹' + rounded.toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+}
+
+// Rupees with two decimals and no grouping.
+function plainInr(amount) {
+  return '₹' + (Math.round(amount * 100) / 100).toFixed(2);
+}
+
+const utcToday = () => new Date().toISOString().slice(0, 10);
+
+module.exports = { screenshot, openFromSidebar, tableCells, waitForRows, inr, plainInr, utcToday };

@@ -1,0 +1,108 @@
+// A new version on a fake update server: the check downloads it, the header
+// offers "Relaunch to Update (v1.2.0)", an install that cannot start the
+// installer is reported, and one that can shows the installing notice while
+// the program ends.
+'use strict';
+
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const { test, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitUntil, isVisible } = require('./harness');
+const { screenshot, openFromSidebar } = require('./screens');
+
+const PACKAGE = Buffer.from('pretend installer package for 1.2.0\n'.repeat(200));
+
+function startUpdateServer() {
+  const server = http.createServer((req, res) => {
+    const base = `http://127.0.0.1:${server.address().port}`;
+    if (req.url === '/downloads/version.json') {
+      res.setHeader('Content-Type', 'application/json');
+      res.end(JSON.stringify({
+        version: '1.2.0', release_date: '2026-12-01', release_notes: 'Faster day book',
+        download_url: `${base}/downloads/Copperquill-Setup-1.2.0.msi`,
+        sha256: crypto.createHash('sha256').update(PACKAGE).digest('hex'),
+      }));
+    } else if (req.url === '/downloads/Copperquill-Setup-1.2.0.msi') {
+      res.end(PACKAGE);
+    } else {
+      res.statusCode = 404;
+      res.end();
+    }
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
+    base: `http://127.0.0.1:${server.address().port}`,
+    close: () => new Promise((r) => server.close(r)),
+  })));
+}
+
+// A folder on the program's PATH; the fake command shell is put there later.
+const binDir = fs.mkdtempSync(path.join(os.tmpdir(), 'copperquill-bin-'));
+const argsFile = path.join(binDir, 'args.txt');
+let updates;
+const env = useServerAndBrowser(null, {
+  env: async () => {
+    updates = await startUpdateServer();
+    return { COPPERQUILL_UPDATE_URL: updates.base, PATH: `${binDir}:${process.env.PATH}` };
+  },
+});
+after(async () => {
+  if (updates) await updates.close();
+  fs.rmSync(binDir, { recursive: true, force: true });
+});
+let app;
+const status = () => api(env.server.baseUrl, 'GET', '/api/updater/status');
+
+test('checking finds 1.2.0, downloads it, and the header offers the relaunch', async () => {
+  app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  await openFromSidebar(page, 'Backup & Sync', 'Backup & Data Management');
+  const before = app.dialogs.length;
+  await page.click('text=Check for Updates');
+  const told = await waitForDialog(app, before + 1);
+  assert.ok([
+    'A new version v1.2.0 is available and downloading silently in the background.',
+    "Copperquill v1.2.0 update has been downloaded and is ready to install! Click 'Relaunch to Update' anytime.",
+  ].includes(told), told);
+
+  for (let i = 0; i < 100 && (await status()).state !== 'ready'; i++) await page.waitForTimeout(100);
+  assert.equal((await status()).state, 'ready');
+  await page.evaluate(() => checkAppUpdates()); // what the 30-second poll does
+  await waitForText(page, '#chrome-update-label', 'Relaunch to Update (v1.2.0)');
+  assert.equal(await isVisible(page, '#chrome-update-btn'), true);
+  assert.equal(await isVisible(page, '#btn-install-update-card'), true);
+  assert.equal(await page.textContent('#updater_status_msg'), 'Copperquill v1.2.0 has been downloaded and is ready to install.');
+  assert.equal(await page.$eval('#updater_status_msg', (e) => getComputedStyle(e).color), 'rgb(21, 128, 61)');
+  await screenshot(page, 'update-ready.png');
+});
+
+test('an installer that cannot be started is reported', async () => {
+  const { page } = app;
+  const before = app.dialogs.length;
+  await page.click('#chrome-update-btn');
+  assert.equal(await waitForDialog(app, before + 1),
+    'Relaunch Copperquill to complete update to v1.2.0?\n\nThe software will close, install the update silently, and automatically reopen.');
+  assert.match(await waitForDialog(app, before + 2), /^Update error: Failed to spawn updater command: /);
+  assert.equal(await isVisible(page, '#chrome-update-btn'), true);
+});
+
+test('a started install shows the installing notice and the program ends', async () => {
+  const { page } = app;
+  fs.writeFileSync(path.join(binDir, 'cmd.exe'), `#!/bin/sh\nprintf '%s\\n' "$@" > '${argsFile}'\n`, { mode: 0o755 });
+  const exited = new Promise((resolve) => env.server.child.once('exit', (code) => resolve(code)));
+  await page.click('#btn-install-update-card');
+  await page.waitForSelector('#installing-overlay', { state: 'visible' });
+  assert.equal(await page.textContent('#installing-overlay h2'), 'Installing Copperquill Update...');
+  assert.equal(await page.textContent('#installing-overlay p'), 'The app is restarting with the latest version. Please wait...');
+  await screenshot(page, 'update-installing.png');
+  assert.equal(await exited, 0);
+  await waitUntil(() => fs.existsSync(argsFile), () => 'the command shell to be started');
+  const args = fs.readFileSync(argsFile, 'utf8').split('\n');
+  assert.equal(args[0], '/C');
+  assert.match(args[1], /msiexec\.exe \/i ".*Copperquill-Setup-1\.2\.0\.msi" \/qn \/norestart/);
+  assert.deepEqual(app.pageErrors, []);
+  await app.context.close();
+});

@@ -1,0 +1,211 @@
+// Company setup: the company list and switcher, the profile form with its
+// GSTIN typing aid, and the logo and signature images. The form edits
+// currentProfile; images reach the server with the next save.
+
+// Form field -> profile key, for the text fields the form shows.
+const PROFILE_FIELDS = [
+  ['set_company_name', 'company_name'],
+  ['set_gstin', 'gstin'],
+  ['set_pan', 'pan'],
+  ['set_company_phone', 'company_phone'],
+  ['set_company_email', 'company_email'],
+  ['set_invoice_prefix', 'invoice_prefix'],
+  ['set_business_address', 'business_address'],
+  ['set_bank_name', 'bank_name'],
+  ['set_bank_account_no', 'bank_account_no'],
+  ['set_bank_ifsc', 'bank_ifsc'],
+  ['set_bank_branch', 'bank_branch'],
+  ['set_upi_id', 'upi_id'],
+  ['set_default_terms', 'default_terms'],
+];
+
+// Company images are stored inside the store file, which is rewritten on
+// every save: larger pictures are scaled down to fit this box.
+const PROFILE_IMAGE_MAX = 600;
+
+const PROFILE_IMAGES = {
+  logo: { input: 'set_logo_file', preview: 'set_logo_preview', wrap: 'set_logo_preview_wrap', what: 'logo' },
+  signature: { input: 'set_sig_file', preview: 'set_sig_preview', wrap: 'set_sig_preview_wrap', what: 'signature' },
+};
+
+function renderCompaniesList() {
+  const container = document.getElementById('companies-list-container');
+  if (!container) return;
+  if (!companiesList.length) {
+    container.innerHTML = '<div class="muted">No company saved yet. Fill in the profile below and save it.</div>';
+    return;
+  }
+  container.innerHTML = companiesList.map((c) => {
+    const active = c.id === activeCompanyId;
+    return `<div class="company-box${active ? ' active' : ''}">
+      <div class="company-box-text">
+        <div class="strong">${escapeHtml(c.company_name) || '<span class="muted">Unnamed company</span>'}</div>
+        <div class="muted mono">GSTIN: ${escapeHtml(c.gstin) || 'Not registered'}</div>
+      </div>
+      ${active
+        ? '<span class="badge badge-issued">ACTIVE</span>'
+        : `<button type="button" class="btn btn-sm btn-light" onclick="switchCompany('${jsArg(c.id)}')">Switch</button>`}
+    </div>`;
+  }).join('');
+}
+
+async function switchCompany(id) {
+  let res;
+  try {
+    res = await postJson('/api/companies/switch', { company_id: id });
+  } catch (e) {
+    alert('Failed to switch company: ' + e.message);
+    return;
+  }
+  if (!res.ok) return;
+  newCompanyDraft = null;
+  await loadCompanies();
+  await loadAllData();
+  alert('Switched active company successfully.');
+}
+
+function addNewCompany() {
+  showView('settings-view');
+  newCompanyDraft = {
+    id: 'comp-' + Date.now(),
+    company_name: '', gstin: '', pan: '', business_address: '', state_name: '', state_code: '',
+    company_phone: '', company_email: '', bank_name: '', bank_account_no: '', bank_ifsc: '',
+    bank_branch: '', upi_id: '', invoice_prefix: 'INV-', default_terms: '', default_notes: '',
+    logo: '', signature: '',
+  };
+  currentProfile = newCompanyDraft;
+  populateSettingsForm();
+  document.getElementById('set_company_name')?.focus();
+}
+
+function showProfileImage(which) {
+  const image = PROFILE_IMAGES[which];
+  const source = safeImageSource(currentProfile[which]);
+  const preview = document.getElementById(image.preview);
+  const wrap = document.getElementById(image.wrap);
+  if (preview) preview.src = source || '';
+  if (wrap) wrap.style.display = source ? '' : 'none';
+}
+
+function populateSettingsForm() {
+  const profile = currentProfile || {};
+  PROFILE_FIELDS.forEach(([input, key]) => setFieldValue(input, profile[key] || ''));
+  if (profile.state_name) selectStateEntry('set_state_code', profile.state_name);
+  // The file boxes name no file of another company.
+  Object.values(PROFILE_IMAGES).forEach((image) => setFieldValue(image.input, ''));
+  showProfileImage('logo');
+  showProfileImage('signature');
+}
+
+function onSettingsGstinChange(text) {
+  const gstin = String(text || '');
+  if (gstin.length >= 2) {
+    const code = gstin.slice(0, 2);
+    const entry = INDIAN_STATES.find((s) => s.includes(`( ${code} )`) || s.includes(`(${code})`));
+    if (entry) setFieldValue('set_state_code', entry);
+  }
+  if (gstin.length >= 10 && gstin.length <= 15) setFieldValue('set_pan', gstin.slice(2, 12).toUpperCase());
+}
+
+// "Tamil Nadu ( 33 )" -> name "Tamil Nadu", code "33".
+function splitStateEntry(entry) {
+  const text = String(entry || '');
+  const match = /\s*\(\s*(\d+)\s*\)/.exec(text);
+  if (!match) return { state_name: text.trim(), state_code: '' };
+  return { state_name: text.replace(match[0], '').trim(), state_code: match[1] };
+}
+
+async function saveSettings() {
+  const profile = currentProfile || {};
+  const body = { id: profile.id || 'comp-' + Date.now() };
+  PROFILE_FIELDS.forEach(([input, key]) => { body[key] = fieldValue(input).trim(); });
+  Object.assign(body, splitStateEntry(fieldValue('set_state_code')));
+  body.invoice_prefix = body.invoice_prefix || 'INV-';
+  body.default_notes = profile.default_notes || '';
+  body.logo = profile.logo || '';
+  body.signature = profile.signature || '';
+
+  let res;
+  try {
+    res = await postJson('/api/companies', body);
+  } catch (e) {
+    alert('Failed to save settings: ' + e.message);
+    return;
+  }
+  if (!res.ok) return;
+  newCompanyDraft = null;
+  alert('Company profile saved successfully!');
+  loadCompanies();
+  runScreenHook('loadOverview');
+}
+
+// ---------------------------------------------------------------- images
+
+function readFileAsDataUrl(file) {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result);
+    reader.onerror = () => reject(reader.error || new Error('the file could not be read'));
+    reader.readAsDataURL(file);
+  });
+}
+
+function decodeImage(source) {
+  return new Promise((resolve, reject) => {
+    const img = new Image();
+    img.onload = () => resolve(img);
+    img.onerror = () => reject(new Error('not an image'));
+    img.src = source;
+  });
+}
+
+// The data URL to store for an image file: unchanged when it fits the box,
+// otherwise redrawn at the largest size that fits (JPEG stays JPEG, anything
+// else becomes PNG to keep transparency).
+async function profileImageData(file) {
+  const original = await readFileAsDataUrl(file);
+  const img = await decodeImage(original);
+  const width = img.naturalWidth;
+  const height = img.naturalHeight;
+  if (!width || !height) throw new Error('not an image');
+  if (width <= PROFILE_IMAGE_MAX && height <= PROFILE_IMAGE_MAX) return original;
+  const scale = Math.min(PROFILE_IMAGE_MAX / width, PROFILE_IMAGE_MAX / height);
+  const canvas = document.createElement('canvas');
+  canvas.width = Math.max(1, Math.round(width * scale));
+  canvas.height = Math.max(1, Math.round(height * scale));
+  canvas.getContext('2d').drawImage(img, 0, 0, canvas.width, canvas.height);
+  return file.type === 'image/jpeg' ? canvas.toDataURL('image/jpeg', 0.9) : canvas.toDataURL('image/png');
+}
+
+async function handleProfileImage(which, event) {
+  const image = PROFILE_IMAGES[which];
+  const input = event && event.target ? event.target : document.getElementById(image.input);
+  const file = input && input.files ? input.files[0] : null;
+  if (!file) return;
+  let data = null;
+  if (/^image\//.test(file.type)) {
+    try {
+      data = await profileImageData(file);
+    } catch (e) {
+      data = null;
+    }
+  }
+  if (!data) {
+    alert(`The chosen file is not an image. Please choose a PNG, JPEG or GIF picture for the ${image.what}.`);
+    input.value = '';
+    return;
+  }
+  currentProfile[which] = data;
+  showProfileImage(which);
+}
+
+function clearProfileImage(which) {
+  currentProfile[which] = '';
+  showProfileImage(which);
+  setFieldValue(PROFILE_IMAGES[which].input, '');
+}
+
+function handleLogoUpload(event) { return handleProfileImage('logo', event); }
+function handleSigUpload(event) { return handleProfileImage('signature', event); }
+function clearLogo() { clearProfileImage('logo'); }
+function clearSignature() { clearProfileImage('signature'); }

@@ -1,0 +1,45 @@
+// Dashboard: the overview figures, the missing-details alert and the recent
+// documents, all from one answer of the overview endpoint.
+
+async function loadOverview() {
+  let data;
+  try {
+    data = await apiRequest('/api/overview');
+  } catch (e) {
+    console.error('Failed to load overview:', e);
+    return;
+  }
+  const count = (value) => String(Number.isFinite(value) ? value : 0);
+  setText('stat-companies', String(data.total_companies || companiesList.length || 1));
+  setText('stat-invoices', count(data.total_invoices));
+  setText('stat-customers', count(data.total_customers));
+  setText('stat-transporters', count(data.total_transporters));
+
+  const missing = Array.isArray(data.missing_fields) ? data.missing_fields : [];
+  const alertRow = document.getElementById('missing-profile-alert');
+  if (alertRow) alertRow.style.display = missing.length ? 'flex' : 'none';
+  setText('missing-fields-text', missing.length ? ' ' + missing.join(', ') + ' missing.' : '');
+
+  const body = document.getElementById('recent-invoices-body');
+  if (!body) return;
+  const recent = Array.isArray(data.recent_invoices) ? data.recent_invoices : [];
+  if (!recent.length) {
+    body.innerHTML = emptyRow(7, 'No invoices created yet. Click "+ New GST Bill" to create your first bill!');
+    return;
+  }
+  body.innerHTML = recent.map((doc) => {
+    const id = jsArg(doc.id);
+    return `<tr>
+      <td class="doc-number">${escapeHtml(doc.invoice_number)}</td>
+      <td>${escapeHtml(formatDate(doc.date))}</td>
+      <td>${escapeHtml(doc.customer_name)}</td>
+      <td class="num amount strong">${formatMoneyIndian(doc.grand_total)}</td>
+      <td>${statusBadge(doc.status)}</td>
+      <td>${syncBadge(doc.synced)}</td>
+      <td class="actions-col">
+        ${iconButton(`viewPrintDocument('${id}')`, 'fa-solid fa-print', 'Print Invoice')}
+        ${iconButton(`editDocument('${id}')`, 'fa-solid fa-pen', 'Edit')}
+      </td>
+    </tr>`;
+  }).join('');
+}

@@ -1,0 +1,121 @@
+// Inventory: stock figures of the goods, their status, manual stock
+// adjustments and the stock ledger.
+
+const STOCK_STATUS = {
+  outofstock: { text: 'Out of Stock', badge: 'badge-outofstock' },
+  lowstock: { text: 'Low Stock', badge: 'badge-lowstock' },
+  instock: { text: 'In Stock', badge: 'badge-instock' },
+};
+
+const isGoods = (product) => product.item_type !== 'service';
+
+function stockStatus(product) {
+  const stock = toNumber(product.current_stock);
+  const threshold = toNumber(product.low_stock_threshold) || 5;
+  if (stock <= 0) return 'outofstock';
+  if (stock <= threshold) return 'lowstock';
+  return 'instock';
+}
+
+// Stock is valued at the purchase cost, or at the selling price when no cost is known.
+function stockValue(product) {
+  const cost = toNumber(product.purchase_price);
+  return toNumber(product.current_stock) * (cost > 0 ? cost : toNumber(product.price));
+}
+
+function renderInventoryTable() {
+  const goods = (Array.isArray(productsList) ? productsList : []).filter(isGoods);
+  setText('inv-stat-items', String(goods.length));
+  setText('inv-stat-units', goods.reduce((sum, p) => sum + toNumber(p.current_stock), 0).toLocaleString());
+  const valuation = goods.reduce((sum, p) => sum + stockValue(p), 0);
+  setText('inv-stat-valuation', '₹' + valuation.toLocaleString('en-IN', { maximumFractionDigits: 0 }));
+  setText('inv-stat-lowstock', String(goods.filter((p) => stockStatus(p) === 'lowstock').length));
+
+  const body = document.getElementById('inventory-table-body');
+  if (!body) return;
+  const search = fieldValue('inv-search').toLowerCase();
+  const filter = fieldValue('inv-filter-status') || 'all';
+  const kept = goods.filter((p) => (filter === 'all' || stockStatus(p) === filter) &&
+    (!search || String(p.name || '').toLowerCase().includes(search) ||
+      String(p.sku || '').toLowerCase().includes(search)));
+  if (!kept.length) {
+    body.innerHTML = emptyRow(8, 'No products match inventory filters.');
+    return;
+  }
+  body.innerHTML = kept.map((p) => {
+    const status = STOCK_STATUS[stockStatus(p)];
+    return `<tr>
+      <td class="strong">${escapeHtml(p.name)}</td>
+      <td class="mono">${dash(p.sku)}</td>
+      <td class="mono">${dash(p.hsn_sac)}</td>
+      <td class="num">${toNumber(p.current_stock)}</td>
+      <td>${escapeHtml(p.uom)}</td>
+      <td class="num amount">${formatMoney(stockValue(p))}</td>
+      <td><span class="badge ${status.badge}">${status.text}</span></td>
+      <td class="actions-col"><button type="button" class="btn btn-sm btn-light" onclick="openStockAdjustModal('${jsArg(p.id)}')"><i class="fa-solid fa-right-left"></i> Adjust</button></td>
+    </tr>`;
+  }).join('');
+}
+
+function renderStockAdjustments() {
+  const body = document.getElementById('stock-adjustments-body');
+  if (!body) return;
+  const list = Array.isArray(stockAdjustmentsList) ? stockAdjustmentsList : [];
+  if (!list.length) {
+    body.innerHTML = emptyRow(5, 'No stock adjustments recorded yet.');
+    return;
+  }
+  body.innerHTML = list.map((entry) => {
+    const qty = toNumber(entry.qty_change);
+    const change = qty >= 0
+      ? `<span class="qty-in">+${qty}</span>`
+      : `<span class="qty-out">${qty}</span>`;
+    return `<tr>
+      <td class="mono">${escapeHtml(entry.date)}</td>
+      <td>${escapeHtml(entry.product_name)}</td>
+      <td class="num strong">${change}</td>
+      <td class="num">${toNumber(entry.remaining_stock)}</td>
+      <td>${escapeHtml(entry.reason)}</td>
+    </tr>`;
+  }).join('');
+}
+
+function openStockAdjustModal(productId) {
+  const select = document.getElementById('adjust_prod_id');
+  const goods = (Array.isArray(productsList) ? productsList : []).filter(isGoods);
+  if (select) {
+    select.innerHTML = goods.map((p) =>
+      `<option value="${escapeHtml(p.id)}">${escapeHtml(p.name)} (Current: ${toNumber(p.current_stock)} ${escapeHtml(p.uom)})</option>`)
+      .join('');
+    const chosen = goods.find((p) => p.id === productId) || goods[0];
+    if (chosen) select.value = chosen.id;
+  }
+  setFieldValue('adjust_qty', '');
+  openModal('stock-adjust-modal');
+}
+
+function closeStockAdjustModal() {
+  closeModal('stock-adjust-modal');
+}
+
+async function saveStockAdjustment() {
+  const qty = parseFloat(fieldValue('adjust_qty'));
+  if (!Number.isFinite(qty) || qty === 0) {
+    alert('Please enter a valid non-zero adjustment quantity (+ to add, - to deduct).');
+    return;
+  }
+  const body = { product_id: fieldValue('adjust_prod_id'), qty_change: qty, reason: fieldValue('adjust_reason') };
+  let res;
+  try {
+    res = await postJson('/api/inventory/adjust', body);
+  } catch (e) {
+    alert('Failed to save adjustment: ' + e.message);
+    return;
+  }
+  // A refusal (such as a product deleted meanwhile) leaves the dialog open.
+  if (!res.ok) return;
+  closeStockAdjustModal();
+  await loadProducts();
+  await loadStockAdjustments();
+  alert('Stock adjustment saved successfully.');
+}

@@ -1,0 +1,291 @@
+// Master data: customers, suppliers, products and transporters. The four
+// screens share one pattern (a searchable table and an edit dialog), so each
+// is described once in MASTER_SCREENS and driven by the functions below; the
+// named globals at the end are what the markup calls.
+
+// How a dialog field turns into a body value:
+//   text   trimmed text        state  the state entry as chosen (untrimmed)
+//   select the chosen value    number a number, 0 when empty or invalid
+//   threshold  a number, 5 when empty, invalid or 0
+const FIELD_READERS = {
+  text: (value) => value.trim(),
+  state: (value) => value,
+  select: (value) => value,
+  number: (value) => toNumber(value),
+  threshold: (value) => toNumber(value) || 5,
+};
+
+const dash = (value) => escapeHtml(value) || '-';
+
+function partyFields(prefix) {
+  // [input id, record key, kind, value shown for a new record (undefined keeps the field as it is)]
+  return [
+    [`${prefix}_name`, 'name', 'text', ''],
+    [`${prefix}_gstin`, 'gstin', 'text', ''],
+    [`${prefix}_state`, 'state_name', 'state', undefined],
+    [`${prefix}_phone`, 'phone', 'text', ''],
+    [`${prefix}_email`, 'email', 'text', ''],
+    [`${prefix}_address`, 'address', 'text', ''],
+  ];
+}
+
+function partyRow(record) {
+  return [
+    `<td class="strong">${escapeHtml(record.name)}</td>`,
+    `<td class="mono">${escapeHtml(record.gstin) || '<span class="muted">Unregistered</span>'}</td>`,
+    `<td>${dash(record.state_name)}</td>`,
+    `<td>${dash(record.phone)}</td>`,
+    `<td>${dash(record.email)}</td>`,
+  ];
+}
+
+function productTypeBadge(type) {
+  const kind = type || 'goods';
+  return `<span class="badge ${kind === 'service' ? 'badge-service' : 'badge-goods'}">${escapeHtml(kind)}</span>`;
+}
+
+const MASTER_SCREENS = {
+  customer: {
+    noun: 'customer',
+    endpoint: '/api/customers',
+    list: () => customersList,
+    reload: () => loadCustomers(),
+    afterChange: () => runScreenHook('loadOverview'),
+    modal: 'customer-modal',
+    idField: 'modal_cust_id',
+    titleId: 'cust-modal-title',
+    titles: ['Add New Customer', 'Edit Customer'],
+    nameMessage: 'Customer name is required.',
+    fields: partyFields('modal_cust'),
+    constants: { pan: '', state_code: '' },
+    tableBody: 'customers-table-body',
+    search: 'cust-search',
+    searchKeys: ['name', 'gstin'],
+    columns: 6,
+    row: partyRow,
+    emptyText: 'No customers found. Click "Add New Customer" to register one.',
+    edit: 'editCustomer',
+    remove: 'deleteCustomer',
+  },
+  supplier: {
+    noun: 'supplier',
+    endpoint: '/api/suppliers',
+    list: () => suppliersList,
+    reload: () => loadSuppliers(),
+    afterChange: () => {},
+    modal: 'supplier-modal',
+    idField: 'modal_sup_id',
+    titleId: 'sup-modal-title',
+    titles: ['Add New Supplier', 'Edit Supplier'],
+    nameMessage: 'Supplier name is required.',
+    fields: partyFields('modal_sup'),
+    constants: { pan: '', state_code: '' },
+    tableBody: 'suppliers-table-body',
+    search: 'sup-search',
+    searchKeys: ['name', 'gstin'],
+    columns: 6,
+    row: partyRow,
+    emptyText: 'No suppliers found. Click "Add New Supplier" to create your vendor directory.',
+    edit: 'editSupplier',
+    remove: 'deleteSupplier',
+  },
+  product: {
+    noun: 'product',
+    endpoint: '/api/products',
+    list: () => productsList,
+    // Reloading the products also redraws the inventory screen.
+    reload: () => loadProducts(),
+    afterChange: () => {},
+    modal: 'product-modal',
+    idField: 'modal_prod_id',
+    titleId: 'prod-modal-title',
+    titles: ['Add New Product', 'Edit Product'],
+    nameMessage: 'Product name is required.',
+    // The fifth entry is the value an edit shows when the record lacks the key.
+    fields: [
+      ['modal_prod_name', 'name', 'text', ''],
+      ['modal_prod_type', 'item_type', 'select', 'goods', 'goods'],
+      ['modal_prod_sku', 'sku', 'text', ''],
+      ['modal_prod_hsn', 'hsn_sac', 'text', ''],
+      ['modal_prod_uom', 'uom', 'select', 'PCS'],
+      ['modal_prod_price', 'price', 'number', '0.00'],
+      ['modal_prod_purchase_price', 'purchase_price', 'number', '0.00', 0],
+      ['modal_prod_tax', 'tax_rate', 'number', '18'],
+      ['modal_prod_stock', 'current_stock', 'number', '0', 0],
+      ['modal_prod_threshold', 'low_stock_threshold', 'threshold', '5', 5],
+      ['modal_prod_desc', 'description', 'text', ''],
+    ],
+    constants: {},
+    tableBody: 'products-table-body',
+    search: 'prod-search',
+    searchKeys: ['name', 'sku', 'hsn_sac'],
+    columns: 10,
+    row: (p) => [
+      `<td class="strong">${escapeHtml(p.name)}</td>`,
+      `<td class="mono">${dash(p.sku)}</td>`,
+      `<td class="mono">${dash(p.hsn_sac)}</td>`,
+      `<td>${productTypeBadge(p.item_type)}</td>`,
+      `<td>${escapeHtml(p.uom)}</td>`,
+      `<td class="num amount">${formatMoney(p.price)}</td>`,
+      `<td class="num amount">${formatMoney(p.purchase_price)}</td>`,
+      `<td class="num">${toNumber(p.tax_rate)}%</td>`,
+      `<td class="num">${p.item_type === 'service' ? '-' : toNumber(p.current_stock)}</td>`,
+    ],
+    emptyText: 'No products found. Click "Add New Product" to create your catalog.',
+    edit: 'editProduct',
+    remove: 'deleteProduct',
+  },
+  transporter: {
+    noun: 'transporter',
+    endpoint: '/api/transporters',
+    list: () => transportersList,
+    reload: () => loadTransporters(),
+    afterChange: () => runScreenHook('loadOverview'),
+    modal: 'transporter-modal',
+    idField: 'modal_trans_id',
+    titleId: 'trans-modal-title',
+    titles: ['Add Transporter', 'Edit Transporter'],
+    nameMessage: 'Transporter name is required.',
+    fields: [
+      ['modal_trans_name', 'name', 'text', ''],
+      ['modal_trans_id_field', 'transport_id', 'text', ''],
+      ['modal_trans_vehicle', 'vehicle_no', 'text', ''],
+      ['modal_trans_phone', 'phone', 'text', ''],
+    ],
+    constants: {},
+    tableBody: 'transporters-table-body',
+    search: 'trans-search',
+    searchKeys: ['name', 'transport_id', 'vehicle_no'],
+    columns: 5,
+    row: (t) => [
+      `<td class="strong">${escapeHtml(t.name)}</td>`,
+      `<td class="mono">${dash(t.transport_id)}</td>`,
+      `<td class="mono">${dash(t.vehicle_no)}</td>`,
+      `<td>${dash(t.phone)}</td>`,
+    ],
+    emptyText: 'No transporters found. Click "Add Transporter" to register one.',
+    edit: 'editTransporter',
+    remove: 'deleteTransporter',
+  },
+};
+
+// ---------------------------------------------------------------- tables
+
+function renderMasterTable(kind) {
+  const screen = MASTER_SCREENS[kind];
+  const body = document.getElementById(screen.tableBody);
+  if (!body) return;
+  const list = Array.isArray(screen.list()) ? screen.list() : [];
+  const search = fieldValue(screen.search).toLowerCase();
+  const kept = list.filter((record) => !search ||
+    screen.searchKeys.some((key) => String(record[key] || '').toLowerCase().includes(search)));
+  if (!kept.length) {
+    body.innerHTML = emptyRow(screen.columns, escapeHtml(screen.emptyText));
+    return;
+  }
+  body.innerHTML = kept.map((record) => {
+    const id = jsArg(record.id);
+    return `<tr>${screen.row(record).join('')}
+      <td class="actions-col">
+        ${iconButton(`${screen.edit}('${id}')`, 'fa-solid fa-pen', 'Edit')}
+        ${iconButton(`${screen.remove}('${id}')`, 'fa-solid fa-trash', 'Delete', 'btn-icon-danger')}
+      </td></tr>`;
+  }).join('');
+}
+
+// ---------------------------------------------------------------- dialogs
+
+function selectStateEntry(selectId, stateName) {
+  const select = document.getElementById(selectId);
+  if (!select || !stateName) return;
+  const entry = INDIAN_STATES.includes(stateName) ? stateName : findStateEntry(stateName);
+  if (entry) select.value = entry;
+}
+
+function openMasterModal(kind, id) {
+  const screen = MASTER_SCREENS[kind];
+  const record = id ? screen.list().find((r) => r.id === id) : null;
+  setFieldValue(screen.idField, id || '');
+  setText(screen.titleId, screen.titles[id ? 1 : 0]);
+  screen.fields.forEach(([input, key, reader, fresh, missing]) => {
+    if (!record) {
+      if (fresh !== undefined) setFieldValue(input, fresh);
+      return;
+    }
+    const value = record[key] === undefined || record[key] === null ? missing : record[key];
+    if (reader === 'state') selectStateEntry(input, value);
+    else setFieldValue(input, value);
+  });
+  openModal(screen.modal);
+}
+
+function masterBody(screen) {
+  const body = { id: fieldValue(screen.idField) };
+  screen.fields.forEach(([input, key, reader]) => {
+    body[key] = FIELD_READERS[reader](fieldValue(input));
+  });
+  return Object.assign(body, screen.constants);
+}
+
+// The dialog closes only when the server stored the record; a refusal is
+// reported and the entered values stay for the user to correct.
+async function saveMaster(kind) {
+  const screen = MASTER_SCREENS[kind];
+  const body = masterBody(screen);
+  if (!body.name) {
+    alert(screen.nameMessage);
+    return;
+  }
+  try {
+    await apiRequest(screen.endpoint, body);
+  } catch (e) {
+    alert(`Failed to save ${screen.noun}: ${e.message}`);
+    return;
+  }
+  closeModal(screen.modal);
+  await screen.reload();
+  screen.afterChange();
+}
+
+async function deleteMaster(kind, id) {
+  const screen = MASTER_SCREENS[kind];
+  if (!confirm(`Are you sure you want to delete this ${screen.noun}?`)) return;
+  try {
+    await apiRequest(`${screen.endpoint}/${id}`, undefined, 'DELETE');
+  } catch (e) {
+    alert('Failed to delete: ' + e.message);
+    return;
+  }
+  await screen.reload();
+  screen.afterChange();
+}
+
+// ---------------------------------------------------------------- named entry points
+
+function renderCustomersTable() { renderMasterTable('customer'); }
+function openCustomerModal(id) { openMasterModal('customer', id); }
+function closeCustomerModal() { closeModal('customer-modal'); }
+function editCustomer(id) { openMasterModal('customer', id); }
+function saveCustomerModal() { return saveMaster('customer'); }
+function deleteCustomer(id) { return deleteMaster('customer', id); }
+
+function renderSuppliersTable() { renderMasterTable('supplier'); }
+function openSupplierModal(id) { openMasterModal('supplier', id); }
+function closeSupplierModal() { closeModal('supplier-modal'); }
+function editSupplier(id) { openMasterModal('supplier', id); }
+function saveSupplierModal() { return saveMaster('supplier'); }
+function deleteSupplier(id) { return deleteMaster('supplier', id); }
+
+function renderProductsTable() { renderMasterTable('product'); }
+function openProductModal(id) { openMasterModal('product', id); }
+function closeProductModal() { closeModal('product-modal'); }
+function editProduct(id) { openMasterModal('product', id); }
+function saveProductModal() { return saveMaster('product'); }
+function deleteProduct(id) { return deleteMaster('product', id); }
+
+function renderTransportersTable() { renderMasterTable('transporter'); }
+function openTransporterModal(id) { openMasterModal('transporter', id); }
+function closeTransporterModal() { closeModal('transporter-modal'); }
+function editTransporter(id) { openMasterModal('transporter', id); }
+function saveTransporterModal() { return saveMaster('transporter'); }
+function deleteTransporter(id) { return deleteMaster('transporter', id); }
