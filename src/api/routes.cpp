@@ -5,6 +5,7 @@
 #include "api/assets.hpp"
 #include "api/backup_handlers.hpp"
 #include "api/company_handlers.hpp"
+#include "api/document_handlers.hpp"
 #include "api/inventory_handlers.hpp"
 #include "api/master_handlers.hpp"
 #include "api/overview_handler.hpp"
@@ -59,12 +60,15 @@ const Route kRoutes[] = {
     {"GET", "/api/companies", Match::exact, &handle_list_companies},
     {"GET", "/api/customers", Match::exact, &handle_list_customers},
     {"GET", "/api/suppliers", Match::exact, &handle_list_suppliers},
+    {"GET", "/api/documents", Match::exact, &handle_list_documents},
     {"GET", "/api/sync/status", Match::exact, &handle_sync_status},
     {"GET", "/api/transporters", Match::exact, &handle_list_transporters},
     {"GET", "/api/updater/status", Match::exact, &handle_updater_status},
+    {"GET", "/api/next-invoice-number", Match::exact, &handle_next_invoice_number},
     {"GET", "/api/inventory/adjustments", Match::exact, &handle_list_adjustments},
 
     // GET: one document ("/api/documents/" + identifier)
+    {"GET", "/api/documents/", Match::prefix, &handle_get_document},
 
     // POST: API changes and actions
     {"POST", "/api/profile", Match::exact, &handle_save_profile},
@@ -73,6 +77,8 @@ const Route kRoutes[] = {
     {"POST", "/api/companies", Match::exact, &handle_save_company},
     {"POST", "/api/customers", Match::exact, &handle_save_customer},
     {"POST", "/api/suppliers", Match::exact, &handle_save_supplier},
+    {"POST", "/api/documents", Match::exact, &handle_save_document},
+    {"POST", "/api/calculate", Match::exact, &handle_calculate},
     {"POST", "/api/transporters", Match::exact, &handle_save_transporter},
     {"POST", "/api/sync/trigger", Match::exact, &handle_sync_trigger},
     {"POST", "/api/account/login", Match::exact, &handle_account_login},
@@ -86,6 +92,7 @@ const Route kRoutes[] = {
     {"POST", "/api/updater/download", Match::exact, &handle_updater_download},
 
     // DELETE: records by identifier
+    {"DELETE", "/api/documents/", Match::prefix, &handle_delete_document},
     {"DELETE", "/api/customers/", Match::prefix, &handle_delete_customer},
     {"DELETE", "/api/suppliers/", Match::prefix, &handle_delete_supplier},
     {"DELETE", "/api/products/", Match::prefix, &handle_delete_product},

@@ -1,0 +1,160 @@
+#include "api/document_handlers.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "gst_engine/doc_types.hpp"
+#include "gst_engine/numbering.hpp"
+#include "gst_engine/tax.hpp"
+#include "store/clock.hpp"
+
+namespace cq {
+namespace {
+
+constexpr std::string_view kDocumentPath = "/api/documents/";
+// A typical document's compact JSON is 1 to 3 KB; reserving avoids most of the
+// copying while a long list is written.
+constexpr std::size_t kDocumentSizeGuess = 2048;
+
+std::string_view id_from_path(const Request& req) {
+    std::string_view path = req.path;
+    return path.starts_with(kDocumentPath) ? path.substr(kDocumentPath.size()) : std::string_view{};
+}
+
+Profile active_profile(const AppState& state) {
+    return state.store.read([](const AppData& d) { return d.profile; });
+}
+
+// Runs the tax computation and refuses a document whose amounts overflowed.
+void compute_or_refuse(Document& doc, const Profile& profile) {
+    calculate(doc, profile);
+    if (!all_finite(doc))
+        throw HttpError(400, "amount out of range: a quantity or price is too large to compute");
+}
+
+bool same_ascii_letters_folded(std::string_view a, std::string_view b) {
+    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+// Moves stock for each line naming a goods product and records the movements
+// at the front of the ledger, newest first.
+void apply_stock_effect(const Document& doc, StockMove move, AppData& data) {
+    const std::string_view reason = find_doc_type(doc.doc_type)->ledger_reason;
+    const std::string date = local_minute_now();
+    std::vector<StockAdjustment> added;
+    for (const DocumentItem& line : doc.items) {
+        auto product = std::find_if(data.products.begin(), data.products.end(), [&](const Product& p) {
+            return same_ascii_letters_folded(p.name, line.description);
+        });
+        if (product == data.products.end() || product->item_type == "service") continue;
+        const double change = move == StockMove::in ? line.qty : -line.qty;
+        product->current_stock += change;
+        added.push_back(StockAdjustment{new_id("adj-"), product->id, product->name, change,
+                                        std::string(reason) + doc.invoice_number, date,
+                                        product->current_stock});
+    }
+    data.stock_adjustments.insert(data.stock_adjustments.begin(),
+                                  std::make_move_iterator(added.rbegin()),
+                                  std::make_move_iterator(added.rend()));
+}
+
+// The save's changes under the write lock: owner, number, stock, insertion.
+void store_document(AppData& data, Document& doc, bool is_new) {
+    if (!doc.user_id) doc.user_id = data.user_account.id;
+    if (assign_number(doc, data, is_new) == NumberOutcome::exhausted)
+        throw HttpError(400, "document numbering is exhausted: next_invoice_num is at its maximum");
+    const StockMove move = stock_move_of(doc.doc_type);
+    if (is_new && doc.status == "Issued" && move != StockMove::none) apply_stock_effect(doc, move, data);
+
+    auto stored = std::find_if(data.documents.begin(), data.documents.end(),
+                               [&](const Document& d) { return d.id == doc.id; });
+    if (stored != data.documents.end()) *stored = doc;
+    else data.documents.push_back(doc);
+}
+
+}  // namespace
+
+std::optional<std::string_view> query_type(std::string_view query) {
+    constexpr std::string_view key = "type=";
+    while (true) {
+        const std::size_t amp = query.find('&');
+        const std::string_view part = query.substr(0, amp);
+        if (part.starts_with(key)) return part.substr(key.size());
+        if (amp == std::string_view::npos) return std::nullopt;
+        query.remove_prefix(amp + 1);
+    }
+}
+
+Response handle_list_documents(AppState& state, const Request& req) {
+    const std::string_view type = query_type(req.query).value_or("");
+    std::string body = state.store.read([&](const AppData& d) {
+        std::string out;
+        out.reserve(d.documents.size() * kDocumentSizeGuess);
+        out += '[';
+        for (const Document& doc : d.documents) {
+            if (!type.empty() && doc.doc_type != type) continue;
+            if (out.size() > 1) out += ',';
+            write_json(out, doc);
+        }
+        out += ']';
+        return out;
+    });
+    return Response::json(std::move(body));
+}
+
+Response handle_get_document(AppState& state, const Request& req) {
+    const std::string_view id = id_from_path(req);
+    std::optional<std::string> body = state.store.read([&](const AppData& d) -> std::optional<std::string> {
+        for (const Document& doc : d.documents)
+            if (doc.id == id) return to_json(doc);
+        return std::nullopt;
+    });
+    if (!body) throw HttpError(404, "Document not found");
+    return Response::json(std::move(*body));
+}
+
+Response handle_save_document(AppState& state, const Request& req) {
+    Document doc = decode_body<Document>(req);
+    const std::string now = rfc3339_utc_now();
+    const bool is_new = doc.id.empty();
+    if (is_new) {
+        doc.id = new_id("doc-");
+        doc.created_at = now;
+    }
+    doc.updated_at = now;
+    doc.synced = false;
+    compute_or_refuse(doc, active_profile(state));
+
+    state.store.write([&](AppData& d) { store_document(d, doc, is_new); });
+    state.store.save();  // a failed save is not reported; the change stands in memory
+    return Response::json(to_json(doc));
+}
+
+Response handle_delete_document(AppState& state, const Request& req) {
+    const std::string_view id = id_from_path(req);
+    state.store.write([&](AppData& d) {
+        std::erase_if(d.documents, [&](const Document& doc) { return doc.id == id; });
+    });
+    state.store.save();
+    return Response::success();
+}
+
+Response handle_calculate(AppState& state, const Request& req) {
+    Document doc = decode_body<Document>(req);
+    compute_or_refuse(doc, active_profile(state));
+    return Response::json(to_json(doc));
+}
+
+Response handle_next_invoice_number(AppState& state, const Request& req) {
+    const std::string_view type = query_type(req.query).value_or("");
+    const std::string number =
+        state.store.read([&](const AppData& d) { return preview_number(type, d); });
+    std::string body = "{\"next_invoice_number\":";
+    write_json_string(body, number);
+    body += '}';
+    return Response::json(std::move(body));
+}
+
+}  // namespace cq

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "gst_engine/tax.hpp"
+
+namespace cq {
+namespace {
+
+DocumentItem line(double qty, double price, double discount, std::string discount_type, double rate) {
+    DocumentItem it = record_defaults<DocumentItem>();
+    it.qty = qty;
+    it.price = price;
+    it.discount = discount;
+    it.discount_type = std::move(discount_type);
+    it.tax_rate = rate;
+    // Stale computed values that the computation must overwrite.
+    it.taxable_value = it.total = it.cgst_rate = it.cgst_amount = it.sgst_rate = it.sgst_amount =
+        it.igst_rate = it.igst_amount = 777;
+    return it;
+}
+
+Profile company(std::string state_code, std::string gstin = "") {
+    Profile p = record_defaults<Profile>();
+    p.state_code = std::move(state_code);
+    p.gstin = std::move(gstin);
+    return p;
+}
+
+Document doc_with(std::string place_of_supply, std::vector<DocumentItem> items) {
+    Document d = record_defaults<Document>();
+    d.doc_type = "sale_invoice";
+    d.place_of_supply = std::move(place_of_supply);
+    d.items = std::move(items);
+    d.total_taxable = d.total_cgst = d.total_sgst = d.total_igst = d.total_tax = d.round_off =
+        d.grand_total = 777;
+    d.amount_in_words = "stale";
+    return d;
+}
+
+// Two lines: 10 % off 2 x 500 at 18 %, and 5 rupees off 3 x 33.33 at 5 %.
+Document two_line_doc(std::string place_of_supply) {
+    return doc_with(std::move(place_of_supply),
+                    {line(2, 500, 10, "percentage", 18), line(3, 33.33, 5, "flat", 5)});
+}
+
+TEST(TaxCalculation, IntraStateTwoLines) {
+    Document d = two_line_doc("Maharashtra ( 27 )");
+    calculate(d, company("27"));
+
+    const DocumentItem& a = d.items[0];
+    EXPECT_EQ(a.taxable_value, 900);
+    EXPECT_EQ(a.cgst_rate, 9);
+    EXPECT_EQ(a.sgst_rate, 9);
+    EXPECT_EQ(a.cgst_amount, 81);
+    EXPECT_EQ(a.sgst_amount, 81);
+    EXPECT_EQ(a.igst_rate, 0);
+    EXPECT_EQ(a.igst_amount, 0);
+    EXPECT_EQ(a.total, 1062);
+
+    const DocumentItem& b = d.items[1];
+    EXPECT_NEAR(b.taxable_value, 94.99, 1e-9);
+    EXPECT_EQ(b.cgst_rate, 2.5);
+    // 2.5 % of 94.99 is 2.37475: to paise 2.37.
+    EXPECT_EQ(b.cgst_amount, 2.37);
+    EXPECT_EQ(b.sgst_amount, 2.37);
+    EXPECT_EQ(b.igst_amount, 0);
+    EXPECT_NEAR(b.total, 99.73, 1e-9);
+
+    EXPECT_EQ(d.total_taxable, 994.99);
+    EXPECT_EQ(d.total_cgst, 83.37);
+    EXPECT_EQ(d.total_sgst, 83.37);
+    EXPECT_EQ(d.total_igst, 0);
+    EXPECT_EQ(d.total_tax, 166.74);
+    EXPECT_EQ(d.grand_total, 1162);
+    EXPECT_EQ(d.round_off, 0.27);
+    EXPECT_EQ(d.amount_in_words, "Rupees One Thousand One Hundred Sixty Two Only");
+}
+
+TEST(TaxCalculation, InterStateTwoLines) {
+    Document d = two_line_doc("Karnataka ( 29 )");
+    calculate(d, company("27"));
+
+    EXPECT_EQ(d.items[0].igst_rate, 18);
+    EXPECT_EQ(d.items[0].igst_amount, 162);
+    EXPECT_EQ(d.items[0].total, 1062);
+    EXPECT_EQ(d.items[1].igst_rate, 5);
+    EXPECT_EQ(d.items[1].igst_amount, 4.75);
+    EXPECT_NEAR(d.items[1].total, 99.74, 1e-9);
+    for (const DocumentItem& it : d.items) {
+        EXPECT_EQ(it.cgst_rate, 0);
+        EXPECT_EQ(it.cgst_amount, 0);
+        EXPECT_EQ(it.sgst_rate, 0);
+        EXPECT_EQ(it.sgst_amount, 0);
+    }
+    EXPECT_EQ(d.total_igst, 166.75);
+    EXPECT_EQ(d.total_cgst, 0);
+    EXPECT_EQ(d.total_sgst, 0);
+    EXPECT_EQ(d.total_tax, 166.75);
+    EXPECT_EQ(d.grand_total, 1162);
+    EXPECT_EQ(d.round_off, 0.26);
+}
+
+TEST(TaxCalculation, StateCodeOfText) {
+    struct Case {
+        const char* text;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"27AAPFU0939F1ZV", "27"},
+        {"  29ABC  ", "29"},
+        {"\xC2\xA0\xE3\x80\x80" "07XYZ", "07"},  // no-break and ideographic spaces trimmed
+        {"Maharashtra ( 27 )", "27"},
+        {"Delhi (07)", "07"},
+        {"Karnataka (\xE2\x80\x83" "29\xE2\x80\x83)", "29"},  // em spaces inside the parentheses
+        {"Goa (30) (31)", "30"},
+        {")27(", ""},
+        {"State (2)", ""},
+        {"State (123)", ""},
+        {"State (2 7)", ""},
+        {"State (27", ""},
+        {"ABC", ""},
+        {"2", ""},
+        {"", ""},
+        {"\xD9\xA2\xD9\xA7XYZ", ""},  // Arabic-Indic digits are not ASCII digits
+    };
+    for (const Case& c : cases) EXPECT_EQ(state_code_of(c.text), c.code) << c.text;
+}
+
+TEST(TaxCalculation, SupplyClassification) {
+    struct Case {
+        const char* company_code;
+        const char* company_gstin;
+        const char* party_code;
+        const char* party_gstin;
+        const char* place;
+        bool inter;
+    };
+    const Case cases[] = {
+        {"27", "", "", "", "Maharashtra ( 27 )", false},
+        {"27", "", "", "", "Karnataka ( 29 )", true},
+        {"", "29AAAAA0000A1Z5", "", "", "Maharashtra ( 27 )", true},   // company code from its GSTIN
+        {"", "", "", "", "Karnataka ( 29 )", false},                  // no company code
+        {"", "GSTIN?", "", "", "Karnataka ( 29 )", false},            // malformed company GSTIN
+        {"27", "", "", "ABC", "Karnataka ( 29 )", false},             // a GSTIN hides the place
+        {"27", "", "", "29AAAAA0000A1Z5", "Maharashtra ( 27 )", true},
+        {"27", "", "29", "27AAAAA0000A1Z5", "Maharashtra ( 27 )", true},  // sent code wins
+        {"27", "", "27 ", "", "", true},                              // a sent code is not trimmed
+        {"27", "29AAAAA0000A1Z5", "29", "", "", true},                // profile code used as stored
+        {"27", "", "", "", ") 29 (", false},
+    };
+    for (const Case& c : cases) {
+        Document d = doc_with(c.place, {});
+        d.customer_state_code = c.party_code;
+        d.customer_gstin = c.party_gstin;
+        EXPECT_EQ(is_inter_state(d, company(c.company_code, c.company_gstin)), c.inter)
+            << c.company_code << "|" << c.company_gstin << "|" << c.party_code << "|"
+            << c.party_gstin << "|" << c.place;
+    }
+}
+
+TEST(TaxCalculation, LineArithmetic) {
+    struct Case {
+        const char* name;
+        DocumentItem item;
+        bool inter;
+        double taxable, tax, total;  // tax: CGST (= SGST) or IGST
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"negative qty", line(-1, 100, 0, "flat", 18), false, 0, 0, 0},
+        {"zero price", line(5, 0, 0, "flat", 18), true, 0, 0, 0},
+        {"flat discount above gross", line(1, 100, 150, "flat", 18), false, 0, 0, 0},
+        {"percentage discount of 150", line(1, 100, 150, "percentage", 18), true, 0, 0, 0},
+        {"capital P is rupees", line(1, 1000, 10, "Percentage", 18), true, 990, 178.2, 1168.2},
+        {"unknown type is rupees", line(2, 50, 10, "", 0), false, 90, 0, 90},
+        {"not-a-number gross", line(nan, 100, 0, "flat", 18), false, 0, 0, 0},
+        {"half paisa rounds up (inter)", line(1, 0.05, 0, "flat", 50), true, 0.05, 0.03, 0.08},
+        {"half paisa rounds up (intra)", line(1, 0.01, 0, "flat", 100), false, 0.01, 0.01, 0.03},
+        {"fractional quantity", line(0.5, 3, 0, "flat", 12), true, 1.5, 0.18, 1.68},
+    };
+    for (const Case& c : cases) {
+        Document d = doc_with(c.inter ? "Karnataka ( 29 )" : "Maharashtra ( 27 )", {c.item});
+        calculate(d, company("27"));
+        const DocumentItem& it = d.items[0];
+        EXPECT_NEAR(it.taxable_value, c.taxable, 1e-9) << c.name;
+        EXPECT_EQ(c.inter ? it.igst_amount : it.cgst_amount, c.tax) << c.name;
+        if (!c.inter) {
+            EXPECT_EQ(it.sgst_amount, c.tax) << c.name;
+        }
+        EXPECT_NEAR(it.total, c.total, 1e-9) << c.name;
+    }
+}
+
+TEST(TaxCalculation, RoundingHelpersHalvesAwayFromZero) {
+    EXPECT_EQ(round_whole(2.5), 3);
+    EXPECT_EQ(round_whole(-2.5), -3);
+    EXPECT_EQ(round_whole(0.5), 1);
+    EXPECT_EQ(round_whole(2.4999999999999996), 2);
+    EXPECT_EQ(round_paise(0.125), 0.13);
+    EXPECT_EQ(round_paise(-0.125), -0.13);
+    EXPECT_EQ(round_paise(1162.0 - 1161.73), 0.27);
+}
+
+TEST(TaxCalculation, GrandTotalRoundOff) {
+    struct Case {
+        double price, grand, round_off;
+    };
+    // One untaxed line, so the pre-total is the price.
+    const Case cases[] = {{100.5, 101, 0.5}, {1162.26, 1162, -0.26}, {99.49, 99, -0.49}, {7, 7, 0}};
+    for (const Case& c : cases) {
+        Document d = doc_with("", {line(1, c.price, 0, "flat", 0)});
+        calculate(d, company("27"));
+        EXPECT_EQ(d.grand_total, c.grand) << c.price;
+        EXPECT_EQ(d.round_off, c.round_off) << c.price;
+    }
+}
+
+TEST(TaxCalculation, DocumentWithoutLinesIsZero) {
+    Document d = doc_with("Karnataka ( 29 )", {});
+    d.doc_type = "quotation";
+    d.payment_received = 500;  // has no effect outside payments
+    calculate(d, company("27"));
+    for (double v : {d.total_taxable, d.total_cgst, d.total_sgst, d.total_igst, d.total_tax,
+                     d.round_off, d.grand_total})
+        EXPECT_EQ(v, 0);
+    EXPECT_EQ(d.amount_in_words, "Rupees Zero Only");
+}
+
+TEST(TaxCalculation, PaymentsKeepTheirAmount) {
+    struct Case {
+        const char* type;
+        double received, amount;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"inward_payment", 1234.5, 1234.5, "Rupees One Thousand Two Hundred Thirty Four and Fifty Paise Only"},
+        {"outward_payment", 99.999, 100, "Rupees One Hundred Only"},
+        {"inward_payment", 0, 0, "Rupees Zero Only"},
+    };
+    for (const Case& c : cases) {
+        Document d = doc_with("Karnataka ( 29 )", {line(1, 10, 0, "flat", 18)});
+        d.doc_type = c.type;
+        d.payment_received = c.received;
+        calculate(d, company("27"));
+        EXPECT_TRUE(d.items.empty()) << c.type;
+        EXPECT_EQ(d.total_taxable, c.amount) << c.type;
+        EXPECT_EQ(d.grand_total, c.amount) << c.type;
+        EXPECT_EQ(d.payment_received, c.received) << c.type;
+        for (double v : {d.total_cgst, d.total_sgst, d.total_igst, d.total_tax, d.round_off})
+            EXPECT_EQ(v, 0) << c.type;
+        EXPECT_EQ(d.amount_in_words, c.words) << c.type;
+    }
+
+    // Type identifiers are exact: a differently written payment is computed from its lines.
+    Document d = doc_with("", {line(1, 10, 0, "flat", 0)});
+    d.doc_type = "Inward_Payment";
+    d.payment_received = 500;
+    calculate(d, company("27"));
+    EXPECT_EQ(d.grand_total, 10);
+}
+
+TEST(TaxCalculation, HugeAmountsBecomeNonFinite) {
+    Document d = doc_with("", {line(1e300, 1e300, 0, "flat", 18)});
+    calculate(d, company("27"));
+    EXPECT_FALSE(std::isfinite(d.grand_total));
+}
+
+}  // namespace
+}  // namespace cq
