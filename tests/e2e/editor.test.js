@@ -263,13 +263,14 @@ test('a slow number preview wipes nothing the user typed and never lands in a ne
   let answered = previewAnswered('sale_invoice');
   await page.keyboard.press('F8');
   await page.fill('#party_name', 'Quick Typist');
+  assert.equal(await page.inputValue('#doc_invoice_number'), '', 'typed before the number arrived');
   await answered;
   await page.waitForFunction(() => document.getElementById('doc_invoice_number').value !== '');
   assert.equal(await page.inputValue('#party_name'), 'Quick Typist');
 
   // A number typed before the preview arrives stays.
   answered = previewAnswered('quotation');
-  await page.evaluate(() => startNewDocument('quotation'));
+  await page.evaluate(() => { startNewDocument('quotation'); });
   await page.fill('#doc_invoice_number', 'QT-MANUAL-1');
   await answered;
   await page.waitForTimeout(300);
