@@ -176,6 +176,13 @@ TEST(Responses, BuiltInFilesCarryTheirKindsHeadersAndBytes) {
         {"/style.css", "web/style.css", "text/css; charset=utf-8", "no-cache"},
         {"/assets/icon.ico", "web/assets/icon.ico", "image/x-icon", "public, max-age=86400"},
         {"/assets/logo.png", "web/assets/logo.png", "image/png", "public, max-age=86400"},
+        // The icon set comes from the npm package, served under our own paths.
+        {"/assets/fontawesome/css/all.min.css",
+         "node_modules/@fortawesome/fontawesome-free/css/all.min.css", "text/css; charset=utf-8",
+         "public, max-age=86400"},
+        {"/assets/fontawesome/webfonts/fa-solid-900.woff2",
+         "node_modules/@fortawesome/fontawesome-free/webfonts/fa-solid-900.woff2", "font/woff2",
+         "public, max-age=86400"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);

@@ -248,19 +248,39 @@ test('answers to superseded calculations are dropped', async () => {
   await app.context.close();
 });
 
-test('a slow number for an older opening does not land in a newer document', async () => {
+test('a slow number preview wipes nothing the user typed and never lands in a newer document', async () => {
   const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
-  await page.route('**/api/next-invoice-number?type=sale_invoice', async (route) => {
+  await page.route('**/api/next-invoice-number?type=*', async (route) => {
     await new Promise((r) => setTimeout(r, 800));
     await route.continue();
   });
-  const saleAnswered = page.waitForEvent('requestfinished', {
-    predicate: (r) => r.url().includes('type=sale_invoice'),
+  const previewAnswered = (type) => page.waitForEvent('requestfinished', {
+    predicate: (r) => r.url().includes(`next-invoice-number?type=${type}`),
   });
+
+  // Typing straight after F8 is kept, and the number arrives beside it.
+  let answered = previewAnswered('sale_invoice');
+  await page.keyboard.press('F8');
+  await page.fill('#party_name', 'Quick Typist');
+  assert.equal(await page.inputValue('#doc_invoice_number'), '', 'typed before the number arrived');
+  await answered;
+  await page.waitForFunction(() => document.getElementById('doc_invoice_number').value !== '');
+  assert.equal(await page.inputValue('#party_name'), 'Quick Typist');
+
+  // A number typed before the preview arrives stays.
+  answered = previewAnswered('quotation');
+  await page.evaluate(() => { startNewDocument('quotation'); });
+  await page.fill('#doc_invoice_number', 'QT-MANUAL-1');
+  await answered;
+  await page.waitForTimeout(300);
+  assert.equal(await page.inputValue('#doc_invoice_number'), 'QT-MANUAL-1');
+
+  // F8 then F9: the sale number, answered last, stays out of the purchase bill.
+  answered = previewAnswered('sale_invoice');
   await page.keyboard.press('F8');
   await page.keyboard.press('F9');
-  await saleAnswered;
+  await answered;
   await page.waitForTimeout(300);
   assert.equal(await page.inputValue('#doc_type'), 'purchase_invoice');
   assert.equal(await page.textContent('#doc-form-heading'), 'New Purchase Invoice');

@@ -170,3 +170,39 @@ test('the top bar shows the active company after it is saved', async () => {
   assert.ok(await isVisible(page, '#dashboard-view'));
   await context.close();
 });
+
+test('a company list arriving after the user changed the setup form keeps the change', async () => {
+  const renameActive = async (name) => {
+    const list = await api(env.server.baseUrl, 'GET', '/api/companies');
+    const active = list.companies.find((c) => c.id === list.active_company_id) || list.companies[0];
+    await api(env.server.baseUrl, 'POST', '/api/companies', { ...active, company_name: name });
+  };
+  await renameActive('Shree Ganesh Traders');
+  const { page, context } = await openApp(env.browser, env.server.baseUrl);
+  await waitForText(page, '#active-company-name', 'Shree Ganesh Traders');
+  await page.route('**/api/companies', async (route) => {
+    await new Promise((r) => setTimeout(r, 800));
+    await route.continue();
+  });
+  const listAnswered = () => page.waitForEvent('requestfinished', {
+    predicate: (r) => new URL(r.url()).pathname === '/api/companies',
+  });
+
+  // Typed while the list requested by showing the view is on its way.
+  let answered = listAnswered();
+  await page.click('.nav-item[data-view="settings-view"]');
+  await page.fill('#set_company_name', 'Ganesh Traders & Sons');
+  await answered;
+  await page.waitForTimeout(300);
+  assert.equal(await page.inputValue('#set_company_name'), 'Ganesh Traders & Sons');
+
+  // Without a change meanwhile, the list refreshes the form and the working copy.
+  await renameActive('Renamed Elsewhere');
+  answered = listAnswered();
+  await page.click('.nav-item[data-view="settings-view"]');
+  await answered;
+  await waitForText(page, '#active-company-name', 'Renamed Elsewhere');
+  assert.equal(await page.inputValue('#set_company_name'), 'Renamed Elsewhere');
+  assert.equal(await page.evaluate(() => currentProfile.company_name), 'Renamed Elsewhere');
+  await context.close();
+});

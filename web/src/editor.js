@@ -56,6 +56,9 @@ function createEmptyLineItem() {
 
 // ---------------------------------------------------------------- opening
 
+// The form is reset and shown at once, so nothing the user types right after
+// the key press is wiped; the previewed number fills the number box when it
+// arrives, unless the user has typed one meanwhile.
 async function startNewDocument(type = 'sale_invoice') {
   const opening = ++editorOpenSeq;
   currentEditingDocId = null;
@@ -64,19 +67,8 @@ async function startNewDocument(type = 'sale_invoice') {
 
   setFieldValue('doc_date', utcDateText());
   setFieldValue('doc_due_date', utcDateText(15));
-
-  let number;
-  try {
-    const data = await apiRequest('/api/next-invoice-number?type=' + encodeURIComponent(type));
-    number = data.next_invoice_number || '';
-  } catch (e) {
-    number = 'INV-' + String(Date.now()).slice(-4);
-  }
-  if (opening !== editorOpenSeq) return;
-  setFieldValue('doc_invoice_number', number);
-
-  ['party_name', 'party_gstin', 'party_phone', 'party_address', 'vehicle_no', 'ref_doc_no',
-    'pay_amount', 'pay_cheque_utr', 'pay_ref_inv', 'pay_remarks'].forEach((id) => setFieldValue(id, ''));
+  ['doc_invoice_number', 'party_name', 'party_gstin', 'party_phone', 'party_address', 'vehicle_no',
+    'ref_doc_no', 'pay_amount', 'pay_cheque_utr', 'pay_ref_inv', 'pay_remarks'].forEach((id) => setFieldValue(id, ''));
   setFieldValue('ref_doc_date', utcDateText());
 
   const profile = currentProfile || {};
@@ -93,6 +85,16 @@ async function startNewDocument(type = 'sale_invoice') {
   renderLineItemsTable();
   triggerCalculation();
   showView('create-doc-view');
+
+  let number;
+  try {
+    const data = await apiRequest('/api/next-invoice-number?type=' + encodeURIComponent(type));
+    number = data.next_invoice_number || '';
+  } catch (e) {
+    number = 'INV-' + String(Date.now()).slice(-4);
+  }
+  if (opening !== editorOpenSeq || fieldValue('doc_invoice_number') !== '') return;
+  setFieldValue('doc_invoice_number', number);
 }
 
 async function editDocument(id) {

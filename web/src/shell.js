@@ -28,6 +28,9 @@ let currentLineItems = [];
 // set, loadCompanies leaves currentProfile alone so the blank form survives
 // the reload that showing the setup view starts.
 let newCompanyDraft = null;
+// Counts the user's changes in the company setup form. A company list that
+// was requested before such a change must not overwrite it on arrival.
+let settingsFormEdits = 0;
 
 const ENGINE_LABEL = 'C++ Engine';
 
@@ -283,6 +286,7 @@ function renderActiveCompanyPill(company) {
 }
 
 async function loadCompanies() {
+  const editsAtStart = settingsFormEdits;
   let data;
   try {
     data = await apiRequest('/api/companies');
@@ -293,10 +297,13 @@ async function loadCompanies() {
   companiesList = Array.isArray(data.companies) ? data.companies : [];
   activeCompanyId = data.active_company_id || (companiesList[0] ? companiesList[0].id : '');
   const active = companiesList.find((c) => c.id === activeCompanyId) || companiesList[0];
-  if (active && !newCompanyDraft) currentProfile = active;
+  const editedMeanwhile = settingsFormEdits !== editsAtStart && !!active &&
+    !!currentProfile && currentProfile.id === active.id;
+  const keepWorkingCopy = !!newCompanyDraft || editedMeanwhile;
+  if (active && !keepWorkingCopy) currentProfile = active;
   renderActiveCompanyPill(active);
   runScreenHook('renderCompaniesList');
-  if (!newCompanyDraft) runScreenHook('populateSettingsForm');
+  if (!keepWorkingCopy) runScreenHook('populateSettingsForm');
 }
 
 function loadAllData() {
@@ -411,6 +418,14 @@ function handleEscapeKey() {
 }
 
 // ---------------------------------------------------------------- start-up
+
+function countSettingsFormEdit(event) {
+  const target = event.target;
+  if (target && target.closest && target.closest('#settings-view')) settingsFormEdits += 1;
+}
+
+document.addEventListener('input', countSettingsFormEdit, true);
+document.addEventListener('change', countSettingsFormEdit, true);
 
 document.addEventListener('DOMContentLoaded', () => {
   populateStateDropdowns();
