@@ -186,4 +186,28 @@ TEST(MessageBoxWithoutDisplay, WritesToStandardErrorAndAnswersNo) {
         "Question title: first line\nsecond line\nNotice title: just so you know\n");
 }
 
+TEST(MessageBoxWithoutDisplay, ManyThreadsAtOnceAllGetThrough) {
+    // Each box goes to standard error in no time, so threads keep meeting one
+    // another's brief hold on the event loop; none may be left waiting.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::seconds(60));
+                ::_exit(3);
+            }).detach();
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 8; ++t) {
+                threads.emplace_back([] {
+                    for (int i = 0; i < 200; ++i) message_box("Busy", "box", BoxButtons::ok);
+                });
+            }
+            for (auto& t : threads) t.join();
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^(Busy: box\n){1600}$");
+}
+
 }  // namespace

@@ -168,7 +168,7 @@ TEST_F(DesktopWindow, DownloadFromThePageAsksWhereToSaveIt) {
                 owner = gtk_window_get_transient_for(chooser);
                 gtk_file_chooser_set_current_folder(files, target.path.c_str());
                 gtk_file_chooser_set_current_name(files, "chosen name.json");
-            } else if (ticks % 10 == 0) {
+            } else if (ticks >= 40 && ticks % 10 == 0) {  // the user takes a while
                 // The chooser checks the chosen folder before it accepts; ask
                 // again until it has.
                 gtk_dialog_response(GTK_DIALOG(chooser), c.accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);

@@ -177,6 +177,8 @@ if (location.search === '?download') {
   link.download = 'backup.json';
   document.body.appendChild(link);
   link.click();
+  link.remove();
+  setTimeout(function () { URL.revokeObjectURL(link.href); }, 200);  // long before the user answers
 }
 </script></body></html>)";
 
