@@ -3,6 +3,8 @@
 // all agree with what was answered.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -64,10 +66,18 @@ struct Answered {
 void client(int port, int n, std::chrono::steady_clock::time_point until, const std::vector<std::string>& product_ids,
             Answered& answered) {
     std::mt19937 rng(1000u + static_cast<unsigned>(n));
-    Connection conn(port);
+    // A kept-alive connection is closed by the server after its request
+    // allowance ("Connection: close"); a new one is opened as a browser would.
+    std::optional<Connection> conn;
+    auto request = [&](const std::string& method, const std::string& target, const std::string& body = "") {
+        if (!conn) conn.emplace(port);
+        HttpReply reply = conn->request(method, target, body);
+        if (reply.header("Connection").value_or("") == "close") conn.reset();
+        return reply;
+    };
     std::vector<std::string> my_customers;
     auto post = [&](const std::string& target, const json& body) {
-        const HttpReply reply = conn.request("POST", target, body.dump());
+        const HttpReply reply = request("POST", target, body.dump());
         if (reply.status != 200) answered.fail(target + " answered " + std::to_string(reply.status) + ": " + reply.body);
         return reply.status == 200 ? json::parse(reply.body) : json();
     };
@@ -94,8 +104,8 @@ void client(int port, int n, std::chrono::steady_clock::time_point until, const 
             post("/api/customers", party(my_customers[rng() % my_customers.size()], "renamed"));
         } else {
             const bool read = rng() % 2;
-            const HttpReply reply = read ? conn.request("GET", "/api/overview")
-                                         : conn.request("DELETE", "/api/transporters/tr-none");
+            const HttpReply reply = read ? request("GET", "/api/overview")
+                                         : request("DELETE", "/api/transporters/tr-none");
             if (reply.status != 200) answered.fail("read or delete answered " + std::to_string(reply.status));
         }
     }
