@@ -257,6 +257,10 @@ HttpServer::HttpServer(ServerLimits limits) : impl_(std::make_unique<Impl>()) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    // Answers go out as a header write and a body write; with Nagle's algorithm
+    // the body waits for the client's delayed ACK of the headers (40 ms on
+    // Linux), which capped a kept-alive connection at about 25 answers a second.
+    s.set_tcp_nodelay(true);
     s.set_payload_max_length(limits.max_body);
     s.set_keep_alive_max_count(100);
     s.set_keep_alive_timeout(limits.keep_alive_seconds);
