@@ -25,9 +25,11 @@
 #include "api/test_server.hpp"
 #include "bench_tools.hpp"
 #include "store_generator.hpp"
+#include "support/program.hpp"
 
 using namespace cq;
 using namespace cq::bench;
+using cq::test::free_port;
 namespace fs = std::filesystem;
 
 namespace {

@@ -153,18 +153,6 @@ std::size_t ProgramProcess::resident_bytes() const {
     return 0;
 }
 
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 WrkResult run_wrk(int port, const std::string& method, const std::string& target, const std::string& body,
                   int seconds, const fs::path& work_dir) {
     // The request is set up by a Lua script; errors are counted from wrk's report.

@@ -49,9 +49,6 @@ private:
     Clock::time_point launched_;
 };
 
-// A free loopback port.
-int free_port();
-
 struct WrkResult {
     double requests_per_second = 0;
     long errors = 0;  // socket errors and non-2xx answers

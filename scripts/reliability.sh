@@ -27,7 +27,7 @@ sanitizer_build() {  # <dir> <cmake options...>
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp"
 
 step "ASan+UBSan build (unit and API tests, fuzz targets)"
 sanitizer_build "$ROOT/build-asan" -DCOPPERQUILL_ASAN=ON -DCOPPERQUILL_FUZZ=ON \

@@ -17,6 +17,9 @@ struct MasterCase {
     bool owned;            // carries user_id and synced
 };
 
+// Keeps test logs readable: the kind's name instead of the struct's bytes.
+void PrintTo(const MasterCase& c, std::ostream* os) { *os << c.name; }
+
 const MasterCase kCases[] = {
     {"customers", "/api/customers", "cust-", handle_list_customers, handle_save_customer,
      handle_delete_customer,

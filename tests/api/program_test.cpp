@@ -1,12 +1,5 @@
 // The built program itself, started as a separate process.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <regex>
 
@@ -15,16 +8,6 @@
 
 using namespace cq::test;
 namespace fs = std::filesystem;
-
-namespace {
-
-int free_port() {
-    cq::HttpServer probe;
-    probe.bind(0);
-    return probe.port();
-}
-
-}  // namespace
 
 TEST(Program, HeadlessServesAndASecondCopyLeavesTheStoreAlone) {
     TempDir tmp;

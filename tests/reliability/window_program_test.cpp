@@ -1,11 +1,6 @@
 // The built program started in its window on a private X server, and looked at
 // from outside the way a window manager sees it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/socket.h>
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -13,133 +8,22 @@
 #include <set>
 
 #include "support/desktop.hpp"
+#include "support/program.hpp"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern char** environ;
-
 namespace {
 
 using namespace cq::desktop_test;
+using cq::test::free_port;
+using cq::test::Program;
 namespace fs = std::filesystem;
 
 constexpr const char* expected_title =
     "Copperquill \u2014 Professional Windows GST Invoicing & Billing Software (v1.1.0)";
-
-int free_port() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = -1;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
-        port = ntohs(a.sin_port);
-    }
-    ::close(s);
-    return port;
-}
-
-// The program with its data and logs in `home`, standard output and error
-// captured. `env` adds or (with an empty value) removes variables.
-class Program {
-public:
-    Program(const fs::path& home, const std::vector<std::string>& args,
-            const std::vector<std::pair<std::string, std::string>>& env) {
-        std::vector<std::string> vars;
-        auto overridden = [&](const std::string& entry) {
-            for (const auto& [name, value] : env) {
-                if (entry.rfind(name + "=", 0) == 0) return true;
-            }
-            return entry.rfind("APPDATA=", 0) == 0 || entry.rfind("LOCALAPPDATA=", 0) == 0;
-        };
-        for (char** e = environ; *e != nullptr; ++e) {
-            if (!overridden(*e)) vars.emplace_back(*e);
-        }
-        vars.push_back("APPDATA=" + (home / "roaming").string());
-        vars.push_back("LOCALAPPDATA=" + (home / "local").string());
-        for (const auto& [name, value] : env) {
-            if (!value.empty()) vars.push_back(name + "=" + value);
-        }
-        std::vector<std::string> argv{COPPERQUILL_BINARY};
-        argv.insert(argv.end(), args.begin(), args.end());
-        auto pointers = [](std::vector<std::string>& v) {
-            std::vector<char*> p;
-            for (auto& s : v) p.push_back(s.data());
-            p.push_back(nullptr);
-            return p;
-        };
-        auto argp = pointers(argv);
-        auto envp = pointers(vars);
-        int out[2];
-        int err[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        if (posix_spawn(&pid_, argp[0], &actions, nullptr, argp.data(), envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        ::close(err[1]);
-        out_ = out[0];
-        err_ = err[0];
-    }
-    ~Program() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(out_);
-        ::close(err_);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool running() const {
-        siginfo_t info{};
-        return pid_ > 0 && ::waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-    }
-
-    // The exit code; -1 for a time-out or a signal.
-    int wait(double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(seconds * 1000));
-        while (pid_ > 0 && std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-
-    // Everything written so far (call after the program ended).
-    std::string standard_output() const { return drain(out_); }
-    std::string standard_error() const { return drain(err_); }
-
-private:
-    static std::string drain(int fd) {
-        std::string text;
-        char buf[4096];
-        pollfd p{fd, POLLIN, 0};
-        while (::poll(&p, 1, 0) > 0) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n <= 0) break;
-            text.append(buf, static_cast<std::size_t>(n));
-        }
-        return text;
-    }
-
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int err_ = -1;
-};
 
 // A plain X client of the private display.
 class XClient {
@@ -259,7 +143,7 @@ TEST_P(ProgramWindow, ShowsTheFrontEndAtItsSizeAndEndsWithCodeZeroOnClose) {
     TempDir home;
     XClient x;
     ASSERT_TRUE(x.connected());
-    Program program(home.path, {"--port", std::to_string(free_port())},
+    Program program({"--port", std::to_string(free_port())}, home.path / "roaming", home.path / "local",
                     {{"GDK_SCALE", std::to_string(scale)}, {"WAYLAND_DISPLAY", ""}});
 
     std::optional<Window> window;
@@ -280,7 +164,7 @@ TEST_P(ProgramWindow, ShowsTheFrontEndAtItsSizeAndEndsWithCodeZeroOnClose) {
     EXPECT_TRUE(fs::is_directory(home.path / "local" / "Copperquill" / "EBWebView"));
 
     x.request_close(*window);
-    EXPECT_EQ(program.wait(20), 0);
+    EXPECT_EQ(program.wait(std::chrono::seconds(20)), 0);
     EXPECT_EQ(program.standard_output(), "");
     const std::string store = read_file(home.path / "roaming" / "Copperquill" / "data.json");
     EXPECT_TRUE(nlohmann::json::accept(store)) << store;
@@ -290,9 +174,9 @@ INSTANTIATE_TEST_SUITE_P(DisplayScale, ProgramWindow, ::testing::Values(1, 2));
 
 TEST(ProgramWithoutDisplay, EndsWithTheWindowError) {
     TempDir home;
-    Program program(home.path, {"--port", std::to_string(free_port())},
+    Program program({"--port", std::to_string(free_port())}, home.path / "roaming", home.path / "local",
                     {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
-    const int code = program.wait(30);
+    const int code = program.wait(std::chrono::seconds(30));
     EXPECT_NE(code, 0);
     EXPECT_NE(code, -1) << "still running or killed";
     const std::string log = read_file(home.path / "local" / "Copperquill" / "crash.log");

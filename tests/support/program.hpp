@@ -3,9 +3,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,26 +17,38 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
 
 namespace cq::test {
 
+// Variables set for the program; an empty value removes the variable.
+using EnvChanges = std::vector<std::pair<std::string, std::string>>;
+
+// Headless by default: no display reaches the program.
+inline EnvChanges no_display() { return {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}; }
+
 class Program {
 public:
-    // Starts the program with `args`, with APPDATA and LOCALAPPDATA replaced.
-    Program(const std::vector<std::string>& args, const std::filesystem::path& appdata, const std::filesystem::path& localappdata) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string v = *e;
-            if (v.rfind("APPDATA=", 0) == 0 || v.rfind("LOCALAPPDATA=", 0) == 0 ||
-                v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0)
-                continue;
-            env.push_back(v);
+    // Starts the program with `args`, with APPDATA and LOCALAPPDATA replaced
+    // and `env` applied to the rest of this process's environment.
+    Program(const std::vector<std::string>& args, const std::filesystem::path& appdata,
+            const std::filesystem::path& localappdata, const EnvChanges& env = no_display()) {
+        EnvChanges changes = env;
+        changes.emplace_back("APPDATA", appdata.string());
+        changes.emplace_back("LOCALAPPDATA", localappdata.string());
+        std::vector<std::string> vars;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            bool replaced = false;
+            for (const auto& [name, value] : changes) replaced = replaced || entry.rfind(name + "=", 0) == 0;
+            if (!replaced) vars.push_back(entry);
         }
-        env.push_back("APPDATA=" + appdata.string());
-        env.push_back("LOCALAPPDATA=" + localappdata.string());
+        for (const auto& [name, value] : changes) {
+            if (!value.empty()) vars.push_back(name + "=" + value);
+        }
         std::vector<std::string> argv = {COPPERQUILL_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
         auto pointers = [](std::vector<std::string>& v) {
@@ -43,7 +57,7 @@ public:
             p.push_back(nullptr);
             return p;
         };
-        auto argp = pointers(argv), envp = pointers(env);
+        auto argp = pointers(argv), envp = pointers(vars);
 
         int out[2], err[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -51,23 +65,25 @@ public:
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, out[1], 1);
         posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-        if (posix_spawn(&pid_, argp[0], &fa, nullptr, argp.data(), envp.data()) != 0)
-            throw std::runtime_error("cannot start the program");
+        const int spawned = posix_spawn(&pid_, argp[0], &fa, nullptr, argp.data(), envp.data());
         posix_spawn_file_actions_destroy(&fa);
         ::close(out[1]);
         ::close(err[1]);
         out_ = out[0];
         err_ = err[0];
+        if (spawned != 0) {
+            pid_ = -1;
+            throw std::runtime_error("cannot start the program");
+        }
     }
 
     ~Program() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        kill_now();
         ::close(out_);
         ::close(err_);
     }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
 
     // The first line on standard output ("" when none comes in time).
     std::string first_line(std::chrono::seconds timeout = std::chrono::seconds(20)) {
@@ -84,6 +100,11 @@ public:
         return text.substr(0, text.find('\n'));
     }
 
+    bool running() const {
+        siginfo_t info{};
+        return pid_ > 0 && ::waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
+
     // Ends the program at once, as a power cut or a killed task would.
     void kill_now() {
         if (pid_ <= 0) return;
@@ -95,7 +116,7 @@ public:
     // Waits for the exit code (-1 on a time-out or a signal).
     int wait(std::chrono::seconds timeout = std::chrono::seconds(20)) {
         const auto until = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < until) {
+        while (pid_ > 0 && std::chrono::steady_clock::now() < until) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
@@ -106,15 +127,23 @@ public:
         return -1;
     }
 
-    std::string standard_error() {
+    // What the program has written so far; all of it once it has ended.
+    std::string standard_output() const { return drain(out_); }
+    std::string standard_error() const { return drain(err_); }
+
+private:
+    static std::string drain(int fd) {
         std::string text;
         char buf[4096];
-        ssize_t n;
-        while ((n = ::read(err_, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+        pollfd p{fd, POLLIN, 0};
+        while (::poll(&p, 1, 0) > 0) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+        }
         return text;
     }
 
-private:
     pid_t pid_ = -1;
     int out_ = -1, err_ = -1;
 };
@@ -123,6 +152,21 @@ inline int headless_port(const std::string& line) {
     std::smatch m;
     static const std::regex pattern("Copperquill running in headless mode at http://127\\.0\\.0\\.1:(\\d+)");
     return std::regex_match(line, m, pattern) ? std::stoi(m[1]) : -1;
+}
+
+// A loopback port nothing listens on at the moment of asking.
+inline int free_port() {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = -1;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(s);
+    return port;
 }
 
 }  // namespace cq::test
