@@ -1,6 +1,10 @@
 #include "store/json_write.hpp"
 
 #include <charconv>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstring>
 
@@ -90,6 +94,76 @@ void write_secret(std::string& out, const std::string& clear, const WriteOptions
     }
     if (opt.protect == nullptr) throw JsonError("no protection available for a secret value");
     write_json_string(out, opt.protect(clear));
+}
+
+void write_blocks_in_parallel(std::string& out, std::size_t count, const RenderRange& render,
+                              const WriteOptions& opt) {
+    const std::size_t blocks = (count + kParallelBlock - 1) / kParallelBlock;
+    auto range_of = [&](std::size_t block) {
+        return std::pair{block * kParallelBlock, std::min(count, (block + 1) * kParallelBlock)};
+    };
+
+    // The helper renders the odd blocks into `ahead`, one at a time: it starts
+    // on block b + 2 once this thread has taken block b.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string ahead;
+    std::size_t ready = 0;    // blocks handed over so far (helper's count)
+    std::size_t taken = 0;    // blocks taken so far
+    bool cancelled = false;
+    std::exception_ptr failure;
+    WriteOptions helper_opt = opt;
+    helper_opt.sink = nullptr;
+
+    std::thread helper([&] {
+        std::string text;
+        for (std::size_t block = 1; block < blocks; block += 2) {
+            text.clear();
+            try {
+                const auto [begin, end] = range_of(block);
+                render(text, begin, end, helper_opt);
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                failure = std::current_exception();
+                changed.notify_all();
+                return;
+            }
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return cancelled || taken == ready; });
+            if (cancelled) return;
+            ahead.swap(text);
+            ++ready;
+            changed.notify_all();
+        }
+    });
+    struct Join {
+        std::thread& helper;
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        bool& cancelled;
+        ~Join() {
+            {
+                std::lock_guard lock(mutex);
+                cancelled = true;
+                changed.notify_all();
+            }
+            helper.join();
+        }
+    } join{helper, mutex, changed, cancelled};
+
+    for (std::size_t block = 0; block < blocks; block += 2) {
+        const auto [begin, end] = range_of(block);
+        render(out, begin, end, opt);
+        if (block + 1 >= blocks) break;
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return failure != nullptr || ready > taken; });
+        if (ready == taken) std::rethrow_exception(failure);
+        out += ahead;
+        ++taken;
+        changed.notify_all();
+        lock.unlock();
+        if (out.size() >= kWriteChunk) opt.sink->flush(out);
+    }
 }
 
 }  // namespace json_detail

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace cq::json_detail {
@@ -70,6 +71,31 @@ void write_value(std::string& out, const R& r, const WriteOptions& opt, int leve
     write_json(out, r, opt, level);
 }
 
+// Writes items [begin, end) of a list, each after its separator.
+template <class T>
+void write_items(std::string& out, const std::vector<T>& list, std::size_t begin, std::size_t end,
+                 const WriteOptions& opt, int level) {
+    for (std::size_t i = begin; i < end; ++i) {
+        if (i != 0) out += ',';
+        newline(out, opt, level + 1);
+        write_value(out, list[i], opt, level + 1);
+        if (opt.sink != nullptr && out.size() >= kWriteChunk) opt.sink->flush(out);
+    }
+}
+
+// Lists this long are written by two threads when streaming to a sink.
+inline constexpr std::size_t kParallelBlock = 256;
+
+// Writes the items in blocks of kParallelBlock, every other block rendered
+// ahead on a helper thread; the text and its order are those of write_items.
+// `render` writes a range of items as write_items does, with the options it
+// is given (the helper's have no sink: its text goes to the sink in order,
+// through this thread).
+using RenderRange =
+    std::function<void(std::string& out, std::size_t begin, std::size_t end, const WriteOptions& opt)>;
+void write_blocks_in_parallel(std::string& out, std::size_t count, const RenderRange& render,
+                              const WriteOptions& opt);
+
 template <class T>
 void write_value(std::string& out, const std::vector<T>& list, const WriteOptions& opt, int level) {
     if (list.empty()) {
@@ -77,13 +103,15 @@ void write_value(std::string& out, const std::vector<T>& list, const WriteOption
         return;
     }
     out += '[';
-    bool first = true;
-    for (const auto& item : list) {
-        if (!first) out += ',';
-        first = false;
-        newline(out, opt, level + 1);
-        write_value(out, item, opt, level + 1);
-        if (opt.sink != nullptr && out.size() >= kWriteChunk) opt.sink->flush(out);
+    if (opt.sink != nullptr && list.size() >= 4 * kParallelBlock) {
+        write_blocks_in_parallel(
+            out, list.size(),
+            [&](std::string& text, std::size_t begin, std::size_t end, const WriteOptions& o) {
+                write_items(text, list, begin, end, o, level);
+            },
+            opt);
+    } else {
+        write_items(out, list, 0, list.size(), opt, level);
     }
     newline(out, opt, level);
     out += ']';

@@ -1,6 +1,7 @@
 #include "store/store.hpp"
 
 #include "store/clock.hpp"
+#include "store/file_sink.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,69 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string errno_text(int err) { return std::strerror(err); }
-
-// A file being written in chunks; fsync'd on finish. Errors are kept as errno.
-// `replace` creates or truncates the file; `in_place` keeps its bytes until
-// they are overwritten, reserves `size` bytes of disk first (so a full disk
-// fails before anything changes) and cuts the file to the written length.
-class FileSink : public ChunkSink {
-public:
-    enum class Mode { replace, in_place };
-
-    FileSink(const FileOps& ops, const fs::path& path, Mode mode, std::size_t size = 0)
-        : ops_(ops), mode_(mode) {
-        const int trunc = mode == Mode::replace ? O_TRUNC : 0;
-        fd_ = ops_.open(path.c_str(), O_WRONLY | O_CREAT | trunc | O_CLOEXEC, 0600);
-        if (fd_ < 0) {
-            err_ = errno;
-            return;
-        }
-        if (mode == Mode::in_place && ops_.reserve(fd_, static_cast<off_t>(size)) != 0 &&
-            errno != EOPNOTSUPP && errno != ENOSYS)
-            err_ = errno;
-    }
-    ~FileSink() override {
-        if (fd_ >= 0) ops_.close(fd_);
-    }
-    void flush(std::string& buffer) override {
-        const char* p = buffer.data();
-        std::size_t left = buffer.size();
-        while (err_ == 0 && left > 0) {
-            touched_ = true;
-            const ssize_t n = ops_.write(fd_, p, left);
-            if (n < 0) {
-                if (errno != EINTR) err_ = errno;
-                continue;
-            }
-            p += n;
-            left -= static_cast<std::size_t>(n);
-            written_ += static_cast<std::size_t>(n);
-        }
-        buffer.clear();
-    }
-    // Flushes the rest, syncs and closes; returns 0 or the first errno.
-    int finish(std::string& rest) {
-        flush(rest);
-        if (err_ == 0 && mode_ == Mode::in_place &&
-            ops_.truncate(fd_, static_cast<off_t>(written_)) != 0)
-            err_ = errno;
-        if (err_ == 0 && ops_.fsync(fd_) != 0) err_ = errno;
-        if (fd_ >= 0 && ops_.close(fd_) != 0 && err_ == 0) err_ = errno;
-        fd_ = -1;
-        return err_;
-    }
-    int error() const { return err_; }
-    std::size_t written() const { return written_; }
-    bool touched() const { return touched_; }  // a write was attempted
-
-private:
-    const FileOps& ops_;
-    Mode mode_;
-    int fd_ = -1;
-    int err_ = 0;
-    std::size_t written_ = 0;
-    bool touched_ = false;
-};
 
 // Writes `text` to `path` (create or truncate) and flushes it to disk.
 // Returns 0 or the errno of the failure.
@@ -144,19 +82,6 @@ std::string Store::file_text() const {
     std::shared_lock lock(mutex_);
     if (poisoned_) throw PoisonedLock();
     return to_json(data_, file_options(codec_));
-}
-
-const FileOps& system_file_ops() {
-    static const FileOps ops{
-        .open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-        .write = ::write,
-        .fsync = ::fsync,
-        .close = ::close,
-        .rename = ::rename,
-        .reserve = [](int fd, off_t size) { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size); },
-        .truncate = ::ftruncate,
-    };
-    return ops;
 }
 
 std::optional<std::string> Store::save() const {

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "store/file_sink.hpp"
 #include "store/json_read.hpp"
 #include "store/json_write.hpp"
 #include "store/records.hpp"
@@ -42,20 +43,6 @@ struct SecretCodec {
     SecretProtector protect = nullptr;
     SecretReader unprotect = nullptr;
 };
-
-// The system calls a save goes through, each behaving like the call it names
-// (-1 and errno on failure). Stores use the real calls; tests put failing ones
-// in their place to check what a save does when the disk lets it down.
-struct FileOps {
-    int (*open)(const char* path, int flags, mode_t mode);
-    ssize_t (*write)(int fd, const void* data, size_t size);
-    int (*fsync)(int fd);
-    int (*close)(int fd);
-    int (*rename)(const char* from, const char* to);
-    int (*reserve)(int fd, off_t size);   // allocate disk space, size unchanged
-    int (*truncate)(int fd, off_t size);
-};
-const FileOps& system_file_ops();
 
 class Store {
 public:

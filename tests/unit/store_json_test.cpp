@@ -214,3 +214,57 @@ TEST(StoreJsonRead, Utf8Validation) {
     for (const char* bad : {"\xFF", "ab\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "abcdefgh\x80"})
         EXPECT_FALSE(valid_utf8(bad)) << bad;
 }
+
+namespace {
+
+// Collects what a streaming write hands over, in order.
+struct CollectingSink : ChunkSink {
+    std::string text;
+    int flushes = 0;
+    void flush(std::string& buffer) override {
+        text += buffer;
+        buffer.clear();
+        ++flushes;
+    }
+};
+
+}  // namespace
+
+// Long lists streamed to a file are rendered by two threads; the text must be
+// exactly the one-thread text, whatever the block and chunk boundaries.
+TEST(StoreJsonWrite, StreamedLongListsMatchTheOneThreadText) {
+    AppData d = new_store();
+    const Document base = read_json<Document>(document_json());
+    for (int i = 0; i < 1500; ++i) {
+        Document doc = base;
+        doc.id = "doc-" + std::to_string(i);
+        doc.notes = std::string(static_cast<std::size_t>(i % 997) * 3, 'a' + i % 26);  // uneven sizes
+        doc.items.resize(1 + i % 4, base.items[0]);
+        d.documents.push_back(std::move(doc));
+    }
+    for (int i = 0; i < 1100; ++i)
+        d.stock_adjustments.push_back({"adj-" + std::to_string(i), "prod-1", "Pen", i * 0.5, "Sale", "", 1.25});
+
+    for (const bool indent : {true, false}) {
+        const WriteOptions plain{.indent = indent};
+        CollectingSink sink;
+        WriteOptions streamed = plain;
+        streamed.sink = &sink;
+        std::string rest;
+        write_json(rest, d, streamed, 0);
+        sink.text += rest;
+        EXPECT_GT(sink.flushes, 1);
+        EXPECT_EQ(sink.text, to_json(d, plain)) << "indent " << indent;
+    }
+
+    // A value that cannot be written fails the write the same way, whichever
+    // thread renders its block (256 documents a block, odd ones on the
+    // helper), and leaves no thread behind.
+    for (const int index : {300, 600, 1400}) {
+        AppData bad = d;
+        bad.documents[static_cast<std::size_t>(index)].items[0].total = std::numeric_limits<double>::quiet_NaN();
+        CollectingSink sink;
+        std::string out;
+        EXPECT_THROW(write_json(out, bad, {.indent = true, .sink = &sink}, 0), JsonError) << index;
+    }
+}
