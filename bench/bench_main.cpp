@@ -142,20 +142,24 @@ void measure_server(AppState& state, const AppData& data, int port, int rounds, 
     f.list_ref_ms = median(list_ref);
 }
 
-void run_load(int port, const AppData& data, int seconds, const fs::path& dir) {
+// The load figures as a table of their own, printed after the size table.
+std::string run_load(int port, const AppData& data, int seconds, const fs::path& dir) {
     const std::string calc = to_json(sample_invoice(data, 10, 7));
     struct Target {
         const char *method, *path;
         std::string body;
     };
     const Target targets[] = {{"POST", "/api/calculate", calc}, {"GET", "/api/overview", ""}, {"GET", "/style.css", ""}};
-    std::printf("\n| load (%zu documents, wrk 8 connections, %d s) | requests/s | errors |\n|---|---:|---:|\n",
-                data.documents.size(), seconds);
+    char line[200];
+    std::snprintf(line, sizeof line, "\n| load (%zu documents, wrk 8 connections, %d s) | requests/s | errors |\n|---|---:|---:|\n",
+                  data.documents.size(), seconds);
+    std::string table = line;
     for (const Target& t : targets) {
         const WrkResult r = run_wrk(port, t.method, t.path, t.body, seconds, dir);
-        std::printf("| %s %s | %.0f | %ld |\n", t.method, t.path, r.requests_per_second, r.errors);
-        std::fflush(stdout);
+        std::snprintf(line, sizeof line, "| %s %s | %.0f | %ld |\n", t.method, t.path, r.requests_per_second, r.errors);
+        table += line;
     }
+    return table;
 }
 
 }  // namespace
@@ -170,6 +174,7 @@ int main(int argc, char** argv) try {
                 "| RSS MB | **memory ratio** (<=3) |\n|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     std::fflush(stdout);
     const std::vector<Route> routes = bench_routes();
+    std::string load_table;
     for (std::size_t size : opt.sizes) {
         const fs::path appdata = root / std::to_string(size);
         const fs::path file = appdata / "Copperquill" / "data.json";
@@ -196,11 +201,12 @@ int main(int argc, char** argv) try {
                     f.rss_mb, f.rss_mb / f.file_mb);
         std::fflush(stdout);
         if (opt.wrk_seconds > 0 && (size == opt.load_size || opt.sizes.size() == 1))
-            run_load(server.port(), data, opt.wrk_seconds, appdata);
+            load_table = run_load(server.port(), data, opt.wrk_seconds, appdata);
         server.stop();
         serving.join();
         fs::remove_all(appdata);
     }
+    std::printf("%s", load_table.c_str());
     if (opt.dir.empty()) fs::remove_all(root);
     return 0;
 } catch (const std::exception& e) {

@@ -107,7 +107,7 @@ void write_blocks_in_parallel(std::string& out, std::size_t count, const RenderR
     // on block b + 2 once this thread has taken block b.
     std::mutex mutex;
     std::condition_variable changed;
-    std::string ahead;
+    std::string ahead, theirs;
     std::size_t ready = 0;    // blocks handed over so far (helper's count)
     std::size_t taken = 0;    // blocks taken so far
     bool cancelled = false;
@@ -158,10 +158,17 @@ void write_blocks_in_parallel(std::string& out, std::size_t count, const RenderR
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return failure != nullptr || ready > taken; });
         if (ready == taken) std::rethrow_exception(failure);
-        out += ahead;
+        theirs.swap(ahead);
         ++taken;
         changed.notify_all();
         lock.unlock();
+        // A large block goes to the sink as it is rather than being copied.
+        if (theirs.size() >= kWriteChunk / 4) {
+            if (!out.empty()) opt.sink->flush(out);
+            opt.sink->flush(theirs);
+        } else {
+            out += theirs;
+        }
         if (out.size() >= kWriteChunk) opt.sink->flush(out);
     }
 }

@@ -89,8 +89,6 @@ std::optional<std::string> Store::save() const {
     std::shared_lock lock(mutex_);
     if (poisoned_) return PoisonedLock().what();
 
-    // A store that cannot be written as JSON fails before any file is touched.
-    if (!all_finite(data_)) return std::string("cannot write a non-finite number");
 
     std::error_code ignored;
     const fs::path dir = file_.parent_path();
@@ -98,6 +96,7 @@ std::optional<std::string> Store::save() const {
 
     const fs::path tmp = temp_path_for(file_);
     const WriteOptions opt = file_options(codec_);
+    bool rewriting_in_place = false;
     try {
         std::size_t size = 0;
         {
@@ -121,13 +120,18 @@ std::optional<std::string> Store::save() const {
             return "Save failed: " + errno_text(rename_err);
         }
         // Once the store file may be partly rewritten, the temporary file
-        // stays until the store file is whole again.
+        // stays until the store file is whole again. The same data was just
+        // written to it in full, so it cannot fail as JSON half way.
+        rewriting_in_place = true;
         FileSink sink(ops_, file_, FileSink::Mode::in_place, size);
         if (const int err = write_store(sink, data_, opt); err != 0) {
             if (!sink.touched()) fs::remove(tmp, ignored);
             return "Save failed: " + errno_text(err);
         }
     } catch (const JsonError& e) {
+        // A value that cannot be written (a non-finite number) is met while
+        // writing the temporary file, before the store file is touched.
+        if (!rewriting_in_place) fs::remove(tmp, ignored);
         return std::string(e.what());
     }
     fs::remove(tmp, ignored);

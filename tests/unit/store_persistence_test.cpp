@@ -163,8 +163,9 @@ TEST(StoreSave, NonFiniteValueFailsTheSaveAndKeepsTheLastGoodFile) {
         p.current_stock = std::numeric_limits<double>::infinity();
         d.products.push_back(p);
     });
-    EXPECT_TRUE(store.save().has_value());
+    EXPECT_EQ(store.save(), "cannot write a non-finite number");
     EXPECT_EQ(read_file(file), good);
+    EXPECT_FALSE(fs::exists(tmp.path / "data.tmp"));
 }
 
 TEST(StoreSave, ConcurrentChangesBothReachTheFile) {
