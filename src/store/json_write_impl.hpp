@@ -22,26 +22,49 @@ inline void newline(std::string& out, const WriteOptions& opt, int level) {
     }
 }
 
-// Each kind's keys as written: "\"key\":" (compact) and "\"key\": " (indented).
+// Each kind's keys as written, with what goes before them: the comma after
+// the previous field and, in the indented form, the line break and indent
+// of their level. One append per field.
 template <Record R>
 struct WrittenKeys {
     using Fields = std::remove_cvref_t<decltype(R::fields())>;
     static constexpr std::size_t N = std::tuple_size_v<Fields>;
-    std::array<std::string, N> compact, indented;
+    static constexpr int kLevels = 8;  // deeper records build the prefix as they go
+    std::array<std::string, N> compact;                      // ",\"key\":"
+    std::array<std::array<std::string, N>, kLevels> indented;  // ",\n    \"key\": "
 
     WrittenKeys() {
         std::size_t i = 0;
         for_each_field<R>([&](const auto& field) {
-            compact[i].clear();
-            write_json_string(compact[i], field.key);
-            compact[i] += ':';
-            indented[i] = compact[i] + ' ';
+            std::string key;
+            write_json_string(key, field.key);
+            compact[i] = (i == 0 ? "" : ",") + key + ':';
+            for (int level = 0; level < kLevels; ++level) {
+                std::string& prefix = indented[static_cast<std::size_t>(level)][i];
+                prefix = compact[i].substr(0, compact[i].size() - key.size() - 1);
+                prefix += '\n';
+                prefix.append(static_cast<std::size_t>(level + 1) * 2, ' ');
+                prefix += key + ": ";
+            }
             ++i;
         });
     }
     static const WrittenKeys& get() {
         static const WrittenKeys keys;
         return keys;
+    }
+    // The text before field `i`'s value.
+    void put(std::string& out, std::size_t i, const WriteOptions& opt, int level) const {
+        if (!opt.indent) {
+            out += compact[i];
+        } else if (level < kLevels) {
+            out += indented[static_cast<std::size_t>(level)][i];
+        } else {
+            if (i != 0) out += ',';
+            newline(out, opt, level + 1);
+            out.append(compact[i], i == 0 ? 0 : 1);
+            out += ' ';
+        }
     }
 };
 
@@ -142,9 +165,7 @@ void write_json(std::string& out, const R& record, const WriteOptions& opt, int 
     out += '{';
     std::size_t i = 0;
     for_each_field<R>([&](const auto& field) {
-        if (i != 0) out += ',';
-        json_detail::newline(out, opt, level + 1);
-        out += opt.indent ? keys.indented[i] : keys.compact[i];
+        keys.put(out, i, opt, level);
         ++i;
         const auto& value = record.*(field.member);
         if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>) {

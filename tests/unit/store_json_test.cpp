@@ -178,6 +178,15 @@ TEST(StoreJsonWrite, IndentedAndCompactForms) {
     EXPECT_NE(file.find("  \"companies\": [\n    {\n      \"id\": \"comp-1\","), std::string::npos);
     EXPECT_EQ(file.substr(file.size() - 26), "\n  \"next_invoice_num\": 1\n}");
     EXPECT_EQ(read_json<AppData>(file), d);
+
+    // A record written deeper than usual: the same text, indented further.
+    const Document doc = read_json<Document>(document_json());
+    std::string shallow, deep;
+    write_json(shallow, doc, {.indent = true}, 1);
+    write_json(deep, doc, {.indent = true}, 11);
+    std::string expected;
+    for (char c : shallow) expected += c == '\n' ? "\n" + std::string(20, ' ') : std::string(1, c);
+    EXPECT_EQ(deep, expected);
 }
 
 TEST(StoreJsonWrite, SecretIsBlankOrProtectedNeverClear) {

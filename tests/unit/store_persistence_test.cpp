@@ -56,7 +56,9 @@ TEST(StoreLoad, TidyStepsRunInMemoryOnly) {
         AppData d = load_store(file);
         EXPECT_EQ(d.documents.size(), c.docs_after) << c.name;
         EXPECT_EQ(d.customers.size(), c.customers_after) << c.name;
-        if (c.customers_after) EXPECT_EQ(d.customers[0].id, "cust-9");
+        if (c.customers_after) {
+            EXPECT_EQ(d.customers[0].id, "cust-9");
+        }
         EXPECT_EQ(d.next_invoice_num, c.counter_after) << c.name;
         EXPECT_EQ(read_file(file), text) << c.name;  // nothing written until the next save
     }
