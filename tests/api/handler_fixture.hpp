@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/app_state.hpp"
+#include "api/make_request.hpp"
 #include "api/http_types.hpp"
 
 namespace cq::test {
@@ -26,15 +27,6 @@ inline std::filesystem::path make_temp_dir() {
                ("cq-api-" + std::to_string(rd()) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(dir);
     return dir;
-}
-
-inline Request make_request(std::string method, std::string path, std::string body = {}) {
-    Request r;
-    r.method = std::move(method);
-    r.target = path;
-    r.path = std::move(path);
-    r.body = std::move(body);
-    return r;
 }
 
 class HandlerTest : public ::testing::Test {

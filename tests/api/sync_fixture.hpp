@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/app_state.hpp"
+#include "api/make_request.hpp"
 #include "api/fake_cloud.hpp"
 #include "store/store.hpp"
 #include "sync/sync_engine.hpp"
@@ -41,15 +42,6 @@ inline bool test_unprotect(std::string_view stored, std::string& clear) {
         clear += static_cast<char>((nib(stored[i]) << 4 | nib(stored[i + 1])) ^ 0x5A);
     }
     return true;
-}
-
-inline Request make_request(std::string method, std::string path, std::string body = "") {
-    Request r;
-    r.method = std::move(method);
-    r.target = path;
-    r.path = std::move(path);
-    r.body = std::move(body);
-    return r;
 }
 
 inline nlohmann::ordered_json body_json(const Response& res) {
