@@ -107,7 +107,7 @@ void measure_program(const fs::path& appdata, const fs::path& file, int starts, 
     std::vector<double> start, parse, rss;
     for (int i = 0; i < starts; ++i) {
         parse.push_back(simdjson_parse_ms(file));
-        ProgramProcess program(COPPERQUILL_BINARY, appdata, free_port());
+        ProgramProcess program(appdata, free_port());
         const double ms = program.ms_until_answered("/api/profile", 120000);
         if (ms < 0) throw std::runtime_error("the program did not answer");
         start.push_back(ms);

@@ -3,10 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <simdjson.h>
@@ -19,8 +16,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace cq::bench {
 
@@ -80,38 +75,10 @@ double simdjson_parse_ms(const fs::path& file) {
     });
 }
 
-ProgramProcess::ProgramProcess(const fs::path& binary, const fs::path& appdata, int port) : port_(port) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.starts_with("APPDATA=") || v.starts_with("LOCALAPPDATA=") || v.starts_with("DISPLAY=") ||
-            v.starts_with("WAYLAND_DISPLAY="))
-            continue;
-        env.push_back(v);
-    }
-    env.push_back("APPDATA=" + appdata.string());
-    env.push_back("LOCALAPPDATA=" + appdata.string());
-    std::vector<std::string> args = {binary.string(), "--headless", "--port", std::to_string(port)};
-    auto pointers = [](std::vector<std::string>& v) {
-        std::vector<char*> p;
-        for (auto& s : v) p.push_back(s.data());
-        p.push_back(nullptr);
-        return p;
-    };
-    auto argp = pointers(args), envp = pointers(env);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    launched_ = Clock::now();
-    const int rc = posix_spawn(&pid_, argp[0], &fa, nullptr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) throw std::runtime_error("cannot start " + binary.string());
-}
-
-ProgramProcess::~ProgramProcess() {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-}
+ProgramProcess::ProgramProcess(const fs::path& appdata, int port)
+    : port_(port),
+      launched_(Clock::now()),
+      program_({"--headless", "--port", std::to_string(port)}, appdata, appdata) {}
 
 namespace {
 
@@ -146,7 +113,7 @@ double ProgramProcess::ms_until_answered(const std::string& target, int timeout_
 }
 
 std::size_t ProgramProcess::resident_bytes() const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::ifstream status("/proc/" + std::to_string(program_.pid()) + "/status");
     std::string line;
     while (std::getline(status, line))
         if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;

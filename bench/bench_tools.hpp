@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/program.hpp"
+
 namespace cq::bench {
 
 using Clock = std::chrono::steady_clock;
@@ -32,10 +34,7 @@ double simdjson_parse_ms(const std::filesystem::path& file);
 // `appdata`; killed when this goes away.
 class ProgramProcess {
 public:
-    ProgramProcess(const std::filesystem::path& binary, const std::filesystem::path& appdata, int port);
-    ~ProgramProcess();
-    ProgramProcess(const ProgramProcess&) = delete;
-    ProgramProcess& operator=(const ProgramProcess&) = delete;
+    ProgramProcess(const std::filesystem::path& appdata, int port);
 
     // Milliseconds from the launch until a GET of `target` was answered 200
     // (negative when it never was within `timeout_ms`).
@@ -44,9 +43,9 @@ public:
     std::size_t resident_bytes() const;
 
 private:
-    pid_t pid_ = -1;
     int port_;
-    Clock::time_point launched_;
+    Clock::time_point launched_;  // before the program: set first
+    test::Program program_;
 };
 
 struct WrkResult {

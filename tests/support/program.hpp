@@ -127,6 +127,8 @@ public:
         return -1;
     }
 
+    pid_t pid() const { return pid_; }  // -1 once it has ended
+
     // What the program has written so far; all of it once it has ended.
     std::string standard_output() const { return drain(out_); }
     std::string standard_error() const { return drain(err_); }
