@@ -10,6 +10,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 DEBIAN_PACKAGES=(build-essential cmake pkg-config libcpp-httplib-dev nlohmann-json3-dev
   libcurl4-openssl-dev libssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev libgtest-dev ccache
   nodejs npm chromium xvfb xauth poppler-utils
+  libqrencode-dev libxlsxwriter-dev zbar-tools
   clang libclang-rt-14-dev libsimdjson-dev wrk)
 
 install_debian_packages() {

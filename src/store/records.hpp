@@ -162,6 +162,7 @@ struct DocumentItem {
 
 struct Document {
     std::string id, doc_type, invoice_number, date, due_date;
+    std::string company_id;  // the company that issued it; empty only in stores written before
     OptString customer_id;
     std::string customer_name, customer_address, customer_phone, customer_gstin, customer_state,
         customer_state_code, place_of_supply;
@@ -182,7 +183,7 @@ struct Document {
         using R = Document;
         static const auto f = std::make_tuple(
             req("id", &R::id), req("doc_type", &R::doc_type),
-            req("invoice_number", &R::invoice_number), req("date", &R::date),
+            opt("company_id", &R::company_id), req("invoice_number", &R::invoice_number), req("date", &R::date),
             req("due_date", &R::due_date), opt("customer_id", &R::customer_id),
             req("customer_name", &R::customer_name), req("customer_address", &R::customer_address),
             req("customer_phone", &R::customer_phone), req("customer_gstin", &R::customer_gstin),

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <future>
+#include <sstream>
 
 #include "api/test_server.hpp"
 #include "store/json_write.hpp"
@@ -167,12 +168,21 @@ TEST(Responses, BuiltInFilesCarryTheirKindsHeadersAndBytes) {
     TestServer server;
     struct Case {
         const char* target;
-        const char* file;
+        const char* file;  // several, comma-separated, are served one after another
         const char* type;
         const char* cache;
     };
     const Case cases[] = {
-        {"/", "web/index.html", "text/html; charset=utf-8", "no-cache"},
+        // The page is put together from the shell and one file per view and dialog.
+        {"/", "web/src/shell.top.html,web/src/dashboard.view.html,web/src/editor.view.html,"
+              "web/src/register.view.html,web/src/daybook.view.html,web/src/gstr1.view.html,"
+              "web/src/products.view.html,web/src/inventory.view.html,web/src/customers.view.html,"
+              "web/src/suppliers.view.html,web/src/transporters.view.html,web/src/company.view.html,"
+              "web/src/backup.view.html,web/src/print.dialog.html,web/src/customer.dialog.html,"
+              "web/src/supplier.dialog.html,web/src/product.dialog.html,"
+              "web/src/stock-adjust.dialog.html,web/src/transporter.dialog.html,"
+              "web/src/account.dialog.html,web/src/shell.end.html",
+         "text/html; charset=utf-8", "no-cache"},
         {"/style.css", "web/style.css", "text/css; charset=utf-8", "no-cache"},
         {"/assets/icon.ico", "web/assets/icon.ico", "image/x-icon", "public, max-age=86400"},
         {"/assets/logo.png", "web/assets/logo.png", "image/png", "public, max-age=86400"},
@@ -192,7 +202,13 @@ TEST(Responses, BuiltInFilesCarryTheirKindsHeadersAndBytes) {
         EXPECT_EQ(r.header("Content-Type"), c.type);
         EXPECT_EQ(r.header("Cache-Control"), c.cache);
         EXPECT_EQ(r.header("Content-Encoding"), std::nullopt);
-        EXPECT_EQ(r.body, read_file(std::filesystem::path(COPPERQUILL_SOURCE_DIR) / c.file));
+        std::string expected;
+        std::stringstream files(c.file);
+        for (std::string f; std::getline(files, f, ',');) {
+            expected += read_file(std::filesystem::path(COPPERQUILL_SOURCE_DIR) / f);
+        }
+        EXPECT_EQ(r.body, expected);
+        EXPECT_NE(expected, "");
     }
     HttpReply js = server.request("GET", "/app.js");
     EXPECT_EQ(js.header("Content-Type"), "application/javascript; charset=utf-8");
