@@ -8,7 +8,7 @@ const path = require('node:path');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const {
-  useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, isVisible, pdfText,
+  useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, isVisible, printPdf, pdfText,
 } = require('./harness');
 const { seedMasterData, DOCUMENT_KEYS } = require('./fixtures');
 
@@ -169,7 +169,7 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
   assert.ok(!sheet.includes('Central GST (CGST):'));
   await screenshot(page, 'print-preview.png');
 
-  const printed = await page.pdf({ format: 'A4', printBackground: true });
+  const printed = await printPdf(page, { format: 'A4', printBackground: true });
   const pdfFile = artifactPath('invoice.pdf');
   if (pdfFile) fs.writeFileSync(pdfFile, printed);
   const pdf = pdfText(printed);

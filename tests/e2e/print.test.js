@@ -5,7 +5,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForDialog, isVisible, pdfText } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForDialog, isVisible, printPdf, pdfText } = require('./harness');
 
 let app;
 
@@ -243,7 +243,7 @@ test('printing from the dialog puts only the sheet on paper', async () => {
   await page.emulateMedia({ media: null });
   assert.deepEqual(layout, { left: 0, top: 0, sheet: true, sidebar: false, header: false, footer: false, topbar: false });
 
-  const text = pdfText(await page.pdf({ format: 'A4' }));
+  const text = pdfText(await printPdf(page, { format: 'A4' }));
   assert.match(text, /Paper Test Traders/);
   assert.match(text, /Rupees One Thousand Seventy Eight Only/);
   assert.doesNotMatch(text, /Print Preview|Save as PDF|Copperquill|Business Overview/);

@@ -8,7 +8,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, pdfText } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, printPdf, pdfText } = require('./harness');
 const { seedMasterData } = require('./fixtures');
 const { screenshot, tableCells, waitForRows, inr, plainInr, utcToday } = require('./screens');
 
@@ -155,7 +155,7 @@ test('the day book of the day: cards, debit and credit columns, daily totals, pr
   await page.click('#daybook-view button:has-text("Print")');
   assert.equal(await page.evaluate(() => window.printedReport), 'daybook-view');
   // (Card titles and badges are printed in capitals.)
-  const text = pdfText(await page.pdf({ format: 'A4', printBackground: true })).toLowerCase();
+  const text = pdfText(await printPdf(page, { format: 'A4', printBackground: true })).toLowerCase();
   for (const expected of ['Day Book & Daily Ledger', 'Total Payments Made', issued[0], issued[2], 'Daily Total:',
     inr(sales), inr(totals.creditNote)]) {
     assert.ok(text.includes(expected.toLowerCase()), `the print-out holds ${expected}`);
@@ -215,7 +215,7 @@ test('the GSTR-1 summary of the three documents: cards, slabs and HSN rows', asy
   await page.evaluate(() => { window.print = () => { window.printedReport = document.body.dataset.printReport; }; });
   await page.click('button:has-text("Print GSTR-1")');
   assert.equal(await page.evaluate(() => window.printedReport), 'gstr1-view');
-  const text = pdfText(await page.pdf({ format: 'A4' })).toLowerCase();
+  const text = pdfText(await printPdf(page, { format: 'A4' })).toLowerCase();
   for (const expected of ['GSTR-1 Outward Supplies Summary', 'Table 4: B2B Invoices', 'GST @ 18% Slab', '998729',
     inr(b2b.taxable)]) {
     assert.ok(text.includes(expected.toLowerCase()), `the print-out holds ${expected}`);
