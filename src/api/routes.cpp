@@ -6,9 +6,11 @@
 #include "api/backup_handlers.hpp"
 #include "api/company_handlers.hpp"
 #include "api/document_handlers.hpp"
+#include "api/export_handlers.hpp"
 #include "api/inventory_handlers.hpp"
 #include "api/master_handlers.hpp"
 #include "api/overview_handler.hpp"
+#include "api/report_handlers.hpp"
 #include "app/crash_log.hpp"
 #include "app/failure.hpp"
 #include "sync/account_handlers.hpp"
@@ -27,8 +29,11 @@ namespace {
 //               "/api/overview", "/api/products", "/api/companies", "/api/customers",
 //               "/api/suppliers", "/api/documents", "/api/sync/status",
 //               "/api/transporters", "/api/updater/status", "/api/next-invoice-number",
-//               "/api/inventory/adjustments"
-//   GET prefix: "/api/documents/"
+//               "/api/inventory/adjustments", the reports "/api/reports/gstr1",
+//               "/api/reports/gstr1/portal", "/api/reports/daybook" and the exports
+//               "/api/export/documents.csv" (.xlsx), "/api/export/daybook.csv" (.xlsx),
+//               "/api/export/gstr1.xlsx"
+//   GET prefix: "/api/documents/", "/api/export/gstr1/" (one table as CSV)
 //   POST exact: "/api/profile", "/api/restore", "/api/products", "/api/companies",
 //               "/api/customers", "/api/suppliers", "/api/documents", "/api/calculate",
 //               "/api/transporters", "/api/sync/trigger", "/api/account/login",
@@ -67,8 +72,20 @@ const Route kRoutes[] = {
     {"GET", "/api/next-invoice-number", Match::exact, &handle_next_invoice_number},
     {"GET", "/api/inventory/adjustments", Match::exact, &handle_list_adjustments},
 
+    // GET: reports and exports
+    {"GET", "/api/reports/gstr1", Match::exact, &handle_gstr1_report},
+    {"GET", "/api/reports/gstr1/portal", Match::exact, &handle_gstr1_portal},
+    {"GET", "/api/reports/daybook", Match::exact, &handle_daybook},
+    {"GET", "/api/export/documents.csv", Match::exact, &handle_export_documents<ExportFormat::csv>},
+    {"GET", "/api/export/documents.xlsx", Match::exact, &handle_export_documents<ExportFormat::xlsx>},
+    {"GET", "/api/export/daybook.csv", Match::exact, &handle_export_daybook<ExportFormat::csv>},
+    {"GET", "/api/export/daybook.xlsx", Match::exact, &handle_export_daybook<ExportFormat::xlsx>},
+    {"GET", "/api/export/gstr1.xlsx", Match::exact, &handle_export_gstr1_workbook},
+
     // GET: one document ("/api/documents/" + identifier)
     {"GET", "/api/documents/", Match::prefix, &handle_get_document},
+    // GET: one GSTR-1 table as CSV ("/api/export/gstr1/" + table id + ".csv")
+    {"GET", "/api/export/gstr1/", Match::prefix, &handle_export_gstr1_table},
 
     // POST: API changes and actions
     {"POST", "/api/profile", Match::exact, &handle_save_profile},
