@@ -85,35 +85,24 @@ private:
     }
 
     Gstr1Doc filed_form(const Document& doc) {
-        Gstr1Doc f;
-        f.doc_id = doc.id;
-        f.doc_type = doc.doc_type;
-        f.number = doc.invoice_number;
-        f.date = doc.date;
-        f.party_name = doc.customer_name;
-        f.reverse_charge = doc.reverse_charge;
-        f.value = to_paise(doc.grand_total);
-        if (doc.doc_type != "sale_invoice") {
-            f.note_type = doc.doc_type == "credit_note" ? 'C' : 'D';
-            f.orig_number = doc.ref_doc_no;
-            f.orig_date = doc.ref_doc_date;
-        }
-
         const std::string gstin = trimmed_upper(doc.customer_gstin);
-        if (has_gstin_form(gstin)) {
-            f.gstin = gstin;
-            if (!is_valid_gstin(gstin)) warn(doc, "GSTIN " + gstin + " has a wrong check character");
-        } else if (!gstin.empty() && gstin != "URP") {
+        const bool registered = has_gstin_form(gstin);
+        if (registered && !is_valid_gstin(gstin)) warn(doc, "GSTIN " + gstin + " has a wrong check character");
+        if (!registered && !gstin.empty() && gstin != "URP")
             warn(doc, "\"" + gstin + "\" is not a GSTIN; filed as a supply to an unregistered buyer");
-        }
 
-        f.pos = supply_state_code(doc);
-        if (f.pos.empty()) {
+        std::string pos = supply_state_code(doc);
+        if (pos.empty()) {
             warn(doc, "no place of supply; filed as a supply within the state");
-            f.pos = report_.company_state;
+            pos = report_.company_state;
         }
-        f.inter_state = !report_.company_state.empty() && f.pos != report_.company_state;
+        const bool inter_state = !report_.company_state.empty() && pos != report_.company_state;
+        const bool note = doc.doc_type != "sale_invoice";
 
+        Gstr1Doc f{doc.id, doc.doc_type, doc.invoice_number, doc.date, doc.customer_name,
+                   registered ? gstin : std::string(), pos, inter_state, doc.reverse_charge,
+                   to_paise(doc.grand_total), note ? (doc.doc_type == "credit_note" ? 'C' : 'D') : '\0',
+                   note ? doc.ref_doc_no : std::string(), note ? doc.ref_doc_date : std::string(), {}};
         for (const DocumentItem& item : doc.items) merge_line(f.lines, item.tax_rate, split_of(item));
         std::sort(f.lines.begin(), f.lines.end(),
                   [](const Gstr1Line& a, const Gstr1Line& b) { return a.rate < b.rate; });

@@ -101,6 +101,29 @@ test('intra-state sheets print CGST and SGST, inter-state sheets only IGST', asy
   assert.ok(zero.summary.includes('Central GST (CGST): ₹0.00'));
 });
 
+test('the state half of the tax is UTGST in a union territory without a legislature', async () => {
+  const label = (summary) => summary[2].split(':')[0];
+  const cases = [
+    ['Chandigarh ( 04 )', '04', 'Union Territory GST (UTGST)'],
+    ['Ladakh ( 38 )', '38', 'Union Territory GST (UTGST)'],
+    ['38-Ladakh', '', 'Union Territory GST (UTGST)'],  // the code of the place, with no company code
+    ['', '35', 'Union Territory GST (UTGST)'],          // no place: the company's state
+    ['Delhi ( 07 )', '07', 'State GST (SGST)'],        // a territory with a legislature
+    ['Puducherry ( 34 )', '34', 'State GST (SGST)'],
+  ];
+  for (const [place, code, expected] of cases) {
+    const shown = await render(invoice({ place_of_supply: place }), { ...PROFILE, state_code: code });
+    assert.equal(label(shown.summary), expected, `${place} | ${code}`);
+  }
+});
+
+test('a reverse-charge document says the tax is payable on reverse charge', async () => {
+  const reverse = await render(invoice({ reverse_charge: true }));
+  assert.match(reverse.text, /Tax payable on reverse charge: Yes/);
+  const forward = await render(invoice({ reverse_charge: false }));
+  assert.doesNotMatch(forward.text, /reverse charge/);
+});
+
 test('the items table and the fallbacks for empty texts', async () => {
   const shown = await render(invoice());
   assert.deepEqual(shown.cells, [

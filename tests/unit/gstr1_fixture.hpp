@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gst_engine/gstin.hpp"
@@ -65,17 +66,11 @@ struct DocSpec {
 inline Document document_of(const DocSpec& s, int n) {
     Document d = record_defaults<Document>();
     d.id = "doc-" + std::to_string(1000 + n);
-    d.company_id = s.company;
-    d.doc_type = s.type;
-    d.invoice_number = s.number;
-    d.date = s.date;
+    std::tie(d.company_id, d.doc_type, d.invoice_number, d.date, d.status) =
+        std::tie(s.company, s.type, s.number, s.date, s.status);
+    std::tie(d.customer_gstin, d.place_of_supply, d.reverse_charge) = std::tie(s.gstin, s.pos, s.reverse_charge);
+    std::tie(d.ref_doc_no, d.ref_doc_date) = std::tie(s.ref_no, s.ref_date);
     d.customer_name = "Party of " + s.number;
-    d.customer_gstin = s.gstin;
-    d.place_of_supply = s.pos;
-    d.reverse_charge = s.reverse_charge;
-    d.ref_doc_no = s.ref_no;
-    d.ref_doc_date = s.ref_date;
-    d.status = s.status;
     const bool inter = !s.pos.empty() && s.pos.find("( 27 )") == std::string::npos;
     int k = 0;
     for (const LineSpec& l : s.lines) {

@@ -26,6 +26,11 @@ protected:
     }
 };
 
+Json without_items(Json entry) {
+    entry.erase("itms");
+    return entry;
+}
+
 // Walks every value of the file: dates, places and amounts in the portal's forms.
 void check_formats(const Json& node, const std::string& key) {
     if (node.is_object()) {
@@ -63,12 +68,8 @@ TEST_F(PortalFile, B2bGroupedByBuyerWithRateRows) {
     const Json& ka = by(j["b2b"], "ctin", test::kBuyerKarnataka);
     ASSERT_EQ(ka["inv"].size(), 2u);
     const Json& inv1 = ka["inv"][0];
-    EXPECT_EQ(inv1["inum"], "INV-001");
-    EXPECT_EQ(inv1["idt"], "02-07-2025");
-    EXPECT_EQ(inv1["val"], 5730);
-    EXPECT_EQ(inv1["pos"], "29");
-    EXPECT_EQ(inv1["rchrg"], "N");
-    EXPECT_EQ(inv1["inv_typ"], "R");
+    EXPECT_EQ(without_items(inv1),
+              Json::parse(R"({"inum":"INV-001","idt":"02-07-2025","val":5730,"pos":"29","rchrg":"N","inv_typ":"R"})"));
     EXPECT_EQ(inv1["itms"], Json::parse(R"([
         {"num":1,"itm_det":{"rt":5,"txval":400,"iamt":20,"csamt":0}},
         {"num":2,"itm_det":{"rt":18,"txval":4500,"iamt":810,"csamt":0}}])"));
@@ -100,13 +101,8 @@ TEST_F(PortalFile, NotesCarryTheirTypeWithAmountsAsOnTheNote) {
     const Json& local = by(j["cdnr"], "ctin", test::buyer_maharashtra());
     ASSERT_EQ(local["nt"].size(), 2u);
     const Json& dn = local["nt"][0];
-    EXPECT_EQ(dn["ntty"], "D");
-    EXPECT_EQ(dn["nt_num"], "DN-001");
-    EXPECT_EQ(dn["nt_dt"], "11-07-2025");
-    EXPECT_EQ(dn["val"], 70);
-    EXPECT_EQ(dn["pos"], "27");
-    EXPECT_EQ(dn["rchrg"], "N");
-    EXPECT_EQ(dn["inv_typ"], "R");
+    EXPECT_EQ(without_items(dn), Json::parse(R"({"ntty":"D","nt_num":"DN-001","nt_dt":"11-07-2025","val":70,
+        "pos":"27","rchrg":"N","inv_typ":"R"})"));
     EXPECT_EQ(dn["itms"][0]["itm_det"], Json::parse(R"({"rt":40,"txval":50,"camt":10,"samt":10,"csamt":0})"));
     EXPECT_EQ(local["nt"][1]["ntty"], "C");
     const Json& cn = by(j["cdnr"], "ctin", test::kBuyerKarnataka)["nt"][0];
@@ -114,12 +110,8 @@ TEST_F(PortalFile, NotesCarryTheirTypeWithAmountsAsOnTheNote) {
     EXPECT_EQ(cn["itms"][0]["itm_det"]["txval"], 500);  // positive: the type says it is a credit
 
     ASSERT_EQ(j["cdnur"].size(), 1u);
-    const Json& ur = j["cdnur"][0];
-    EXPECT_EQ(ur["typ"], "B2CL");
-    EXPECT_EQ(ur["ntty"], "C");
-    EXPECT_EQ(ur["nt_num"], "CN-002");
-    EXPECT_EQ(ur["pos"], "24");
-    EXPECT_EQ(ur["val"], 37500);
+    EXPECT_EQ(without_items(j["cdnur"][0]), Json::parse(R"({"typ":"B2CL","ntty":"C","nt_num":"CN-002",
+        "nt_dt":"12-07-2025","val":37500,"pos":"24"})"));
 }
 
 TEST_F(PortalFile, HsnRowsAndDocumentsIssued) {

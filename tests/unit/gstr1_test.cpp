@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <set>
 
@@ -323,25 +324,20 @@ TEST(Gstr1Rules, PortalNumbersDatesAndPeriods) {
 }
 
 TEST(Gstr1Rules, PlaceOfSupplyComesFromTheDocumentThenTheBuyer) {
-    struct Case {
-        const char* pos;
-        const char* state_code;
-        const char* gstin;
-        const char* expected;
-    };
-    const Case cases[] = {
+    // place of supply, buyer's state code, buyer's GSTIN -> state code
+    const std::array<const char*, 4> cases[] = {
         {"Karnataka ( 29 )", "27", "27AAPFU0939F1ZV", "29"},
         {"", "24", "29AAGCB7383J1Z4", "24"},
         {"", "", "29AAGCB7383J1Z4", "29"},
         {"", "", "29ABC", ""},  // not a GSTIN: no state from it
         {"", "", "URP", ""},
     };
-    for (const Case& c : cases) {
+    for (const auto& [pos, state_code, gstin, expected] : cases) {
         Document d = record_defaults<Document>();
-        d.place_of_supply = c.pos;
-        d.customer_state_code = c.state_code;
-        d.customer_gstin = c.gstin;
-        EXPECT_EQ(supply_state_code(d), c.expected) << c.pos << "/" << c.state_code << "/" << c.gstin;
+        d.place_of_supply = pos;
+        d.customer_state_code = state_code;
+        d.customer_gstin = gstin;
+        EXPECT_EQ(supply_state_code(d), expected) << pos << "/" << state_code << "/" << gstin;
     }
 }
 

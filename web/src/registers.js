@@ -194,6 +194,11 @@ async function loadDayBook() {
   drawDayBook(book, selection.date);
 }
 
+function voucherButtons(id) {
+  return iconButton(`viewPrintDocument('${id}')`, 'fa-solid fa-print', 'Print Voucher') +
+    iconButton(`editDocument('${id}')`, 'fa-solid fa-pen', 'Edit Voucher');
+}
+
 function drawDayBook(book, date) {
   ['sales', 'purchases', 'receipts', 'payments'].forEach((name) => setDayBookCard(name, book.cards[name]));
   const body = document.getElementById('daybook-table-body');
@@ -218,10 +223,7 @@ function drawDayBook(book, date) {
       <td class="num amount">${inDebit ? formatMoneyIndian(row.amount) : '-'}</td>
       <td class="num amount">${inDebit ? '-' : formatMoneyIndian(row.amount)}</td>
       <td>${statusBadge(row.status)}</td>
-      <td class="actions-col no-print">
-        ${iconButton(`viewPrintDocument('${id}')`, 'fa-solid fa-print', 'Print Voucher')}
-        ${iconButton(`editDocument('${id}')`, 'fa-solid fa-pen', 'Edit Voucher')}
-      </td>
+      <td class="actions-col no-print">${voucherButtons(id)}</td>
     </tr>`;
     }).join('');
   }
