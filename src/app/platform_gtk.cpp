@@ -91,10 +91,12 @@ bool message_box(const std::string& title, const std::string& text, BoxButtons b
     return request->answer;
 }
 
-void run_window(const std::string& url, const std::filesystem::path& log_dir) {
+void run_window(const std::string& url, const std::filesystem::path& log_dir,
+                std::function<void()> before_exit) {
     window::run(url, log_dir,
                 {.crash_log = [](const std::string& text) { write_crash_log(text); },
-                 .open_in_browser = [](const std::string& address) { return open_in_browser(address); }});
+                 .open_in_browser = [](const std::string& address) { return open_in_browser(address); },
+                 .before_exit = std::move(before_exit)});
 }
 
 }  // namespace cq::platform

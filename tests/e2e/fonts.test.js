@@ -41,11 +41,9 @@ test('text of every weight, rupee sign included, is set in the bundled Noto Sans
       `weight ${weight}`);
   }
   const paths = app.requests.map((r) => new URL(r.url).pathname);
-  for (const weight of weights) {
-    for (const subset of ['latin', 'latin-ext']) {
-      const file = `/assets/noto-sans/noto-sans-${subset}-${weight}-normal.woff2`;
-      assert.ok(paths.includes(file), `${file} was loaded`);
-    }
+  for (const subset of ['latin', 'latin-ext']) {
+    const file = `/assets/noto-sans/noto-sans-${subset}-wght-normal.woff2`;
+    assert.ok(paths.includes(file), `${file} was loaded`);
   }
   assert.deepEqual(app.failedRequests, []);
 
