@@ -1,6 +1,7 @@
 #include "api/query_params.hpp"
 
 namespace cq {
+
 namespace {
 
 int hex_value(char c) {
@@ -10,30 +11,33 @@ int hex_value(char c) {
     return -1;
 }
 
-std::string decoded(std::string_view s) {
+}  // namespace
+
+std::string decode_query_component(std::string_view text) {
     std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
             out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
+        } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
             i += 2;
         } else {
-            out += s[i];
+            out += c;
         }
     }
     return out;
 }
 
-}  // namespace
-
-std::optional<std::string> query_param(std::string_view query, std::string_view key) {
+std::optional<std::string> query_param(std::string_view query, std::string_view name) {
     while (!query.empty()) {
         const std::size_t amp = query.find('&');
         const std::string_view part = query.substr(0, amp);
         const std::size_t eq = part.find('=');
-        if (decoded(part.substr(0, eq)) == key)
-            return eq == std::string_view::npos ? std::string() : decoded(part.substr(eq + 1));
+        if (decode_query_component(part.substr(0, eq)) == name) {
+            return eq == std::string_view::npos ? std::string() : decode_query_component(part.substr(eq + 1));
+        }
         if (amp == std::string_view::npos) break;
         query.remove_prefix(amp + 1);
     }

@@ -2,7 +2,8 @@
 // to another OS replaces the platform_* and window_* files, not their callers.
 //   platform_linux.cpp         environment, folders, files, locks, processes, time
 //   platform_secret_linux.cpp  secret protection
-//   platform_gtk.cpp           message boxes and the desktop window (GTK + WebKitGTK)
+//   platform_desktop.cpp       message boxes and the desktop window, loading the
+//                              window module (GTK + WebKitGTK, window_module.hpp)
 #pragma once
 
 #include <filesystem>

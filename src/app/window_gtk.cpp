@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/gtk_session.hpp"
-#include "app/platform.hpp"
+#include "app/gtk_message_box.hpp"
 #include "app/window.hpp"
 
 namespace cq::window {
@@ -144,7 +144,7 @@ namespace {
 [[noreturn]] void window_failed(const Reports& reports, const std::string& why) {
     const std::string text = "Failed to create window: " + why;
     if (reports.crash_log) reports.crash_log(text);
-    platform::message_box(error_title, text, platform::BoxButtons::ok);
+    gtk_box::message_box(error_title, text, platform::BoxButtons::ok);
     _exit(1);
 }
 
@@ -172,7 +172,7 @@ gboolean offer_browser(gpointer data) {
         "Details: " + offer->reason + "\n"
         "\n"
         "Would you like to open Copperquill in your default web browser instead?";
-    if (!platform::message_box(web_view_title, text, platform::BoxButtons::yes_no)) _exit(1);
+    if (!gtk_box::message_box(web_view_title, text, platform::BoxButtons::yes_no)) _exit(1);
     gtk_widget_destroy(GTK_WIDGET(offer->window));
     if (offer->reports->open_in_browser) offer->reports->open_in_browser(offer->url);
     // The event loop goes on without a window, so the server keeps serving

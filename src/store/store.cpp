@@ -77,7 +77,7 @@ WriteOptions file_options(const SecretCodec& codec) {
 }  // namespace
 
 Store::Store(fs::path file, AppData data, SecretCodec codec)
-    : file_(std::move(file)), codec_(codec), data_(std::move(data)) {}
+    : file_(std::move(file)), codec_(codec), data_(std::move(data)), index_(data_) {}
 
 std::string Store::file_text() const {
     std::shared_lock lock(mutex_);

@@ -2,7 +2,9 @@
 // whole after every change.
 //
 // Discipline: change under write(), which releases the lock on return, then
-// call save(). A write() whose function throws anything but a Refusal marks
+// call save(). At the end of every write() the document index (see
+// document_index.hpp) is brought in line with the documents under the same
+// lock, whoever changed them; read_indexed() reads both. A write() whose function throws anything but a Refusal marks
 // the lock broken ("poisoned"): the change may be half done, so from then on
 // read(), write() and save() refuse with "poisoned lock: another task failed
 // inside". A Refusal means "nothing was changed": handlers throw it for
@@ -21,7 +23,9 @@
 #include <shared_mutex>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
+#include "store/document_index.hpp"
 #include "store/file_sink.hpp"
 #include "store/json_read.hpp"
 #include "store/json_write.hpp"
@@ -74,12 +78,27 @@ public:
         return f(static_cast<const AppData&>(data_));
     }
 
+    // f(data, index): the index of the documents as they are.
+    template <class F>
+    auto read_indexed(F&& f) const {
+        std::shared_lock lock(mutex_);
+        if (poisoned_) throw PoisonedLock();
+        return f(static_cast<const AppData&>(data_), static_cast<const DocumentIndex&>(index_));
+    }
+
     template <class F>
     auto write(F&& f) {
         std::unique_lock lock(mutex_);
         if (poisoned_) throw PoisonedLock();
         try {
-            return f(data_);
+            if constexpr (std::is_void_v<decltype(f(data_))>) {
+                f(data_);
+                index_.update(data_);
+            } else {
+                auto result = f(data_);
+                index_.update(data_);
+                return result;
+            }
         } catch (const Refusal&) {
             throw;
         } catch (...) {
@@ -151,6 +170,7 @@ private:
     Now now_;
     bool daily_backups_ = true;
     mutable std::string backup_day_;  // the local day whose backup is taken; under save_mutex_
+    DocumentIndex index_;  // of data_, guarded by mutex_
 };
 
 // Loads the store file at `file` (never fails): a missing file yields the new
