@@ -133,6 +133,7 @@ Response handle_account_update(AppState& state, const Request& req) {
     or_500([&] { state.store.write([&](AppData& d) { apply_account_update(d.user_account, update); }); });
     (void)state.store.save();
     state.sync.reset_backoff();  // new settings deserve a prompt attempt
+    state.sync.forget_probe();   // and a new address a new probe
     return Response::success();
 }
 

@@ -270,15 +270,18 @@ Response handle_sync_status(AppState& state, const Request&) {
     Json last = nullptr;
     {
         SyncState& sync = state.sync;
-        std::lock_guard lock(sync.mutex);
+        std::unique_lock lock(sync.mutex);
+        const auto asked = std::chrono::steady_clock::now();
+        if (!sync.probed_at || asked - *sync.probed_at >= sync.settings.probe_max_age) {
+            // A probe by the background thread, waited for as long as a probe may take.
+            sync.probe_wanted = true;
+            sync.wake.notify_all();
+            sync.probed.wait_for(lock, std::chrono::milliseconds(sync.settings.probe_timeout_ms + 500),
+                                 [&] { return sync.probed_at && *sync.probed_at >= asked; });
+        }
         online = sync.online;
         running = sync.running;
         if (sync.last_result) last = sync_result_json(*sync.last_result);
-        if (!sync.probed_at ||
-            std::chrono::steady_clock::now() - *sync.probed_at >= sync.settings.probe_max_age) {
-            sync.probe_wanted = true;
-            sync.wake.notify_all();
-        }
     }
     Json status{{"is_online", online},
                 {"user_id", c.user_id},
