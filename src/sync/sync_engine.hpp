@@ -52,8 +52,7 @@ std::string status_message(bool online, std::size_t pending);
 nlohmann::ordered_json sync_result_json(const SyncResult& result);
 
 // GET /api/sync/status: the online state of the last probe; when that is
-// older than the settings allow, the background thread is asked for a new one
-// and waited for (at most a probe's time-out).
+// older than the settings allow, the background thread is asked for a new one.
 Response handle_sync_status(AppState& state, const Request& req);
 // POST /api/sync/trigger
 Response handle_sync_trigger(AppState& state, const Request& req);

@@ -71,20 +71,14 @@ struct SyncState {
     bool online = false;
     std::optional<std::chrono::steady_clock::time_point> probed_at;
     // A status request found the probe stale: the background thread, woken
-    // through `wake`, probes again, and `probed` tells the waiting request.
+    // through `wake`, probes again.
     bool probe_wanted = false;
-    std::condition_variable wake, probed;
+    std::condition_variable wake;
 
     void record_probe(bool reached) {
         std::lock_guard lock(mutex);
         online = reached;
         probed_at = std::chrono::steady_clock::now();
-        probed.notify_all();
-    }
-    // The next status request asks for a fresh probe (the cloud address changed).
-    void forget_probe() {
-        std::lock_guard lock(mutex);
-        probed_at.reset();
     }
 
     // Ends a background back-off: the next tick may run at once.
