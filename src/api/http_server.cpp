@@ -23,6 +23,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -261,14 +262,15 @@ public:
         }
         ++live_;
         lock.unlock();
+        // Kept here as well, so a thread that cannot be started leaves it for the refusal.
+        auto task = std::make_shared<std::function<void()>>(std::move(fn));
         try {
-            std::thread([this, fn = std::move(fn)]() mutable { serve(std::move(fn)); }).detach();
+            std::thread([this, task] { serve(std::move(*task)); }).detach();
         } catch (const std::system_error&) {
             lock.lock();
-            --live_;
-            if (live_ == 0) idle_.notify_all();
+            if (--live_ == 0) idle_.notify_all();
             lock.unlock();
-            refuse(fn);
+            refuse(*task);
         }
     }
 

@@ -8,7 +8,6 @@
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -134,11 +133,6 @@ bool spawn_detached(const std::vector<std::string>& argv) {
             ::dup2(null_fd, 2);
         }
         close_from(3, report_fd);
-        // The program blocks its exit signals in every thread; the child
-        // starts with none blocked.
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::execvp(args[0], args.data());
         int err = errno;
         [[maybe_unused]] ssize_t n = ::write(report_fd, &err, sizeof err);

@@ -1,6 +1,8 @@
 #include "app/startup.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,15 +49,16 @@ void log_load_problem(const std::string& line) { write_crash_log(line); }
     std::_Exit(code);
 }
 
-// The signals that ask the program to end. Blocked in every thread (threads
-// inherit the mask from the one that starts them) and taken by one waiting
-// thread, so the exit path runs as ordinary code.
-sigset_t exit_signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    return set;
+// The signals that ask the program to end are turned into a byte on a pipe,
+// read by one thread that then runs the exit path as ordinary code. (Blocking
+// them in every thread would not do: libraries start threads of their own
+// before main.) A signal handler can reach nothing but process-wide data, so
+// the pipe's write end is kept here.
+int g_exit_signal_pipe = -1;
+
+extern "C" void on_exit_signal(int signal_number) {
+    const unsigned char byte = static_cast<unsigned char>(signal_number);
+    [[maybe_unused]] const ssize_t n = ::write(g_exit_signal_pipe, &byte, 1);
 }
 
 // What ending the process involves, whichever way it is asked for: the
@@ -77,27 +80,31 @@ struct ExitPath {
 };
 
 void start_signal_thread(ExitPath& exit_path) {
-    std::thread([&exit_path] {
-        const sigset_t set = exit_signals();
-        int signal_number = 0;
-        while (sigwait(&set, &signal_number) != 0) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;  // the signals keep their default action
+    g_exit_signal_pipe = fds[1];
+    struct sigaction action {};
+    action.sa_handler = on_exit_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    std::thread([&exit_path, read_end = fds[0]] {
+        unsigned char byte = 0;
+        while (::read(read_end, &byte, 1) != 1) {
         }
         exit_path.run();
         // Ended the way the signal would have ended it.
-        ::signal(signal_number, SIG_DFL);
-        const sigset_t set_again = exit_signals();
-        pthread_sigmask(SIG_UNBLOCK, &set_again, nullptr);
-        ::raise(signal_number);
-        std::_Exit(128 + signal_number);
+        ::signal(byte, SIG_DFL);
+        ::raise(byte);
+        std::_Exit(128 + byte);
     }).detach();
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
 }
 
 }  // namespace
 
 int run_app(int argc, char** argv) {
     install_failure_hook();
-    const sigset_t signals = exit_signals();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     const std::vector<std::string> args(argv, argv + argc);
     const CommandLine cl = parse_command_line(args);

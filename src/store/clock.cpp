@@ -31,30 +31,26 @@ std::string rfc3339_utc(std::chrono::system_clock::time_point t) {
 
 std::string rfc3339_utc_now() { return rfc3339_utc(std::chrono::system_clock::now()); }
 
-std::string local_minute_now() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[32];
-    return std::string(buf, std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm));
-}
+namespace {
 
-std::string local_date(std::chrono::system_clock::time_point t) {
+// `t` formatted with strftime, in local time or in UTC.
+std::string format_time(std::chrono::system_clock::time_point t, bool local, const char* format) {
     const std::time_t tt = std::chrono::system_clock::to_time_t(t);
     std::tm tm{};
-    localtime_r(&tt, &tm);
-    char buf[32];
-    return std::string(buf, std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm));
+    if (local) localtime_r(&tt, &tm);
+    else gmtime_r(&tt, &tm);
+    char buf[64];
+    return std::string(buf, std::strftime(buf, sizeof buf, format, &tm));
 }
+
+}  // namespace
+
+std::string local_minute_now() { return format_time(std::chrono::system_clock::now(), true, "%Y-%m-%d %H:%M"); }
+
+std::string local_date(std::chrono::system_clock::time_point t) { return format_time(t, true, "%Y-%m-%d"); }
 
 std::string utc_file_stamp_now() { return utc_file_stamp(std::chrono::system_clock::now()); }
 
-std::string utc_file_stamp(std::chrono::system_clock::time_point t) {
-    const std::time_t now = std::chrono::system_clock::to_time_t(t);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    return std::string(buf, std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm));
-}
+std::string utc_file_stamp(std::chrono::system_clock::time_point t) { return format_time(t, false, "%Y%m%dT%H%M%SZ"); }
 
 }  // namespace cq

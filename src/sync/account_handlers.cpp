@@ -133,6 +133,11 @@ Response handle_account_update(AppState& state, const Request& req) {
     or_500([&] { state.store.write([&](AppData& d) { apply_account_update(d.user_account, update); }); });
     (void)state.store.save();
     state.sync.reset_backoff();  // new settings deserve a prompt attempt
+    {
+        // A new address deserves a new probe: the next status asks for one.
+        std::lock_guard lock(state.sync.mutex);
+        state.sync.probed_at.reset();
+    }
     return Response::success();
 }
 

@@ -104,6 +104,13 @@ void mark_accepted(std::vector<R>& list, const Accepted<R>& accepted) {
     }
 }
 
+// Keeps a probe's outcome for the status, and wakes a status request waiting
+// for it (`wake` serves both the background thread and those requests).
+void record_probe(SyncState& sync, bool reached) {
+    sync.record_probe(reached);
+    sync.wake.notify_all();
+}
+
 void set_running(SyncState& sync, bool running) {
     std::lock_guard lock(sync.mutex);
     sync.running = running;
@@ -131,7 +138,7 @@ SyncResult run_locked(AppState& state) {
 
     const SyncSettings& settings = state.sync.settings;
     const bool reached = probe_cloud(settings, snap.cloud_url, snap.token);
-    state.sync.record_probe(reached);
+    record_probe(state.sync, reached);
     if (!reached) {
         result.message = kRunOfflineMessage;
         return result;
@@ -200,10 +207,10 @@ void probe_online(AppState& state) {
             token = d.user_account.auth_token;
         });
     } catch (const PoisonedLock&) {
-        state.sync.record_probe(false);
+        record_probe(state.sync, false);
         return;
     }
-    state.sync.record_probe(probe_cloud(state.sync.settings, url, token));
+    record_probe(state.sync, probe_cloud(state.sync.settings, url, token));
 }
 
 SyncResult run_sync(AppState& state) {
@@ -270,15 +277,18 @@ Response handle_sync_status(AppState& state, const Request&) {
     Json last = nullptr;
     {
         SyncState& sync = state.sync;
-        std::lock_guard lock(sync.mutex);
+        std::unique_lock lock(sync.mutex);
+        const auto asked = std::chrono::steady_clock::now();
+        if (!sync.probed_at || asked - *sync.probed_at >= sync.settings.probe_max_age) {
+            // A probe by the background thread, waited for as long as a probe may take.
+            sync.probe_wanted = true;
+            sync.wake.notify_all();
+            sync.wake.wait_for(lock, std::chrono::milliseconds(sync.settings.probe_timeout_ms + 500),
+                               [&] { return sync.probed_at && *sync.probed_at >= asked; });
+        }
         online = sync.online;
         running = sync.running;
         if (sync.last_result) last = sync_result_json(*sync.last_result);
-        if (!sync.probed_at ||
-            std::chrono::steady_clock::now() - *sync.probed_at >= sync.settings.probe_max_age) {
-            sync.probe_wanted = true;
-            sync.wake.notify_all();
-        }
     }
     Json status{{"is_online", online},
                 {"user_id", c.user_id},

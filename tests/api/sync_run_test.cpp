@@ -164,6 +164,7 @@ TEST_F(SyncRunTest, ADocumentWhoseLinesAreRefusedStaysPendingAndGoesAgain) {
 
 TEST_F(SyncRunTest, StatusShowsTheLastProbeAndNeverProbesItself) {
     change([](AppData& d) { d.user_account.auth_token = "tok-secret"; });
+    state->sync.settings.probe_timeout_ms = 50;  // no background thread here to answer the request
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(body_json(status(*state))["is_online"]);
     EXPECT_TRUE(cloud.requests().empty()) << "no request, and so no token, leaves on a status call";
     {

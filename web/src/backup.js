@@ -38,7 +38,7 @@ async function loadDailyBackups() {
   try {
     answer = await apiRequest('/api/backups');
   } catch (e) {
-    body.innerHTML = `<tr><td colspan="4" class="muted-line">Daily backups could not be listed: ${escapeHtml(e.message)}</td></tr>`;
+    body.innerHTML = `<tr><td colspan="4" class="empty-cell">Daily backups could not be listed: ${escapeHtml(e.message)}</td></tr>`;
     return;
   }
   const rows = (answer.backups || []).map((b) => `<tr>
@@ -47,7 +47,7 @@ async function loadDailyBackups() {
       <td class="text-right">${escapeHtml(formatFileSize(b.size))}</td>
       <td class="text-right"><button type="button" class="btn btn-light" data-backup="${escapeHtml(b.name)}" onclick="restoreDailyBackup(this.dataset.backup)"><i class="fa-solid fa-upload"></i> Restore</button></td>
     </tr>`);
-  body.innerHTML = rows.length ? rows.join('') : '<tr><td colspan="4" class="muted-line">No daily backups yet.</td></tr>';
+  body.innerHTML = rows.length ? rows.join('') : '<tr><td colspan="4" class="empty-cell">No daily backups yet.</td></tr>';
 }
 
 // Everything the page shows is read again after a restore.

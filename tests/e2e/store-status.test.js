@@ -1,0 +1,100 @@
+// The store on disk as the page shows it: the red banner while saves fail
+// (with its download button) and gone once the retry saves; the notice of a
+// damaged data file set aside at start, until dismissed; the daily backups
+// listed on the Backup screen and restored from there.
+'use strict';
+
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { startServer, launchBrowser, api, openApp, waitForText, waitForDialog, isVisible } = require('./harness');
+const { openFromSidebar, waitForRows } = require('./screens');
+
+// Runs `fn` with a server of its own and a browser, both ended afterwards.
+async function withServerAndBrowser(fn, extraEnv = {}) {
+  const server = await startServer(extraEnv);
+  const browser = await launchBrowser();
+  try {
+    await fn(server, browser);
+  } finally {
+    await browser.close();
+    await server.stop();
+  }
+}
+
+const customer = (name) => ({
+  id: '', name, gstin: '', pan: '', email: '', phone: '', address: '', state_name: '', state_code: '',
+});
+
+test('a failing save shows the red banner until the retry saves', () => withServerAndBrowser(async (server, browser) => {
+  const app = await openApp(browser, server.baseUrl);
+  const { page } = app;
+  assert.equal(await isVisible(page, '#store-unsaved-banner'), false);
+
+  // A store file without write permission is never replaced.
+  const storeFile = path.join(server.dataRoot, 'Copperquill', 'data.json');
+  fs.chmodSync(storeFile, 0o444);
+  await api(server.baseUrl, 'POST', '/api/customers', customer('Unsaved Traders'));
+  await waitForText(page, '#store-unsaved-text',
+    'Your last changes are not saved to disk: Permission denied. Copperquill keeps retrying; free some space or fix the folder, then wait for this message to go.',
+    10000);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('text=Download a backup')]);
+  const saved = JSON.parse(fs.readFileSync(await download.path(), 'utf8'));
+  assert.deepEqual(saved.customers.map((c) => c.name), ['Unsaved Traders'], 'the store as it is in memory');
+
+  fs.chmodSync(storeFile, 0o644);
+  await page.waitForSelector('#store-unsaved-banner', { state: 'hidden', timeout: 20000 });
+  assert.deepEqual(JSON.parse(fs.readFileSync(storeFile, 'utf8')).customers.map((c) => c.name), ['Unsaved Traders']);
+  assert.deepEqual(app.pageErrors, []);
+}));
+
+test('a damaged data file is announced until dismissed', async () => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'copperquill-e2e-damaged-'));
+  fs.mkdirSync(path.join(root, 'Copperquill'));
+  fs.writeFileSync(path.join(root, 'Copperquill', 'data.json'), '{"profile": tru');
+  try {
+    await withServerAndBrowser(async (server, browser) => {
+      const status = await api(server.baseUrl, 'GET', '/api/store/status');
+      assert.match(status.recovered_from, /^data\.corrupt-\d{8}T\d{6}Z(-\d+)?\.json$/);
+
+      const app = await openApp(browser, server.baseUrl);
+      const { page } = app;
+      await page.waitForSelector('#store-recovered-banner', { state: 'visible' });
+      assert.ok((await page.textContent('#store-recovered-text')).includes(`kept as ${status.recovered_from} in the data folder`));
+      await page.click('#store-recovered-banner button');
+      assert.equal(await isVisible(page, '#store-recovered-banner'), false);
+      await page.reload({ waitUntil: 'networkidle' });
+      await page.waitForTimeout(300);
+      assert.equal(await isVisible(page, '#store-recovered-banner'), false, 'stays dismissed');
+    }, { APPDATA: root, LOCALAPPDATA: root });
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+test('daily backups are listed with date and size and restored from the Backup screen', () => withServerAndBrowser(async (server, browser) => {
+  await api(server.baseUrl, 'POST', '/api/customers', customer('Kept In Backup'));
+  const backupText = JSON.stringify(await api(server.baseUrl, 'GET', '/api/backup'));
+  const folder = path.join(server.dataRoot, 'Copperquill', 'backups');
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, 'data-2026-01-07.json'), backupText);
+  await api(server.baseUrl, 'POST', '/api/customers', customer('Added Later'));
+
+  const app = await openApp(browser, server.baseUrl);
+  const { page } = app;
+  await openFromSidebar(page, 'Backup & Sync', 'Backup & Data Management');
+  const rows = await waitForRows(page, '#daily-backups-body', (await api(server.baseUrl, 'GET', '/api/backups')).backups.length);
+  const row = rows.find((r) => r[1] === 'data-2026-01-07.json');
+  assert.ok(row, JSON.stringify(rows));
+  assert.equal(row[0], '07 Jan 2026');
+  assert.equal(row[2], `${(backupText.length / 1024).toFixed(1)} KB`);
+
+  const before = app.dialogs.length;
+  await page.click('#daily-backups-body button[data-backup="data-2026-01-07.json"]');
+  assert.equal(await waitForDialog(app, before + 1),
+    'Are you sure you want to restore data from the daily backup "data-2026-01-07.json"? This will overwrite existing local records.');
+  assert.equal(await waitForDialog(app, before + 2), 'Database restored successfully!');
+  assert.deepEqual((await api(server.baseUrl, 'GET', '/api/customers')).map((c) => c.name), ['Kept In Backup']);
+}));
