@@ -26,7 +26,7 @@ namespace {
 //               under "/assets/fontawesome/", "/api/backup", "/api/profile", "/api/account",
 //               "/api/overview", "/api/products", "/api/companies", "/api/customers",
 //               "/api/suppliers", "/api/documents", "/api/sync/status",
-//               "/api/transporters", "/api/updater/status", "/api/next-invoice-number",
+//               "/api/transporters", "/api/updater/status", "/api/next-invoice-number", "/api/financial-year",
 //               "/api/inventory/adjustments"
 //   GET prefix: "/api/documents/"
 //   POST exact: "/api/profile", "/api/restore", "/api/products", "/api/companies",
@@ -65,6 +65,7 @@ const Route kRoutes[] = {
     {"GET", "/api/transporters", Match::exact, &handle_list_transporters},
     {"GET", "/api/updater/status", Match::exact, &handle_updater_status},
     {"GET", "/api/next-invoice-number", Match::exact, &handle_next_invoice_number},
+    {"GET", "/api/financial-year", Match::exact, &handle_financial_year},
     {"GET", "/api/inventory/adjustments", Match::exact, &handle_list_adjustments},
 
     // GET: one document ("/api/documents/" + identifier)

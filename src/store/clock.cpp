@@ -39,6 +39,8 @@ std::string local_minute_now() {
     return std::string(buf, std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm));
 }
 
+std::string local_date_now() { return local_minute_now().substr(0, 10); }
+
 std::string utc_file_stamp_now() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};

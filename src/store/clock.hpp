@@ -14,6 +14,9 @@ std::string rfc3339_utc_now();
 // Local "%Y-%m-%d %H:%M" (stock ledger dates).
 std::string local_minute_now();
 
+// Today's local calendar date, "%Y-%m-%d" (new documents, financial years).
+std::string local_date_now();
+
 // Compact UTC stamp for file names: "20260305T083712Z".
 std::string utc_file_stamp_now();
 

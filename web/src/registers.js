@@ -1,6 +1,6 @@
 // Registers: the document register, the day book and the GSTR-1 summary. All
 // three are drawn in the page from the document list; only the register's
-// delete writes to the server.
+// cancel and delete write to the server.
 
 // Day book: which card a document type adds to, and which footer column.
 const DAYBOOK_CARDS = {
@@ -97,10 +97,20 @@ function filterHistoryTable() {
       <td class="actions-col">
         ${iconButton(`viewPrintDocument('${id}')`, 'fa-solid fa-print', 'Print / PDF')}
         ${iconButton(`editDocument('${id}')`, 'fa-solid fa-pen', 'Edit')}
-        ${iconButton(`deleteDocument('${id}')`, 'fa-solid fa-trash', 'Delete', 'btn-icon-danger')}
+        ${registerRemoveButton(doc, id)}
       </td>
     </tr>`;
   }).join('');
+}
+
+// An issued document is cancelled (its number stays in the series); a draft
+// may be deleted; a cancelled document stays as it is.
+function registerRemoveButton(doc, id) {
+  if (doc.status === 'Issued') {
+    return iconButton(`cancelDocument('${id}')`, 'fa-solid fa-ban', 'Cancel', 'btn-icon-danger');
+  }
+  if (doc.status === 'Cancelled') return '';
+  return iconButton(`deleteDocument('${id}')`, 'fa-solid fa-trash', 'Delete', 'btn-icon-danger');
 }
 
 function filterHistoryByType(type) {
@@ -118,8 +128,27 @@ async function deleteDocument(id) {
     alert('Failed to delete: ' + e.message);
     return;
   }
+  afterRegisterChange();
+}
+
+// Cancelling keeps the document and its number, marked "Cancelled"; the
+// server returns its stock.
+async function cancelDocument(id) {
+  if (!confirm('Cancel this document? It stays in the register as Cancelled and its stock is returned.')) return;
+  try {
+    const doc = await apiRequest('/api/documents/' + id);
+    await apiRequest('/api/documents', { ...doc, status: 'Cancelled' });
+  } catch (e) {
+    alert('Failed to cancel: ' + e.message);
+    return;
+  }
+  afterRegisterChange();
+}
+
+function afterRegisterChange() {
   loadHistory();
   runScreenHook('loadOverview');
+  runScreenHook('loadProducts');
 }
 
 // The day book and GSTR-1 work from the list as last loaded; they fetch it
@@ -144,7 +173,7 @@ function setDayBookCard(name, total, count) {
 async function loadDayBook() {
   await ensureDocumentsList('Failed to load documents for Day Book:');
   const dateInput = document.getElementById('daybook-date');
-  if (dateInput && !dateInput.value) dateInput.value = utcDateText();
+  if (dateInput && !dateInput.value) dateInput.value = localDateText();
   const date = dateInput ? dateInput.value : '';
   const type = document.getElementById('daybook-filter-type')?.value || '';
   setText('daybook-print-date', date ? formatDate(date) : '');
@@ -203,7 +232,7 @@ async function loadDayBook() {
 
 function setDayBookToday() {
   const input = document.getElementById('daybook-date');
-  if (input) input.value = utcDateText();
+  if (input) input.value = localDateText();
   loadDayBook();
 }
 
