@@ -274,6 +274,7 @@ TEST_F(Life, NumberRules) {
     EXPECT_EQ(save(dup).invoice_number, "INV-0001");
     // But moving a document onto a taken number is refused.
     Document moved = save(document("sale_invoice", {}));
+    ASSERT_EQ(moved.invoice_number, "INV-0002");
     moved.invoice_number = "INV-0001";
     HttpReply r = post("/api/documents", to_json(moved));
     EXPECT_EQ(r.status, 409);
@@ -281,7 +282,6 @@ TEST_F(Life, NumberRules) {
 
     // The preview skips numbers already taken in the series: with the counter
     // at 3, a document typed in as INV-0004 is passed over once INV-0003 is used.
-    ASSERT_EQ(moved.invoice_number, "INV-0002");
     Document typed = document("sale_invoice", {});
     typed.invoice_number = "INV-0004";
     save(typed);
