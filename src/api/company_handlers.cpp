@@ -5,8 +5,16 @@
 #include <nlohmann/json.hpp>
 
 #include "api/record_ops.hpp"
+#include "gst_engine/numbering.hpp"
 
 namespace cq {
+namespace {
+
+void check_prefix(const Profile& company) {
+    if (auto problem = invoice_prefix_problem(company.invoice_prefix)) throw HttpError(400, *problem);
+}
+
+}  // namespace
 
 Response handle_list_companies(AppState& state, const Request&) {
     // A generic JSON object (keys sorted) built from each company's own form.
@@ -21,6 +29,7 @@ Response handle_list_companies(AppState& state, const Request&) {
 
 Response handle_save_company(AppState& state, const Request& req) {
     Profile company = decode_body<Profile>(req);
+    check_prefix(company);
     if (company.id.empty()) company.id = new_id("comp-");
     company.synced = false;
     state.store.write([&](AppData& d) {
@@ -63,6 +72,7 @@ Response handle_get_profile(AppState& state, const Request&) {
 Response handle_save_profile(AppState& state, const Request& req) {
     // The id is kept as sent, even when empty: no identifier is made here.
     Profile profile = decode_body<Profile>(req);
+    check_prefix(profile);
     profile.synced = false;
     state.store.write([&](AppData& d) {
         fill_owner(profile, d);

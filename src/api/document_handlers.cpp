@@ -7,10 +7,15 @@
 #include "api/query_params.hpp"
 #include "api/record_ops.hpp"
 #include "gst_engine/doc_types.hpp"
+#include "gst_engine/document_checks.hpp"
+#include "gst_engine/financial_year.hpp"
 #include "gst_engine/numbering.hpp"
+#include "gst_engine/stock_effect.hpp"
 #include "gst_engine/tax.hpp"
 #include "store/clock.hpp"
 #include "store/document_query.hpp"
+#include "store/company_scope.hpp"
+#include "store/reserved_ids.hpp"
 
 namespace cq {
 namespace {
@@ -25,79 +30,88 @@ std::string_view id_from_path(const Request& req) {
     return path.starts_with(kDocumentPath) ? path.substr(kDocumentPath.size()) : std::string_view{};
 }
 
-Profile active_profile(const AppState& state) {
-    return state.store.read([](const AppData& d) { return d.profile; });
+const Document* find_document(const AppData& data, std::string_view id) {
+    auto it = std::find_if(data.documents.begin(), data.documents.end(), [&](const Document& d) { return d.id == id; });
+    return it == data.documents.end() ? nullptr : &*it;
 }
 
-// Runs the tax computation and refuses a document whose amounts overflowed.
-void compute_or_refuse(Document& doc, const Profile& profile) {
-    calculate(doc, profile);
+// The company a document being saved or calculated belongs to: the stored
+// version's, or the active company for a document not stored yet.
+std::string owning_company(const AppData& data, const Document& doc) {
+    const Document* stored = doc.id.empty() ? nullptr : find_document(data, doc.id);
+    return std::string(stored ? company_of(*stored, data) : active_company(data));
+}
+
+// Sets the document's company and answers that company's record.
+Profile claim_company(AppState& state, Document& doc) {
+    return state.store.read([&](const AppData& d) {
+        doc.company_id = owning_company(d, doc);
+        return company_profile(d, doc.company_id);
+    });
+}
+
+// Refuses line values no document can hold, then runs the tax computation and
+// refuses a document whose amounts overflowed.
+void compute_or_refuse(Document& doc, const Profile& company) {
+    if (auto problem = line_problem(doc)) throw HttpError(400, *problem);
+    calculate(doc, company);
     if (!all_finite(doc))
         throw HttpError(400, "amount out of range: a quantity or price is too large to compute");
 }
 
-bool same_ascii_letters_folded(std::string_view a, std::string_view b) {
-    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+// A number the document brings itself (not the one it was stored with) must
+// be free in its series and, for the types that go into GST returns, of the
+// returns' form.
+void check_number(const Document& doc, const Document* stored, const AppData& data) {
+    if (doc.invoice_number.empty() || (stored && stored->invoice_number == doc.invoice_number)) return;
+    const DocType* type = find_doc_type(doc.doc_type);
+    if (type && type->gst_number && !valid_gst_number(doc.invoice_number))
+        throw HttpError(400, "Number " + doc.invoice_number + " is not valid: use at most " +
+                                 std::to_string(kGstNumberMax) + " characters of A-Z, a-z, 0-9, / and -");
+    if (type && type->supplier_number) return;
+    if (number_holder(doc, data) != nullptr)
+        throw HttpError(409, "Number " + doc.invoice_number + " is already used by another " +
+                                 doc_type_name(doc.doc_type));
 }
 
-struct LineMove {
-    std::size_t product;  // index into products
-    double change;        // signed quantity
-};
-
-// The stock movements of a new issued invoice, one per line that names a goods
-// product (first name match, letters A-Z compared without case). Refuses,
-// before anything changes, when a movement would take a stock out of range.
-std::vector<LineMove> plan_stock_moves(const Document& doc, StockMove move, const AppData& data) {
-    std::vector<LineMove> plan;
-    std::vector<std::pair<std::size_t, double>> running;  // product, stock so far
-    for (const DocumentItem& line : doc.items) {
-        auto product = std::find_if(data.products.begin(), data.products.end(), [&](const Product& p) {
-            return same_ascii_letters_folded(p.name, line.description);
-        });
-        if (product == data.products.end() || product->item_type == "service") continue;
-        const std::size_t index = static_cast<std::size_t>(product - data.products.begin());
-        const double change = move == StockMove::in ? line.qty : -line.qty;
-        auto seen = std::find_if(running.begin(), running.end(), [&](const auto& r) { return r.first == index; });
-        if (seen == running.end()) seen = running.insert(running.end(), {index, product->current_stock});
-        seen->second += change;
-        if (!std::isfinite(seen->second))
-            throw HttpError(400, "quantity out of range: the stock of " + product->name + " would overflow");
-        plan.push_back({index, change});
+// Refuses, before anything changes, a movement that would take a stock out of range.
+void check_stock_change(const StockEffect& change, const AppData& data) {
+    for (const StockDelta& m : change) {
+        const Product& product = data.products[m.product];
+        if (!std::isfinite(m.qty) || !std::isfinite(product.current_stock + m.qty))
+            throw HttpError(400, "quantity out of range: the stock of " + product.name + " would overflow");
     }
-    return plan;
 }
 
-// Applies planned movements and records them at the front of the ledger, newest first.
-void apply_stock_moves(const std::vector<LineMove>& plan, const Document& doc, AppData& data) {
-    if (plan.empty()) return;
-    const std::string reason = std::string(find_doc_type(doc.doc_type)->ledger_reason) + doc.invoice_number;
+// Applies the movements and records them at the front of the ledger, newest first.
+void apply_stock_change(const StockEffect& change, const std::string& reason, AppData& data) {
+    if (change.empty()) return;
     const std::string date = local_minute_now();
     std::vector<StockAdjustment> added;
-    for (const LineMove& m : plan) {
+    for (const StockDelta& m : change) {
         Product& product = data.products[m.product];
-        product.current_stock += m.change;
-        added.push_back(StockAdjustment{new_id("adj-"), product.id, product.name, m.change, reason, date,
+        product.current_stock += m.qty;
+        added.push_back(StockAdjustment{new_id("adj-"), product.id, product.name, m.qty, reason, date,
                                         product.current_stock});
     }
-    data.stock_adjustments.insert(data.stock_adjustments.begin(),
-                                  std::make_move_iterator(added.rbegin()),
+    data.stock_adjustments.insert(data.stock_adjustments.begin(), std::make_move_iterator(added.rbegin()),
                                   std::make_move_iterator(added.rend()));
 }
 
 // The save's changes under the write lock: owner, number, stock, insertion.
 // Every refusal comes before the first change.
-void store_document(AppData& data, Document& doc, bool is_new) {
-    const StockMove move = stock_move_of(doc.doc_type);
-    const bool moves_stock = is_new && doc.status == "Issued" && move != StockMove::none;
-    const std::vector<LineMove> plan = moves_stock ? plan_stock_moves(doc, move, data) : std::vector<LineMove>{};
+void store_document(AppData& data, Document& doc, bool is_new, std::string_view today) {
+    const Document* stored = is_new ? nullptr : find_document(data, doc.id);
+    check_number(doc, stored, data);
+    const StockEffect before = stored ? stock_effect(*stored, data.products) : StockEffect{};
+    const StockEffect change = effect_change(before, stock_effect(doc, data.products));
+    check_stock_change(change, data);
+    const StockEvent event = save_event(stored, doc);
 
     fill_owner(doc, data);
-    if (assign_number(doc, data, is_new) == NumberOutcome::exhausted)
+    if (assign_number(doc, series_of(doc, data, today), data, is_new) == NumberOutcome::exhausted)
         throw HttpError(400, "document numbering is exhausted: next_invoice_num is at its maximum");
-    apply_stock_moves(plan, doc, data);
+    apply_stock_change(change, ledger_reason(doc, event), data);
     replace_or_append(data.documents, doc);
 }
 
@@ -148,18 +162,32 @@ Response list_page(AppState& state, const Request& req) {
     return Response::json(std::move(body));
 }
 
+void refuse_reserved_id(const Document& doc) {
+    if (is_reserved(kReservedDocumentIds, doc.id))
+        throw HttpError(400, "id " + doc.id + " is reserved for sample data: save the document without an id");
+}
+
+void append_json_field(std::string& out, std::string_view key, std::string_view value) {
+    out += out.empty() ? '{' : ',';
+    write_json_string(out, key);
+    out += ':';
+    write_json_string(out, value);
+}
+
 }  // namespace
 
-std::optional<std::string_view> query_type(std::string_view query) {
-    constexpr std::string_view key = "type=";
+std::optional<std::string_view> query_value(std::string_view query, std::string_view name) {
     while (true) {
         const std::size_t amp = query.find('&');
         const std::string_view part = query.substr(0, amp);
-        if (part.starts_with(key)) return part.substr(key.size());
+        if (part.size() > name.size() && part.starts_with(name) && part[name.size()] == '=')
+            return part.substr(name.size() + 1);
         if (amp == std::string_view::npos) return std::nullopt;
         query.remove_prefix(amp + 1);
     }
 }
+
+std::optional<std::string_view> query_type(std::string_view query) { return query_value(query, "type"); }
 
 Response handle_list_documents(AppState& state, const Request& req) {
     if (query_param(req.query, "limit")) return list_page(state, req);
@@ -170,6 +198,7 @@ Response handle_list_documents(AppState& state, const Request& req) {
         out += '[';
         for (const Document& doc : d.documents) {
             if (!type.empty() && doc.doc_type != type) continue;
+            if (!of_active_company(doc, d)) continue;
             if (out.size() > 1) out += ',';
             write_json(out, doc);
         }
@@ -182,9 +211,8 @@ Response handle_list_documents(AppState& state, const Request& req) {
 Response handle_get_document(AppState& state, const Request& req) {
     const std::string_view id = id_from_path(req);
     std::optional<std::string> body = state.store.read([&](const AppData& d) -> std::optional<std::string> {
-        for (const Document& doc : d.documents)
-            if (doc.id == id) return to_json(doc);
-        return std::nullopt;
+        const Document* doc = find_document(d, id);
+        return doc ? std::optional(to_json(*doc)) : std::nullopt;
     });
     if (!body) throw HttpError(404, "Document not found");
     return Response::json(std::move(*body));
@@ -192,6 +220,7 @@ Response handle_get_document(AppState& state, const Request& req) {
 
 Response handle_save_document(AppState& state, const Request& req) {
     Document doc = decode_body<Document>(req);
+    refuse_reserved_id(doc);
     const std::string now = rfc3339_utc_now();
     const bool is_new = doc.id.empty();
     if (is_new) {
@@ -200,17 +229,24 @@ Response handle_save_document(AppState& state, const Request& req) {
     }
     doc.updated_at = now;
     doc.synced = false;
-    compute_or_refuse(doc, active_profile(state));
+    compute_or_refuse(doc, claim_company(state, doc));
 
-    state.store.write([&](AppData& d) { store_document(d, doc, is_new); });
+    const std::string today = local_date_now();
+    state.store.write([&](AppData& d) { store_document(d, doc, is_new, today); });
     (void)state.store.save();  // a failure is kept in the save status and told by the header
     return Response::json(to_json(doc));
 }
 
+// Deleting reverses the document's stock effect, as cancelling does.
 Response handle_delete_document(AppState& state, const Request& req) {
     const std::string_view id = id_from_path(req);
     state.store.write([&](AppData& d) {
-        std::erase_if(d.documents, [&](const Document& doc) { return doc.id == id; });
+        const Document* doc = find_document(d, id);
+        if (doc == nullptr) return;
+        const StockEffect change = effect_change(stock_effect(*doc, d.products), {});
+        check_stock_change(change, d);
+        apply_stock_change(change, ledger_reason(*doc, StockEvent::deleted), d);
+        std::erase_if(d.documents, [&](const Document& other) { return other.id == id; });
     });
     (void)state.store.save();
     return Response::success();
@@ -218,16 +254,29 @@ Response handle_delete_document(AppState& state, const Request& req) {
 
 Response handle_calculate(AppState& state, const Request& req) {
     Document doc = decode_body<Document>(req);
-    compute_or_refuse(doc, active_profile(state));
+    const std::string sent_company = doc.company_id;
+    compute_or_refuse(doc, claim_company(state, doc));
+    doc.company_id = sent_company;  // nothing but the computed values changes
     return Response::json(to_json(doc));
 }
 
 Response handle_next_invoice_number(AppState& state, const Request& req) {
     const std::string_view type = query_type(req.query).value_or("");
-    const std::string number =
-        state.store.read([&](const AppData& d) { return preview_number(type, d); });
+    const int fy = financial_year_of(query_value(req.query, "date").value_or(""), local_date_now());
+    const std::string number = state.store.read([&](const AppData& d) {
+        return preview_number(Series{type, d.profile, fy}, d);
+    });
     std::string body = "{\"next_invoice_number\":";
     write_json_string(body, number);
+    body += '}';
+    return Response::json(std::move(body));
+}
+
+Response handle_financial_year(AppState&, const Request&) {
+    const std::string today = local_date_now();
+    std::string body;
+    append_json_field(body, "financial_year", financial_year_label(financial_year_of(today, today)));
+    append_json_field(body, "today", today);
     body += '}';
     return Response::json(std::move(body));
 }

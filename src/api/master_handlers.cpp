@@ -1,28 +1,44 @@
 #include "api/master_handlers.hpp"
 
+#include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "api/record_ops.hpp"
+#include "gst_engine/document_checks.hpp"
+#include "store/clock.hpp"
+#include "store/reserved_ids.hpp"
 
 namespace cq {
 namespace {
 
 // What sets one kind of master data apart from another: the list that holds
-// it, the prefix of the identifiers the server makes, and the collection path
-// (a delete names the record after "<path>/"). Whether the kind carries
+// it, the prefix of the identifiers the server makes, the collection path
+// (a delete names the record after "<path>/") and the identifiers of the
+// sample records that no record may take. Whether the kind carries
 // `user_id` and `synced` follows from the record type (OwnedRecord).
 template <class R>
 struct MasterKind {
     std::vector<R> AppData::*list;
     std::string_view id_prefix;
     std::string_view path;
+    std::span<const std::string_view> reserved;
 };
 
-const MasterKind<Customer> kCustomers{&AppData::customers, "cust-", "/api/customers"};
-const MasterKind<Supplier> kSuppliers{&AppData::suppliers, "sup-", "/api/suppliers"};
-const MasterKind<Product> kProducts{&AppData::products, "prod-", "/api/products"};
-const MasterKind<Transporter> kTransporters{&AppData::transporters, "tr-", "/api/transporters"};
+const MasterKind<Customer> kCustomers{&AppData::customers, "cust-", "/api/customers", kReservedCustomerIds};
+const MasterKind<Supplier> kSuppliers{&AppData::suppliers, "sup-", "/api/suppliers", kReservedSupplierIds};
+const MasterKind<Product> kProducts{&AppData::products, "prod-", "/api/products", kReservedProductIds};
+const MasterKind<Transporter> kTransporters{&AppData::transporters, "tr-", "/api/transporters",
+                                            kReservedTransporterIds};
+
+// A new product that arrives holding stock starts the ledger with it.
+void record_opening_stock(const Product& product, AppData& data) {
+    if (product.current_stock == 0) return;
+    data.stock_adjustments.insert(data.stock_adjustments.begin(),
+                                  StockAdjustment{new_id("adj-"), product.id, product.name, product.current_stock,
+                                                  "Opening stock", local_minute_now(), product.current_stock});
+}
 
 template <class R>
 Response list_records(AppState& state, const MasterKind<R>& kind) {
@@ -33,11 +49,19 @@ template <class R>
 Response save_record(AppState& state, const Request& req, const MasterKind<R>& kind) {
     R record = decode_body<R>(req);
     require_finite(record);
+    if (is_reserved(kind.reserved, record.id))
+        throw HttpError(400, "id " + record.id + " is reserved for sample data: save the record without an id");
+    if constexpr (std::is_same_v<R, Product>)
+        if (auto problem = product_problem(record)) throw HttpError(400, *problem);
     if (record.id.empty()) record.id = new_id(kind.id_prefix);
     if constexpr (OwnedRecord<R>) record.synced = false;
     state.store.write([&](AppData& d) {
         if constexpr (OwnedRecord<R>) fill_owner(record, d);
+        const std::vector<R>& list = d.*kind.list;
+        const bool is_new = std::none_of(list.begin(), list.end(), [&](const R& r) { return r.id == record.id; });
         replace_or_append(d.*kind.list, record);
+        if constexpr (std::is_same_v<R, Product>)
+            if (is_new) record_opening_stock(record, d);
     });
     (void)state.store.save();
     return json_answer(record);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "api/record_ops.hpp"
+#include "store/company_scope.hpp"
 
 namespace cq {
 namespace {
@@ -46,13 +47,15 @@ Overview empty_overview() {
 Overview compute_overview(const AppData& d) {
     Overview o = empty_overview();
     o.total_companies = std::max<std::uint64_t>(d.companies.size(), 1);
-    o.total_invoices = d.documents.size();
     o.total_customers = d.customers.size();
     o.total_transporters = d.transporters.size();
     o.missing_fields = missing_company_details(d.profile);
 
+    // Document figures cover the active company's documents only.
     double revenue = 0.0, tax = 0.0;
     for (const Document& doc : d.documents) {
+        if (!of_active_company(doc, d)) continue;
+        ++o.total_invoices;
         if (doc.status == "Cancelled") continue;
         revenue += doc.grand_total;
         tax += doc.total_tax;
@@ -60,9 +63,8 @@ Overview compute_overview(const AppData& d) {
     o.total_revenue = round_paise(revenue);
     o.total_tax_collected = round_paise(tax);
 
-    const std::size_t n = std::min(d.documents.size(), kRecentCount);
-    o.recent_invoices.reserve(n);
-    for (auto it = d.documents.rbegin(); it != d.documents.rbegin() + static_cast<std::ptrdiff_t>(n); ++it) {
+    for (auto it = d.documents.rbegin(); it != d.documents.rend() && o.recent_invoices.size() < kRecentCount; ++it) {
+        if (!of_active_company(*it, d)) continue;
         o.recent_invoices.push_back(RecentDocument{it->id, it->invoice_number, it->doc_type, it->date,
                                                    it->customer_name, it->grand_total, it->status,
                                                    it->synced});

@@ -31,6 +31,7 @@ namespace {
 //               "/api/overview", "/api/products", "/api/companies", "/api/customers",
 //               "/api/suppliers", "/api/documents", "/api/sync/status",
 //               "/api/transporters", "/api/updater/status", "/api/next-invoice-number",
+//               "/api/financial-year",
 //               "/api/inventory/adjustments", "/api/store/status", "/api/backups",
 //               the reports "/api/reports/gstr1",
 //               "/api/reports/gstr1/portal", "/api/reports/daybook" and the exports
@@ -76,6 +77,7 @@ const Route kRoutes[] = {
     {"GET", "/api/transporters", Match::exact, &handle_list_transporters},
     {"GET", "/api/updater/status", Match::exact, &handle_updater_status},
     {"GET", "/api/next-invoice-number", Match::exact, &handle_next_invoice_number},
+    {"GET", "/api/financial-year", Match::exact, &handle_financial_year},
     {"GET", "/api/inventory/adjustments", Match::exact, &handle_list_adjustments},
     {"GET", "/api/store/status", Match::exact, &handle_store_status},
     {"GET", "/api/backups", Match::exact, &handle_list_backups},

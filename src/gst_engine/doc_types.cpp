@@ -1,5 +1,7 @@
 #include "gst_engine/doc_types.hpp"
 
+#include "gst_engine/financial_year.hpp"
+
 namespace cq {
 
 const DocType* find_doc_type(std::string_view id) {
@@ -8,10 +10,21 @@ const DocType* find_doc_type(std::string_view id) {
     return nullptr;
 }
 
-std::string prefix_of(std::string_view doc_type, const Profile& company) {
+std::string doc_type_name(std::string_view doc_type) {
     const DocType* t = find_doc_type(doc_type);
-    if (t == nullptr || t->prefix.empty()) return company.invoice_prefix;
-    return std::string(t->prefix);
+    return std::string(t ? t->name : doc_type);
+}
+
+std::string prefix_of(std::string_view doc_type, const Profile& company, int fy_start_year) {
+    const DocType* t = find_doc_type(doc_type);
+    if (t != nullptr && !t->series.empty())
+        return std::string(t->series) + std::to_string(fy_start_year) + "-";
+    constexpr std::string_view token = "{FY}";
+    std::string prefix = company.invoice_prefix;
+    const std::string year = financial_year_short(fy_start_year);
+    for (std::size_t at = prefix.find(token); at != std::string::npos; at = prefix.find(token, at + year.size()))
+        prefix.replace(at, token.size(), year);
+    return prefix;
 }
 
 StockMove stock_move_of(std::string_view doc_type) {

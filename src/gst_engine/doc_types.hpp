@@ -1,5 +1,5 @@
-// The twelve document types: identifiers, names, number prefixes and the
-// stock movement a new issued document of the type causes.
+// The twelve document types: identifiers, names, number series, the stock
+// effect of an issued document of the type and the number rules.
 #pragma once
 
 #include <array>
@@ -15,35 +15,45 @@ enum class StockMove { none, in, out };
 struct DocType {
     std::string_view id;
     std::string_view name;
-    std::string_view prefix;        // empty: the company's invoice_prefix
-    StockMove stock;
-    std::string_view ledger_reason;  // followed by the document number
+    // The number prefix before the financial year: "CN-" gives "CN-2026-" for
+    // the year starting 1 April 2026. Empty: the company's invoice_prefix.
+    std::string_view series;
+    StockMove stock;                // the stock effect of an issued document
+    std::string_view stock_reason;  // when set, only an issued document with this `reason` moves stock
+    std::string_view ledger_name;   // ledger reasons: "<ledger_name> <number>[ <event>]"
+    bool supplier_number;           // the number is the supplier's: never refused as a duplicate
+    bool gst_number;                // the number goes into GST returns: at most 16 of [A-Za-z0-9/-]
 };
 
 // In the order the front end lists them.
 inline constexpr std::array<DocType, 12> kDocTypes{{
-    {"sale_invoice", "Sale Invoice", "", StockMove::out, "Sale Invoice "},
-    {"purchase_invoice", "Purchase Invoice", "BILL-2026-", StockMove::in, "Purchase Bill "},
-    {"quotation", "Quotation", "QT-2026-", StockMove::none, ""},
-    {"delivery_challan", "Delivery Challan", "DC-2026-", StockMove::none, ""},
-    {"proforma", "Proforma", "PI-2026-", StockMove::none, ""},
-    {"purchase_order", "Purchase Order", "PO-2026-", StockMove::none, ""},
-    {"sale_order", "Sale Order", "SO-2026-", StockMove::none, ""},
-    {"job_work", "Job Work", "JW-2026-", StockMove::none, ""},
-    {"credit_note", "Credit Note", "CN-2026-", StockMove::none, ""},
-    {"debit_note", "Debit Note", "DN-2026-", StockMove::none, ""},
-    {"inward_payment", "Inward Payment", "RCP-2026-", StockMove::none, ""},
-    {"outward_payment", "Outward Payment", "PV-2026-", StockMove::none, ""},
+    {"sale_invoice", "Sale Invoice", "", StockMove::out, "", "Sale Invoice", false, true},
+    {"purchase_invoice", "Purchase Invoice", "BILL-", StockMove::in, "", "Purchase Bill", true, false},
+    {"quotation", "Quotation", "QT-", StockMove::none, "", "Quotation", false, false},
+    {"delivery_challan", "Delivery Challan", "DC-", StockMove::none, "", "Delivery Challan", false, false},
+    {"proforma", "Proforma", "PI-", StockMove::none, "", "Proforma", false, false},
+    {"purchase_order", "Purchase Order", "PO-", StockMove::none, "", "Purchase Order", false, false},
+    {"sale_order", "Sale Order", "SO-", StockMove::none, "", "Sale Order", false, false},
+    {"job_work", "Job Work", "JW-", StockMove::none, "", "Job Work", false, false},
+    {"credit_note", "Credit Note", "CN-", StockMove::in, "Sales Return", "Credit Note", false, true},
+    {"debit_note", "Debit Note", "DN-", StockMove::none, "", "Debit Note", false, true},
+    {"inward_payment", "Inward Payment", "RCP-", StockMove::none, "", "Inward Payment", false, false},
+    {"outward_payment", "Outward Payment", "PV-", StockMove::none, "", "Outward Payment", false, false},
 }};
 
 // The type with exactly this identifier (case-sensitive), or nullptr.
 const DocType* find_doc_type(std::string_view id);
 
-// The number prefix: the table's, or the company's invoice_prefix for
-// sale_invoice and for any identifier outside the table.
-std::string prefix_of(std::string_view doc_type, const Profile& company);
+// The type's name, or the identifier itself for one outside the table.
+std::string doc_type_name(std::string_view doc_type);
 
-// The stock movement of a new issued document of this type (none for unknown types).
+// The number prefix for a document of the financial year starting in
+// `fy_start_year`: the table's series followed by that year and "-", or, for
+// sale_invoice and any identifier outside the table, the company's
+// invoice_prefix with every "{FY}" written as "26-27".
+std::string prefix_of(std::string_view doc_type, const Profile& company, int fy_start_year);
+
+// The stock movement of an issued document of this type (none for unknown types).
 StockMove stock_move_of(std::string_view doc_type);
 
 }  // namespace cq

@@ -1,36 +1,100 @@
 #include "gst_engine/numbering.hpp"
 
+#include <algorithm>
 #include <limits>
+#include <optional>
+#include <unordered_set>
 
 #include "gst_engine/doc_types.hpp"
+#include "gst_engine/financial_year.hpp"
+#include "store/company_scope.hpp"
 
 namespace cq {
+namespace {
+
+constexpr std::uint64_t kCounterMax = std::numeric_limits<std::uint64_t>::max();
+
+bool gst_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-';
+}
+
+// The first counter value from next_invoice_num whose number is free in the
+// series; nullopt when the counter would run past its maximum.
+std::optional<std::uint64_t> free_counter(const Series& series, const AppData& data) {
+    const std::string prefix = prefix_of(series.doc_type, series.company, series.fy_start_year);
+    std::unordered_set<std::string_view> used;
+    for (const Document& d : data.documents)
+        if (d.doc_type == series.doc_type && company_of(d, data) == series.company.id &&
+            d.invoice_number.starts_with(prefix))
+            used.insert(d.invoice_number);
+    std::uint64_t counter = data.next_invoice_num;
+    while (used.contains(number_text(prefix, counter))) {
+        if (counter == kCounterMax) return std::nullopt;
+        ++counter;
+    }
+    return counter;
+}
+
+}  // namespace
 
 std::string number_text(std::string_view prefix, std::uint64_t counter) {
     std::string digits = std::to_string(counter);
     std::string out(prefix);
-    if (digits.size() < 4) out.append(4 - digits.size(), '0');
+    if (digits.size() < kCounterDigits) out.append(kCounterDigits - digits.size(), '0');
     out += digits;
     return out;
 }
 
-std::string preview_number(std::string_view doc_type, const AppData& data) {
-    return number_text(prefix_of(doc_type, data.profile), data.next_invoice_num);
+Series series_of(const Document& doc, const AppData& data, std::string_view today) {
+    return Series{doc.doc_type, company_profile(data, company_of(doc, data)), financial_year_of(doc.date, today)};
 }
 
-NumberOutcome assign_number(Document& doc, AppData& data, bool is_new) {
+std::string preview_number(const Series& series, const AppData& data) {
+    const std::string prefix = prefix_of(series.doc_type, series.company, series.fy_start_year);
+    return number_text(prefix, free_counter(series, data).value_or(kCounterMax));
+}
+
+NumberOutcome assign_number(Document& doc, const Series& series, AppData& data, bool is_new) {
+    if (!doc.invoice_number.empty() && !is_new) return NumberOutcome::kept;
+    const std::optional<std::uint64_t> counter = free_counter(series, data);
+    const std::string preview =
+        number_text(prefix_of(series.doc_type, series.company, series.fy_start_year), counter.value_or(kCounterMax));
     NumberOutcome outcome = NumberOutcome::kept;
     if (doc.invoice_number.empty()) outcome = NumberOutcome::assigned;
-    else if (is_new && doc.invoice_number == preview_number(doc.doc_type, data))
-        outcome = NumberOutcome::consumed;
+    else if (doc.invoice_number == preview) outcome = NumberOutcome::consumed;
     if (outcome == NumberOutcome::kept) return outcome;
 
     // Wrapping to 0 would hand out numbers again.
-    if (data.next_invoice_num == std::numeric_limits<std::uint64_t>::max())
-        return NumberOutcome::exhausted;
-    if (outcome == NumberOutcome::assigned) doc.invoice_number = preview_number(doc.doc_type, data);
-    ++data.next_invoice_num;
+    if (!counter || *counter == kCounterMax) return NumberOutcome::exhausted;
+    doc.invoice_number = preview;
+    data.next_invoice_num = *counter + 1;
     return outcome;
+}
+
+const Document* number_holder(const Document& doc, const AppData& data) {
+    const std::string_view company = company_of(doc, data);
+    for (const Document& other : data.documents)
+        if (other.invoice_number == doc.invoice_number && other.doc_type == doc.doc_type && other.id != doc.id &&
+            company_of(other, data) == company)
+            return &other;
+    return nullptr;
+}
+
+bool valid_gst_number(std::string_view number) {
+    return !number.empty() && number.size() <= kGstNumberMax && std::all_of(number.begin(), number.end(), gst_char);
+}
+
+std::optional<std::string> invoice_prefix_problem(std::string_view prefix) {
+    // Any financial year gives the same length and characters.
+    Profile company{};
+    company.invoice_prefix = std::string(prefix);
+    const std::string written = prefix_of("sale_invoice", company, 2026);
+    if (!std::all_of(written.begin(), written.end(), gst_char))
+        return "invoice_prefix may hold only A-Z, a-z, 0-9, / and - (and {FY} for the financial year)";
+    if (written.size() + kCounterDigits > kGstNumberMax)
+        return "invoice_prefix is too long: it must leave " + std::to_string(kCounterDigits) +
+               " of the number's " + std::to_string(kGstNumberMax) + " characters for the counter";
+    return std::nullopt;
 }
 
 }  // namespace cq

@@ -1,8 +1,10 @@
-// Document numbers: a prefix per type followed by the store's one counter,
-// next_invoice_num, shared by every type and every company.
+// Document numbers: a prefix per type, company and financial year followed
+// by the store's one counter, next_invoice_num, shared by every type and
+// every company; and the rules a number must meet.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +16,22 @@ namespace cq {
 // ("BILL-2026-", 1) -> "BILL-2026-0001", ("INV-", 12345) -> "INV-12345".
 std::string number_text(std::string_view prefix, std::uint64_t counter);
 
-// The number the next server-numbered document of this type would receive.
-std::string preview_number(std::string_view doc_type, const AppData& data);
+// The numbers of one document type of one company in one financial year.
+struct Series {
+    std::string_view doc_type;
+    const Profile& company;
+    int fy_start_year;
+};
+
+// The series a document is numbered in: its type, its own company and the
+// financial year of its date (today's, from the local calendar, when the date
+// does not parse).
+Series series_of(const Document& doc, const AppData& data, std::string_view today);
+
+// The number the next server-numbered document of the series would receive:
+// the first counter value from next_invoice_num whose number no document of
+// the same type and company holds.
+std::string preview_number(const Series& series, const AppData& data);
 
 enum class NumberOutcome {
     kept,       // the document's own number stays, the counter is untouched
@@ -25,11 +41,27 @@ enum class NumberOutcome {
 };
 
 // Numbers a document being saved (call under the store's write lock).
-// An empty invoice_number is filled from the counter, which then advances.
-// A new document (one that arrived without an id) whose number equals the
-// current preview for its type takes that number the same way, so editors
-// that fill in the preview do not hand the same number out twice.
+// An empty invoice_number is filled with the preview, and the counter moves
+// past it. A new document (one that arrived without an id) whose number
+// equals the current preview takes that number the same way, so editors that
+// fill in the preview do not hand the same number out twice.
 // On `exhausted` nothing has changed.
-NumberOutcome assign_number(Document& doc, AppData& data, bool is_new);
+NumberOutcome assign_number(Document& doc, const Series& series, AppData& data, bool is_new);
+
+// Another stored document (not of this id) of the same type and company with
+// the same number, or nullptr.
+const Document* number_holder(const Document& doc, const AppData& data);
+
+// The form of numbers that go into GST returns: 1 to 16 characters of
+// A-Z, a-z, 0-9, "/" and "-".
+bool valid_gst_number(std::string_view number);
+inline constexpr std::size_t kGstNumberMax = 16;
+// The fewest digits a counter is written with.
+inline constexpr std::size_t kCounterDigits = 4;
+
+// Why a company's invoice_prefix cannot make sale invoice numbers of that
+// form (characters outside the form, or fewer than four characters left for
+// the counter once "{FY}" is written as "26-27"), or nullopt when it can.
+std::optional<std::string> invoice_prefix_problem(std::string_view prefix);
 
 }  // namespace cq

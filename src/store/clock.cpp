@@ -53,4 +53,6 @@ std::string utc_file_stamp_now() { return utc_file_stamp(std::chrono::system_clo
 
 std::string utc_file_stamp(std::chrono::system_clock::time_point t) { return format_time(t, false, "%Y%m%dT%H%M%SZ"); }
 
+std::string local_date_now() { return local_date(std::chrono::system_clock::now()); }
+
 }  // namespace cq

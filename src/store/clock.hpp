@@ -17,6 +17,9 @@ std::string local_minute_now();
 // The local calendar day of `t`: "%Y-%m-%d".
 std::string local_date(std::chrono::system_clock::time_point t);
 
+// Today's local calendar date, "%Y-%m-%d" (new documents, financial years).
+std::string local_date_now();
+
 // Compact UTC stamp for file names: "20260305T083712Z".
 std::string utc_file_stamp_now();
 std::string utc_file_stamp(std::chrono::system_clock::time_point t);

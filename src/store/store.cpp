@@ -2,6 +2,8 @@
 
 #include "store/backups.hpp"
 #include "store/clock.hpp"
+#include "store/company_scope.hpp"
+#include "store/reserved_ids.hpp"
 #include "store/file_sink.hpp"
 
 #include <fcntl.h>
@@ -232,18 +234,14 @@ void tidy_loaded_store(AppData& data) {
         data.active_company_id = p.id;
     }
 
-    auto drop = [](auto& list, std::initializer_list<std::string_view> reserved) {
-        std::erase_if(list, [&](const auto& r) {
-            for (auto id : reserved)
-                if (r.id == id) return true;
-            return false;
-        });
+    auto drop = [](auto& list, const auto& reserved) {
+        std::erase_if(list, [&](const auto& r) { return is_reserved(reserved, r.id); });
     };
-    drop(data.customers, {"cust-1", "cust-2", "cust-3"});
-    drop(data.suppliers, {"sup-1"});
-    drop(data.products, {"prod-1", "prod-2", "prod-3", "prod-4"});
-    drop(data.transporters, {"tr-1", "tr-2"});
-    drop(data.documents, {"doc-1", "doc-2"});
+    drop(data.customers, kReservedCustomerIds);
+    drop(data.suppliers, kReservedSupplierIds);
+    drop(data.products, kReservedProductIds);
+    drop(data.transporters, kReservedTransporterIds);
+    drop(data.documents, kReservedDocumentIds);
 
     if (data.documents.empty()) data.next_invoice_num = 1;
 }
@@ -340,6 +338,9 @@ AppData load_store(const fs::path& file, const SecretCodec& codec, LoadLog log, 
         if (!data) return new_store();
     }
     tidy_loaded_store(*data);
+    if (const std::size_t n = assign_missing_companies(*data); n != 0 && log)
+        log(std::to_string(n) + " stored document(s) had no company; given the active company " +
+            std::string(active_company(*data)));
     return std::move(*data);
 }
 

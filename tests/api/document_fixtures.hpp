@@ -25,7 +25,7 @@ inline Document document(std::string type, std::vector<DocumentItem> items, std:
     Document d = record_defaults<Document>();
     d.doc_type = std::move(type);
     d.status = std::move(status);
-    d.date = "2026-03-05";
+    d.date = "2026-04-05";  // in the financial year 2026-27
     d.customer_name = "Asha Traders";
     d.place_of_supply = "Maharashtra ( 27 )";
     d.items = std::move(items);

@@ -123,16 +123,14 @@ TEST_F(DocumentEndpoints, PurchaseAddsStockAndNewestEntryComesFirst) {
     const Document saved = save(document("purchase_invoice", {item("widget", 5), item("WIDGET", 2)}));
     EXPECT_EQ(saved.invoice_number, "BILL-2026-0001");
 
+    // Lines of one product make one ledger entry.
     const AppData data = snapshot();
     EXPECT_EQ(data.products[0].current_stock, 17);
-    ASSERT_EQ(data.stock_adjustments.size(), 3u);
-    EXPECT_EQ(data.stock_adjustments[0].qty_change, 2);
+    ASSERT_EQ(data.stock_adjustments.size(), 2u);
+    EXPECT_EQ(data.stock_adjustments[0].qty_change, 7);
     EXPECT_EQ(data.stock_adjustments[0].remaining_stock, 17);
-    EXPECT_EQ(data.stock_adjustments[1].qty_change, 5);
-    EXPECT_EQ(data.stock_adjustments[1].remaining_stock, 15);
-    EXPECT_EQ(data.stock_adjustments[1].reason, "Purchase Bill BILL-2026-0001");
-    EXPECT_NE(data.stock_adjustments[0].id, data.stock_adjustments[1].id);
-    EXPECT_EQ(data.stock_adjustments[2].id, "adj-1");
+    EXPECT_EQ(data.stock_adjustments[0].reason, "Purchase Bill BILL-2026-0001");
+    EXPECT_EQ(data.stock_adjustments[1].id, "adj-1");
 }
 
 TEST_F(DocumentEndpoints, SavesThatMoveNoStock) {
@@ -151,7 +149,7 @@ TEST_F(DocumentEndpoints, SavesThatMoveNoStock) {
         {"no such product", {product("p1", "Widget", 10)}, document("sale_invoice", {item("Widgets", 3)})},
         {"non-letter bytes differ", {product("p1", "Widget-1", 10)}, document("sale_invoice", {item("Widget_1", 3)})},
         {"quotation", {product("p1", "Widget", 10)}, document("quotation", {item("Widget", 3)})},
-        {"credit note", {product("p1", "Widget", 10)}, document("credit_note", {item("Widget", 3)})},
+        {"credit note without sales return", {product("p1", "Widget", 10)}, document("credit_note", {item("Widget", 3)})},
         {"type in capitals", {product("p1", "Widget", 10)}, document("SALE_INVOICE", {item("Widget", 3)})},
     };
     for (const Case& c : cases) {
@@ -168,7 +166,7 @@ TEST_F(DocumentEndpoints, SavesThatMoveNoStock) {
     }
 }
 
-TEST_F(DocumentEndpoints, UpdateReplacesInPlaceWithoutMovingStock) {
+TEST_F(DocumentEndpoints, UpdateReplacesInPlaceAndMovesTheDifference) {
     add_products({product("prod-1", "Widget", 10)});
     const Document first = save(document("quotation", {item("Widget", 1)}));
     const Document middle = save(document("sale_invoice", {item("Widget", 3)}));
@@ -192,8 +190,10 @@ TEST_F(DocumentEndpoints, UpdateReplacesInPlaceWithoutMovingStock) {
     EXPECT_EQ(data.documents[1].id, middle.id);
     EXPECT_EQ(data.documents[1].items[0].qty, 5);
     EXPECT_EQ(data.documents[2].id, last.id);
-    EXPECT_EQ(data.products[0].current_stock, 7);
-    EXPECT_EQ(data.stock_adjustments.size(), 1u);
+    EXPECT_EQ(data.products[0].current_stock, 5);
+    ASSERT_EQ(data.stock_adjustments.size(), 2u);
+    EXPECT_EQ(data.stock_adjustments[0].qty_change, -2);
+    EXPECT_EQ(data.stock_adjustments[0].reason, "Sale Invoice INV-0002 edited");
     EXPECT_EQ(data.next_invoice_num, 4u);
 
     // Sent back without a number, it is numbered again from the counter.
@@ -212,9 +212,11 @@ TEST_F(DocumentEndpoints, UnknownIdIsAppendedAsSent) {
     EXPECT_EQ(saved.id, "doc-imported");
     EXPECT_EQ(saved.created_at, "2025-12-31T23:59:59+00:00");
     EXPECT_EQ(saved.user_id, OptString("usr_other"));
+    // Stored for the first time, it moves stock as a new document does.
     const AppData data = snapshot();
     ASSERT_EQ(data.documents.size(), 1u);
-    EXPECT_EQ(data.products[0].current_stock, 10);
+    EXPECT_EQ(data.documents[0].company_id, data.active_company_id);
+    EXPECT_EQ(data.products[0].current_stock, 7);
 }
 
 TEST_F(DocumentEndpoints, UnreadableBodiesStoreNothing) {
@@ -299,7 +301,7 @@ TEST_F(DocumentEndpoints, PaymentKeepsItsAmount) {
     EXPECT_EQ(snapshot().documents[0].grand_total, 2500.75);
 }
 
-TEST_F(DocumentEndpoints, DeleteRemovesOnlyThatDocument) {
+TEST_F(DocumentEndpoints, DeleteRemovesOnlyThatDocumentAndReversesItsStock) {
     add_products({product("prod-1", "Widget", 10)});
     const Document a = save(document("quotation", {}));
     const Document b = save(document("sale_invoice", {item("Widget", 2)}));
@@ -312,9 +314,11 @@ TEST_F(DocumentEndpoints, DeleteRemovesOnlyThatDocument) {
     ASSERT_EQ(data.documents.size(), 2u);
     EXPECT_EQ(data.documents[0].id, a.id);
     EXPECT_EQ(data.documents[1].id, c.id);
-    // Stock, ledger and counter stay.
-    EXPECT_EQ(data.products[0].current_stock, 8);
-    EXPECT_EQ(data.stock_adjustments.size(), 1u);
+    // The stock comes back with a ledger entry; the counter stays.
+    EXPECT_EQ(data.products[0].current_stock, 10);
+    ASSERT_EQ(data.stock_adjustments.size(), 2u);
+    EXPECT_EQ(data.stock_adjustments[0].qty_change, 2);
+    EXPECT_EQ(data.stock_adjustments[0].reason, "Sale Invoice INV-0002 deleted");
     EXPECT_EQ(data.next_invoice_num, 4u);
     EXPECT_EQ(file_contents().documents.size(), 2u);
 

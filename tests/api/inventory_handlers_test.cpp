@@ -15,7 +15,12 @@ protected:
            R"({"id":"p1","name":"Bolt","sku":"","hsn_sac":"","uom":"PCS","price":1,"tax_rate":18,)"
            R"("description":"","current_stock":5,"synced":true})");
         // As if the sync had pushed it: an adjustment must not clear the flag.
-        state.store.write([](AppData& d) { d.products[0].synced = true; });
+        // The ledger starts empty here (the product's "Opening stock" entry is
+        // covered with the document life cycle).
+        state.store.write([](AppData& d) {
+            d.products[0].synced = true;
+            d.stock_adjustments.clear();
+        });
     }
     Json adjust(const std::string& product_id, double qty, const std::string& reason) {
         const Json body{{"product_id", product_id}, {"qty_change", qty}, {"reason", reason}};

@@ -340,6 +340,9 @@ test('validation refuses incomplete documents before sending anything', async ()
   ];
   const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
+  // Each case leaves unsaved work behind; the discard question it raises is
+  // answered yes here (the question itself: lifecycle.test.js).
+  await page.evaluate(() => { window.confirm = () => true; });
   for (const [i, c] of cases.entries()) {
     await newDocument(page);
     await page.fill('#party_name', c.party);

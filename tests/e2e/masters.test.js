@@ -251,7 +251,12 @@ test('products: goods and a service, the number rules of the dialog, and the inv
 test('stock adjustments: refused quantities, an inward and an outward entry on top of the ledger', async () => {
   const { page } = app;
   await openFromSidebar(page, 'Inventory Stock (F7)', 'Inventory Stock Manager');
-  await waitForText(page, '#stock-adjustments-body', 'No stock adjustments recorded yet.');
+  // The products entered with stock start the ledger with their opening stock.
+  let ledger = await waitForRows(page, '#stock-adjustments-body', 2);
+  assert.deepEqual(ledger.map((r) => r.slice(1)), [
+    ['Copper Wire', '+10', '10', 'Opening stock'],
+    ['Steel Bracket', '+3', '3', 'Opening stock'],
+  ]);
   const products = await api(env.server.baseUrl, 'GET', '/api/products');
   const bracket = products.find((p) => p.name === 'Steel Bracket');
   const wire = products.find((p) => p.name === 'Copper Wire');
@@ -275,7 +280,7 @@ test('stock adjustments: refused quantities, an inward and an outward entry on t
   await page.selectOption('#adjust_reason', 'Direct Purchase / New Inward');
   assert.equal(await nextDialog(() => page.click('text=Submit Adjustment')), 'Stock adjustment saved successfully.');
   assert.equal(await isVisible(page, '#stock-adjust-modal'), false);
-  let ledger = await waitForRows(page, '#stock-adjustments-body', 1);
+  ledger = await waitForRows(page, '#stock-adjustments-body', 3);
   assert.deepEqual(ledger[0].slice(1), ['Steel Bracket', '+7', String(3 + 7), 'Direct Purchase / New Inward']);
   assert.match(ledger[0][0], /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}$/);
   // 10 units is above the threshold of 5 now.
@@ -289,8 +294,8 @@ test('stock adjustments: refused quantities, an inward and an outward entry on t
   await page.fill('#adjust_qty', '-2.5');
   await page.selectOption('#adjust_reason', 'Damaged / Expired Goods');
   assert.equal(await nextDialog(() => page.click('text=Submit Adjustment')), 'Stock adjustment saved successfully.');
-  ledger = await waitForRows(page, '#stock-adjustments-body', 2);
-  assert.deepEqual(ledger.map((r) => r.slice(1)), [
+  ledger = await waitForRows(page, '#stock-adjustments-body', 4);
+  assert.deepEqual(ledger.slice(0, 2).map((r) => r.slice(1)), [
     ['Copper Wire', '-2.5', String(10 - 2.5), 'Damaged / Expired Goods'],
     ['Steel Bracket', '+7', '10', 'Direct Purchase / New Inward'],
   ]);

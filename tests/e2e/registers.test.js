@@ -164,7 +164,7 @@ test('the day book of the day: cards, debit and credit columns, daily totals, pr
   assert.equal(await page.evaluate(() => document.body.dataset.printReport), undefined);
 });
 
-test('the dashboard shows the figures and the latest documents first; a delete updates it', async () => {
+test('the dashboard shows the figures and the latest documents first; a cancel updates it', async () => {
   const { page } = app;
   await page.click('.sidebar .nav-item:has-text("Business Overview")');
   await waitForText(page, '#stat-invoices', '3');
@@ -179,12 +179,18 @@ test('the dashboard shows the figures and the latest documents first; a delete u
   ]);
   await screenshot(page, 'dashboard.png');
 
+  // An issued document is cancelled, not erased: it stays in the register and
+  // on the dashboard with its number, marked Cancelled.
   await page.keyboard.press('F6');
   const before = app.dialogs.length;
-  await page.click('#history-table-body tr:nth-child(3) button[title="Delete"]');
-  assert.equal(await waitForDialog(app, before + 1), 'Are you sure you want to delete this document?');
-  await waitForRows(page, '#history-table-body', 2);
-  await waitForText(page, '#stat-invoices', '2');
+  await page.click('#history-table-body tr:nth-child(3) button[title="Cancel"]');
+  assert.equal(await waitForDialog(app, before + 1),
+    'Cancel this document? It stays in the register as Cancelled and its stock is returned.');
+  await waitForText(page, '#history-table-body tr:nth-child(3) .badge-cancelled', 'Cancelled');
+  assert.equal(await page.textContent('#history-table-body tr:nth-child(3) td.doc-number'), issued[2]);
+  await page.click('.sidebar .nav-item:has-text("Business Overview")');
+  await waitForText(page, '#recent-invoices-body tr:nth-child(1) .badge-cancelled', 'Cancelled');
+  assert.equal(await page.textContent('#stat-invoices'), '3');
 });
 
 // ---------------------------------------------------------------- report rules on small lists

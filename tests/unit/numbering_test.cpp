@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "gst_engine/doc_types.hpp"
+#include "gst_engine/financial_year.hpp"
 #include "gst_engine/numbering.hpp"
 
 namespace cq {
@@ -12,6 +13,8 @@ AppData store_at(std::uint64_t counter, std::string prefix = "INV-") {
     AppData d{};
     d.profile = record_defaults<Profile>();
     d.profile.invoice_prefix = std::move(prefix);
+    d.profile.id = "comp-1";
+    d.active_company_id = "comp-1";
     d.next_invoice_num = counter;
     return d;
 }
@@ -20,6 +23,17 @@ Document doc(std::string type, std::string number = "") {
     Document d = record_defaults<Document>();
     d.doc_type = std::move(type);
     d.invoice_number = std::move(number);
+    return d;
+}
+
+// The active company's series of a type in the financial year 2026-27.
+Series series(std::string_view type, const AppData& data, int fy = 2026) { return Series{type, data.profile, fy}; }
+
+// A stored document of a type, company and number.
+Document stored(std::string id, std::string type, std::string company, std::string number) {
+    Document d = doc(std::move(type), std::move(number));
+    d.id = std::move(id);
+    d.company_id = std::move(company);
     return d;
 }
 
@@ -40,28 +54,35 @@ TEST(Numbering, NumberText) {
     for (const Case& c : cases) EXPECT_EQ(number_text(c.prefix, c.counter), c.text);
 }
 
-TEST(Numbering, PrefixOfType) {
+TEST(Numbering, PrefixOfTypeAndFinancialYear) {
     Profile p = record_defaults<Profile>();
     p.invoice_prefix = "ACME/";
+    Profile fy = record_defaults<Profile>();
+    fy.invoice_prefix = "INV/{FY}/";
     struct Case {
         const char* type;
+        const Profile& company;
+        int year;
         const char* prefix;
     };
     const Case cases[] = {
-        {"sale_invoice", "ACME/"},       {"purchase_invoice", "BILL-2026-"},
-        {"quotation", "QT-2026-"},       {"outward_payment", "PV-2026-"},
-        {"inward_payment", "RCP-2026-"}, {"SALE_INVOICE", "ACME/"},
-        {"Quotation", "ACME/"},          {"gift_voucher", "ACME/"},
-        {"", "ACME/"},
+        {"sale_invoice", p, 2026, "ACME/"},       {"purchase_invoice", p, 2026, "BILL-2026-"},
+        {"quotation", p, 2026, "QT-2026-"},       {"outward_payment", p, 2026, "PV-2026-"},
+        {"inward_payment", p, 2026, "RCP-2026-"}, {"SALE_INVOICE", p, 2026, "ACME/"},
+        {"Quotation", p, 2026, "ACME/"},          {"gift_voucher", p, 2026, "ACME/"},
+        {"", p, 2026, "ACME/"},                   {"credit_note", p, 2027, "CN-2027-"},
+        {"sale_invoice", fy, 2026, "INV/26-27/"}, {"sale_invoice", fy, 2099, "INV/99-00/"},
+        {"credit_note", fy, 2025, "CN-2025-"},
     };
-    for (const Case& c : cases) EXPECT_EQ(prefix_of(c.type, p), c.prefix) << c.type;
+    for (const Case& c : cases)
+        EXPECT_EQ(prefix_of(c.type, c.company, c.year), c.prefix) << c.type << " " << c.year;
 }
 
 TEST(Numbering, StockMoveOfType) {
     EXPECT_EQ(stock_move_of("sale_invoice"), StockMove::out);
     EXPECT_EQ(stock_move_of("purchase_invoice"), StockMove::in);
     EXPECT_EQ(stock_move_of("quotation"), StockMove::none);
-    EXPECT_EQ(stock_move_of("credit_note"), StockMove::none);
+    EXPECT_EQ(stock_move_of("credit_note"), StockMove::in);  // sales returns only, see stock_effect
     EXPECT_EQ(stock_move_of("Sale_Invoice"), StockMove::none);
 }
 
@@ -83,47 +104,145 @@ TEST(Numbering, SequenceAcrossTypes) {
     for (const Step& s : steps) {
         data.profile.invoice_prefix = s.prefix;
         Document d = doc(s.type);
-        EXPECT_EQ(assign_number(d, data, true), NumberOutcome::assigned);
+        EXPECT_EQ(assign_number(d, series(s.type, data), data, true), NumberOutcome::assigned);
         EXPECT_EQ(d.invoice_number, s.number);
     }
     EXPECT_EQ(data.next_invoice_num, 7u);
 }
 
+TEST(Numbering, SeriesOfADocumentFollowsItsDateAndCompany) {
+    AppData data = store_at(1);
+    Profile other = record_defaults<Profile>();
+    other.id = "comp-2";
+    other.invoice_prefix = "OTH-";
+    data.companies = {data.profile, other};
+    struct Case {
+        const char* date;
+        const char* company;
+        const char* type;
+        const char* preview;
+    };
+    const Case cases[] = {
+        {"2027-05-10", "", "credit_note", "CN-2027-0001"},
+        {"2027-03-31", "", "credit_note", "CN-2026-0001"},
+        {"2026-04-01", "", "debit_note", "DN-2026-0001"},
+        {"not a date", "", "credit_note", "CN-2030-0001"},  // today's year, as passed in
+        {"2026-05-01", "comp-2", "sale_invoice", "OTH-0001"},
+        {"2026-05-01", "comp-1", "sale_invoice", "INV-0001"},
+        {"2026-05-01", "comp-gone", "sale_invoice", "INV-0001"},  // an unknown company: the active one's record
+    };
+    for (const Case& c : cases) {
+        Document d = doc(c.type);
+        d.date = c.date;
+        d.company_id = c.company;
+        EXPECT_EQ(preview_number(series_of(d, data, "2030-06-01"), data), c.preview) << c.date << " " << c.company;
+    }
+}
+
+TEST(Numbering, PreviewSkipsNumbersHeldInTheSameSeries) {
+    AppData data = store_at(3);
+    data.documents = {
+        stored("d1", "sale_invoice", "comp-1", "INV-0003"),
+        stored("d2", "sale_invoice", "", "INV-0004"),        // no company: the active one's
+        stored("d3", "quotation", "comp-1", "INV-0005"),     // another type
+        stored("d4", "sale_invoice", "comp-2", "INV-0005"),  // another company
+    };
+    EXPECT_EQ(preview_number(series("sale_invoice", data), data), "INV-0005");
+    EXPECT_EQ(preview_number(series("quotation", data), data), "QT-2026-0003");
+
+    Document d = doc("sale_invoice");
+    EXPECT_EQ(assign_number(d, series("sale_invoice", data), data, true), NumberOutcome::assigned);
+    EXPECT_EQ(d.invoice_number, "INV-0005");
+    EXPECT_EQ(data.next_invoice_num, 6u);
+}
+
+TEST(Numbering, NumberHolder) {
+    AppData data = store_at(1);
+    data.documents = {
+        stored("d1", "sale_invoice", "comp-1", "INV-0003"),
+        stored("d2", "credit_note", "comp-1", "CN-1"),
+        stored("d3", "sale_invoice", "comp-2", "INV-0009"),
+    };
+    struct Case {
+        Document doc;
+        const char* holder;  // nullptr: free
+    };
+    const Case cases[] = {
+        {stored("new", "sale_invoice", "comp-1", "INV-0003"), "d1"},
+        {stored("new", "sale_invoice", "", "INV-0003"), "d1"},
+        {stored("d1", "sale_invoice", "comp-1", "INV-0003"), nullptr},  // itself
+        {stored("new", "sale_invoice", "comp-1", "inv-0003"), nullptr},  // numbers compare exactly
+        {stored("new", "quotation", "comp-1", "INV-0003"), nullptr},
+        {stored("new", "sale_invoice", "comp-1", "INV-0009"), nullptr},
+        {stored("new", "sale_invoice", "comp-2", "INV-0009"), "d3"},
+        {stored("new", "credit_note", "comp-1", "CN-1"), "d2"},
+    };
+    for (const Case& c : cases) {
+        const Document* holder = number_holder(c.doc, data);
+        EXPECT_EQ(holder ? holder->id : std::string("(free)"), c.holder ? c.holder : "(free)")
+            << c.doc.id << " " << c.doc.doc_type << " " << c.doc.invoice_number;
+    }
+}
+
+TEST(Numbering, GstNumberFormAndPrefixes) {
+    struct Case {
+        const char* number;
+        bool valid;
+    };
+    const Case numbers[] = {
+        {"INV-0001", true},          {"INV/26-27/0001", true}, {"1234567890123456", true},
+        {"12345678901234567", false}, {"", false},              {"INV 0001", false},
+        {"INV_0001", false},         {"INV-०१", false},         {"a/b-C", true},
+    };
+    for (const Case& c : numbers) EXPECT_EQ(valid_gst_number(c.number), c.valid) << c.number;
+
+    struct Prefix {
+        const char* prefix;
+        bool accepted;
+    };
+    const Prefix prefixes[] = {
+        {"INV-", true},          {"", true},          {"ABCDEFGHIJKL", true},  // leaves exactly 4
+        {"ABCDEFGHIJKLM", false}, {"INV/{FY}/", true}, {"INVOICE/{FY}/", false},  // 13 once written
+        {"INV {FY}", false},     {"INV#", false},     {"{fy}", false},
+    };
+    for (const Prefix& c : prefixes) EXPECT_EQ(!invoice_prefix_problem(c.prefix), c.accepted) << c.prefix;
+}
+
 TEST(Numbering, OwnNumbersAreKept) {
     AppData data = store_at(4);
     Document mine = doc("sale_invoice", "MY-77");
-    EXPECT_EQ(assign_number(mine, data, true), NumberOutcome::kept);
+    EXPECT_EQ(assign_number(mine, series("sale_invoice", data), data, true), NumberOutcome::kept);
     EXPECT_EQ(mine.invoice_number, "MY-77");
 
     // An edited document that still carries the preview is not new: it keeps its number.
     Document edited = doc("sale_invoice", "INV-0004");
-    EXPECT_EQ(assign_number(edited, data, false), NumberOutcome::kept);
+    EXPECT_EQ(assign_number(edited, series("sale_invoice", data), data, false), NumberOutcome::kept);
 
     // The preview of another type is just a number of one's own.
     Document other = doc("quotation", "INV-0004");
-    EXPECT_EQ(assign_number(other, data, true), NumberOutcome::kept);
+    EXPECT_EQ(assign_number(other, series("quotation", data), data, true), NumberOutcome::kept);
     EXPECT_EQ(data.next_invoice_num, 4u);
 }
 
 TEST(Numbering, NewDocumentWithThePreviewConsumesIt) {
     AppData data = store_at(4);
-    Document first = doc("sale_invoice", preview_number("sale_invoice", data));
-    EXPECT_EQ(assign_number(first, data, true), NumberOutcome::consumed);
+    Document first = doc("sale_invoice", preview_number(series("sale_invoice", data), data));
+    EXPECT_EQ(assign_number(first, series("sale_invoice", data), data, true), NumberOutcome::consumed);
     EXPECT_EQ(first.invoice_number, "INV-0004");
     EXPECT_EQ(data.next_invoice_num, 5u);
 
     // The editor's next new document previews, and gets, a different number.
-    Document second = doc("sale_invoice", preview_number("sale_invoice", data));
-    EXPECT_EQ(assign_number(second, data, true), NumberOutcome::consumed);
+    Document second = doc("sale_invoice", preview_number(series("sale_invoice", data), data));
+    EXPECT_EQ(assign_number(second, series("sale_invoice", data), data, true), NumberOutcome::consumed);
     EXPECT_EQ(second.invoice_number, "INV-0005");
     EXPECT_EQ(data.next_invoice_num, 6u);
 }
 
 TEST(Numbering, PreviewChangesNothing) {
     AppData data = store_at(9);
-    EXPECT_EQ(preview_number("inward_payment", data), "RCP-2026-0009");
-    EXPECT_EQ(preview_number("inward_payment", data), "RCP-2026-0009");
-    EXPECT_EQ(preview_number("", data), "INV-0009");
+    EXPECT_EQ(preview_number(series("inward_payment", data), data), "RCP-2026-0009");
+    EXPECT_EQ(preview_number(series("inward_payment", data), data), "RCP-2026-0009");
+    EXPECT_EQ(preview_number(series("", data), data), "INV-0009");
     EXPECT_EQ(data.next_invoice_num, 9u);
 }
 
@@ -131,13 +250,32 @@ TEST(Numbering, ExhaustedCounterHandsOutNothing) {
     const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     AppData data = store_at(max);
     Document d = doc("sale_invoice");
-    EXPECT_EQ(assign_number(d, data, true), NumberOutcome::exhausted);
+    EXPECT_EQ(assign_number(d, series("sale_invoice", data), data, true), NumberOutcome::exhausted);
     EXPECT_EQ(d.invoice_number, "");
     EXPECT_EQ(data.next_invoice_num, max);
 
     // A number of one's own still saves.
     Document own = doc("sale_invoice", "X-1");
-    EXPECT_EQ(assign_number(own, data, true), NumberOutcome::kept);
+    EXPECT_EQ(assign_number(own, series("sale_invoice", data), data, true), NumberOutcome::kept);
+}
+
+TEST(FinancialYear, OfDatesAndLabels) {
+    struct Case {
+        const char* date;
+        int year;
+    };
+    const Case cases[] = {
+        {"2027-05-10", 2027}, {"2027-03-31", 2026}, {"2026-04-01", 2026}, {"2027-01-01", 2026},
+        {"2026-12-31", 2026}, {"", 2030},           {"2027-13-01", 2030}, {"2027-5-10", 2030},
+        {"10/05/2027", 2030}, {"2027-04-00", 2030}, {"2027-04-01T00:00", 2030},
+    };
+    for (const Case& c : cases) EXPECT_EQ(financial_year_of(c.date, "2030-06-01"), c.year) << c.date;
+    EXPECT_EQ(financial_year_of("junk", "also junk"), 2026);
+
+    EXPECT_EQ(financial_year_label(2026), "2026-27");
+    EXPECT_EQ(financial_year_label(2099), "2099-00");
+    EXPECT_EQ(financial_year_short(2026), "26-27");
+    EXPECT_EQ(financial_year_short(2009), "09-10");
 }
 
 }  // namespace

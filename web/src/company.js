@@ -126,13 +126,20 @@ async function saveSettings() {
   body.signature = profile.signature || '';
 
   let res;
+  clearFieldErrors(document.getElementById('settings-view'));
   try {
     res = await postJson('/api/companies', body);
   } catch (e) {
     alert('Failed to save settings: ' + e.message);
     return;
   }
-  if (!res.ok) return;
+  if (!res.ok) {
+    const refusal = await res.json().catch(() => ({}));
+    const message = refusal.error || `HTTP ${res.status}`;
+    showRefusalAtKey(PROFILE_FIELDS, message);
+    alert('Failed to save settings: ' + message);
+    return;
+  }
   newCompanyDraft = null;
   alert('Company profile saved successfully!');
   loadCompanies();

@@ -18,6 +18,10 @@ let saveInFlight = false;
 // Opening a document waits for the server; when the user opens another one
 // meanwhile, the older opening stops where it is.
 let editorOpenSeq = 0;
+// True once the user has changed the form since it was opened or saved.
+let editorChanged = false;
+// The number the server previewed for the new document being entered.
+let previewedNumber = '';
 
 const isSupplierSide = (type) => SUPPLIER_SIDE_TYPES.includes(type);
 const isPaymentType = (type) => PAYMENT_TYPES.includes(type);
@@ -53,22 +57,51 @@ function createEmptyLineItem() {
   };
 }
 
+// ---------------------------------------------------------------- unsaved work
+
+function editorHoldsUnsavedWork() {
+  return editorChanged;
+}
+
+function forgetEditorChanges() {
+  editorChanged = false;
+}
+
+function noteEditorChange(event) {
+  const target = event.target;
+  if (target && target.closest && target.closest('#create-doc-view')) editorChanged = true;
+}
+
+document.addEventListener('input', noteEditorChange, true);
+document.addEventListener('change', noteEditorChange, true);
+
 // ---------------------------------------------------------------- opening
+
+// The number the server would give a new document of this type and date.
+async function fetchNextNumber(type, date) {
+  const data = await apiRequest('/api/next-invoice-number?type=' + encodeURIComponent(type) +
+    '&date=' + encodeURIComponent(date || ''));
+  return data.next_invoice_number || '';
+}
 
 // The form is reset and shown at once, so nothing the user types right after
 // the key press is wiped; the previewed number fills the number box when it
 // arrives, unless the user has typed one meanwhile.
 async function startNewDocument(type = 'sale_invoice') {
+  if (!confirmLeavingEditor()) return;
   const opening = ++editorOpenSeq;
+  editorChanged = false;
+  previewedNumber = '';
+  clearFieldErrors(document.getElementById('create-doc-view'));
   currentEditingDocId = null;
   setFieldValue('doc_type', type);
   onDocTypeChange();
 
-  setFieldValue('doc_date', utcDateText());
-  setFieldValue('doc_due_date', utcDateText(15));
+  setFieldValue('doc_date', localDateText());
+  setFieldValue('doc_due_date', localDateText(15));
   ['doc_invoice_number', 'party_name', 'party_gstin', 'party_phone', 'party_address', 'vehicle_no',
     'ref_doc_no', 'pay_amount', 'pay_cheque_utr', 'pay_ref_inv', 'pay_remarks'].forEach((id) => setFieldValue(id, ''));
-  setFieldValue('ref_doc_date', utcDateText());
+  setFieldValue('ref_doc_date', localDateText());
 
   const profile = currentProfile || {};
   const home = findStateEntry(profile.state_name);
@@ -87,16 +120,33 @@ async function startNewDocument(type = 'sale_invoice') {
 
   let number;
   try {
-    const data = await apiRequest('/api/next-invoice-number?type=' + encodeURIComponent(type));
-    number = data.next_invoice_number || '';
+    number = await fetchNextNumber(type, fieldValue('doc_date'));
   } catch (e) {
     number = 'INV-' + String(Date.now()).slice(-4);
   }
   if (opening !== editorOpenSeq || fieldValue('doc_invoice_number') !== '') return;
   setFieldValue('doc_invoice_number', number);
+  previewedNumber = number;
+}
+
+// A new document's number follows its date into another financial year,
+// unless the user has typed a number of their own.
+async function onDocDateChange() {
+  if (currentEditingDocId || !previewedNumber || fieldValue('doc_invoice_number') !== previewedNumber) return;
+  const opening = editorOpenSeq;
+  let number;
+  try {
+    number = await fetchNextNumber(fieldValue('doc_type'), fieldValue('doc_date'));
+  } catch (e) {
+    return;
+  }
+  if (opening !== editorOpenSeq || fieldValue('doc_invoice_number') !== previewedNumber) return;
+  setFieldValue('doc_invoice_number', number);
+  previewedNumber = number;
 }
 
 async function editDocument(id) {
+  if (!confirmLeavingEditor()) return;
   const opening = ++editorOpenSeq;
   let doc;
   try {
@@ -106,6 +156,9 @@ async function editDocument(id) {
     return;
   }
   if (opening !== editorOpenSeq) return;
+  editorChanged = false;
+  previewedNumber = '';
+  clearFieldErrors(document.getElementById('create-doc-view'));
   currentEditingDocId = doc.id;
   setFieldValue('doc_type', doc.doc_type);
   onDocTypeChange();
@@ -229,6 +282,7 @@ function updatePaymentAmount(amount) {
 // ---------------------------------------------------------------- line items
 
 function addItemRow() {
+  editorChanged = true;
   currentLineItems.push(createEmptyLineItem());
   renderLineItemsTable();
   triggerCalculation();
@@ -239,6 +293,7 @@ function removeItemRow(lineId) {
   const index = currentLineItems.findIndex((line) => line.id === lineId);
   if (index < 0) return;
   currentLineItems.splice(index, 1);
+  editorChanged = true;
   renderLineItemsTable();
   triggerCalculation();
 }
@@ -267,6 +322,7 @@ function toggleDiscountType(lineId) {
   const line = currentLineItems.find((l) => l.id === lineId);
   if (!line) return;
   line.discount_type = line.discount_type === 'percentage' ? 'flat' : 'percentage';
+  editorChanged = true;
   renderLineItemsTable();
   triggerCalculation();
 }
@@ -434,11 +490,13 @@ async function triggerCalculation(openPreview = false) {
       throw new Error((result && result.error) || 'the calculation answer has no items');
     }
   } catch (e) {
+    if (seq === calculationSeq && showRefusalAtField(e.message)) return;
     console.error('Failed to calculate document:', e);
     return;
   }
   if (seq !== calculationSeq) return; // a newer request is on its way
 
+  clearFieldErrors(document.getElementById('items-table-body'));
   showCalculation(result);
   if (openPreview) {
     renderPrintInvoice(result);
@@ -512,6 +570,43 @@ function documentProblem(doc) {
   return null;
 }
 
+// The line fields a refusal may name, and the box of each in a line's row.
+const LINE_FIELD_BOXES = { qty: '.line-qty', price: '.line-price', discount: '.line-discount', tax_rate: '.line-rate' };
+
+// Puts a refusal of the server next to the field it names ("Line 2: qty must
+// not be negative", "Number INV-0003 is already used ..."); answers whether
+// it named one.
+function showRefusalAtField(message) {
+  const text = String(message || '');
+  const line = /^Line (\d+): (\w+)/.exec(text);
+  if (line && LINE_FIELD_BOXES[line[2]]) {
+    const box = document.querySelector(
+      `#items-table-body tr[data-line-index="${Number(line[1]) - 1}"] ${LINE_FIELD_BOXES[line[2]]}`);
+    showFieldError(box, text);
+    return !!box;
+  }
+  if (text.startsWith('Number ')) {
+    showFieldError(document.getElementById('doc_invoice_number'), text);
+    return true;
+  }
+  return false;
+}
+
+// After a number was refused as taken, the form gets the next free one.
+async function offerNextFreeNumber(message) {
+  let number;
+  try {
+    number = await fetchNextNumber(fieldValue('doc_type'), fieldValue('doc_date'));
+  } catch (e) {
+    return;
+  }
+  if (!number) return;
+  setFieldValue('doc_invoice_number', number);
+  if (!currentEditingDocId) previewedNumber = number;
+  showFieldError(document.getElementById('doc_invoice_number'),
+    `${message}. The next free number, ${number}, is filled in.`);
+}
+
 async function saveDocument(status = 'Issued') {
   const doc = buildDocumentObjectFromForm(status);
   const problem = documentProblem(doc);
@@ -524,14 +619,19 @@ async function saveDocument(status = 'Issued') {
   if (saveInFlight) return;
   saveInFlight = true;
   let saved;
+  clearFieldErrors(document.getElementById('create-doc-view'));
   try {
     saved = await apiRequest('/api/documents', doc);
   } catch (e) {
+    saveInFlight = false;
+    showRefusalAtField(e.message);
+    if (e.status === 409) await offerNextFreeNumber(e.message);
     alert('Failed to save document: ' + e.message);
     return;
   } finally {
     saveInFlight = false;
   }
+  editorChanged = false;
   alert('Document ' + saved.invoice_number + ' saved successfully!');
   runScreenHook('loadHistory');
   runScreenHook('loadOverview');

@@ -242,9 +242,11 @@ async function saveMaster(kind) {
     alert(screen.nameMessage);
     return;
   }
+  clearFieldErrors(document.getElementById(screen.modal));
   try {
     await apiRequest(screen.endpoint, body);
   } catch (e) {
+    showRefusalAtKey(screen.fields, e.message);
     alert(`Failed to save ${screen.noun}: ${e.message}`);
     return;
   }

@@ -178,11 +178,15 @@ function printFooter(doc, profile) {
 function renderPrintInvoice(doc) {
   const target = document.getElementById('printable-invoice');
   if (!target) return;
-  const profile = currentProfile || {};
+  // A stored document prints with its own company, whichever is active now.
+  const own = doc.company_id && doc.company_id !== activeCompanyId &&
+    companiesList.find((c) => c.id === doc.company_id);
+  const profile = own || currentProfile || {};
   const payment = doc.doc_type === 'inward_payment' || doc.doc_type === 'outward_payment';
   const title = PRINT_TITLES[doc.doc_type] || 'TAX INVOICE';
   target.innerHTML = `
     <div class="inv-frame">
+      ${doc.status === 'Cancelled' ? '<div class="inv-watermark">CANCELLED</div>' : ''}
       <div class="inv-title">${title}<span class="inv-copy">Original for Recipient</span></div>
       ${printCompanyHeader(profile)}
       ${printPartyBlock(doc)}

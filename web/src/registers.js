@@ -1,6 +1,7 @@
 // Registers: the document register, the day book and the GSTR-1 return. The
 // day book and the return are computed by the server (/api/reports/...); the
-// page only draws them. Only the register's delete writes to the server.
+// page only draws them. Only the register's cancel and delete write to
+// the server.
 
 function statusBadge(status) {
   const text = String(status || '');
@@ -82,10 +83,20 @@ function filterHistoryTable() {
       <td class="actions-col">
         ${iconButton(`viewPrintDocument('${id}')`, 'fa-solid fa-print', 'Print / PDF')}
         ${iconButton(`editDocument('${id}')`, 'fa-solid fa-pen', 'Edit')}
-        ${iconButton(`deleteDocument('${id}')`, 'fa-solid fa-trash', 'Delete', 'btn-icon-danger')}
+        ${registerRemoveButton(doc, id)}
       </td>
     </tr>`;
   }).join('');
+}
+
+// An issued document is cancelled (its number stays in the series); a draft
+// may be deleted; a cancelled document stays as it is.
+function registerRemoveButton(doc, id) {
+  if (doc.status === 'Issued') {
+    return iconButton(`cancelDocument('${id}')`, 'fa-solid fa-ban', 'Cancel', 'btn-icon-danger');
+  }
+  if (doc.status === 'Cancelled') return '';
+  return iconButton(`deleteDocument('${id}')`, 'fa-solid fa-trash', 'Delete', 'btn-icon-danger');
 }
 
 function filterHistoryByType(type) {
@@ -103,8 +114,27 @@ async function deleteDocument(id) {
     alert('Failed to delete: ' + e.message);
     return;
   }
+  afterRegisterChange();
+}
+
+// Cancelling keeps the document and its number, marked "Cancelled"; the
+// server returns its stock.
+async function cancelDocument(id) {
+  if (!confirm('Cancel this document? It stays in the register as Cancelled and its stock is returned.')) return;
+  try {
+    const doc = await apiRequest('/api/documents/' + id);
+    await apiRequest('/api/documents', { ...doc, status: 'Cancelled' });
+  } catch (e) {
+    alert('Failed to cancel: ' + e.message);
+    return;
+  }
+  afterRegisterChange();
+}
+
+function afterRegisterChange() {
   loadHistory();
   runScreenHook('loadOverview');
+  runScreenHook('loadProducts');
 }
 
 // ---------------------------------------------------------------- files from the server
@@ -239,7 +269,7 @@ function drawDayBook(book, date) {
 
 function setDayBookToday() {
   const input = document.getElementById('daybook-date');
-  if (input) input.value = utcDateText();
+  if (input) input.value = localDateText();
   loadDayBook();
 }
 

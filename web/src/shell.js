@@ -172,6 +172,15 @@ function utcDateText(daysAhead = 0) {
   return new Date(Date.now() + daysAhead * 86400000).toISOString().slice(0, 10);
 }
 
+// The local calendar date (yyyy-mm-dd) `daysAhead` days from today: new
+// documents and the day book are dated as the user's own clock reads.
+function localDateText(daysAhead = 0) {
+  const d = new Date();
+  d.setDate(d.getDate() + daysAhead);
+  const two = (n) => String(n).padStart(2, '0');
+  return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`;
+}
+
 // First INDIAN_STATES entry whose text contains the given text, ignoring case.
 function findStateEntry(text) {
   const needle = String(text || '').toLowerCase();
@@ -207,8 +216,62 @@ async function apiRequest(url, body, method) {
   } catch (e) {
     throw new Error(res.ok ? 'The server answer could not be read' : `HTTP ${res.status}`);
   }
-  if (!res.ok) throw new Error((data && data.error) || `HTTP ${res.status}`);
+  if (!res.ok) {
+    const err = new Error((data && data.error) || `HTTP ${res.status}`);
+    err.status = res.status;
+    throw err;
+  }
   return data;
+}
+
+// ---------------------------------------------------------------- field messages
+
+// Shows a refusal's message right under the field it names.
+function showFieldError(field, message) {
+  if (!field) return;
+  field.classList.add('is-invalid');
+  let note = field.parentElement.querySelector(':scope > .field-error');
+  if (!note) {
+    note = document.createElement('div');
+    note.className = 'field-error';
+    field.insertAdjacentElement('afterend', note);
+  }
+  note.textContent = message;
+}
+
+// A refusal whose message starts with a record key ("price must not be
+// negative") is shown under the form field of that key; `fields` pairs field
+// ids with keys. Answers whether a field was found.
+function showRefusalAtKey(fields, message) {
+  const key = (/^(\w+)/.exec(String(message || '')) || [])[1];
+  const pair = fields.find(([, k]) => k === key);
+  if (!pair) return false;
+  showFieldError(document.getElementById(pair[0]), message);
+  return true;
+}
+
+function clearFieldErrors(root) {
+  if (!root) return;
+  root.querySelectorAll('.field-error').forEach((note) => note.remove());
+  root.querySelectorAll('.is-invalid').forEach((field) => field.classList.remove('is-invalid'));
+}
+
+// ---------------------------------------------------------------- financial year
+
+// The top bar's badge and the GSTR-1 "All Dates" label name the financial
+// year of today's local date, as the server reckons it.
+async function loadFinancialYear() {
+  let fy;
+  try {
+    fy = (await apiRequest('/api/financial-year')).financial_year;
+  } catch (e) {
+    console.warn('Failed to load the financial year:', e);
+    return;
+  }
+  if (!fy) return;
+  document.querySelectorAll('.fy-badge').forEach((badge) => { badge.textContent = 'FY ' + fy; });
+  const all = document.querySelector('#gstr1-period-select option[value="all"]');
+  if (all) all.textContent = `All Dates (Financial Year ${fy})`;
 }
 
 // ---------------------------------------------------------------- dialogs
@@ -325,7 +388,19 @@ function refreshCurrentView() {
 
 // ---------------------------------------------------------------- navigation
 
+// Leaving the editor while it holds unsaved changes asks first; answers
+// whether the caller may go on.
+function confirmLeavingEditor() {
+  const editor = document.getElementById('create-doc-view');
+  const open = editor && editor.style.display !== 'none';
+  if (!open || !runScreenHook('editorHoldsUnsavedWork')) return true;
+  if (!confirm('Discard this unsaved document?')) return false;
+  runScreenHook('forgetEditorChanges');
+  return true;
+}
+
 function showView(viewId) {
+  if (viewId !== 'create-doc-view' && !confirmLeavingEditor()) return;
   document.querySelectorAll('.app-view').forEach((view) => {
     view.style.display = 'none';
   });
@@ -478,4 +553,5 @@ document.addEventListener('DOMContentLoaded', () => {
   loadAllData();
   runScreenHook('initSyncAndNetwork');
   setupKeyboardShortcuts();
+  loadFinancialYear();
 });
