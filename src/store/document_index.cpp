@@ -53,7 +53,7 @@ PaiseTotals PaiseTotals::operator-(const PaiseTotals& o) const {
 }
 
 PaiseTotals totals_of(const DocumentSummary& s) {
-    if (s.status == "Cancelled") return {};
+    if (s.status == "Cancelled" || s.status == "Draft") return {};
     return {paise(s.total_taxable), paise(s.total_tax), paise(s.grand_total)};
 }
 
@@ -68,8 +68,9 @@ std::uint32_t date_key(std::string_view date) {
 }
 
 void DocumentIndex::update(const AppData& data) {
-    bool changed = data.active_company_id != active_company_;
-    active_company_ = data.active_company_id;
+    const std::string& active = data.active_company_id.empty() ? data.profile.id : data.active_company_id;
+    bool changed = active != active_company_;
+    active_company_ = active;
     const std::vector<Document>& docs = data.documents;
     if (entries_.size() != docs.size()) {
         changed = true;
