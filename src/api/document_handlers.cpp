@@ -203,7 +203,7 @@ Response handle_save_document(AppState& state, const Request& req) {
     compute_or_refuse(doc, active_profile(state));
 
     state.store.write([&](AppData& d) { store_document(d, doc, is_new); });
-    state.store.save();  // a failed save is not reported; the change stands in memory
+    (void)state.store.save();  // a failure is kept in the save status and told by the header
     return Response::json(to_json(doc));
 }
 
@@ -212,7 +212,7 @@ Response handle_delete_document(AppState& state, const Request& req) {
     state.store.write([&](AppData& d) {
         std::erase_if(d.documents, [&](const Document& doc) { return doc.id == id; });
     });
-    state.store.save();
+    (void)state.store.save();
     return Response::success();
 }
 

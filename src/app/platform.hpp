@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,8 +62,9 @@ enum class BoxButtons { ok, yes_no };
 bool message_box(const std::string& title, const std::string& text, BoxButtons buttons);
 
 // Runs the desktop window showing `url` until it is closed; ends the process
-// with exit code 0 when the window closes. `log_dir` holds the web view's
-// profile ("EBWebView"). Does not return.
-[[noreturn]] void run_window(const std::string& url, const std::filesystem::path& log_dir);
+// with exit code 0 when the window closes, after `before_exit`. `log_dir`
+// holds the web view's profile ("EBWebView"). Does not return.
+[[noreturn]] void run_window(const std::string& url, const std::filesystem::path& log_dir,
+                             std::function<void()> before_exit);
 
 }  // namespace cq::platform

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "app/crash_log.hpp"
 #include "app/platform.hpp"
@@ -83,10 +84,12 @@ bool message_box(const std::string& title, const std::string& text, BoxButtons b
     return buttons == BoxButtons::ok;
 }
 
-void run_window(const std::string& url, const std::filesystem::path& log_dir) {
+void run_window(const std::string& url, const std::filesystem::path& log_dir,
+                std::function<void()> before_exit) {
     const window::Reports reports{
         .crash_log = [](const std::string& text) { write_crash_log(text); },
         .open_in_browser = [](const std::string& address) { return open_in_browser(address); },
+        .before_exit = std::move(before_exit),
     };
     const Loaded& loaded = module();
     if (loaded.entry != nullptr) loaded.entry->run(url, log_dir, reports);

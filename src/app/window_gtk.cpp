@@ -148,6 +148,11 @@ namespace {
     _exit(1);
 }
 
+[[noreturn]] void leave(const Reports& reports) {
+    if (reports.before_exit) reports.before_exit();
+    _exit(0);
+}
+
 struct BrowserOffer {
     const Reports* reports;
     std::string url;
@@ -184,7 +189,7 @@ void run(const std::string& url, const std::filesystem::path& log_dir, const Rep
 
     MainWindow main;
     main = create_main_window(url, log_dir, {
-        .close_requested = [] { _exit(0); },
+        .close_requested = [&reports] { leave(reports); },
         .web_view_failed =
             [&](const std::string& reason) {
                 g_idle_add(offer_browser, new BrowserOffer{&reports, url, main.window, reason});
@@ -192,7 +197,7 @@ void run(const std::string& url, const std::filesystem::path& log_dir, const Rep
     });
     gtk_widget_show_all(GTK_WIDGET(main.window));
     gtk_main();
-    _exit(0);
+    leave(reports);
 }
 
 }  // namespace cq::window

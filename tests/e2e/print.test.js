@@ -5,7 +5,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForDialog, isVisible, pdfText } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForDialog, isVisible, printPdf, pdfText } = require('./harness');
 
 let app;
 
@@ -99,6 +99,29 @@ test('intra-state sheets print CGST and SGST, inter-state sheets only IGST', asy
   // All taxes zero still counts as intra-state.
   const zero = await render(invoice({ total_cgst: 0, total_sgst: 0, total_igst: 0, total_tax: 0 }));
   assert.ok(zero.summary.includes('Central GST (CGST): ₹0.00'));
+});
+
+test('the state half of the tax is UTGST in a union territory without a legislature', async () => {
+  const label = (summary) => summary[2].split(':')[0];
+  const cases = [
+    ['Chandigarh ( 04 )', '04', 'Union Territory GST (UTGST)'],
+    ['Ladakh ( 38 )', '38', 'Union Territory GST (UTGST)'],
+    ['38-Ladakh', '', 'Union Territory GST (UTGST)'],  // the code of the place, with no company code
+    ['', '35', 'Union Territory GST (UTGST)'],          // no place: the company's state
+    ['Delhi ( 07 )', '07', 'State GST (SGST)'],        // a territory with a legislature
+    ['Puducherry ( 34 )', '34', 'State GST (SGST)'],
+  ];
+  for (const [place, code, expected] of cases) {
+    const shown = await render(invoice({ place_of_supply: place }), { ...PROFILE, state_code: code });
+    assert.equal(label(shown.summary), expected, `${place} | ${code}`);
+  }
+});
+
+test('a reverse-charge document says the tax is payable on reverse charge', async () => {
+  const reverse = await render(invoice({ reverse_charge: true }));
+  assert.match(reverse.text, /Tax payable on reverse charge: Yes/);
+  const forward = await render(invoice({ reverse_charge: false }));
+  assert.doesNotMatch(forward.text, /reverse charge/);
 });
 
 test('the items table and the fallbacks for empty texts', async () => {
@@ -243,7 +266,7 @@ test('printing from the dialog puts only the sheet on paper', async () => {
   await page.emulateMedia({ media: null });
   assert.deepEqual(layout, { left: 0, top: 0, sheet: true, sidebar: false, header: false, footer: false, topbar: false });
 
-  const text = pdfText(await page.pdf({ format: 'A4' }));
+  const text = pdfText(await printPdf(page, { format: 'A4' }));
   assert.match(text, /Paper Test Traders/);
   assert.match(text, /Rupees One Thousand Seventy Eight Only/);
   assert.doesNotMatch(text, /Print Preview|Save as PDF|Copperquill|Business Overview/);

@@ -8,7 +8,6 @@ const NOTE_TYPES = ['credit_note', 'debit_note'];
 const CHALLAN_TYPES = ['delivery_challan', 'job_work'];
 
 const LINE_UNITS = ['PCS', 'BOX', 'SET', 'NOS', 'KGS', 'MTR', 'LTR', 'BAG', 'DOZ', 'QNT'];
-const LINE_TAX_RATES = [0, 3, 5, 12, 18, 28];
 const NUMERIC_LINE_FIELDS = ['qty', 'price', 'discount', 'tax_rate'];
 
 // Every calculation request takes the next number; an answer is shown only if
@@ -285,8 +284,7 @@ function lineRowHtml(line, i) {
   const suggestions = productSuggestionsHtml();
   const units = LINE_UNITS.map((u) =>
     `<option value="${u}"${line.uom === u ? ' selected' : ''}>${u}</option>`).join('');
-  const rates = LINE_TAX_RATES.map((r) =>
-    `<option value="${r}"${toNumber(line.tax_rate) === r ? ' selected' : ''}>${r}%</option>`).join('');
+  const rates = taxRateOptionsHtml(line.tax_rate);
   const flat = line.discount_type === 'flat';
   return `
     <tr data-line-index="${i}">
@@ -392,6 +390,9 @@ function showCalculation(result) {
   setText('calc-words', result.amount_in_words || '');
 
   const interState = toNumber(result.total_igst) > 0;
+  const stateTax = stateTaxName(result);
+  setText('lbl-sgst', stateTax + ':');
+  setText('th-sgst', stateTax + ' (₹)');
   showElement('cgst-row', !interState);
   showElement('sgst-row', !interState);
   showElement('igst-row', interState);
@@ -403,7 +404,7 @@ function showCalculation(result) {
   }
   const badge = document.getElementById('tax-supply-badge');
   if (badge) {
-    badge.textContent = interState ? 'Inter-State (IGST)' : 'Intra-State (CGST + SGST)';
+    badge.textContent = interState ? 'Inter-State (IGST)' : `Intra-State (CGST + ${stateTax})`;
     badge.className = interState ? 'badge badge-warning' : 'badge badge-issued';
   }
   renderTaxBreakup(result.items);

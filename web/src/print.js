@@ -134,7 +134,9 @@ function printSummary(doc) {
     `<div class="inv-sum-row ${cls}"><span>${label}</span><span>₹${plainAmount(value)}</span></div>`;
   const taxes = interState
     ? row('Integrated GST (IGST):', doc.total_igst)
-    : row('Central GST (CGST):', doc.total_cgst) + row('State GST (SGST):', doc.total_sgst);
+    : row('Central GST (CGST):', doc.total_cgst) + (stateTaxName(doc) === 'UTGST'
+      ? row('Union Territory GST (UTGST):', doc.total_sgst)
+      : row('State GST (SGST):', doc.total_sgst));
   return `
     <div class="inv-summary">
       <div class="inv-summary-left">
@@ -142,6 +144,7 @@ function printSummary(doc) {
         <div>${escapeHtml(doc.bank_details || 'N/A')}</div>
         <div class="inv-strong inv-words-label">Amount in Words:</div>
         <div class="inv-words">${escapeHtml(doc.amount_in_words)}</div>
+        ${doc.reverse_charge ? '<div class="inv-strong inv-reverse-charge">Tax payable on reverse charge: Yes</div>' : ''}
       </div>
       <div class="inv-summary-right">
         ${row('Total Taxable Amount:', doc.total_taxable, 'inv-bold-amount')}

@@ -102,7 +102,7 @@ const VIEW_TABLE = {
   'suppliers-view': { title: 'Suppliers Master (Creditors)', loaders: ['loadSuppliers'] },
   'transporters-view': { title: 'Transporters Master', loaders: ['loadTransporters'] },
   'settings-view': { title: 'Company & Multi-Company Settings', loaders: ['loadCompanies', 'populateSettingsForm'] },
-  'backup-view': { title: 'Backup & Data Management', loaders: [] },
+  'backup-view': { title: 'Backup & Data Management', loaders: ['loadDailyBackups'] },
 };
 
 // Dialogs in the order Escape closes them, one per key press.
@@ -200,6 +200,7 @@ async function apiRequest(url, body, method) {
     options.method = method;
   }
   const res = await fetch(url, options);
+  if (res.headers.get('X-Store-Saved') === 'false') checkStoreStatus();
   let data;
   try {
     data = await res.json();
@@ -427,7 +428,50 @@ function countSettingsFormEdit(event) {
 document.addEventListener('input', countSettingsFormEdit, true);
 document.addEventListener('change', countSettingsFormEdit, true);
 
+// ---------------------------------------------------------------- store on disk
+
+const STORE_POLL_MS = 5000;
+const RECOVERED_DISMISSED_KEY = 'copperquill.recoveredNoticeDismissed';
+let lastRecoveredFrom = '';
+
+function showBanner(id, visible) {
+  const banner = document.getElementById(id);
+  if (banner) banner.style.display = visible ? 'flex' : 'none';
+}
+
+// The red banner while saves fail, and the notice of a damaged store file set
+// aside at start until the user dismisses it.
+async function checkStoreStatus() {
+  let status;
+  try {
+    const res = await fetch('/api/store/status');
+    if (!res.ok) return;
+    status = await res.json();
+  } catch (e) {
+    return;
+  }
+  if (!status.saved) {
+    const reason = String(status.error || '').replace(/^Save failed: /, '');
+    setText('store-unsaved-text', `Your last changes are not saved to disk: ${reason}. Copperquill keeps retrying; free some space or fix the folder, then wait for this message to go.`);
+  }
+  showBanner('store-unsaved-banner', !status.saved);
+
+  lastRecoveredFrom = status.recovered_from || '';
+  const dismissed = localStorage.getItem(RECOVERED_DISMISSED_KEY) === lastRecoveredFrom;
+  if (lastRecoveredFrom && !dismissed) {
+    setText('store-recovered-text', `The data file could not be read when Copperquill started. It was kept as ${lastRecoveredFrom} in the data folder. To get your data back, open Backup & Sync and restore one of the daily backups listed there, or a backup file you exported.`);
+  }
+  showBanner('store-recovered-banner', !!lastRecoveredFrom && !dismissed);
+}
+
+function dismissRecoveredNotice() {
+  localStorage.setItem(RECOVERED_DISMISSED_KEY, lastRecoveredFrom);
+  showBanner('store-recovered-banner', false);
+}
+
 document.addEventListener('DOMContentLoaded', () => {
+  checkStoreStatus();
+  setInterval(checkStoreStatus, STORE_POLL_MS);
   populateStateDropdowns();
   renderModulesGrid();
   loadCompanies();

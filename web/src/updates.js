@@ -2,9 +2,10 @@
 // the settings card, the manual check, the install request with its
 // full-window notice, and the automatic-update switch.
 
+// The versions come from the server (the build's own version), never from here.
 let currentUpdateStatus = {
-  current_version: '1.1.0',
-  latest_version: '1.1.0',
+  current_version: '',
+  latest_version: '',
   update_available: false,
   state: 'idle',
   auto_update_enabled: true,
@@ -29,6 +30,7 @@ function updateUpdaterUI(status) {
   if (ready) setText('chrome-update-label', `Relaunch to Update (v${status.latest_version})`);
 
   setText('updater_current_ver', `v${status.current_version} (Windows 64-bit)`);
+  setText('sidebar_version', `Windows Edition v${status.current_version}`);
   let text = status.message;
   if (!text) text = status.update_available ? `Update v${status.latest_version} available` : 'Copperquill is up to date';
   let colour = '#0f172a';
