@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "updater/updater_status.hpp"
+#include "app_version.hpp"
 
 namespace cq::window {
 
