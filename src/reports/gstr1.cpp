@@ -263,6 +263,10 @@ private:
 
 }  // namespace
 
+Gstr1Report build_gstr1(const AppData& data, std::string_view from, std::string_view to) {
+    return Gstr1Builder(data, from, to).build();
+}
+
 TaxSplit Gstr1Doc::amounts() const {
     TaxSplit sum;
     for (const Gstr1Line& l : lines) sum.add(l.amounts);
