@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "reports/scope.hpp"
+
 namespace cq {
 
 namespace {
@@ -68,7 +70,7 @@ std::uint32_t date_key(std::string_view date) {
 }
 
 void DocumentIndex::update(const AppData& data) {
-    const std::string& active = data.active_company_id.empty() ? data.profile.id : data.active_company_id;
+    const std::string_view active = active_company_id(data);
     bool changed = active != active_company_;
     active_company_ = active;
     const std::vector<Document>& docs = data.documents;
