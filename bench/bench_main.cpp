@@ -3,6 +3,9 @@
 //
 //   copperquill_bench [--sizes 1000,20000,100000] [--rounds 21] [--starts 5]
 //                     [--wrk-seconds 10] [--load-size 20000] [--dir PATH]
+//   copperquill_bench --write-only 1 --sizes 20000 --dir PATH
+//     writes PATH/<size>/Copperquill/data.json for each size and measures
+//     nothing (stores for the browser benchmark, bench/browser_bench.js)
 //
 // save    median POST /api/documents (new three-line invoice) / writing,
 //         fsyncing and renaming a file of the store's size in the same folder
@@ -41,6 +44,7 @@ struct Options {
     int wrk_seconds = 10;
     std::size_t load_size = 20000;
     fs::path dir;
+    bool write_only = false;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -60,6 +64,8 @@ Options parse_options(int argc, char** argv) {
             o.wrk_seconds = std::stoi(value);
         } else if (key == "--load-size") {
             o.load_size = std::stoul(value);
+        } else if (key == "--write-only") {
+            o.write_only = value == "1";
         } else if (key == "--dir") {
             o.dir = value;
         } else {
@@ -166,10 +172,11 @@ std::string run_load(int port, const AppData& data, int seconds, const fs::path&
 
 int main(int argc, char** argv) try {
     const Options opt = parse_options(argc, argv);
+    if (opt.write_only && opt.dir.empty()) throw std::runtime_error("--write-only needs --dir");
     const fs::path root = opt.dir.empty() ? fs::temp_directory_path() / ("cq-bench-" + std::to_string(::getpid()))
                                           : opt.dir;
     std::printf("Machine: %s\n\n", machine_text(root).c_str());
-    std::printf("| documents | file MB | save ms | write+fsync+rename ms | **save ratio** (<=1.5) | start ms "
+    if (!opt.write_only) std::printf("| documents | file MB | save ms | write+fsync+rename ms | **save ratio** (<=1.5) | start ms "
                 "| simdjson ms | **start ratio** (<=2) | list ms | precomputed ms | **list ratio** (<=1.5) "
                 "| RSS MB | **memory ratio** (<=3) |\n|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     std::fflush(stdout);
@@ -182,6 +189,10 @@ int main(int argc, char** argv) try {
         {
             Store store(file, data);
             if (auto err = store.save()) throw std::runtime_error("cannot write the store: " + *err);
+        }
+        if (opt.write_only) {
+            std::printf("%s\n", file.c_str());
+            continue;
         }
         Figures f;
         f.documents = size;

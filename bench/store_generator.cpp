@@ -1,5 +1,7 @@
 #include "store_generator.hpp"
 
+#include <chrono>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -12,6 +14,19 @@ namespace {
 const char* kStates[][2] = {{"Maharashtra", "27"}, {"Karnataka", "29"}, {"Gujarat", "24"},
                             {"Tamil Nadu", "33"},  {"Delhi", "07"},     {"Kerala", "32"}};
 const double kRates[] = {0, 5, 12, 18, 28};
+
+// A busy shop: 300 documents a day from the first of April 2025 on, so that
+// 100,000 documents span about eleven months.
+constexpr std::size_t kDocumentsPerDay = 300;
+
+std::string day_text(std::size_t day) {
+    using namespace std::chrono;
+    const year_month_day ymd{sys_days{year{2025} / April / 1} + days{static_cast<int>(day)}};
+    char text[11];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+    return text;
+}
 
 Party make_party(const std::string& id, std::size_t i, std::mt19937& rng) {
     Party p = record_defaults<Party>();
@@ -76,6 +91,9 @@ AppData generate_store(std::size_t documents, unsigned seed) {
         Document doc = sample_invoice(d, 3, static_cast<unsigned>(rng()));
         doc.id = "doc-" + std::to_string(1650000000000ULL + i);
         doc.invoice_number = "INV-" + std::to_string(i + 1);
+        doc.date = day_text(i / kDocumentsPerDay);
+        if (i % 20 == 7) doc.doc_type = "purchase_invoice";
+        if (i % 50 == 3) doc.status = "Cancelled";
         doc.created_at = doc.updated_at = "2026-03-05T08:37:12.120+00:00";
         doc.user_id = "usr_local";
         d.documents.push_back(std::move(doc));

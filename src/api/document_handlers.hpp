@@ -19,7 +19,7 @@ namespace cq {
 // type, status, from and to (inclusive YYYY-MM-DD) and ordered by sort=newest
 // (default) or oldest date, ties in creation order:
 // {"total":N,"totals":{"taxable","tax","grand_total"},"items":[summaries]};
-// the totals are of every matching document that is not cancelled.
+// the totals are of every matching document that is neither a draft nor cancelled.
 Response handle_list_documents(AppState& state, const Request& req);
 // GET /api/documents/<id>: a document of any company.
 Response handle_get_document(AppState& state, const Request& req);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "reports/scope.hpp"
+
 namespace cq {
 
 namespace {
@@ -53,7 +55,7 @@ PaiseTotals PaiseTotals::operator-(const PaiseTotals& o) const {
 }
 
 PaiseTotals totals_of(const DocumentSummary& s) {
-    if (s.status == "Cancelled") return {};
+    if (s.status == "Cancelled" || s.status == "Draft") return {};
     return {paise(s.total_taxable), paise(s.total_tax), paise(s.grand_total)};
 }
 
@@ -68,8 +70,9 @@ std::uint32_t date_key(std::string_view date) {
 }
 
 void DocumentIndex::update(const AppData& data) {
-    bool changed = data.active_company_id != active_company_;
-    active_company_ = data.active_company_id;
+    const std::string_view active = active_company_id(data);
+    bool changed = active != active_company_;
+    active_company_ = active;
     const std::vector<Document>& docs = data.documents;
     if (entries_.size() != docs.size()) {
         changed = true;

@@ -65,7 +65,8 @@ struct PaiseTotals {
     bool operator==(const PaiseTotals&) const = default;
 };
 
-// What a document adds to the totals: nothing when it is cancelled.
+// What a document adds to the totals: nothing when it is a draft (never
+// issued) or cancelled (no supply).
 PaiseTotals totals_of(const DocumentSummary& s);
 
 // "YYYY-MM-DD" as the number YYYYMMDD; 0 for any other text.
@@ -96,7 +97,8 @@ public:
     void update(const AppData& data);
 
     const std::vector<Entry>& entries() const { return entries_; }
-    // The company whose documents an empty company_id belongs to.
+    // The active company (active_company_id, or the profile's id when that is
+    // empty): the one a document with an empty company_id belongs to.
     const std::string& active_company() const { return active_company_; }
     // The group of `company`'s documents of `type` ("" for every type); null
     // when it has none.

@@ -23,7 +23,7 @@ struct DocumentQuery {
 
 struct DocumentPage {
     std::size_t total = 0;    // documents matching the filters
-    PaiseTotals totals;       // of those matching, cancelled ones adding nothing
+    PaiseTotals totals;       // of those matching, drafts and cancelled ones adding nothing
     std::vector<const DocumentSummary*> items;  // at most `limit`, from `offset`
 };
 

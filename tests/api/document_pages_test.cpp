@@ -32,6 +32,7 @@ protected:
             add("2", "2026-04-03", "Ravi & Sons", 250.5, "Issued", "comp-1");
             add("3", "2026-04-02", "asha stores", 40, "Cancelled", "comp-1");
             add("4", "2026-04-05", "Elsewhere Ltd", 999, "Issued", "comp-other");
+            add("5", "2026-03-30", "Draft Buyer", 70, "Draft", "");
         });
     }
 
@@ -64,7 +65,7 @@ TEST_F(DocumentPages, WithoutLimitTheAnswerIsTheWholeListAsBefore) {
     for (const char* target : {"/api/documents", "/api/documents?type=sale_invoice", "/api/documents?q=asha"}) {
         const Json answer = ok(handle_list_documents, "GET", target);
         ASSERT_TRUE(answer.is_array()) << target;
-        EXPECT_EQ(answer.size(), 4u) << target;
+        EXPECT_EQ(answer.size(), 5u) << target;
         EXPECT_TRUE(answer[0].contains("items")) << "full documents, lines included";
     }
 }
@@ -77,13 +78,14 @@ TEST_F(DocumentPages, PagesFiltersAndTotals) {
         double grand_total;
     };
     const Case cases[] = {
-        {"limit=10", {"2", "3", "1"}, 3, 350.5},  // newest first, the other company left out
-        {"limit=2&offset=1&sort=oldest", {"3", "2"}, 3, 350.5},
-        {"limit=0", {}, 3, 350.5},
+        {"limit=10", {"2", "3", "1", "5"}, 4, 350.5},  // newest first, the other company left out
+        {"limit=2&offset=1&sort=oldest", {"1", "3"}, 4, 350.5},
+        {"limit=0", {}, 4, 350.5},
         {"limit=10&q=ASHA", {"3", "1"}, 2, 100},
         {"limit=10&q=ravi+%26+sons", {"2"}, 1, 250.5},  // decoded: "ravi & sons"
         {"limit=10&q=inv-1", {"1"}, 1, 100},
-        {"limit=10&status=Cancelled", {"3"}, 1, 0},  // cancelled adds nothing to the totals
+        {"limit=10&status=Cancelled", {"3"}, 1, 0},  // cancelled and drafts add nothing to the totals
+        {"limit=10&status=Draft", {"5"}, 1, 0},
         {"limit=10&from=2026-04-02&to=2026-04-03", {"2", "3"}, 2, 250.5},
         {"limit=10&type=purchase_invoice", {}, 0, 0},
     };
@@ -104,13 +106,13 @@ TEST_F(DocumentPages, AnswersTheNewestStateAfterSavesAndDeletes) {
     doc.customer_name = "Fresh Buyer";
     const Json saved = ok(handle_save_document, "POST", "/api/documents", to_json(doc));
     Json first = page("limit=1");
-    EXPECT_EQ(first["total"], 4);
+    EXPECT_EQ(first["total"], 5);
     EXPECT_EQ(first["items"][0]["id"], saved["id"]);
     EXPECT_EQ(first["items"][0]["grand_total"], saved["grand_total"]);
 
     ok(handle_delete_document, "DELETE", "/api/documents/" + saved["id"].get<std::string>());
     first = page("limit=1");
-    EXPECT_EQ(first["total"], 3);
+    EXPECT_EQ(first["total"], 4);
     EXPECT_EQ(first["items"][0]["id"], "2");
 }
 

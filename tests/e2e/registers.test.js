@@ -89,12 +89,13 @@ test('issuing two invoices and a credit note, then finding them in the register'
     grandTotal: totals.creditNote,
   }));
 
+  // Newest first: one date, so the last issued comes first.
   const rows = await waitForRows(page, '#history-table-body', 3);
   assert.deepEqual(rows.map((r) => r.slice(0, 8)), [
-    [issued[0], 'Sale Invoice', await page.evaluate((d) => formatDate(d), utcToday()), 'Bangalore Tools Pvt Ltd',
-      inr(b2b.taxable), inr(totals.b2bInvoice), 'Issued', 'Local'],
+    [issued[2], 'Credit Note', await page.evaluate((d) => formatDate(d), utcToday()), 'Walk-in Retail',
+      inr(cdn.taxable), inr(totals.creditNote), 'Issued', 'Local'],
     [issued[1], 'Sale Invoice', rows[0][2], 'Walk-in Retail', inr(b2c.taxable), inr(totals.b2cInvoice), 'Issued', 'Local'],
-    [issued[2], 'Credit Note', rows[0][2], 'Walk-in Retail', inr(cdn.taxable), inr(totals.creditNote), 'Issued', 'Local'],
+    [issued[0], 'Sale Invoice', rows[0][2], 'Bangalore Tools Pvt Ltd', inr(b2b.taxable), inr(totals.b2bInvoice), 'Issued', 'Local'],
   ]);
   assert.equal(await page.getAttribute('#history-table-body tr:nth-child(1) td:nth-child(7) .badge', 'class'),
     'badge badge-issued');
@@ -106,7 +107,7 @@ test('issuing two invoices and a credit note, then finding them in the register'
   await page.fill('#history-search', issued[1].toLowerCase());
   assert.deepEqual((await waitForRows(page, '#history-table-body', 1))[0][0], issued[1]);
   await page.fill('#history-search', 'WALK-IN');
-  assert.deepEqual((await waitForRows(page, '#history-table-body', 2)).map((r) => r[0]), [issued[1], issued[2]]);
+  assert.deepEqual((await waitForRows(page, '#history-table-body', 2)).map((r) => r[0]), [issued[2], issued[1]]);
   await page.selectOption('#history-type-filter', 'sale_invoice');
   assert.deepEqual((await waitForRows(page, '#history-table-body', 1)).map((r) => r[0]), [issued[1]]);
   await page.fill('#history-search', 'nothing like this');
@@ -193,7 +194,7 @@ test('the dashboard shows the figures and the latest documents first; a cancel u
   assert.equal(await page.textContent('#stat-invoices'), '3');
 });
 
-// ---------------------------------------------------------------- report rules on small lists
+// ---------------------------------------------------------------- documents written as text
 
 function doc(fields, items = []) {
   return {
@@ -203,14 +204,10 @@ function doc(fields, items = []) {
   };
 }
 
-async function placeDocuments(page, list) {
-  await page.evaluate((l) => { documentsList = l; }, list);
-}
-
 test('documents other screens show are written as text, and nothing went wrong on the page', async () => {
   const { page } = app;
-  await placeDocuments(page, [doc({ invoice_number: '<b>X</b>', customer_name: '<img src=x onerror=alert(1)>', doc_type: 'quotation' })]);
-  await page.evaluate(() => filterHistoryTable());
+  const hostile = doc({ invoice_number: '<b>X</b>', customer_name: '<img src=x onerror=alert(1)>', doc_type: 'quotation' });
+  await page.evaluate((d) => renderHistoryPage({ total: 1, totals: {}, items: [d] }), hostile);
   assert.deepEqual((await tableCells(page, '#history-table-body'))[0].slice(0, 4),
     ['<b>X</b>', 'Quotation', '10 Mar 2025', '<img src=x onerror=alert(1)>']);
   assert.equal(await page.$$eval('#history-table-body img, #history-table-body b', (e) => e.length), 0);

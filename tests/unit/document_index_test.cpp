@@ -52,8 +52,8 @@ Expected reference(const AppData& data, const DocumentQuery& q) {
     std::vector<std::size_t> kept;
     for (std::size_t i = 0; i < data.documents.size(); ++i) {
         const Document& d = data.documents[i];
-        const std::string company = d.company_id.empty() ? data.active_company_id : d.company_id;
-        if (company != data.active_company_id) continue;
+        const std::string active = data.active_company_id.empty() ? data.profile.id : data.active_company_id;
+        if (!d.company_id.empty() && d.company_id != active) continue;
         if (!q.type.empty() && d.doc_type != q.type) continue;
         if (!q.status.empty() && d.status != q.status) continue;
         if (!q.from.empty() && d.date < q.from) continue;
@@ -74,7 +74,7 @@ Expected reference(const AppData& data, const DocumentQuery& q) {
     for (std::size_t n = 0; n < kept.size(); ++n) {
         const Document& d = data.documents[kept[n]];
         if (n >= q.offset && e.ids.size() < q.limit) e.ids.push_back(d.id);
-        if (d.status == "Cancelled") continue;
+        if (d.status == "Cancelled" || d.status == "Draft") continue;
         e.taxable += d.total_taxable;
         e.tax += d.total_tax;
         e.grand += d.grand_total;
@@ -138,13 +138,13 @@ TEST(DocumentQuery, AnswersAsAPlainReadingOfTheDocuments) {
     for (const Case& c : cases) expect_answer(data, index, c.q, c.what);
 }
 
-TEST(DocumentQuery, KeepsTheActiveCompanyAndCountsCancelledAsNothing) {
+TEST(DocumentQuery, KeepsTheActiveCompanyAndCountsDraftsAndCancelledAsNothing) {
     AppData data = small_register();
     DocumentIndex index(data);
     DocumentPage page = run_document_query(index, {.limit = 50});
     EXPECT_EQ(page.total, 5u);  // not the other company's
-    // 118 + 236 + 1180 + 11.8, the cancelled 59 left out, exact in paise
-    EXPECT_EQ(page.totals.grand_total, 154580);
+    // 118 + 236 + 11.8, the cancelled 59 and the draft 1180 left out, exact in paise
+    EXPECT_EQ(page.totals.grand_total, 36580);
     ASSERT_EQ(page.items.size(), 5u);
     EXPECT_EQ(page.items[0]->id, "d");
     EXPECT_EQ(page.items[1]->id, "c");  // same day as "a" and created after it
@@ -207,7 +207,7 @@ TEST(DocumentIndex, StoreKeepsItEqualToARebuildThroughRandomChanges) {
                 case 4: some.status = statuses[pick(3)]; break;
                 case 5: some.date = date; some.grand_total += 1; break;
                 case 6: some.customer_name = names[pick(4)]; some.customer_gstin = "27abc" + std::to_string(pick(9)); break;
-                case 7: d.active_company_id = companies[1 + pick(2)]; break;
+                case 7: d.active_company_id = companies[pick(3)]; break;
                 default: some.synced = !some.synced; some.company_id = companies[pick(3)]; break;
             }
         });

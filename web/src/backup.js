@@ -54,7 +54,6 @@ async function loadDailyBackups() {
 async function reloadAfterRestore() {
   newCompanyDraft = null;
   await loadCompanies();
-  documentsList = [];
   await loadAllData();
   runScreenHook('loadHistory');
   runScreenHook('checkSyncStatus');

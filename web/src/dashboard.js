@@ -1,7 +1,11 @@
-// Dashboard: the overview figures, the missing-details alert and the recent
-// documents, all from one answer of the overview endpoint.
+// Dashboard: the overview figures and the missing-details alert from the
+// overview endpoint, and the newest documents from one page of the document
+// query.
+
+const RECENT_DOCUMENT_COUNT = 10;
 
 async function loadOverview() {
+  loadRecentDocuments();
   let data;
   try {
     data = await apiRequest('/api/overview');
@@ -19,10 +23,20 @@ async function loadOverview() {
   const alertRow = document.getElementById('missing-profile-alert');
   if (alertRow) alertRow.style.display = missing.length ? 'flex' : 'none';
   setText('missing-fields-text', missing.length ? ' ' + missing.join(', ') + ' missing.' : '');
+}
 
+async function loadRecentDocuments() {
+  let page;
+  try {
+    page = await apiRequest(`/api/documents?limit=${RECENT_DOCUMENT_COUNT}&sort=newest`);
+    if (!page || !Array.isArray(page.items)) throw new Error('the answer is not a page of documents');
+  } catch (e) {
+    console.error('Failed to load recent documents:', e);
+    return;
+  }
   const body = document.getElementById('recent-invoices-body');
   if (!body) return;
-  const recent = Array.isArray(data.recent_invoices) ? data.recent_invoices : [];
+  const recent = page.items;
   if (!recent.length) {
     body.innerHTML = emptyRow(7, 'No invoices created yet. Click "+ New GST Bill" to create your first bill!');
     return;

@@ -1,7 +1,7 @@
 // Registers: the document register, the day book and the GSTR-1 return. The
-// day book and the return are computed by the server (/api/reports/...); the
-// page only draws them. Only the register's cancel and delete write to
-// the server.
+// register's pages, the day book and the return are computed by the server
+// (/api/documents?limit=..., /api/reports/...); the page only draws them.
+// Only the register's cancel and delete write to the server.
 
 function statusBadge(status) {
   const text = String(status || '');
@@ -44,34 +44,113 @@ function jsArg(value) {
 
 // ---------------------------------------------------------------- register
 
-async function loadHistory() {
-  try {
-    const list = await apiRequest('/api/documents');
-    if (!Array.isArray(list)) throw new Error('the answer is not a list');
-    documentsList = list;
-  } catch (e) {
-    console.error('Failed to load history:', e);
-    return;
-  }
-  filterHistoryTable();
+// The register shows one page of the active company's documents at a time,
+// newest first. Searching, filtering, counting and the totals are the
+// server's (GET /api/documents with limit); the page holds only the rows shown.
+const HISTORY_PAGE_SIZE = 50;
+const HISTORY_SEARCH_DELAY_MS = 150;  // typing pauses this long before a search
+const historyPage = { offset: 0, total: 0, request: 0, searchTimer: null };
+
+function historyQuery() {
+  const value = (id) => (document.getElementById(id)?.value || '').trim();
+  const params = new URLSearchParams({ limit: HISTORY_PAGE_SIZE, offset: historyPage.offset, sort: 'newest' });
+  const filters = { q: value('history-search'), type: value('history-type-filter'),
+    status: value('history-status-filter'), from: value('history-from'), to: value('history-to') };
+  for (const [key, text] of Object.entries(filters)) if (text) params.set(key, text);
+  return '/api/documents?' + params;
 }
 
-function filterHistoryTable() {
-  const body = document.getElementById('history-table-body');
-  if (!body) return;
-  const search = (document.getElementById('history-search')?.value || '').toLowerCase();
-  const type = document.getElementById('history-type-filter')?.value || '';
-  const kept = documentsList.filter((doc) =>
-    (!type || doc.doc_type === type) &&
-    (!search || String(doc.invoice_number || '').toLowerCase().includes(search) ||
-      String(doc.customer_name || '').toLowerCase().includes(search)));
-  if (!kept.length) {
-    body.innerHTML = emptyRow(9, 'No documents match your search criteria.');
+// Shows the page at the current offset; an answer overtaken by a later
+// request is dropped.
+async function loadHistoryPage() {
+  const request = ++historyPage.request;
+  let answer;
+  try {
+    answer = await apiRequest(historyQuery());
+    if (!answer || !Array.isArray(answer.items)) throw new Error('the answer is not a page of documents');
+  } catch (e) {
+    if (request === historyPage.request) console.error('Failed to load history:', e);
     return;
   }
-  body.innerHTML = kept.map((doc) => {
-    const id = jsArg(doc.id);
-    return `<tr>
+  if (request !== historyPage.request) return;
+  if (!answer.items.length && answer.total > 0 && historyPage.offset > 0) {
+    // The page went away (documents deleted elsewhere): show the last one.
+    historyPage.offset = Math.floor((answer.total - 1) / HISTORY_PAGE_SIZE) * HISTORY_PAGE_SIZE;
+    loadHistoryPage();
+    return;
+  }
+  renderHistoryPage(answer);
+}
+
+// Opens the register on its first page (the newest documents).
+function loadHistory() {
+  historyPage.offset = 0;
+  return loadHistoryPage();
+}
+
+// A filter changed: back to the first page. Kept under its old name for the
+// markup and the callers that filter.
+function filterHistoryTable() {
+  clearTimeout(historyPage.searchTimer);
+  return loadHistory();
+}
+
+// Typing in the search box: one request once typing pauses.
+function searchHistoryDebounced() {
+  clearTimeout(historyPage.searchTimer);
+  historyPage.searchTimer = setTimeout(filterHistoryTable, HISTORY_SEARCH_DELAY_MS);
+}
+
+function moveHistoryPage(pages) {
+  const offset = historyPage.offset + pages * HISTORY_PAGE_SIZE;
+  if (offset < 0 || offset >= historyPage.total) return;
+  historyPage.offset = offset;
+  loadHistoryPage();
+}
+
+function renderHistoryPage(answer) {
+  historyPage.total = answer.total;
+  const body = document.getElementById('history-table-body');
+  if (body) {
+    body.innerHTML = answer.items.length
+      ? answer.items.map(historyRow).join('')
+      : emptyRow(9, 'No documents match your search criteria.');
+  }
+  const first = historyPage.offset + 1;
+  const last = historyPage.offset + answer.items.length;
+  const grouped = (n) => Number(n).toLocaleString('en-IN');
+  setText('history-page-info', answer.total
+    ? `${grouped(first)}–${grouped(last)} of ${grouped(answer.total)}` : 'No documents');
+  const prev = document.getElementById('history-prev');
+  if (prev) prev.disabled = historyPage.offset === 0;
+  const next = document.getElementById('history-next');
+  if (next) next.disabled = last >= answer.total;
+  const totals = answer.totals || {};
+  setText('history-total-taxable', formatMoneyIndian(totals.taxable));
+  setText('history-total-tax', formatMoneyIndian(totals.tax));
+  setText('history-total-grand', formatMoneyIndian(totals.grand_total));
+}
+
+function anyDialogOpen() {
+  return MODAL_IDS.some((id) => {
+    const modal = document.getElementById(id);
+    return modal && modal.style.display && modal.style.display !== 'none';
+  });
+}
+
+// PageUp / PageDown page the register while it is shown and no dialog is open.
+window.addEventListener('keydown', (e) => {
+  if (e.key !== 'PageDown' && e.key !== 'PageUp') return;
+  const view = document.getElementById('history-view');
+  if (!view || view.style.display === 'none' || anyDialogOpen()) return;
+  e.preventDefault();
+  moveHistoryPage(e.key === 'PageDown' ? 1 : -1);
+});
+
+// One register row from a document summary of the server's page.
+function historyRow(doc) {
+  const id = jsArg(doc.id);
+  return `<tr>
       <td class="doc-number">${escapeHtml(doc.invoice_number)}</td>
       <td>${typeBadge(doc.doc_type)}</td>
       <td>${escapeHtml(formatDate(doc.date))}</td>
@@ -86,7 +165,6 @@ function filterHistoryTable() {
         ${registerRemoveButton(doc, id)}
       </td>
     </tr>`;
-  }).join('');
 }
 
 // An issued document is cancelled (its number stays in the series); a draft
@@ -100,10 +178,9 @@ function registerRemoveButton(doc, id) {
 }
 
 function filterHistoryByType(type) {
-  showView('history-view');
   const select = document.getElementById('history-type-filter');
   if (select) select.value = type;
-  filterHistoryTable();
+  showView('history-view');  // its loader shows the first page of that type
 }
 
 async function deleteDocument(id) {
@@ -132,7 +209,7 @@ async function cancelDocument(id) {
 }
 
 function afterRegisterChange() {
-  loadHistory();
+  loadHistoryPage();
   runScreenHook('loadOverview');
   runScreenHook('loadProducts');
 }

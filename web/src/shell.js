@@ -20,7 +20,6 @@ let customersList = [];
 let suppliersList = [];
 let productsList = [];
 let transportersList = [];
-let documentsList = [];
 let stockAdjustmentsList = [];
 let currentEditingDocId = null;
 let currentLineItems = [];

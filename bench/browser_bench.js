@@ -1,0 +1,158 @@
+// Browser timings of the real program on generated stores, each next to a
+// reference measured in the same run and page: the time the page takes to
+// show the static dashboard (navigation to the dashboard view painted).
+//
+//   build/bench/copperquill_bench --write-only 1 --sizes 20000,100000 --dir /tmp/cq-stores
+//   node bench/browser_bench.js --stores /tmp/cq-stores --sizes 20000,100000 [--rounds 5]
+//
+// Figures (medians over the rounds):
+//   register   F6 pressed on the dashboard until the register's rows are painted
+//   search     one key typed in the register's search box until the new rows
+//              are painted (the typing debounce included)
+//   day book   F4 with the day book's date on a day of the store until painted
+//   GSTR-1     F2 with a month of the store chosen until painted
+//   heap       the page's JavaScript heap after visiting every screen, after a
+//              garbage collection
+// The server runs headless, started as the browser tests start it.
+'use strict';
+
+const path = require('node:path');
+const { startServer, launchBrowser } = require('../tests/e2e/harness');
+
+function options() {
+  const o = { stores: '', sizes: [20000, 100000], rounds: 5, timeout: 180000 };
+  const argv = process.argv.slice(2);
+  for (let i = 0; i + 1 < argv.length; i += 2) {
+    const [key, value] = [argv[i], argv[i + 1]];
+    if (key === '--stores') o.stores = value;
+    else if (key === '--sizes') o.sizes = value.split(',').map(Number);
+    else if (key === '--rounds') o.rounds = Number(value);
+    else if (key === '--timeout') o.timeout = Number(value) * 1000;
+    else throw new Error('unknown option ' + key);
+  }
+  if (!o.stores) throw new Error('--stores DIR is required (see the head of this file)');
+  return o;
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length ? s[Math.floor(s.length / 2)] : NaN;
+};
+
+// In the page: resolves with the milliseconds from the next key press (its
+// event time) until `selector` has changed and the change has been painted,
+// i.e. two animation frames after the first mutation.
+function armPaintTimer(page, selector) {
+  return page.evaluate((sel) => {
+    window.__benchDone = new Promise((resolve) => {
+      let pressedAt = null;
+      window.addEventListener('keydown', (e) => { if (pressedAt === null) pressedAt = e.timeStamp; },
+        { capture: true, once: true });
+      const target = document.querySelector(sel);
+      const observer = new MutationObserver(() => {
+        if (pressedAt === null) return;
+        observer.disconnect();
+        requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - pressedAt)));
+      });
+      observer.observe(target, { childList: true, subtree: true, characterData: true });
+    });
+  }, selector);
+}
+
+async function timed(page, selector, press, timeout) {
+  await armPaintTimer(page, selector);
+  await press();
+  return page.evaluate((ms) => Promise.race([
+    window.__benchDone,
+    new Promise((resolve) => setTimeout(() => resolve(Infinity), ms)),
+  ]), timeout);
+}
+
+async function toDashboard(page) {
+  await page.evaluate(() => showView('dashboard-view'));
+  await page.waitForSelector('#dashboard-view', { state: 'visible' });
+}
+
+// The reference: a navigation of the same page until the dashboard view is
+// painted.
+async function dashboardMs(page, url) {
+  const started = Date.now();
+  await page.goto(url, { waitUntil: 'domcontentloaded' });
+  await page.waitForSelector('#dashboard-view', { state: 'visible' });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  return Date.now() - started;
+}
+
+const SCREENS = ['dashboard-view', 'history-view', 'daybook-view', 'gstr1-view', 'customers-view', 'suppliers-view',
+  'products-view', 'inventory-view', 'transporters-view', 'settings-view', 'backup-view', 'create-doc-view'];
+
+async function measureSize(browser, stores, size, rounds, timeout) {
+  const server = await startServer({ APPDATA: path.join(stores, String(size)), LOCALAPPDATA: path.join(stores, String(size)) });
+  const f = { size, reference: [], register: [], search: [], daybook: [], gstr1: [], heapMb: NaN };
+  try {
+    const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+    const page = await context.newPage();
+    page.setDefaultTimeout(timeout);
+    // A day and a month of the store: the newest document's.
+    const newest = await (await fetch(server.baseUrl + '/api/documents?limit=1')).json();
+    const day = newest.items && newest.items[0] ? newest.items[0].date : '';
+    for (let round = 0; round < rounds; round++) {
+      f.reference.push(await dashboardMs(page, server.baseUrl + '/'));
+      f.register.push(await timed(page, '#history-table-body', () => page.keyboard.press('F6'), timeout));
+      await page.waitForSelector('#history-view', { state: 'visible' });
+      await page.click('#history-search');
+      await page.fill('#history-search', '');
+      await page.waitForTimeout(500);  // the clearing's own reload settles
+      f.search.push(await timed(page, '#history-table-body', () => page.keyboard.type(String(round + 1)), timeout));
+      await page.fill('#history-search', '');
+      await page.waitForTimeout(500);
+      await toDashboard(page);
+      await page.evaluate((d) => { const input = document.getElementById('daybook-date'); if (input) input.value = d; }, day);
+      f.daybook.push(await timed(page, '#daybook-table-body', () => page.keyboard.press('F4'), timeout));
+      await toDashboard(page);
+      f.gstr1.push(await timed(page, '#gstr1-slab-tbody', () => page.keyboard.press('F2'), timeout));
+      await toDashboard(page);
+    }
+    for (const view of SCREENS) {
+      await page.evaluate((v) => showView(v), view);
+      await page.waitForTimeout(Math.min(timeout, 3000));
+    }
+    await toDashboard(page);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('HeapProfiler.collectGarbage');
+    const heap = await cdp.send('Runtime.getHeapUsage');
+    f.heapMb = heap.usedSize / 1e6;
+    await context.close();
+  } finally {
+    await server.stop();
+  }
+  return f;
+}
+
+function row(f) {
+  const ref = median(f.reference);
+  const cell = (xs) => {
+    const m = median(xs);
+    return Number.isFinite(m) ? `${m.toFixed(0)} | **${(m / ref).toFixed(2)}**` : 'timed out | -';
+  };
+  return `| ${f.size} | ${ref.toFixed(0)} | ${cell(f.register)} | ${cell(f.search)} | ${cell(f.daybook)} | ` +
+    `${cell(f.gstr1)} | ${f.heapMb.toFixed(1)} |`;
+}
+
+async function main() {
+  const o = options();
+  const browser = await launchBrowser();
+  console.log('| documents | dashboard ms (reference) | register ms | register ratio | search ms | search ratio | ' +
+    'day book ms | day book ratio | GSTR-1 ms | GSTR-1 ratio | heap MB |');
+  console.log('|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
+  try {
+    for (const size of o.sizes) console.log(row(await measureSize(browser, o.stores, size, o.rounds, o.timeout)));
+  } finally {
+    await browser.close();
+  }
+}
+
+main().catch((e) => {
+  console.error('browser benchmark failed:', e);
+  process.exit(1);
+});
