@@ -22,7 +22,7 @@ constexpr std::size_t kDocumentsPerDay = 300;
 std::string day_text(std::size_t day) {
     using namespace std::chrono;
     const year_month_day ymd{sys_days{year{2025} / April / 1} + days{static_cast<int>(day)}};
-    char text[11];
+    char text[16];
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
                   static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
     return text;

@@ -424,7 +424,7 @@ struct HttpServer::Impl {
                           httplib::Response& res, const httplib::ContentReader& reader) {
         auto refused = refuse_foreign(req, port);
         std::string body;
-        bool too_large = false, read_ok = true;
+        bool too_large = false, read_ok = true, reserved = false;
         // Without Content-Length or chunking the request has no body (httplib
         // would otherwise wait for the client to close the connection).
         if (declares_body(req)) {
@@ -442,7 +442,8 @@ struct HttpServer::Impl {
                 // cap for a chunked one. Only the pages written count in memory,
                 // and growing never copies, so a body refused at the cap never
                 // held more than the cap.
-                if (body.capacity() == 0) body.reserve(expected_size(req, limits.max_body));
+                if (!reserved) body.reserve(expected_size(req, limits.max_body));
+                reserved = true;
                 body.append(data, n);
                 return true;
             });

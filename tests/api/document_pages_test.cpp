@@ -12,6 +12,7 @@ namespace cq {
 namespace {
 
 using test::Json;
+using Handler = Response (*)(AppState&, const Request&);
 
 class DocumentPages : public test::HandlerTest {
 protected:
