@@ -61,4 +61,8 @@ Response Response::image_asset(std::string_view content_type, std::string body) 
     return framed(200, content_type, "public, max-age=86400", std::move(body));
 }
 
+Response Response::drawn_image(std::string_view content_type, std::string body) {
+    return framed(200, content_type, "no-cache", std::move(body));
+}
+
 }  // namespace cq

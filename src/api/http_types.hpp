@@ -33,6 +33,8 @@ struct Response {
     static Response success();
     static Response page_asset(std::string_view content_type, std::string body);
     static Response image_asset(std::string_view content_type, std::string body);
+    // A picture drawn from the store (not cached: the data behind it changes).
+    static Response drawn_image(std::string_view content_type, std::string body);
 };
 
 // A handler's expected failure: answered as the JSON error body with its status.

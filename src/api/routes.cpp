@@ -9,6 +9,8 @@
 #include "api/inventory_handlers.hpp"
 #include "api/master_handlers.hpp"
 #include "api/overview_handler.hpp"
+#include "api/platform_handler.hpp"
+#include "api/upi_handlers.hpp"
 #include "app/crash_log.hpp"
 #include "app/failure.hpp"
 #include "sync/account_handlers.hpp"
@@ -19,15 +21,16 @@ namespace cq {
 
 namespace {
 
-// One table for every route. Exact paths are tried before prefixes; prefixes
-// in table order. Rows are grouped by method and kept in this order:
+// One table for every route. Exact paths are tried first, then patterns, then
+// prefixes in table order. Rows are grouped by method and kept in this order:
 //   GET exact:  "/", "/index.html", "/app.js", "/style.css", "/assets/icon.ico",
 //               "/assets/logo.png", the icon set's style sheet and three web fonts
 //               under "/assets/fontawesome/", "/api/backup", "/api/profile", "/api/account",
 //               "/api/overview", "/api/products", "/api/companies", "/api/customers",
 //               "/api/suppliers", "/api/documents", "/api/sync/status",
 //               "/api/transporters", "/api/updater/status", "/api/next-invoice-number",
-//               "/api/inventory/adjustments"
+//               "/api/inventory/adjustments", "/api/platform"
+//   GET pattern: "/api/documents/*/upi-qr.svg"
 //   GET prefix: "/api/documents/"
 //   POST exact: "/api/profile", "/api/restore", "/api/products", "/api/companies",
 //               "/api/customers", "/api/suppliers", "/api/documents", "/api/calculate",
@@ -66,8 +69,10 @@ const Route kRoutes[] = {
     {"GET", "/api/updater/status", Match::exact, &handle_updater_status},
     {"GET", "/api/next-invoice-number", Match::exact, &handle_next_invoice_number},
     {"GET", "/api/inventory/adjustments", Match::exact, &handle_list_adjustments},
+    {"GET", "/api/platform", Match::exact, &handle_platform},
 
-    // GET: one document ("/api/documents/" + identifier)
+    // GET: a document's payment QR code, then one document ("/api/documents/" + identifier)
+    {"GET", "/api/documents/*/upi-qr.svg", Match::pattern, &handle_document_upi_qr},
     {"GET", "/api/documents/", Match::prefix, &handle_get_document},
 
     // POST: API changes and actions
@@ -99,6 +104,17 @@ const Route kRoutes[] = {
     {"DELETE", "/api/transporters/", Match::prefix, &handle_delete_transporter},
 };
 
+// "*" in a pattern matches one non-empty segment; the rest must be equal.
+bool pattern_matches(std::string_view pattern, std::string_view path) {
+    const std::size_t star = pattern.find('*');
+    if (star == std::string_view::npos) return pattern == path;
+    const std::string_view head = pattern.substr(0, star), tail = pattern.substr(star + 1);
+    if (path.size() <= head.size() + tail.size() || !path.starts_with(head) || !path.ends_with(tail))
+        return false;
+    const std::string_view segment = path.substr(head.size(), path.size() - head.size() - tail.size());
+    return segment.find('/') == std::string_view::npos;
+}
+
 Response not_found() { return Response::error(404, "Not Found"); }
 
 Response call(Context& ctx, const Route& route, const Request& req) {
@@ -125,6 +141,9 @@ std::span<const Route> route_table() { return kRoutes; }
 const Route* find_route(std::span<const Route> table, std::string_view method, std::string_view path) {
     for (const auto& r : table) {
         if (r.match == Match::exact && r.method == method && r.path == path) return &r;
+    }
+    for (const auto& r : table) {
+        if (r.match == Match::pattern && r.method == method && pattern_matches(r.path, path)) return &r;
     }
     for (const auto& r : table) {
         if (r.match == Match::prefix && r.method == method && path.starts_with(r.path)) return &r;

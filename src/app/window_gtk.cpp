@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/gtk_session.hpp"
+#include "app/page_bridge_gtk.hpp"
 #include "app/platform.hpp"
 #include "app/window.hpp"
 
@@ -133,6 +134,7 @@ MainWindow create_main_window(const std::string& url, const std::filesystem::pat
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state);
     g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
+    attach_page_bridge(WEBKIT_WEB_VIEW(view));
 
     gtk_container_add(GTK_CONTAINER(window), view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());

@@ -23,7 +23,7 @@ using cq::test::Program;
 namespace fs = std::filesystem;
 
 constexpr const char* expected_title =
-    "Copperquill \u2014 Professional Windows GST Invoicing & Billing Software (v1.1.0)";
+    "Copperquill \u2014 Professional GST Invoicing & Billing Software for Linux (v1.1.0)";
 
 // A plain X client of the private display.
 class XClient {

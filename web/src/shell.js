@@ -33,6 +33,8 @@ let newCompanyDraft = null;
 let settingsFormEdits = 0;
 
 const ENGINE_LABEL = 'C++ Engine';
+// The operating system the program runs on, as the server names it.
+let platformName = 'Desktop';
 
 const INDIAN_STATES = [
   'Andaman and Nicobar ( 35 )',
@@ -73,6 +75,31 @@ const INDIAN_STATES = [
   'Uttarakhand ( 05 )',
   'West Bengal ( 19 )',
 ];
+
+// Union territories without a legislature, where the state share of GST is UTGST.
+const UNION_TERRITORY_CODES = ['04', '26', '31', '35', '38'];
+
+// The GST unit list (UQC): code and name. Lines carry the code.
+const GST_UNITS = [
+  ['BAG', 'Bags'], ['BAL', 'Bale'], ['BDL', 'Bundles'], ['BKL', 'Buckles'], ['BOU', 'Billion of Units'],
+  ['BOX', 'Box'], ['BTL', 'Bottles'], ['BUN', 'Bunches'], ['CAN', 'Cans'], ['CBM', 'Cubic Meters'],
+  ['CCM', 'Cubic Centimeters'], ['CMS', 'Centimeters'], ['CTN', 'Cartons'], ['DOZ', 'Dozens'], ['DRM', 'Drums'],
+  ['GGK', 'Great Gross'], ['GMS', 'Grammes'], ['GRS', 'Gross'], ['GYD', 'Gross Yards'], ['KGS', 'Kilograms'],
+  ['KLR', 'Kilolitre'], ['KME', 'Kilometre'], ['LTR', 'Litre'], ['MLT', 'Millilitre'], ['MTR', 'Meters'],
+  ['MTS', 'Metric Ton'], ['NOS', 'Numbers'], ['OTH', 'Others'], ['PAC', 'Packs'], ['PCS', 'Pieces'],
+  ['PRS', 'Pairs'], ['QTL', 'Quintal'], ['ROL', 'Rolls'], ['SET', 'Sets'], ['SQF', 'Square Feet'],
+  ['SQM', 'Square Meters'], ['SQY', 'Square Yards'], ['TBS', 'Tablets'], ['TGM', 'Ten Gross'],
+  ['THD', 'Thousands'], ['TON', 'Tonnes'], ['TUB', 'Tubes'], ['UGS', 'US Gallons'], ['UNT', 'Units'],
+  ['YDS', 'Yards'],
+];
+// Unit texts stored before the list was followed, and the code each stands for.
+const LEGACY_UNITS = { QNT: 'QTL', QUINTAL: 'QTL', KG: 'KGS', LTRS: 'LTR', PC: 'PCS', NO: 'NOS' };
+
+// The GST unit code of a stored unit text (unknown texts are kept as they are).
+function gstUnitCode(uom) {
+  const text = String(uom || '').trim().toUpperCase();
+  return LEGACY_UNITS[text] || text;
+}
 
 const GST_MODULES = [
   { id: 'sale_invoice', name: 'Sale Invoice', bg: '#0F5092', accent: '#0F5092', icon: 'fa-solid fa-file-invoice' },
@@ -317,6 +344,20 @@ function loadAllData() {
   ]);
 }
 
+// Names the platform in the texts that mention it (.platform-name) and the page title.
+async function loadPlatformName() {
+  try {
+    const data = await apiRequest('/api/platform');
+    if (!data.platform) return;
+    platformName = data.platform;
+  } catch (e) {
+    console.error('Failed to load the platform name:', e);
+    return;
+  }
+  document.querySelectorAll('.platform-name').forEach((el) => { el.textContent = platformName; });
+  document.title = `Copperquill — GST Billing Software for ${platformName}`;
+}
+
 function refreshCurrentView() {
   loadCompanies();
   loadAllData();
@@ -331,9 +372,7 @@ function showView(viewId) {
   const target = document.getElementById(viewId);
   if (target) target.style.display = 'block';
 
-  document.querySelectorAll('.nav-item').forEach((item) => {
-    item.classList.toggle('active', !!item.dataset.view && item.dataset.view === viewId);
-  });
+  highlightNavigation(viewId);
 
   const entry = VIEW_TABLE[viewId];
   setText('page-title', entry ? entry.title : 'Copperquill');
@@ -341,6 +380,18 @@ function showView(viewId) {
   if (content) content.scrollTop = 0;
 
   if (entry) entry.loaders.forEach((loader) => runScreenHook(loader));
+}
+
+// Marks the sidebar entry and module pill of what is shown: for the editor the
+// entry of the document type being edited (data-doc-types), else the view's own.
+function highlightNavigation(viewId) {
+  const typeSelect = document.getElementById('doc_type');
+  const type = viewId === 'create-doc-view' && typeSelect ? typeSelect.value : '';
+  document.querySelectorAll('.nav-item, .module-pill').forEach((item) => {
+    const types = (item.dataset.docTypes || '').split(' ').filter(Boolean);
+    const active = types.length ? types.includes(type) : !!item.dataset.view && item.dataset.view === viewId;
+    item.classList.toggle('active', active);
+  });
 }
 
 function populateStateDropdowns() {
@@ -430,6 +481,7 @@ document.addEventListener('change', countSettingsFormEdit, true);
 document.addEventListener('DOMContentLoaded', () => {
   populateStateDropdowns();
   renderModulesGrid();
+  loadPlatformName();
   loadCompanies();
   loadAllData();
   runScreenHook('initSyncAndNetwork');
