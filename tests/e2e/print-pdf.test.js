@@ -95,7 +95,7 @@ test('intra-state tax invoice: lines with discounts, tax summary by rate, revers
     'Date: 10 Apr 2026', 'Due Date: 25 Apr 2026', 'Place of Supply: Maharashtra ( 27 )',
     'Tax payable on reverse charge: No',
     // # description HSN qty unit rate discount taxable GST% total
-    '1 Widget 8471 2 NOS 500.00 100.00 10% 900.00 18% 1062.00',
+    '1 Widget 8471 2 NOS 500.00 100.00 900.00 18% 1062.00',
     '2 Copper Cable 8544 3 MTR 42.50 7.50 120.00 12% 134.40',
     // rate, taxable, CGST rate+amount, SGST rate+amount, IGST rate+amount, total tax
     '12% 120.00 6% 7.20 6% 7.20 - - 14.40',

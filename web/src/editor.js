@@ -187,15 +187,7 @@ function onDocTypeChange() {
   setText('lbl-party-name', supplierSide ? 'Supplier / Vendor Name *' : 'Customer / Party Name *');
   setText('lbl-party-gstin', supplierSide ? 'Supplier GSTIN' : 'Customer GSTIN');
 
-  const parties = supplierSide ? suppliersList : customersList;
-  const placeholder = supplierSide ? '-- Select Existing Supplier --' : '-- Select Existing Customer --';
-  const select = document.getElementById('party_select');
-  if (select) {
-    select.innerHTML = `<option value="">${placeholder}</option>` + parties.map((p) =>
-      `<option value="${escapeHtml(p.id)}">${escapeHtml(p.name)} (${escapeHtml(p.gstin || 'Unregistered')})</option>`,
-    ).join('');
-    select.value = '';
-  }
+  fillPartySelect();
 
   const note = NOTE_TYPES.includes(type);
   const challan = CHALLAN_TYPES.includes(type);
@@ -210,6 +202,19 @@ function onDocTypeChange() {
   showElement('grp-due-date', !payment);
   showElement('grp-address-dispatch', !payment);
   refreshProductSuggestions();
+}
+
+// The party drop-down lists the customers, or the suppliers on a purchase-side document.
+function fillPartySelect() {
+  const supplierSide = isSupplierSide(fieldValue('doc_type'));
+  const parties = supplierSide ? suppliersList : customersList;
+  const placeholder = supplierSide ? '-- Select Existing Supplier --' : '-- Select Existing Customer --';
+  const select = document.getElementById('party_select');
+  if (!select) return;
+  select.innerHTML = `<option value="">${placeholder}</option>` + parties.map((p) =>
+    `<option value="${escapeHtml(p.id)}">${escapeHtml(p.name)} (${escapeHtml(p.gstin || 'Unregistered')})</option>`,
+  ).join('');
+  select.value = '';
 }
 
 function onPartySelect(partyId) {
@@ -302,6 +307,9 @@ function pickParty(index) {
   const party = partyMatches[index];
   closePartySuggestions();
   if (!party) return;
+  // The lists may have arrived after the drop-down was filled.
+  const select = document.getElementById('party_select');
+  if (select && !Array.from(select.options).some((o) => o.value === party.id)) fillPartySelect();
   setFieldValue('party_select', party.id);
   onPartySelect(party.id);
   if (isDisplayed(document.getElementById('items-section'))) focusLineDescription(0);

@@ -174,16 +174,16 @@ function printItemsTable(doc) {
     <table class="inv-items">
       <thead>
         <tr>
-          <th style="width:26px" class="c">#</th>
+          <th style="width:24px" class="c">#</th>
           <th class="l">Description of Goods / Services</th>
-          <th style="width:62px" class="c">HSN/SAC</th>
-          <th style="width:46px" class="r">Qty</th>
-          <th style="width:40px" class="c">Unit</th>
-          <th style="width:68px" class="r">Rate (₹)</th>
-          <th style="width:66px" class="r">Discount (₹)</th>
-          <th style="width:78px" class="r">Taxable (₹)</th>
+          <th style="width:58px" class="c">HSN/SAC</th>
+          <th style="width:42px" class="r">Qty</th>
+          <th style="width:36px" class="c">Unit</th>
+          <th style="width:64px" class="r">Rate (₹)</th>
+          <th style="width:84px" class="r">Discount (₹)</th>
+          <th style="width:76px" class="r">Taxable (₹)</th>
           <th style="width:40px" class="c">GST%</th>
-          <th style="width:84px" class="r">Total (₹)</th>
+          <th style="width:76px" class="r">Total (₹)</th>
         </tr>
       </thead>
       <tbody>${rows}</tbody>
