@@ -2,14 +2,16 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "app/page_bridge.hpp"
-#include "app/platform.hpp"
-#include "store/json_write.hpp"
 
 namespace cq::window {
 
@@ -17,10 +19,9 @@ namespace {
 
 // Calls a global function of the page with one string argument.
 void call_page(WebKitWebView* view, const char* function, const std::string& argument) {
-    std::string script = function;
-    script += '(';
-    write_json_string(script, argument);
-    script += ");";
+    const std::string script = std::string(function) + '(' +
+                               nlohmann::json(argument).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                               ");";
     webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -45,9 +46,15 @@ void on_print_finished(WebKitPrintOperation* operation, gpointer data) {
     g_object_unref(operation);
 }
 
+// The user's home folder: $HOME as it is now, else the account's.
+std::filesystem::path home_folder() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr && *home != '\0' ? std::filesystem::path(home) : std::filesystem::path(g_get_home_dir());
+}
+
 // Prints the page to a PDF file on A4 with the "Print to File" printer.
 void save_pdf(WebKitWebView* view, const std::string& name) {
-    const std::filesystem::path folder = pdf_folder(platform::home_dir());
+    const std::filesystem::path folder = pdf_folder(home_folder());
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
@@ -81,8 +88,16 @@ void save_pdf(WebKitWebView* view, const std::string& name) {
     webkit_print_operation_print(operation);
 }
 
+struct Bridge {
+    WebKitWebView* view;
+    OpenExternal open_external;
+};
+
+void delete_bridge(gpointer data, GClosure*) { delete static_cast<Bridge*>(data); }
+
 void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    auto* view = static_cast<WebKitWebView*>(data);
+    auto* bridge = static_cast<Bridge*>(data);
+    WebKitWebView* view = bridge->view;
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     gchar* text = jsc_value_to_string(value);
@@ -94,20 +109,22 @@ void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
             save_pdf(view, message->argument);
             break;
         case PageAction::open_folder:
-            platform::open_in_browser(pdf_folder(platform::home_dir()).string());
+            if (bridge->open_external) bridge->open_external(pdf_folder(home_folder()).string());
             break;
         case PageAction::open_external:
-            if (external_address_allowed(message->argument)) platform::open_in_browser(message->argument);
+            if (bridge->open_external && external_address_allowed(message->argument))
+                bridge->open_external(message->argument);
             break;
     }
 }
 
 }  // namespace
 
-void attach_page_bridge(WebKitWebView* view) {
+void attach_page_bridge(WebKitWebView* view, OpenExternal open_external) {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
     const std::string signal = std::string("script-message-received::") + page_bridge_name;
-    g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_page_message), view);
+    g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_page_message),
+                          new Bridge{view, std::move(open_external)}, delete_bridge, GConnectFlags{});
     webkit_user_content_manager_register_script_message_handler(manager, page_bridge_name);
 }
 

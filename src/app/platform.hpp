@@ -13,9 +13,6 @@
 
 namespace cq::platform {
 
-// The name of the operating system, as the program shows it to the user ("Linux").
-std::string_view name();
-
 // An environment variable; nullopt when unset or not valid UTF-8 (an empty
 // value counts as set).
 std::optional<std::string> env(const char* name);

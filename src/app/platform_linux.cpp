@@ -155,8 +155,6 @@ bool spawn_detached(const std::vector<std::string>& argv) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string_view name() { return "Linux"; }
-
 bool open_in_browser(const std::string& url) { return spawn_detached({"xdg-open", url}); }
 
 }  // namespace cq::platform

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/platform.hpp"
+#include "app/platform_name.hpp"
 #include "updater/updater_status.hpp"
 
 namespace cq::window {
@@ -15,7 +15,7 @@ namespace cq::window {
 // "Copperquill — Professional GST Invoicing & Billing Software for Linux (v1.1.0)".
 inline std::string title() {
     return std::string("Copperquill \u2014 Professional GST Invoicing & Billing Software for ") +
-           std::string(platform::name()) + " (v" + kAppVersion + ")";
+           std::string(platform::name) + " (v" + kAppVersion + ")";
 }
 inline constexpr int initial_width = 1280;  // logical pixels
 inline constexpr int initial_height = 840;
