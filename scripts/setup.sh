@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
-# Shared by run.sh and test.sh: installs what the build needs on Debian 12
-# (only the packages that are missing), the front end's npm packages when
-# there is a package.json, then configures and builds into build/.
+# Shared by run.sh and test.sh (sourced): installs the missing Debian 12
+# packages of a purpose, the front end's npm packages, and configures and
+# builds into build/.
+#   run   what building and running the program needs
+#   test  that plus the test tools (browser tests, sanitizers, benchmark)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
-DEBIAN_PACKAGES=(build-essential cmake pkg-config libcpp-httplib-dev nlohmann-json3-dev
-  libcurl4-openssl-dev libssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev libgtest-dev ccache
-  nodejs npm chromium xvfb xauth poppler-utils
-  libqrencode-dev libxlsxwriter-dev zbar-tools
-  clang libclang-rt-14-dev libsimdjson-dev wrk)
+# The compiler and build tools, the libraries the program links (their -dev
+# packages bring the GTK and WebKitGTK runtime along), and Node.js for the
+# npm packages the page carries (icon set, type). ccache only speeds rebuilds.
+RUN_PACKAGES=(build-essential cmake pkg-config ccache
+  libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libqrencode-dev libxlsxwriter-dev
+  nodejs npm)
+# GoogleTest; the browser tests' Chromium, X server and PDF/QR readers; clang
+# and its sanitizer runtimes; the benchmark's JSON reader and load generator.
+TEST_PACKAGES=(libgtest-dev
+  chromium xvfb xauth poppler-utils zbar-tools
+  clang libclang-rt-14-dev
+  libsimdjson-dev wrk)
 
-install_debian_packages() {
+install_debian_packages() {  # <package...>
   local missing=()
-  for p in "${DEBIAN_PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg -s "$p" >/dev/null 2>&1 && continue
     # A Node.js from elsewhere (e.g. NodeSource, which bundles npm) serves as well.
     case "$p" in
@@ -32,20 +42,24 @@ install_debian_packages() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-install_npm_packages() {
-  [ -f "$ROOT/package.json" ] || return 0
-  if [ -f "$ROOT/package-lock.json" ]; then
-    (cd "$ROOT" && npm ci --no-audit --no-fund)
+# The packages of package-lock.json, unless node_modules already holds them;
+# `--omit=dev` leaves out the test-only ones (the browser driver).
+install_npm_packages() {  # [--omit=dev]
+  (cd "$ROOT" && npm ls --all "$@" >/dev/null 2>&1) && return 0
+  (cd "$ROOT" && npm ci --no-audit --no-fund "$@")
+}
+
+# Configures build/ (the given options first: a folder configured before
+# keeps its other settings) and builds the given targets, or all.
+configure_and_build() {  # [cmake -D options...] [-- target...]
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  targets=("$@")
+  cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${options[@]}"
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}" --target "${targets[@]}"
   else
-    (cd "$ROOT" && npm install --no-audit --no-fund)
+    cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}"
   fi
 }
-
-build() {
-  cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
-  cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}"
-}
-
-install_debian_packages
-install_npm_packages
-build

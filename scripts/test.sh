@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, runs every test suite and the browser
-# tests, then the sanitizer builds, fuzzing and the benchmark smoke run.
+# Installs what is missing for building and testing, builds everything, runs
+# every test suite and the browser tests, then the sanitizer builds, fuzzing
+# and the benchmark smoke run.
 # COPPERQUILL_SANITIZERS=0 skips that last part for a quick local run.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/setup.sh"
+install_debian_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+install_npm_packages
+configure_and_build -DCOPPERQUILL_TESTS=ON
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"${JOBS:-$(nproc)}"
 if [ -f "$ROOT/tests/e2e/run.sh" ]; then
   bash "$ROOT/tests/e2e/run.sh"

@@ -31,7 +31,7 @@ Response handle_save_company(AppState& state, const Request& req) {
             d.active_company_id = company.id;
         }
     });
-    state.store.save();
+    (void)state.store.save();
     return json_answer(company);
 }
 
@@ -52,7 +52,7 @@ Response handle_switch_company(AppState& state, const Request& req) {
         d.profile = *it;
         d.active_company_id = body.company_id;
     });
-    state.store.save();
+    (void)state.store.save();
     return Response::success();
 }
 
@@ -69,7 +69,7 @@ Response handle_save_profile(AppState& state, const Request& req) {
         d.profile = profile;
         replace_or_append(d.companies, profile);
     });
-    state.store.save();
+    (void)state.store.save();
     return Response::success();
 }
 

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "api/query_params.hpp"
 #include "api/record_ops.hpp"
 #include "gst_engine/doc_types.hpp"
 #include "gst_engine/numbering.hpp"
 #include "gst_engine/tax.hpp"
 #include "store/clock.hpp"
+#include "store/document_query.hpp"
 
 namespace cq {
 namespace {
@@ -99,6 +101,53 @@ void store_document(AppData& data, Document& doc, bool is_new) {
     replace_or_append(data.documents, doc);
 }
 
+constexpr std::size_t kMaxPageSize = 1000;
+
+// A whole number from 0 to `max` written in decimal digits only.
+std::size_t whole_number_param(const Request& req, std::string_view name, std::size_t fallback, std::size_t max) {
+    const std::optional<std::string> text = query_param(req.query, name);
+    if (!text) return fallback;
+    std::size_t value = 0;
+    bool valid = !text->empty() && text->size() <= 9;
+    for (char c : *text) {
+        valid = valid && c >= '0' && c <= '9';
+        if (valid) value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (!valid || value > max)
+        throw HttpError(400, std::string(name) + " must be a whole number from 0 to " + std::to_string(max));
+    return value;
+}
+
+std::string date_param(const Request& req, std::string_view name) {
+    std::string date = query_param(req.query, name).value_or("");
+    if (!date.empty() && date_key(date) == 0)
+        throw HttpError(400, std::string(name) + " must be a date written YYYY-MM-DD");
+    return date;
+}
+
+DocumentQuery page_query(const Request& req) {
+    DocumentQuery q;
+    q.limit = whole_number_param(req, "limit", 0, kMaxPageSize);
+    q.offset = whole_number_param(req, "offset", 0, 999'999'999);
+    q.text = query_param(req.query, "q").value_or("");
+    q.type = query_param(req.query, "type").value_or("");
+    q.status = query_param(req.query, "status").value_or("");
+    q.from = date_param(req, "from");
+    q.to = date_param(req, "to");
+    const std::string sort = query_param(req.query, "sort").value_or("newest");
+    if (sort != "newest" && sort != "oldest") throw HttpError(400, "sort must be newest or oldest");
+    q.newest_first = sort == "newest";
+    return q;
+}
+
+// One page of the active company's documents (see document_query.hpp).
+Response list_page(AppState& state, const Request& req) {
+    const DocumentQuery query = page_query(req);
+    std::string body = state.store.read_indexed(
+        [&](const AppData&, const DocumentIndex& index) { return document_page_json(run_document_query(index, query)); });
+    return Response::json(std::move(body));
+}
+
 }  // namespace
 
 std::optional<std::string_view> query_type(std::string_view query) {
@@ -113,6 +162,7 @@ std::optional<std::string_view> query_type(std::string_view query) {
 }
 
 Response handle_list_documents(AppState& state, const Request& req) {
+    if (query_param(req.query, "limit")) return list_page(state, req);
     const std::string_view type = query_type(req.query).value_or("");
     std::string body = state.store.read([&](const AppData& d) {
         std::string out;
@@ -153,7 +203,7 @@ Response handle_save_document(AppState& state, const Request& req) {
     compute_or_refuse(doc, active_profile(state));
 
     state.store.write([&](AppData& d) { store_document(d, doc, is_new); });
-    state.store.save();  // a failed save is not reported; the change stands in memory
+    (void)state.store.save();  // a failure is kept in the save status and told by the header
     return Response::json(to_json(doc));
 }
 
@@ -162,7 +212,7 @@ Response handle_delete_document(AppState& state, const Request& req) {
     state.store.write([&](AppData& d) {
         std::erase_if(d.documents, [&](const Document& doc) { return doc.id == id; });
     });
-    state.store.save();
+    (void)state.store.save();
     return Response::success();
 }
 

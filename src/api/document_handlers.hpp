@@ -12,6 +12,13 @@
 namespace cq {
 
 // GET /api/documents[?type=<id>]: every document, oldest first, optionally of one type.
+// With limit=N (0 to 1000) one page of the active company's documents instead
+// (a document without company_id belongs to the active company), filtered by
+// the optional offset, q (number, party name or GSTIN, ASCII case ignored),
+// type, status, from and to (inclusive YYYY-MM-DD) and ordered by sort=newest
+// (default) or oldest date, ties in creation order:
+// {"total":N,"totals":{"taxable","tax","grand_total"},"items":[summaries]};
+// the totals are of every matching document that is not cancelled.
 Response handle_list_documents(AppState& state, const Request& req);
 // GET /api/documents/<id>
 Response handle_get_document(AppState& state, const Request& req);

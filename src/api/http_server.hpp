@@ -7,9 +7,19 @@
 //    (blocks DNS-rebinding pages), else 403;
 //  * a POST or DELETE carrying an Origin header must come from one of those
 //    origins (blocks cross-site form posts), else 403;
-//  * request bodies are capped (413).
+//  * a request the browser marks "Sec-Fetch-Site: cross-site" (an image,
+//    script or form of another site) is refused with 403, whatever its method;
+//  * request bodies are capped (413), two different Content-Length headers
+//    are refused (400) and the connection closed.
+//
+// Connections cannot hold the server: the request line and headers must
+// arrive within a deadline and a body at a minimum rate, else the connection
+// is closed; at most `max_connections` connections are served at once, up to
+// `max_waiting` more wait for a free thread, and any beyond get 503 at once.
+// The accepting thread never serves a connection itself.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -23,6 +33,12 @@ namespace cq {
 struct ServerLimits {
     std::size_t max_body = std::size_t{512} << 20;  // bytes
     int keep_alive_seconds = 5;                      // idle time before a kept connection closes
+    // From the start of a request to the end of its headers; also the grace
+    // period of a body, and the longest wait for one write to proceed.
+    std::chrono::milliseconds header_timeout{10000};
+    std::size_t min_body_rate = 64 * 1024;  // bytes per second a body keeps up after the grace
+    int max_connections = 64;               // connections served at once (one thread each)
+    int max_waiting = 64;                   // accepted connections waiting for a thread
 };
 
 class HttpServer {

@@ -61,6 +61,18 @@ Response Response::image_asset(std::string_view content_type, std::string body) 
     return framed(200, content_type, "public, max-age=86400", std::move(body));
 }
 
+Response Response::attachment(std::string_view content_type, std::string_view file_name, std::string body) {
+    std::string name(file_name);
+    for (char& c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '.' || c == '_' || c == '-';
+        if (!plain) c = '_';
+    }
+    Response r = framed(200, content_type, "no-cache", std::move(body));
+    r.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
+    return r;
+}
+
 Response Response::drawn_image(std::string_view content_type, std::string body) {
     return framed(200, content_type, "no-cache", std::move(body));
 }

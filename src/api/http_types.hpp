@@ -35,6 +35,9 @@ struct Response {
     static Response image_asset(std::string_view content_type, std::string body);
     // A picture drawn from the store (not cached: the data behind it changes).
     static Response drawn_image(std::string_view content_type, std::string body);
+    // A file to save: Content-Disposition "attachment" with the file name
+    // (characters other than A-Z a-z 0-9 . _ - become "_"), no-cache.
+    static Response attachment(std::string_view content_type, std::string_view file_name, std::string body);
 };
 
 // A handler's expected failure: answered as the JSON error body with its status.

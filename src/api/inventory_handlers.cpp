@@ -31,7 +31,7 @@ Response handle_adjust_stock(AppState& state, const Request& req) {
         d.stock_adjustments.insert(d.stock_adjustments.begin(), entry);
         return *it;
     });
-    state.store.save();
+    (void)state.store.save();
     if (!adjusted) throw HttpError(404, "Product not found");
     return json_answer(*adjusted);
 }

@@ -39,7 +39,7 @@ Response save_record(AppState& state, const Request& req, const MasterKind<R>& k
         if constexpr (OwnedRecord<R>) fill_owner(record, d);
         replace_or_append(d.*kind.list, record);
     });
-    state.store.save();
+    (void)state.store.save();
     return json_answer(record);
 }
 
@@ -53,7 +53,7 @@ Response delete_records(AppState& state, const Request& req, const MasterKind<R>
     }
     const std::string id(path.substr(kind.path.size() + 1));
     state.store.write([&](AppData& d) { std::erase_if(d.*kind.list, [&](const R& r) { return r.id == id; }); });
-    state.store.save();
+    (void)state.store.save();
     return Response::success();
 }
 

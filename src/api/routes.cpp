@@ -6,10 +6,14 @@
 #include "api/backup_handlers.hpp"
 #include "api/company_handlers.hpp"
 #include "api/document_handlers.hpp"
+#include "api/export_handlers.hpp"
 #include "api/inventory_handlers.hpp"
 #include "api/master_handlers.hpp"
 #include "api/overview_handler.hpp"
 #include "api/platform_handler.hpp"
+#include "api/report_handlers.hpp"
+#include "api/store_status_handler.hpp"
+#include "api/unit_handler.hpp"
 #include "api/upi_handlers.hpp"
 #include "app/crash_log.hpp"
 #include "app/failure.hpp"
@@ -29,15 +33,19 @@ namespace {
 //               "/api/overview", "/api/products", "/api/companies", "/api/customers",
 //               "/api/suppliers", "/api/documents", "/api/sync/status",
 //               "/api/transporters", "/api/updater/status", "/api/next-invoice-number",
-//               "/api/inventory/adjustments", "/api/platform"
+//               "/api/inventory/adjustments", "/api/store/status", "/api/backups",
+//               the reports "/api/reports/gstr1",
+//               "/api/reports/gstr1/portal", "/api/reports/daybook" and the exports
+//               "/api/export/documents.csv" (.xlsx), "/api/export/daybook.csv" (.xlsx),
+//               "/api/export/gstr1.xlsx", "/api/platform", "/api/units"
 //   GET pattern: "/api/documents/*/upi-qr.svg"
-//   GET prefix: "/api/documents/"
+//   GET prefix: "/api/documents/", "/api/export/gstr1/" (one table as CSV)
 //   POST exact: "/api/profile", "/api/restore", "/api/products", "/api/companies",
 //               "/api/customers", "/api/suppliers", "/api/documents", "/api/calculate",
 //               "/api/transporters", "/api/sync/trigger", "/api/account/login",
 //               "/api/updater/check", "/api/account/update", "/api/account/logout",
 //               "/api/updater/toggle", "/api/updater/install", "/api/companies/switch",
-//               "/api/inventory/adjust", "/api/updater/download"
+//               "/api/inventory/adjust", "/api/updater/download", "/api/backups/restore"
 //   DELETE prefix (tried in this order): "/api/documents/", "/api/customers/",
 //               "/api/suppliers/", "/api/products/", "/api/transporters/"
 const Route kRoutes[] = {
@@ -69,11 +77,28 @@ const Route kRoutes[] = {
     {"GET", "/api/updater/status", Match::exact, &handle_updater_status},
     {"GET", "/api/next-invoice-number", Match::exact, &handle_next_invoice_number},
     {"GET", "/api/inventory/adjustments", Match::exact, &handle_list_adjustments},
+    {"GET", "/api/store/status", Match::exact, &handle_store_status},
+    {"GET", "/api/backups", Match::exact, &handle_list_backups},
+
+    // GET: reports and exports
+    {"GET", "/api/reports/gstr1", Match::exact, &handle_gstr1_report},
+    {"GET", "/api/reports/gstr1/portal", Match::exact, &handle_gstr1_portal},
+    {"GET", "/api/reports/daybook", Match::exact, &handle_daybook},
+    {"GET", "/api/export/documents.csv", Match::exact, &handle_export_documents<ExportFormat::csv>},
+    {"GET", "/api/export/documents.xlsx", Match::exact, &handle_export_documents<ExportFormat::xlsx>},
+    {"GET", "/api/export/daybook.csv", Match::exact, &handle_export_daybook<ExportFormat::csv>},
+    {"GET", "/api/export/daybook.xlsx", Match::exact, &handle_export_daybook<ExportFormat::xlsx>},
+    {"GET", "/api/export/gstr1.xlsx", Match::exact, &handle_export_gstr1_workbook},
+
+    // GET: what the page names and offers (the platform, the GST unit list)
     {"GET", "/api/platform", Match::exact, &handle_platform},
+    {"GET", "/api/units", Match::exact, &handle_list_units},
 
     // GET: a document's payment QR code, then one document ("/api/documents/" + identifier)
     {"GET", "/api/documents/*/upi-qr.svg", Match::pattern, &handle_document_upi_qr},
     {"GET", "/api/documents/", Match::prefix, &handle_get_document},
+    // GET: one GSTR-1 table as CSV ("/api/export/gstr1/" + table id + ".csv")
+    {"GET", "/api/export/gstr1/", Match::prefix, &handle_export_gstr1_table},
 
     // POST: API changes and actions
     {"POST", "/api/profile", Match::exact, &handle_save_profile},
@@ -95,6 +120,7 @@ const Route kRoutes[] = {
     {"POST", "/api/companies/switch", Match::exact, &handle_switch_company},
     {"POST", "/api/inventory/adjust", Match::exact, &handle_adjust_stock},
     {"POST", "/api/updater/download", Match::exact, &handle_updater_download},
+    {"POST", "/api/backups/restore", Match::exact, &handle_restore_backup},
 
     // DELETE: records by identifier
     {"DELETE", "/api/documents/", Match::prefix, &handle_delete_document},
@@ -151,9 +177,9 @@ const Route* find_route(std::span<const Route> table, std::string_view method, s
     return nullptr;
 }
 
-Response dispatch(Context& ctx, const Request& req) { return dispatch(ctx, req, route_table()); }
+namespace {
 
-Response dispatch(Context& ctx, const Request& req, std::span<const Route> table) {
+Response route(Context& ctx, const Request& req, std::span<const Route> table) {
     try {
         const Route* route = find_route(table, req.method, req.path);
         if (route == nullptr) return not_found();
@@ -167,6 +193,18 @@ Response dispatch(Context& ctx, const Request& req, std::span<const Route> table
     } catch (...) {
         return internal_failure(req, std::current_exception());
     }
+}
+
+}  // namespace
+
+Response dispatch(Context& ctx, const Request& req) { return dispatch(ctx, req, route_table()); }
+
+Response dispatch(Context& ctx, const Request& req, std::span<const Route> table) {
+    Response answer = route(ctx, req, table);
+    // Every answer to a change tells whether the store file holds it.
+    if (req.method != "GET" && req.method != "HEAD")
+        answer.headers.emplace_back("X-Store-Saved", ctx.app.store.saved() ? "true" : "false");
+    return answer;
 }
 
 }  // namespace cq

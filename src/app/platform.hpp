@@ -2,10 +2,12 @@
 // to another OS replaces the platform_* and window_* files, not their callers.
 //   platform_linux.cpp         environment, folders, files, locks, processes, time
 //   platform_secret_linux.cpp  secret protection
-//   platform_gtk.cpp           message boxes and the desktop window (GTK + WebKitGTK)
+//   platform_desktop.cpp       message boxes and the desktop window, loading the
+//                              window module (GTK + WebKitGTK, window_module.hpp)
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,8 +62,9 @@ enum class BoxButtons { ok, yes_no };
 bool message_box(const std::string& title, const std::string& text, BoxButtons buttons);
 
 // Runs the desktop window showing `url` until it is closed; ends the process
-// with exit code 0 when the window closes. `log_dir` holds the web view's
-// profile ("EBWebView"). Does not return.
-[[noreturn]] void run_window(const std::string& url, const std::filesystem::path& log_dir);
+// with exit code 0 when the window closes, after `before_exit`. `log_dir`
+// holds the web view's profile ("EBWebView"). Does not return.
+[[noreturn]] void run_window(const std::string& url, const std::filesystem::path& log_dir,
+                             std::function<void()> before_exit);
 
 }  // namespace cq::platform

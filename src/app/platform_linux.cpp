@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -133,6 +134,11 @@ bool spawn_detached(const std::vector<std::string>& argv) {
             ::dup2(null_fd, 2);
         }
         close_from(3, report_fd);
+        // The program blocks its exit signals in every thread; the child
+        // starts with none blocked.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::execvp(args[0], args.data());
         int err = errno;
         [[maybe_unused]] ssize_t n = ::write(report_fd, &err, sizeof err);

@@ -1,8 +1,11 @@
 #include "app/startup.hpp"
 
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,9 +16,11 @@
 #include "app/cli.hpp"
 #include "app/crash_log.hpp"
 #include "app/dirs.hpp"
+#include "app/exit_save.hpp"
 #include "app/failure.hpp"
 #include "app/platform.hpp"
 #include "app/single_instance.hpp"
+#include "store/save_retry.hpp"
 #include "sync/sync_thread.hpp"
 #include "updater/update_thread.hpp"
 
@@ -42,10 +47,57 @@ void log_load_problem(const std::string& line) { write_crash_log(line); }
     std::_Exit(code);
 }
 
+// The signals that ask the program to end. Blocked in every thread (threads
+// inherit the mask from the one that starts them) and taken by one waiting
+// thread, so the exit path runs as ordinary code.
+sigset_t exit_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+// What ending the process involves, whichever way it is asked for: the
+// background retry stops, unsaved changes get their last chance, and the
+// user hears of any that are lost to the store file.
+struct ExitPath {
+    const Store& store;
+    SaveRetry& retry;
+    bool window = false;
+    std::mutex once;
+
+    void run() {
+        once.lock();  // never unlocked: a second caller waits for the process to end
+        retry.stop();
+        if (auto text = save_before_exit(store, log_dir()); text && window)
+            platform::message_box(kUnsavedTitle, *text, platform::BoxButtons::ok);
+        std::fflush(nullptr);
+    }
+};
+
+void start_signal_thread(ExitPath& exit_path) {
+    std::thread([&exit_path] {
+        const sigset_t set = exit_signals();
+        int signal_number = 0;
+        while (sigwait(&set, &signal_number) != 0) {
+        }
+        exit_path.run();
+        // Ended the way the signal would have ended it.
+        ::signal(signal_number, SIG_DFL);
+        const sigset_t set_again = exit_signals();
+        pthread_sigmask(SIG_UNBLOCK, &set_again, nullptr);
+        ::raise(signal_number);
+        std::_Exit(128 + signal_number);
+    }).detach();
+}
+
 }  // namespace
 
 int run_app(int argc, char** argv) {
     install_failure_hook();
+    const sigset_t signals = exit_signals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     const std::vector<std::string> args(argv, argv + argc);
     const CommandLine cl = parse_command_line(args);
@@ -62,6 +114,7 @@ int run_app(int argc, char** argv) {
     if (!instance.first) return report_other_copy(cl.headless, instance.running_port);
 
     const auto store_file = data / kStoreFileName;
+    if (auto problem = unusable_store_file(store_file)) fatal_startup_error(kStorageErrorTitle, *problem);
     // A token in protected form that no longer opens (another user's key, a
     // damaged file) is dropped: the user links the account again. Only a value
     // without the marker is taken as a token kept in the clear by an older store.
@@ -72,11 +125,17 @@ int run_app(int argc, char** argv) {
         return true;
     };
     const SecretCodec codec{platform::protect_secret, read_token};
-    AppData loaded = load_store(store_file, codec, log_load_problem);
+    std::string set_aside_as;
+    AppData loaded = load_store(store_file, codec, log_load_problem, &set_aside_as);
 
     // Shared with every thread until the process ends, so never destroyed.
     auto* state = new AppState(store_file, std::move(loaded), codec);
     state->port = port;
+    state->store.set_event_log(log_load_problem);
+    state->store.set_recovered_from(set_aside_as);
+    auto* retry = new SaveRetry(state->store);
+    auto* exit_path = new ExitPath{state->store, *retry, !cl.headless, {}};
+    start_signal_thread(*exit_path);
     auto* updater = new UpdaterStatus();
     auto* context = new Context{*state, *updater};
 
@@ -93,7 +152,7 @@ int run_app(int argc, char** argv) {
         end_process(1);  // the server only stops when its socket fails
     }
     server_thread.detach();
-    platform::run_window("http://" + address, log_dir());
+    platform::run_window("http://" + address, log_dir(), [exit_path] { exit_path->run(); });
 }
 
 }  // namespace cq

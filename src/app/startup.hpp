@@ -6,6 +6,7 @@
 namespace cq {
 
 inline constexpr const char* kServerStartupErrorTitle = "Copperquill Server Startup Error";
+inline constexpr const char* kStorageErrorTitle = "Copperquill Storage Error";
 
 // Runs the program. Returns (with the exit code) only when no thread was
 // started, i.e. when another copy is already running; otherwise it ends the

@@ -32,10 +32,12 @@ inline constexpr const char* web_view_title = "Copperquill \u2014 Web View Requi
 struct Reports {
     std::function<void(const std::string& text)> crash_log;       // appends one crash-log entry
     std::function<bool(const std::string& url)> open_in_browser;  // the default browser
+    std::function<void()> before_exit;                           // run once the window is closed
 };
 
 // Shows `url` in the window and runs the event loop on the calling thread
-// until the window is closed; then the process ends at once with exit code 0.
+// until the window is closed; then, after `reports.before_exit`, the process
+// ends with exit code 0.
 //  - No display (or no window): crash-log entry and error box "Failed to
 //    create window: " + reason under error_title; exit code 1.
 //  - The web view cannot start: crash-log entry "WebKitGTK initialization

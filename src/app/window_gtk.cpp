@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "app/gtk_session.hpp"
+#include "app/gtk_message_box.hpp"
 #include "app/page_bridge_gtk.hpp"
-#include "app/platform.hpp"
 #include "app/window.hpp"
 
 namespace cq::window {
@@ -134,7 +134,7 @@ MainWindow create_main_window(const std::string& url, const std::filesystem::pat
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state);
     g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
-    attach_page_bridge(WEBKIT_WEB_VIEW(view));
+    attach_page_bridge(WEBKIT_WEB_VIEW(view), state->events.open_external);
 
     gtk_container_add(GTK_CONTAINER(window), view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
@@ -146,8 +146,13 @@ namespace {
 [[noreturn]] void window_failed(const Reports& reports, const std::string& why) {
     const std::string text = "Failed to create window: " + why;
     if (reports.crash_log) reports.crash_log(text);
-    platform::message_box(error_title, text, platform::BoxButtons::ok);
+    gtk_box::message_box(error_title, text, platform::BoxButtons::ok);
     _exit(1);
+}
+
+[[noreturn]] void leave(const Reports& reports) {
+    if (reports.before_exit) reports.before_exit();
+    _exit(0);
 }
 
 struct BrowserOffer {
@@ -169,7 +174,7 @@ gboolean offer_browser(gpointer data) {
         "Details: " + offer->reason + "\n"
         "\n"
         "Would you like to open Copperquill in your default web browser instead?";
-    if (!platform::message_box(web_view_title, text, platform::BoxButtons::yes_no)) _exit(1);
+    if (!gtk_box::message_box(web_view_title, text, platform::BoxButtons::yes_no)) _exit(1);
     gtk_widget_destroy(GTK_WIDGET(offer->window));
     if (offer->reports->open_in_browser) offer->reports->open_in_browser(offer->url);
     // The event loop goes on without a window, so the server keeps serving
@@ -186,15 +191,16 @@ void run(const std::string& url, const std::filesystem::path& log_dir, const Rep
 
     MainWindow main;
     main = create_main_window(url, log_dir, {
-        .close_requested = [] { _exit(0); },
+        .close_requested = [&reports] { leave(reports); },
         .web_view_failed =
             [&](const std::string& reason) {
                 g_idle_add(offer_browser, new BrowserOffer{&reports, url, main.window, reason});
             },
+        .open_external = reports.open_in_browser,
     });
     gtk_widget_show_all(GTK_WIDGET(main.window));
     gtk_main();
-    _exit(0);
+    leave(reports);
 }
 
 }  // namespace cq::window

@@ -1,9 +1,10 @@
 #include "gst_engine/tax.hpp"
 
 #include <array>
-#include <cmath>
 
 #include "gst_engine/amount_words.hpp"
+#include "gst_engine/decimal.hpp"
+#include "gst_engine/gstin.hpp"
 
 namespace cq {
 namespace {
@@ -38,34 +39,40 @@ std::string_view trim_unicode(std::string_view s) {
 }
 
 struct Sums {
-    double taxable = 0, cgst = 0, sgst = 0, igst = 0;
+    Decimal taxable, cgst, sgst, igst;
 };
 
 void compute_line(DocumentItem& line, bool inter_state, Sums& sums) {
-    double gross = line.qty * line.price;
-    if (!(gross > 0)) gross = 0;
-    const double discount =
-        line.discount_type == "percentage" ? line.discount / 100 * gross : line.discount;
-    line.taxable_value = gross - discount;
-    if (!(line.taxable_value > 0)) line.taxable_value = 0;
+    Decimal gross = Decimal::from_double(line.qty) * Decimal::from_double(line.price);
+    if (!gross.is_positive()) gross = Decimal{};
+    const Decimal typed_discount = Decimal::from_double(line.discount);
+    const Decimal discount =
+        line.discount_type == "percentage" ? (typed_discount * gross).hundredth() : typed_discount;
+    Decimal taxable = gross - discount;
+    if (!taxable.is_positive()) taxable = Decimal{};
 
+    const Decimal rate = Decimal::from_double(line.tax_rate);
+    Decimal total;
     if (inter_state) {
+        const Decimal tax = (rate * taxable).hundredth().rounded(2);
         line.igst_rate = line.tax_rate;
-        line.igst_amount = round_paise(line.tax_rate / 100 * line.taxable_value);
+        line.igst_amount = tax.to_double();
         line.cgst_rate = line.cgst_amount = line.sgst_rate = line.sgst_amount = 0;
-        line.total = line.taxable_value + line.igst_amount;
+        total = taxable + tax;
+        sums.igst = sums.igst + tax;
     } else {
-        const double half_rate = line.tax_rate * 0.5;
-        const double tax = round_paise(half_rate / 100 * line.taxable_value);
-        line.cgst_rate = line.sgst_rate = half_rate;
-        line.cgst_amount = line.sgst_amount = tax;
+        const Decimal half_rate = rate * Decimal::from_double(0.5);
+        const Decimal tax = (half_rate * taxable).hundredth().rounded(2);
+        line.cgst_rate = line.sgst_rate = half_rate.to_double();
+        line.cgst_amount = line.sgst_amount = tax.to_double();
         line.igst_rate = line.igst_amount = 0;
-        line.total = line.taxable_value + tax + tax;
+        total = taxable + tax + tax;
+        sums.cgst = sums.cgst + tax;
+        sums.sgst = sums.sgst + tax;
     }
-    sums.taxable += line.taxable_value;
-    sums.cgst += line.cgst_amount;
-    sums.sgst += line.sgst_amount;
-    sums.igst += line.igst_amount;
+    line.taxable_value = taxable.to_double();
+    line.total = total.to_double();
+    sums.taxable = sums.taxable + taxable;
 }
 
 void compute_payment(Document& doc) {
@@ -80,9 +87,9 @@ void compute_payment(Document& doc) {
 
 }  // namespace
 
-double round_whole(double x) { return std::round(x); }
+double round_whole(double x) { return Decimal::from_double(x).rounded(0).to_double(); }
 
-double round_paise(double x) { return round_whole(x * 100) / 100; }
+double round_paise(double x) { return Decimal::from_double(x).rounded(2).to_double(); }
 
 std::string state_code_of(std::string_view text) {
     const std::string_view t = trim_unicode(text);
@@ -95,14 +102,22 @@ std::string state_code_of(std::string_view text) {
     return {};
 }
 
+std::string company_state_code(const Profile& company) {
+    return !company.state_code.empty() ? company.state_code : state_code_of(company.gstin);
+}
+
+std::string place_of_supply_code(const Document& doc) {
+    if (std::string code = state_code_of(doc.place_of_supply); !code.empty()) return code;
+    if (!doc.customer_state_code.empty()) return doc.customer_state_code;
+    const std::string_view gstin = trim_unicode(doc.customer_gstin);
+    if (has_gstin_form(gstin)) return std::string(gstin.substr(0, 2));
+    return {};
+}
+
 bool is_inter_state(const Document& doc, const Profile& company) {
-    const std::string company_code =
-        !company.state_code.empty() ? company.state_code : state_code_of(company.gstin);
-    std::string party_code;
-    if (!doc.customer_state_code.empty()) party_code = doc.customer_state_code;
-    else if (!doc.customer_gstin.empty()) party_code = state_code_of(doc.customer_gstin);
-    else party_code = state_code_of(doc.place_of_supply);
-    return !company_code.empty() && !party_code.empty() && company_code != party_code;
+    const std::string company_code = company_state_code(company);
+    const std::string place_code = place_of_supply_code(doc);
+    return !company_code.empty() && !place_code.empty() && company_code != place_code;
 }
 
 bool is_payment_type(std::string_view doc_type) {
@@ -118,14 +133,19 @@ void calculate(Document& doc, const Profile& company) {
     Sums sums;
     for (DocumentItem& line : doc.items) compute_line(line, inter_state, sums);
 
-    doc.total_taxable = round_paise(sums.taxable);
-    doc.total_cgst = round_paise(sums.cgst);
-    doc.total_sgst = round_paise(sums.sgst);
-    doc.total_igst = round_paise(sums.igst);
-    doc.total_tax = round_paise(sums.sgst + sums.cgst + sums.igst);
-    const double pre_total = doc.total_tax + doc.total_taxable;
-    doc.grand_total = round_whole(pre_total);
-    doc.round_off = round_paise(doc.grand_total - pre_total);
+    // Line taxes are whole paise already; only the taxable sum has more digits.
+    const Decimal total_taxable = sums.taxable.rounded(2);
+    const Decimal total_tax = (sums.sgst + sums.cgst + sums.igst).rounded(2);
+    doc.total_taxable = total_taxable.to_double();
+    doc.total_cgst = sums.cgst.rounded(2).to_double();
+    doc.total_sgst = sums.sgst.rounded(2).to_double();
+    doc.total_igst = sums.igst.rounded(2).to_double();
+    doc.total_tax = total_tax.to_double();
+    // Under reverse charge the recipient pays the tax to the government, not to us.
+    const Decimal pre_total = doc.reverse_charge ? total_taxable : total_tax + total_taxable;
+    const Decimal grand_total = pre_total.rounded(0);
+    doc.grand_total = grand_total.to_double();
+    doc.round_off = (grand_total - pre_total).rounded(2).to_double();
     doc.amount_in_words = amount_in_words(doc.grand_total);
 }
 

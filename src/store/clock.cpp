@@ -39,8 +39,18 @@ std::string local_minute_now() {
     return std::string(buf, std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm));
 }
 
-std::string utc_file_stamp_now() {
-    std::time_t now = std::time(nullptr);
+std::string local_date(std::chrono::system_clock::time_point t) {
+    const std::time_t tt = std::chrono::system_clock::to_time_t(t);
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    char buf[32];
+    return std::string(buf, std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm));
+}
+
+std::string utc_file_stamp_now() { return utc_file_stamp(std::chrono::system_clock::now()); }
+
+std::string utc_file_stamp(std::chrono::system_clock::time_point t) {
+    const std::time_t now = std::chrono::system_clock::to_time_t(t);
     std::tm tm{};
     gmtime_r(&now, &tm);
     char buf[32];

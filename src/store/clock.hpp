@@ -14,7 +14,11 @@ std::string rfc3339_utc_now();
 // Local "%Y-%m-%d %H:%M" (stock ledger dates).
 std::string local_minute_now();
 
+// The local calendar day of `t`: "%Y-%m-%d".
+std::string local_date(std::chrono::system_clock::time_point t);
+
 // Compact UTC stamp for file names: "20260305T083712Z".
 std::string utc_file_stamp_now();
+std::string utc_file_stamp(std::chrono::system_clock::time_point t);
 
 }  // namespace cq

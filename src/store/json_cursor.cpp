@@ -257,7 +257,10 @@ void Cursor::skip_value() {
         case '\0': fail("EOF while parsing a value");
         default:
             if (c == '-' || is_digit(c)) {
-                read_number();
+                // Only its form matters: a skipped number is never converted,
+                // so one too large for a double does not refuse the text.
+                bool integral = false;
+                scan_number(integral);
                 return;
             }
             fail("expected value");

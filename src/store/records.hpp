@@ -11,14 +11,11 @@
 
 #include "store/fields.hpp"
 
-#ifndef COPPERQUILL_CLOUD_DATA_URL
-#define COPPERQUILL_CLOUD_DATA_URL "https://cloud.copperquill.invalid/api/data"
-#endif
-
 namespace cq {
 
 using OptString = std::optional<std::string>;
 
+// From the build's COPPERQUILL_CLOUD_DATA_URL cache variable, the one place it is set.
 inline constexpr const char* kDefaultCloudDataUrl = COPPERQUILL_CLOUD_DATA_URL;
 // The e-mail shown for the local identity when nothing better is known.
 inline constexpr const char* kOfflineEmail = "offline@localhost";

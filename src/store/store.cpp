@@ -1,5 +1,6 @@
 #include "store/store.hpp"
 
+#include "store/backups.hpp"
 #include "store/clock.hpp"
 #include "store/file_sink.hpp"
 
@@ -76,7 +77,7 @@ WriteOptions file_options(const SecretCodec& codec) {
 }  // namespace
 
 Store::Store(fs::path file, AppData data, SecretCodec codec)
-    : file_(std::move(file)), codec_(codec), data_(std::move(data)) {}
+    : file_(std::move(file)), codec_(codec), data_(std::move(data)), index_(data_) {}
 
 std::string Store::file_text() const {
     std::shared_lock lock(mutex_);
@@ -84,11 +85,76 @@ std::string Store::file_text() const {
     return to_json(data_, file_options(codec_));
 }
 
+std::chrono::system_clock::time_point Store::now() const {
+    return now_ ? now_() : std::chrono::system_clock::now();
+}
+
 std::optional<std::string> Store::save() const {
     std::lock_guard saving(save_mutex_);
+    const auto failure = write_file();
+    record(failure, true);
+    return failure;
+}
+
+std::optional<std::string> Store::retry_save() const {
+    std::lock_guard saving(save_mutex_);
+    if (saved_) return std::nullopt;
+    const auto failure = write_file();
+    record(failure, false);
+    return failure;
+}
+
+void Store::record(const std::optional<std::string>& failure, bool change) const {
+    std::string line;
+    {
+        std::lock_guard lock(status_mutex_);
+        if (!failure) {
+            if (!status_.saved)
+                line = "Store saved again; " + std::to_string(status_.unsaved_changes) +
+                       " unsaved change(s) since " + status_.since + " are on disk now.";
+            status_ = SaveStatus{};
+        } else {
+            const bool first = status_.saved;
+            status_.saved = false;
+            status_.error = failure->starts_with("Save failed: ") ? *failure : "Save failed: " + *failure;
+            if (first) status_.since = rfc3339_utc(now());
+            if (change) ++status_.unsaved_changes;
+            if (first)
+                line = status_.error + " (" + file_.string() +
+                       "). Changes are kept in memory and saved again in the background.";
+        }
+        saved_ = status_.saved;
+    }
+    if (!line.empty() && event_log_) event_log_(line);
+}
+
+SaveStatus Store::save_status() const {
+    std::lock_guard lock(status_mutex_);
+    return status_;
+}
+
+std::string Store::recovered_from() const {
+    std::lock_guard lock(status_mutex_);
+    return recovered_from_;
+}
+
+void Store::set_recovered_from(std::string name) {
+    std::lock_guard lock(status_mutex_);
+    recovered_from_ = std::move(name);
+}
+
+// The first save of each local day keeps the file it replaces.
+void Store::keep_daily_backup() const {
+    if (!daily_backups_) return;
+    const std::string today = local_date(now());
+    if (today == backup_day_) return;
+    keep_backup(file_, today, true);
+    backup_day_ = today;
+}
+
+std::optional<std::string> Store::write_file() const {
     std::shared_lock lock(mutex_);
     if (poisoned_) return PoisonedLock().what();
-
 
     std::error_code ignored;
     const fs::path dir = file_.parent_path();
@@ -109,6 +175,7 @@ std::optional<std::string> Store::save() const {
         }
         int rename_err = EACCES;
         if (!read_only_file(file_)) {
+            keep_daily_backup();
             if (ops_.rename(tmp.c_str(), file_.c_str()) == 0) {
                 sync_directory(ops_, dir);
                 return std::nullopt;
@@ -122,6 +189,14 @@ std::optional<std::string> Store::save() const {
         // Once the store file may be partly rewritten, the temporary file
         // stays until the store file is whole again. The same data was just
         // written to it in full, so it cannot fail as JSON half way.
+        // A backup linked to the store file would change with it: keep a copy.
+        if (daily_backups_ && !backup_day_.empty()) {
+            const fs::path linked = backup_folder(file_) / ("data-" + backup_day_ + ".json");
+            if (fs::equivalent(linked, file_, ignored)) {
+                fs::remove(linked, ignored);
+                keep_backup(file_, backup_day_, false);
+            }
+        }
         rewriting_in_place = true;
         FileSink sink(ops_, file_, FileSink::Mode::in_place, size);
         if (const int err = write_store(sink, data_, opt); err != 0) {
@@ -176,8 +251,8 @@ void tidy_loaded_store(AppData& data) {
 namespace {
 
 // Keeps an unusable store file out of the way of the next save.
-void set_aside(const fs::path& file, const std::string& reason, LoadLog log,
-               const std::string& outcome) {
+std::string set_aside(const fs::path& file, const std::string& reason, LoadLog log,
+                      const std::string& outcome) {
     fs::path aside = file.parent_path() / ("data.corrupt-" + utc_file_stamp_now() + ".json");
     for (int n = 1; fs::exists(aside); ++n)
         aside = file.parent_path() /
@@ -191,12 +266,13 @@ void set_aside(const fs::path& file, const std::string& reason, LoadLog log,
             if (log)
                 log("Store file " + file.string() + " could not be read (" + reason +
                     ") and could not be kept aside: " + ec.message());
-            return;
+            return {};
         }
     }
     if (log)
         log("Store file " + file.string() + " could not be read (" + reason + "); kept as " +
             aside.string() + ", " + outcome);
+    return aside.filename().string();
 }
 
 // Reads and decodes one store file; on failure returns nullopt with the reason.
@@ -227,7 +303,20 @@ std::optional<AppData> read_store_file(const fs::path& file, const SecretCodec& 
 
 }  // namespace
 
-AppData load_store(const fs::path& file, const SecretCodec& codec, LoadLog log) {
+std::optional<std::string> unusable_store_file(const fs::path& file) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (ec || !fs::exists(st) || fs::is_regular_file(st)) return std::nullopt;
+    const char* kind = fs::is_directory(st) ? "a folder"
+                       : fs::is_fifo(st)    ? "a FIFO"
+                       : fs::is_block_file(st) || fs::is_character_file(st) ? "a device"
+                       : fs::is_socket(st)  ? "a socket"
+                                            : "not a regular file";
+    return "The store file " + file.string() + " is " + kind +
+           ", not a regular file. Copperquill cannot keep its data there; move it away and start again.";
+}
+
+AppData load_store(const fs::path& file, const SecretCodec& codec, LoadLog log, std::string* set_aside_as) {
     std::error_code ec;
     if (!fs::exists(file, ec) && !ec) {
         AppData fresh = new_store();
@@ -244,9 +333,10 @@ AppData load_store(const fs::path& file, const SecretCodec& codec, LoadLog log) 
         // the complete store in the temporary file.
         std::string ignored;
         data = read_store_file(temp_path_for(file), codec, ignored);
-        set_aside(file, reason, log,
-                  data ? "using the complete copy in " + temp_path_for(file).filename().string()
-                       : std::string("starting with a new store"));
+        std::string aside = set_aside(file, reason, log,
+                                      data ? "using the complete copy in " + temp_path_for(file).filename().string()
+                                           : std::string("starting with a new store"));
+        if (set_aside_as) *set_aside_as = std::move(aside);
         if (!data) return new_store();
     }
     tidy_loaded_store(*data);

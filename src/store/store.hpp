@@ -2,7 +2,9 @@
 // whole after every change.
 //
 // Discipline: change under write(), which releases the lock on return, then
-// call save(). A write() whose function throws anything but a Refusal marks
+// call save(). At the end of every write() the document index (see
+// document_index.hpp) is brought in line with the documents under the same
+// lock, whoever changed them; read_indexed() reads both. A write() whose function throws anything but a Refusal marks
 // the lock broken ("poisoned"): the change may be half done, so from then on
 // read(), write() and save() refuse with "poisoned lock: another task failed
 // inside". A Refusal means "nothing was changed": handlers throw it for
@@ -12,13 +14,18 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
+#include "store/document_index.hpp"
 #include "store/file_sink.hpp"
 #include "store/json_read.hpp"
 #include "store/json_write.hpp"
@@ -36,6 +43,19 @@ struct Refusal : std::runtime_error {
 struct PoisonedLock : std::runtime_error {
     PoisonedLock() : std::runtime_error("poisoned lock: another task failed inside") {}
 };
+
+// Where saves stand. After a failed save the change stays in memory (the
+// answer to it does not change, so a client's retry never duplicates a
+// record); the store then says so here until a later save succeeds.
+struct SaveStatus {
+    bool saved = true;
+    std::string error;                // "Save failed: <reason>" while not saved
+    std::string since;                // RFC 3339 UTC time of the first failed save
+    std::size_t unsaved_changes = 0;  // changes made since the last successful save
+};
+
+// A line for the crash log (the store itself knows nothing of where it goes).
+using LoadLog = void (*)(const std::string& line);
 
 // How the store file keeps the access token: protect for writing, unprotect
 // for reading. Without a protector a non-empty token cannot be saved.
@@ -58,12 +78,27 @@ public:
         return f(static_cast<const AppData&>(data_));
     }
 
+    // f(data, index): the index of the documents as they are.
+    template <class F>
+    auto read_indexed(F&& f) const {
+        std::shared_lock lock(mutex_);
+        if (poisoned_) throw PoisonedLock();
+        return f(static_cast<const AppData&>(data_), static_cast<const DocumentIndex&>(index_));
+    }
+
     template <class F>
     auto write(F&& f) {
         std::unique_lock lock(mutex_);
         if (poisoned_) throw PoisonedLock();
         try {
-            return f(data_);
+            if constexpr (std::is_void_v<decltype(f(data_))>) {
+                f(data_);
+                index_.update(data_);
+            } else {
+                auto result = f(data_);
+                index_.update(data_);
+                return result;
+            }
         } catch (const Refusal&) {
             throw;
         } catch (...) {
@@ -72,7 +107,7 @@ public:
         }
     }
 
-    // Writes the whole store to the file through "<stem>.tmp" (fsync, rename,
+    // Saves after a change. Writes the whole store to the file through "<stem>.tmp" (fsync, rename,
     // fsync of the folder). Returns the failure message, or nullopt on success.
     // A failed save leaves the store file as it was, with two exceptions that
     // both keep a complete copy in "<stem>.tmp" for load_store to recover:
@@ -81,7 +116,30 @@ public:
     // only a failure after that reservation leaves it partly written. A
     // store file without any write permission bit is never replaced
     // ("Save failed: Permission denied").
-    std::optional<std::string> save() const;
+    // The outcome is kept in the save status; the first failure and the
+    // recovery are told to the event log.
+    [[nodiscard]] std::optional<std::string> save() const;
+
+    // Saves again when the last save failed (the background retry and the
+    // exit path); nullopt at once when the store is saved. Not a change: the
+    // count of unsaved changes stays as it is until a save succeeds.
+    [[nodiscard]] std::optional<std::string> retry_save() const;
+
+    SaveStatus save_status() const;
+    bool saved() const { return saved_.load(); }
+
+    // The name a damaged store file was set aside under at start ("" when none).
+    std::string recovered_from() const;
+    void set_recovered_from(std::string name);
+
+    // Where the first failed save and the recovery are logged (start-up: the crash log).
+    void set_event_log(LoadLog log) { event_log_ = log; }
+    // The time source of the save status and the daily backups (tests move it).
+    using Now = std::function<std::chrono::system_clock::time_point()>;
+    void set_clock(Now now) { now_ = std::move(now); }
+    // Whether a save keeps the previous store file as the day's backup (on by
+    // default; tests of other things may turn it off).
+    void set_daily_backups(bool on) { daily_backups_ = on; }
 
     // The store file's text (indented form, token protected).
     std::string file_text() const;
@@ -91,6 +149,11 @@ public:
     void set_file_ops(const FileOps& ops) { ops_ = ops; }  // tests; before any save
 
 private:
+    std::optional<std::string> write_file() const;  // under save_mutex_
+    void keep_daily_backup() const;                 // under save_mutex_
+    void record(const std::optional<std::string>& failure, bool change) const;
+    std::chrono::system_clock::time_point now() const;
+
     std::filesystem::path file_;
     SecretCodec codec_;
     FileOps ops_ = system_file_ops();
@@ -98,17 +161,31 @@ private:
     mutable std::mutex save_mutex_;
     std::atomic<bool> poisoned_{false};
     AppData data_;
+
+    mutable std::mutex status_mutex_;  // guards the save status and the recovery note
+    mutable SaveStatus status_;
+    mutable std::atomic<bool> saved_{true};
+    std::string recovered_from_;
+    LoadLog event_log_ = nullptr;
+    Now now_;
+    bool daily_backups_ = true;
+    mutable std::string backup_day_;  // the local day whose backup is taken; under save_mutex_
+    DocumentIndex index_;  // of data_, guarded by mutex_
 };
 
 // Loads the store file at `file` (never fails): a missing file yields the new
 // store, written at once; an unreadable or undecodable file is renamed aside to
-// "data.corrupt-<UTC timestamp>.json" (reported through `log`) and the complete
-// copy a failed in-place save left in "<stem>.tmp" is used if there is one,
-// else the new store; a decoded store is tidied (placeholder company, sample
-// records, numbering restart).
-using LoadLog = void (*)(const std::string& line);
+// "data.corrupt-<UTC timestamp>.json" (reported through `log`, its file name
+// put in `set_aside_as`) and the complete copy a failed in-place save left in
+// "<stem>.tmp" is used if there is one, else the new store; a decoded store is
+// tidied (placeholder company, sample records, numbering restart).
 AppData load_store(const std::filesystem::path& file, const SecretCodec& codec = {},
-                   LoadLog log = nullptr);
+                   LoadLog log = nullptr, std::string* set_aside_as = nullptr);
+
+// Why the store file cannot be used at all (something other than a regular
+// file is in its place: a folder, a FIFO, a device); nullopt when it is a
+// regular file or missing.
+std::optional<std::string> unusable_store_file(const std::filesystem::path& file);
 
 // The tidy steps applied to a store read at start-up (not to a restore).
 void tidy_loaded_store(AppData& data);

@@ -46,7 +46,14 @@ Json account_json(const UserAccount& a) {
 void apply_account_update(UserAccount& account, const UpdateAccountReq& u) {
     set_if_not_blank(account.email, u.email);
     set_if_not_blank(account.full_name, u.full_name);
+    const std::string old_url = account.cloud_api_url;
     set_if_not_blank(account.cloud_api_url, u.cloud_api_url);
+    if (account.cloud_api_url != old_url) {
+        // The token was issued by the old cloud and never goes to another:
+        // the account is unlinked and logs in again.
+        account.auth_token.clear();
+        account.is_logged_in = false;
+    }
     if (u.auto_sync) account.auto_sync = *u.auto_sync;
     if (u.sync_enabled) account.sync_enabled = *u.sync_enabled;
 }

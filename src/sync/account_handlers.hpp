@@ -40,7 +40,8 @@ struct UpdateAccountReq {
 };
 
 // Applies an update to the account: texts trimmed and kept only when not
-// blank, switches as given, absent fields untouched.
+// blank, switches as given, absent fields untouched. A new cloud address
+// clears the token and the linked state.
 void apply_account_update(UserAccount& account, const UpdateAccountReq& update);
 
 // GET /api/account

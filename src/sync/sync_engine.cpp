@@ -58,17 +58,31 @@ struct Pusher {
         return net::post_json(snap.cloud_url, body, headers, settings.push_timeout_ms).ok();
     }
 
-    template <class R, class Map>
-    int push_all(std::string_view table, const std::vector<R>& records, Map&& to_data,
-                 Accepted<R>& accepted, int& pushed) const {
+    // Sends each record with `send`, which says whether the cloud took all of it.
+    template <class R, class Send>
+    int push_all(const std::vector<R>& records, Send&& send, Accepted<R>& accepted, int& pushed) const {
         int count = 0;
         for (const R& r : records) {
             ++pushed;
-            if (!post(table, to_data(r, snap.account_id))) continue;
+            if (!send(r)) continue;
             accepted[r.id].push_back(&r);
             ++count;
         }
         return count;
+    }
+
+    template <class R, class Map>
+    int push_all(std::string_view table, const std::vector<R>& records, Map&& to_data,
+                 Accepted<R>& accepted, int& pushed) const {
+        return push_all(records, [&](const R& r) { return post(table, to_data(r, snap.account_id)); },
+                        accepted, pushed);
+    }
+
+    // A document and then its lines; it counts as sent only when both were taken,
+    // so a document whose lines were refused stays pending and goes again.
+    bool post_document(const Document& doc) const {
+        if (!post("invoices", cloud::invoice_data(doc, snap.account_id))) return false;
+        return doc.items.empty() || post("invoice_items", cloud::invoice_items_data(doc));
     }
 };
 
@@ -116,7 +130,9 @@ SyncResult run_locked(AppState& state) {
     }
 
     const SyncSettings& settings = state.sync.settings;
-    if (!probe_cloud(settings, snap.cloud_url, snap.token)) {
+    const bool reached = probe_cloud(settings, snap.cloud_url, snap.token);
+    state.sync.record_probe(reached);
+    if (!reached) {
         result.message = kRunOfflineMessage;
         return result;
     }
@@ -133,14 +149,9 @@ SyncResult run_locked(AppState& state) {
         pusher.push_all("suppliers", snap.suppliers, cloud::party_data, suppliers, result.pushed);
     result.synced_products =
         pusher.push_all("products", snap.products, cloud::product_data, products, result.pushed);
-    result.synced_documents =
-        pusher.push_all("invoices", snap.documents, cloud::invoice_data, documents, result.pushed);
-
-    // Lines follow their accepted document; their outcome changes nothing.
-    for (const Document& doc : snap.documents) {
-        if (doc.items.empty() || !documents.contains(doc.id)) continue;
-        (void)pusher.post("invoice_items", cloud::invoice_items_data(doc));
-    }
+    result.synced_documents = pusher.push_all(
+        snap.documents, [&](const Document& doc) { return pusher.post_document(doc); }, documents,
+        result.pushed);
 
     try {
         state.store.write([&](AppData& d) {
@@ -179,6 +190,20 @@ bool probe_cloud(const SyncSettings& settings, const std::string& cloud_url,
     const std::string& url = use_cloud ? cloud_url : settings.probe_url;
     const net::Headers headers = cloud_headers(use_cloud ? auth_token : std::string());
     return net::get(url, headers, settings.probe_timeout_ms, false).transport_ok;
+}
+
+void probe_online(AppState& state) {
+    std::string url, token;
+    try {
+        state.store.read([&](const AppData& d) {
+            url = d.user_account.cloud_api_url;
+            token = d.user_account.auth_token;
+        });
+    } catch (const PoisonedLock&) {
+        state.sync.record_probe(false);
+        return;
+    }
+    state.sync.record_probe(probe_cloud(state.sync.settings, url, token));
 }
 
 SyncResult run_sync(AppState& state) {
@@ -226,7 +251,7 @@ nlohmann::ordered_json sync_result_json(const SyncResult& r) {
 
 Response handle_sync_status(AppState& state, const Request&) {
     struct Copy {
-        std::string user_id, user_email, user_name, cloud_url, token;
+        std::string user_id, user_email, user_name, cloud_url;
         bool sync_enabled = true, auto_sync = true, is_logged_in = false;
         std::size_t pending = 0;
         OptString last_synced_at;
@@ -234,22 +259,26 @@ Response handle_sync_status(AppState& state, const Request&) {
     try {
         state.store.read([&](const AppData& d) {
             const UserAccount& a = d.user_account;
-            c = Copy{a.id,        a.email,         a.full_name, a.cloud_api_url,
-                     a.auth_token, a.sync_enabled, a.auto_sync, a.is_logged_in,
-                     pending_count(d), a.last_synced_at};
+            c = Copy{a.id,           a.email,        a.full_name,      a.cloud_api_url, a.sync_enabled,
+                     a.auto_sync,    a.is_logged_in, pending_count(d), a.last_synced_at};
         });
     } catch (const PoisonedLock&) {
-        c = Copy{"usr_local", kOfflineEmail, "Local Account", kDefaultCloudDataUrl, "",
-                 true,        true,          false,           0,                    std::nullopt};
+        c = Copy{"usr_local", kOfflineEmail, "Local Account", kDefaultCloudDataUrl, true, true, false, 0,
+                 std::nullopt};
     }
-    const bool online = probe_cloud(state.sync.settings, c.cloud_url, c.token);
-
-    bool running = false;
+    bool online = false, running = false;
     Json last = nullptr;
     {
-        std::lock_guard lock(state.sync.mutex);
-        running = state.sync.running;
-        if (state.sync.last_result) last = sync_result_json(*state.sync.last_result);
+        SyncState& sync = state.sync;
+        std::lock_guard lock(sync.mutex);
+        online = sync.online;
+        running = sync.running;
+        if (sync.last_result) last = sync_result_json(*sync.last_result);
+        if (!sync.probed_at ||
+            std::chrono::steady_clock::now() - *sync.probed_at >= sync.settings.probe_max_age) {
+            sync.probe_wanted = true;
+            sync.wake.notify_all();
+        }
     }
     Json status{{"is_online", online},
                 {"user_id", c.user_id},

@@ -1,6 +1,7 @@
 // The sync engine: pushes the records not yet in the cloud (customers,
 // suppliers, products, documents and their lines) to the account's cloud data
-// address, one record per request, and marks the ones the cloud accepted.
+// address, one record per request, and marks the ones the cloud accepted (a
+// document only when the cloud accepted both it and its lines).
 //
 // A run copies under the read lock, talks to the cloud with no lock held, and
 // marks under the write lock only the records whose push was accepted and
@@ -32,6 +33,10 @@ net::Headers cloud_headers(const std::string& auth_token);
 bool probe_cloud(const SyncSettings& settings, const std::string& cloud_url,
                  const std::string& auth_token);
 
+// Probes the account's cloud (as probe_cloud) and keeps the outcome as the
+// online state the status shows. The background thread calls it.
+void probe_online(AppState& state);
+
 // One sync run; waits for a run already going. Does not save: callers save
 // the store when the result's `success` is true.
 SyncResult run_sync(AppState& state);
@@ -46,7 +51,8 @@ std::string status_message(bool online, std::size_t pending);
 
 nlohmann::ordered_json sync_result_json(const SyncResult& result);
 
-// GET /api/sync/status
+// GET /api/sync/status: the online state of the last probe; when that is
+// older than the settings allow, the background thread is asked for a new one.
 Response handle_sync_status(AppState& state, const Request& req);
 // POST /api/sync/trigger
 Response handle_sync_trigger(AppState& state, const Request& req);

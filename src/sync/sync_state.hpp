@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -41,6 +42,9 @@ struct SyncSettings {
     long push_timeout_ms = 30000;
     std::chrono::seconds background_interval{30};
     std::chrono::seconds max_backoff{30 * 60};
+    // How old the last probe may be before a status request asks the
+    // background thread for a new one.
+    std::chrono::seconds probe_max_age{10};
 };
 
 struct SyncState {
@@ -60,6 +64,22 @@ struct SyncState {
     int failed_background_runs = 0;
     std::chrono::steady_clock::time_point next_background_at{};
     std::size_t backoff_fingerprint = 0;
+
+    // The online state the status answers: the outcome of the last probe,
+    // made by a run or by the background thread, never by the status itself
+    // (a page of another site could otherwise make it send the token).
+    bool online = false;
+    std::optional<std::chrono::steady_clock::time_point> probed_at;
+    // A status request found the probe stale: the background thread, woken
+    // through `wake`, probes again.
+    bool probe_wanted = false;
+    std::condition_variable wake;
+
+    void record_probe(bool reached) {
+        std::lock_guard lock(mutex);
+        online = reached;
+        probed_at = std::chrono::steady_clock::now();
+    }
 
     // Ends a background back-off: the next tick may run at once.
     void reset_backoff() {

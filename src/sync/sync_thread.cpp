@@ -1,6 +1,7 @@
 #include "sync/sync_thread.hpp"
 
 #include <functional>
+#include <utility>
 #include <thread>
 
 #include "sync/sync_engine.hpp"
@@ -94,9 +95,22 @@ bool background_sync_tick(AppState& state, std::chrono::steady_clock::time_point
 
 void start_sync_thread(AppState& state) {
     std::thread([&state] {
+        SyncState& sync = state.sync;
+        auto next_tick = std::chrono::steady_clock::now() + sync.settings.background_interval;
         for (;;) {
-            std::this_thread::sleep_for(state.sync.settings.background_interval);
-            background_sync_tick(state, std::chrono::steady_clock::now());
+            bool wanted = false;
+            {
+                std::unique_lock lock(sync.mutex);
+                sync.wake.wait_until(lock, next_tick, [&] { return sync.probe_wanted; });
+                wanted = std::exchange(sync.probe_wanted, false);
+            }
+            const auto now = std::chrono::steady_clock::now();
+            bool ran = false;
+            if (now >= next_tick) {
+                next_tick = now + sync.settings.background_interval;
+                ran = background_sync_tick(state, now);  // a run probes too
+            }
+            if (wanted && !ran) probe_online(state);
         }
     }).detach();
 }

@@ -1,5 +1,6 @@
 // The background sync: every 30 seconds, one run when automatic sync is on
-// and records are pending. A run that pushed records and had none accepted
+// and records are pending; in between, a probe of the cloud whenever the
+// status asks for a fresher online state. A run that pushed records and had none accepted
 // doubles the wait before the next background attempt (up to 30 minutes); an
 // accepted push anywhere, a settings update or a change of the pending data
 // ends that wait.

@@ -14,11 +14,13 @@
 #include <mutex>
 #include <string>
 
+#include "app_version.hpp"
 #include "store/records.hpp"
 
 namespace cq {
 
-inline constexpr const char* kAppVersion = "1.1.0";
+// The build's version: project(VERSION) in CMakeLists.txt, through a generated header.
+inline constexpr const char* kAppVersion = COPPERQUILL_VERSION;
 
 // The status as the API shows it, keys in answer order.
 struct UpdaterInfo {

@@ -281,5 +281,44 @@ TEST_F(AccountTest, UpdateTrimsKeepsBlankFieldsAndSaves) {
     EXPECT_TRUE(records_equal(account(), expected));
 }
 
+TEST_F(AccountTest, ANewCloudAddressClearsTheTokenAndTheLink) {
+    struct Case {
+        const char* name;
+        std::string body;
+        bool unlinked;
+    };
+    const Case cases[] = {
+        {"another address", R"({"cloud_api_url":"https://other.example/api/data"})", true},
+        {"the same address, spaced", R"({"cloud_api_url":"  )" + cloud.data_url() + R"( "})", false},
+        {"no address", R"({"full_name":"Ravi K"})", false},
+        {"a blank address", R"({"cloud_api_url":"   "})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        change([&](AppData& d) {
+            d.user_account.cloud_api_url = cloud.data_url();
+            d.user_account.auth_token = "tok-old";
+            d.user_account.is_logged_in = true;
+        });
+        update(c.body);
+        const UserAccount a = account();
+        EXPECT_EQ(a.auth_token.empty(), c.unlinked);
+        EXPECT_EQ(a.is_logged_in, !c.unlinked);
+    }
+
+    // The old token never reaches the new address.
+    change([&](AppData& d) {
+        d.user_account.cloud_api_url = cloud.data_url();
+        d.user_account.auth_token = "tok-old";
+        d.user_account.is_logged_in = true;
+        d.customers = {make_party("cust-1", "A")};
+    });
+    FakeCloud other;
+    update(R"({"cloud_api_url":")" + other.data_url() + R"("})");
+    handle_sync_trigger(*state, make_request("POST", "/api/sync/trigger"));
+    ASSERT_FALSE(other.requests().empty());
+    for (const auto& r : other.requests()) EXPECT_FALSE(r.has_header("Authorization"));
+}
+
 }  // namespace
 }  // namespace cq::test

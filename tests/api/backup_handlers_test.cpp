@@ -1,4 +1,7 @@
 #include "api/backup_handlers.hpp"
+
+#include <fstream>
+
 #include "handler_fixture.hpp"
 #include "store/json_read.hpp"
 
@@ -129,4 +132,43 @@ TEST_F(Backup, RefusedRestoresLeaveStoreAndFileAlone) {
 }
 
 }  // namespace
+TEST_F(Backup, DailyBackupsAreListedAndRestoredByName) {
+    const std::filesystem::path folder = dir_ / "backups";
+    std::filesystem::create_directories(folder);
+    AppData older = new_store();
+    older.next_invoice_num = 7;
+    const std::string older_text = to_json(older, {.indent = true, .secrets = SecretMode::protect});
+    auto put = [&](const std::string& name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+    };
+    put("data-2026-03-04.json", older_text);
+    put("data-2026-03-05.json", "{}");
+    put("notes.txt", "not a backup");
+
+    const Json list = ok(handle_list_backups, "GET", "/api/backups");
+    EXPECT_EQ(list, Json::parse(R"({"backups":[)"
+                                R"({"name":"data-2026-03-05.json","date":"2026-03-05","size":2},)"
+                                R"({"name":"data-2026-03-04.json","date":"2026-03-04","size":)" +
+                                std::to_string(older_text.size()) + "}]}"));
+
+    ok(handle_restore_backup, "POST", "/api/backups/restore", R"({"name":"data-2026-03-04.json"})");
+    EXPECT_EQ(snapshot().next_invoice_num, 7u);
+    EXPECT_EQ(read_json<AppData>(file_text(), unwrap_secret).next_invoice_num, 7u) << "saved";
+
+    struct Refusal {
+        std::string body;
+        int status;
+    };
+    const Refusal refusals[] = {
+        {R"({"name":"../data.json"})", 400},
+        {R"({"name":"notes.txt"})", 400},
+        {R"({"name":"data-2026-03-06.json"})", 404},
+        {R"({"name":"data-2026-03-05.json"})", 400},  // not a store text
+        {R"({})", 400},
+        {"not json", 400},
+    };
+    for (const Refusal& r : refusals) refused(r.status, handle_restore_backup, "POST", "/api/backups/restore", r.body);
+    EXPECT_EQ(snapshot().next_invoice_num, 7u);
+}
+
 }  // namespace cq::test

@@ -14,10 +14,14 @@ Response body_size(const Request& req) {
     return Response::json("{\"size\":" + std::to_string(req.body.size()) + "}");
 }
 
+Response out_of_memory(const Request&) { throw std::bad_alloc(); }
+
 const Route kTable[] = {
     {"GET", "/api/read", Match::exact, &body_size},
     {"POST", "/api/change", Match::exact, &body_size},
     {"DELETE", "/api/things/", Match::prefix, &body_size},
+    {"GET", "/api/oom", Match::exact, &out_of_memory},
+    {"POST", "/api/oom", Match::exact, &out_of_memory},
 };
 
 // A TCP listener on 127.0.0.1 that holds a port for the test.
@@ -130,6 +134,61 @@ TEST(Hardening, BodiesOverTheCapAre413AndTheConnectionStaysUsable) {
     EXPECT_EQ(chunked.status, 413);
     EXPECT_EQ(chunked.body, R"({"error":"Request body too large"})");
     EXPECT_EQ(c.request("POST", "/api/change", "{}").body, R"({"size":2})");
+}
+
+TEST(Hardening, CrossSiteRequestsAreRefusedWhateverTheMethod) {
+    TestServer server(kTable);
+    struct Case {
+        const char* method;
+        const char* target;
+        const char* fetch_site;  // "" sends none
+        int status;
+    };
+    const Case cases[] = {
+        {"GET", "/api/read", "cross-site", 403},  // an <img src> on another site's page
+        {"GET", "/api/read", "Cross-Site", 403},
+        {"POST", "/api/change", "cross-site", 403},
+        {"DELETE", "/api/things/x", "cross-site", 403},
+        {"GET", "/api/read", "same-origin", 200},
+        {"GET", "/api/read", "none", 200},  // typed into the address bar
+        {"GET", "/api/read", "same-site", 200},
+        {"GET", "/api/read", "", 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.fetch_site);
+        HeaderList h;
+        if (*c.fetch_site) h.emplace_back("Sec-Fetch-Site", c.fetch_site);
+        HttpReply r = server.request(c.method, c.target, "{}", h);
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == 403) EXPECT_EQ(r.body, R"({"error":"Cross-site request not allowed"})");
+    }
+}
+
+TEST(Hardening, TwoDifferentContentLengthsAre400AndTheConnectionCloses) {
+    TestServer server(kTable);
+    const std::string head = "POST /api/change HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    {
+        Connection c(server.port());
+        c.send_raw(head + "Content-Length: 2\r\nContent-Length: 12\r\n\r\n{}GET /api/read HTTP/1.1\r\n\r\n");
+        const HttpReply r = c.read_reply();
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(r.body, R"({"error":"Conflicting Content-Length headers"})");
+        EXPECT_TRUE(c.closed_by_peer());
+    }
+    {  // the same length twice says nothing new
+        Connection c(server.port());
+        c.send_raw(head + "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}");
+        EXPECT_EQ(c.read_reply().body, R"({"size":2})");
+    }
+}
+
+TEST(Hardening, OutOfMemoryIsAnInternalServerError) {
+    TestServer server(kTable);
+    for (const char* method : {"GET", "POST"}) {
+        HttpReply r = server.request(method, "/api/oom", "{}");
+        EXPECT_EQ(r.status, 500) << method;
+        EXPECT_EQ(r.body, R"({"error":"Internal Server Error"})") << method;
+    }
 }
 
 TEST(Binding, APortInUseCannotBeSharedBySecondServer) {

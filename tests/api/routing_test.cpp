@@ -197,6 +197,10 @@ TEST(Responses, BuiltInFilesCarryTheirKindsHeadersAndBytes) {
         {"/assets/fontawesome/webfonts/fa-solid-900.woff2",
          "node_modules/@fortawesome/fontawesome-free/webfonts/fa-solid-900.woff2", "font/woff2",
          "public, max-age=86400"},
+        // So is the page's own type; this face holds the rupee sign.
+        {"/assets/noto-sans/noto-sans-latin-ext-wght-normal.woff2",
+         "node_modules/@fontsource-variable/noto-sans/files/noto-sans-latin-ext-wght-normal.woff2", "font/woff2",
+         "public, max-age=86400"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "api/sync_fixture.hpp"
+#include "api/test_server.hpp"
 #include "store/json_read.hpp"
 
 namespace cq::test {
@@ -137,6 +138,58 @@ TEST_F(SyncRunTest, RefusedPushesStayPendingAndAreSentAgain) {
     EXPECT_EQ(again["synced_documents"], 1);
     EXPECT_EQ(cloud.pushes("invoice_items").size(), 1u);
     EXPECT_EQ(pending(), 0u);
+}
+
+TEST_F(SyncRunTest, ADocumentWhoseLinesAreRefusedStaysPendingAndGoesAgain) {
+    change([](AppData& d) { d.documents = {make_document("doc-1", 2), make_document("doc-0", 0)}; });
+    cloud.script([](const CloudRequest& r) {
+        return r.table() == "invoice_items" ? CloudAnswer{500, "{}"} : CloudAnswer{};
+    });
+    const ordered_json result = body_json(trigger(*state));
+    EXPECT_EQ(result["synced_documents"], 1) << "only the document without lines is complete";
+    EXPECT_EQ(cloud.pushes("invoice_items").size(), 1u);
+    look([](const AppData& d) {
+        EXPECT_FALSE(d.documents[0].synced);
+        EXPECT_TRUE(d.documents[1].synced);
+        return 0;
+    });
+
+    cloud.clear();
+    cloud.script(nullptr);
+    EXPECT_EQ(body_json(trigger(*state))["synced_documents"], 1);
+    EXPECT_EQ(cloud.pushes("invoices").size(), 1u);
+    EXPECT_EQ(cloud.pushes("invoice_items").size(), 1u);
+    EXPECT_EQ(pending(), 0u);
+}
+
+TEST_F(SyncRunTest, StatusShowsTheLastProbeAndNeverProbesItself) {
+    change([](AppData& d) { d.user_account.auth_token = "tok-secret"; });
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(body_json(status(*state))["is_online"]);
+    EXPECT_TRUE(cloud.requests().empty()) << "no request, and so no token, leaves on a status call";
+    {
+        std::lock_guard lock(state->sync.mutex);
+        EXPECT_TRUE(state->sync.probe_wanted) << "the background thread is asked for a probe";
+    }
+
+    probe_online(*state);  // what the background thread does
+    ASSERT_EQ(cloud.requests().size(), 1u);
+    EXPECT_EQ(cloud.requests()[0].header("Authorization"), "Bearer tok-secret");
+    EXPECT_TRUE(body_json(status(*state))["is_online"]);
+    EXPECT_EQ(cloud.requests().size(), 1u);
+}
+
+TEST(SyncStatusOverHttp, APageOfAnotherSiteCannotMakeTheProgramCallTheCloud) {
+    FakeCloud cloud;
+    TestServer server;
+    server.state().store.write([&](AppData& d) {
+        d.user_account.cloud_api_url = cloud.data_url();
+        d.user_account.auth_token = "tok-secret";
+    });
+    // What an <img src="http://127.0.0.1:PORT/api/sync/status"> on another site sends.
+    const HttpReply foreign = server.request("GET", "/api/sync/status", "", {{"Sec-Fetch-Site", "cross-site"}});
+    EXPECT_EQ(foreign.status, 403);
+    EXPECT_EQ(server.request("GET", "/api/sync/status", "", {{"Sec-Fetch-Site", "same-origin"}}).status, 200);
+    EXPECT_TRUE(cloud.requests().empty());
 }
 
 TEST_F(SyncRunTest, OnlyAcceptedRecordsAreMarked) {
@@ -301,6 +354,7 @@ TEST_F(SyncRunTest, StatusReportsAccountAndProbe) {
         d.suppliers = {make_party("sup-1", "S")};
     });
     cloud.script([](const CloudRequest&) { return CloudAnswer{404, "{}"}; });  // still an answer
+    probe_online(*state);
 
     const Response res = status(*state);
     EXPECT_EQ(res.body.find("tok-hidden"), std::string::npos);

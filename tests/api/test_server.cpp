@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <strings.h>
 
+#include "app/crash_log.hpp"
+
 namespace cq::test {
 
 std::optional<std::string> HttpReply::header(std::string_view name) const {
@@ -103,6 +105,7 @@ TestServer::TestServer(std::span<const Route> table, ServerLimits limits) : serv
     env_.set("DISPLAY", std::nullopt);  // message boxes go to standard error
     env_.set("WAYLAND_DISPLAY", std::nullopt);
     state_ = std::make_unique<AppState>(tmp_.path / "Copperquill" / "data.json", new_store());
+    state_->store.set_event_log([](const std::string& line) { write_crash_log(line); });
     ctx_ = std::make_unique<Context>(Context{*state_, updater_});
     if (auto err = server_.bind(0)) throw std::runtime_error("bind failed: " + *err);
     state_->port = server_.port();

@@ -8,7 +8,7 @@ const path = require('node:path');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const {
-  useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, isVisible, pdfText,
+  useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, isVisible, printPdf, pdfText,
 } = require('./harness');
 const { seedMasterData, DOCUMENT_KEYS } = require('./fixtures');
 
@@ -169,7 +169,7 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
   assert.ok(!sheet.includes('Central GST (CGST):'));
   await screenshot(page, 'print-preview.png');
 
-  const printed = await page.pdf({ format: 'A4', printBackground: true });
+  const printed = await printPdf(page, { format: 'A4', printBackground: true });
   const pdfFile = artifactPath('invoice.pdf');
   if (pdfFile) fs.writeFileSync(pdfFile, printed);
   const pdf = pdfText(printed);
@@ -460,7 +460,7 @@ test('line items: add, remove, discount type and the fixed unit and rate lists',
   assert.ok(!units.includes('QNT'), 'quintal is QTL in the GST unit list');
   assert.equal(await page.inputValue(`${row(1)} .line-uom`), 'PCS');
   assert.deepEqual(await page.$$eval(`${row(1)} .line-rate option`, (o) => o.map((x) => x.textContent)),
-    ['0%', '3%', '5%', '12%', '18%', '28%']);
+    ['0%', '0.25%', '3%', '5%', '18%', '40%', '0.1%', '1%', '1.5%', '6%', '7.5%', '12%', '28%']);
   assert.equal(await page.inputValue(`${row(1)} .line-rate`), '18');
 
   await page.fill(`${row(1)} .line-desc`, 'First');

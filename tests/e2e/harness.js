@@ -160,15 +160,29 @@ function isVisible(page, selector) {
   }, selector);
 }
 
-// The text of a PDF, through poppler's pdftotext.
+// Prints the page to a PDF once the web fonts it uses have loaded, so the
+// print-out is set in the page's own type.
+async function printPdf(page, options) {
+  await page.evaluate(() => document.fonts.ready.then(() => undefined));
+  return page.pdf(options);
+}
+
+// Runs of white space (line ends included) as one space: text checks then do
+// not depend on where a line wraps.
+function collapseSpace(text) {
+  return text.replace(/\s+/g, ' ').trim();
+}
+
+// The text of a PDF in reading order (poppler's pdftotext without -layout, so
+// columns side by side are not interleaved), white space collapsed.
 function pdfText(buffer) {
   const file = path.join(os.tmpdir(), `copperquill-e2e-${process.pid}-${Date.now()}.pdf`);
   fs.writeFileSync(file, buffer);
   try {
-    return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+    return collapseSpace(execFileSync('pdftotext', ['-enc', 'UTF-8', file, '-'], { encoding: 'utf8' }));
   } finally {
     fs.rmSync(file, { force: true });
   }
 }
 
-module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, isVisible, pdfText, REPO_ROOT };
+module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, isVisible, printPdf, pdfText, REPO_ROOT };

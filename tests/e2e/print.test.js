@@ -5,7 +5,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForDialog, isVisible, pdfText } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForDialog, isVisible, printPdf, pdfText } = require('./harness');
 
 let app;
 
@@ -101,16 +101,11 @@ test('intra-state sheets print CGST and SGST, inter-state sheets only IGST', asy
   assert.ok(zero.summary.includes('Central GST (CGST): ₹0.00'));
 });
 
-test('signed round-off, UTGST in a union territory, GST unit codes', async () => {
+test('signed round-off and GST unit codes', async () => {
   const negative = await render(invoice({ round_off: -0.12, grand_total: 1077.88 }));
   assert.ok(negative.summary.includes('Round Off: -₹0.12'), negative.summary.join(' | '));
   const tiny = await render(invoice({ round_off: -0.001 }));
   assert.ok(tiny.summary.includes('Round Off: ₹0.00'), 'no minus sign on a zero');
-
-  const chandigarh = await render(invoice(), { ...PROFILE, state_name: 'Chandigarh', state_code: '04' });
-  assert.ok(chandigarh.summary.includes('Union Territory GST (UTGST): ₹81.37'), chandigarh.summary.join(' | '));
-  assert.match(chandigarh.text, /UTGST/);
-  assert.doesNotMatch(chandigarh.text, /SGST/);
 
   const units = await render(invoice({ items: [
     { description: 'Wheat', qty: 2, uom: 'QNT', price: 2500, taxable_value: 5000, tax_rate: 0, total: 5000 },
@@ -139,6 +134,33 @@ test('the UPI QR code is printed only where a customer pays from it', async () =
     }, [doc, profile]);
     assert.deepEqual(qr, shown ? { src: '/api/documents/doc-1/upi-qr.svg', caption: 'Scan to pay with any UPI app' } : null, name);
   }
+});
+
+test('the state half of the tax is UTGST in a union territory without a legislature', async () => {
+  const label = (summary) => summary[2].split(':')[0];
+  const cases = [
+    ['Chandigarh ( 04 )', '04', 'Union Territory GST (UTGST)'],
+    ['Ladakh ( 38 )', '38', 'Union Territory GST (UTGST)'],
+    ['38-Ladakh', '', 'Union Territory GST (UTGST)'],  // the code of the place, with no company code
+    ['', '35', 'Union Territory GST (UTGST)'],          // no place: the company's state
+    ['Delhi ( 07 )', '07', 'State GST (SGST)'],        // a territory with a legislature
+    ['Puducherry ( 34 )', '34', 'State GST (SGST)'],
+  ];
+  for (const [place, code, expected] of cases) {
+    const shown = await render(invoice({ place_of_supply: place }), { ...PROFILE, state_code: code });
+    assert.equal(label(shown.summary), expected, `${place} | ${code}`);
+    const head = await app.page.$$eval('#printable-invoice .inv-tax-summary thead th', (ths) => ths.map((t) => t.textContent));
+    assert.ok(head.includes(/\((\w+)\)/.exec(expected)[1]), `the tax summary by rate names it too: ${head}`);
+  }
+});
+
+test('every tax invoice says whether tax is payable on reverse charge', async () => {
+  const reverse = await render(invoice({ reverse_charge: true }));
+  assert.match(reverse.text, /Tax payable on reverse charge:\s*Yes/);
+  const forward = await render(invoice({ reverse_charge: false }));
+  assert.match(forward.text, /Tax payable on reverse charge:\s*No/);
+  const quote = await render(invoice({ doc_type: 'quotation', reverse_charge: true }));
+  assert.doesNotMatch(quote.text, /reverse charge/);
 });
 
 test('the items table and the fallbacks for empty texts', async () => {
@@ -290,7 +312,7 @@ test('printing from the dialog puts only the sheet on paper', async () => {
   await page.emulateMedia({ media: null });
   assert.deepEqual(layout, { left: 0, top: 0, sheet: true, sidebar: false, header: false, footer: false, topbar: false });
 
-  const text = pdfText(await page.pdf({ format: 'A4' }));
+  const text = pdfText(await printPdf(page, { format: 'A4' }));
   assert.match(text, /Paper Test Traders/);
   assert.match(text, /Rupees One Thousand Seventy Eight Only/);
   assert.doesNotMatch(text, /Print Preview|Save as PDF|Copperquill|Business Overview/);

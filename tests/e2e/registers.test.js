@@ -1,14 +1,13 @@
 // Registers as a user sees them after billing: two sale invoices (one to a
 // registered party in another state, one to an unregistered local party) and
 // a credit note issued through the editor, then the register's filter and
-// search, the day book of the day, the GSTR-1 summary, the dashboard and the
-// printed reports. The report rules at their edges are checked on small
-// document lists placed in the page.
+// search, the day book of the day, the dashboard and the printed day book.
+// The GSTR-1 screen and the day book's rules have their own file (gstr1.test.js).
 'use strict';
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, pdfText } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, printPdf, pdfText } = require('./harness');
 const { seedMasterData } = require('./fixtures');
 const { screenshot, tableCells, waitForRows, inr, plainInr, utcToday } = require('./screens');
 
@@ -155,7 +154,7 @@ test('the day book of the day: cards, debit and credit columns, daily totals, pr
   await page.click('#daybook-view button:has-text("Print")');
   assert.equal(await page.evaluate(() => window.printedReport), 'daybook-view');
   // (Card titles and badges are printed in capitals.)
-  const text = pdfText(await page.pdf({ format: 'A4', printBackground: true })).toLowerCase();
+  const text = pdfText(await printPdf(page, { format: 'A4', printBackground: true })).toLowerCase();
   for (const expected of ['Day Book & Daily Ledger', 'Total Payments Made', issued[0], issued[2], 'Daily Total:',
     inr(sales), inr(totals.creditNote)]) {
     assert.ok(text.includes(expected.toLowerCase()), `the print-out holds ${expected}`);
@@ -163,64 +162,6 @@ test('the day book of the day: cards, debit and credit columns, daily totals, pr
   assert.ok(!text.includes('backup & sync'), 'the sidebar is not printed');
   await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
   assert.equal(await page.evaluate(() => document.body.dataset.printReport), undefined);
-});
-
-test('the GSTR-1 summary of the three documents: cards, slabs and HSN rows', async () => {
-  const { page } = app;
-  await page.keyboard.press('F2');
-  await waitForText(page, '#page-title', 'GSTR-1 Outward Supplies Audit');
-  assert.equal(await page.inputValue('#gstr1-period-select'), 'current_month');
-  await page.selectOption('#gstr1-period-select', 'all');
-
-  await waitForText(page, '#gstr1-b2b-taxable', inr(b2b.taxable));
-  assert.equal(await page.textContent('#gstr1-b2b-tax'), `Tax: ${inr(b2b.tax)} | Count: 1`);
-  assert.equal(await page.textContent('#gstr1-b2c-taxable'), inr(b2c.taxable));
-  assert.equal(await page.textContent('#gstr1-b2c-tax'), `Tax: ${inr(b2c.tax)} | Count: 1`);
-  assert.equal(await page.textContent('#gstr1-cdn-taxable'), inr(cdn.taxable));
-  assert.equal(await page.textContent('#gstr1-cdn-tax'), `Tax: ${inr(cdn.tax)} | Count: 1`);
-  // The credit note raises the liability cards and lowers the tables.
-  assert.equal(await page.textContent('#gstr1-total-tax'), inr(b2b.tax + b2c.tax + cdn.tax));
-  assert.equal(await page.textContent('#gstr1-total-taxable'), 'Taxable: ' + inr(b2b.taxable + b2c.taxable + cdn.taxable));
-
-  // Bangalore is inter-state (IGST); Walk-in is local (CGST + SGST, halves).
-  const slab18 = widget2.taxable + widget1.taxable + install.taxable - widget1.taxable;
-  const localTax18 = (widget1.tax + install.tax - widget1.tax) / 2;
-  assert.deepEqual(await tableCells(page, '#gstr1-slab-tbody'), [
-    ['GST @ 0% Slab', inr(0), inr(0), inr(0), inr(0), inr(0)],
-    ['GST @ 3% Slab', inr(0), inr(0), inr(0), inr(0), inr(0)],
-    ['GST @ 5% Slab', inr(0), inr(0), inr(0), inr(0), inr(0)],
-    ['GST @ 12% Slab', inr(cable10.taxable), inr(cable10.tax), inr(0), inr(0), inr(cable10.tax)],
-    ['GST @ 18% Slab', inr(slab18), inr(widget2.tax), inr(localTax18), inr(localTax18), inr(widget2.tax + 2 * localTax18)],
-    ['GST @ 28% Slab', inr(0), inr(0), inr(0), inr(0), inr(0)],
-  ]);
-  assert.deepEqual(await tableCells(page, '#gstr1-hsn-tbody'), [
-    ['1', '8471', 'Widget', 'NOS', String(2 + 1 + 1), inr(widget2.taxable), '18%', inr(widget2.tax)],
-    ['2', '8544', 'Copper Cable', 'MTR', '10', inr(cable10.taxable), '12%', inr(cable10.tax)],
-    ['3', '998729', 'Installation service', 'PCS', '1', inr(install.taxable), '18%', inr(install.tax)],
-  ]);
-  await screenshot(page, 'gstr1.png');
-
-  // The documents are dated today (UTC); the month filter uses the local calendar.
-  const now = new Date();
-  const localMonth = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}`;
-  if (utcToday().startsWith(localMonth)) {
-    await page.selectOption('#gstr1-period-select', 'current_month');
-    await waitForText(page, '#gstr1-b2b-taxable', inr(b2b.taxable));
-    await page.selectOption('#gstr1-period-select', 'prev_month');
-    await waitForText(page, '#gstr1-hsn-tbody', 'No outward supplies recorded for prev_month.');
-    assert.equal(await page.textContent('#gstr1-total-tax'), inr(0));
-  }
-
-  await page.selectOption('#gstr1-period-select', 'all');
-  await page.evaluate(() => { window.print = () => { window.printedReport = document.body.dataset.printReport; }; });
-  await page.click('button:has-text("Print GSTR-1")');
-  assert.equal(await page.evaluate(() => window.printedReport), 'gstr1-view');
-  const text = pdfText(await page.pdf({ format: 'A4' })).toLowerCase();
-  for (const expected of ['GSTR-1 Outward Supplies Summary', 'Table 4: B2B Invoices', 'GST @ 18% Slab', '998729',
-    inr(b2b.taxable)]) {
-    assert.ok(text.includes(expected.toLowerCase()), `the print-out holds ${expected}`);
-  }
-  await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
 });
 
 test('the dashboard shows the figures and the latest documents first; a delete updates it', async () => {
@@ -259,112 +200,6 @@ function doc(fields, items = []) {
 async function placeDocuments(page, list) {
   await page.evaluate((l) => { documentsList = l; }, list);
 }
-
-test('day book rules: which card, which column, what the footer adds, and an empty day', async () => {
-  const { page } = app;
-  const day = [
-    doc({ invoice_number: 'S-1', grand_total: 1180, customer_name: 'Asha' }),
-    doc({ invoice_number: 'Q-1', doc_type: 'quotation', grand_total: 500 }),
-    doc({ invoice_number: 'S-2', grand_total: 100, status: 'Cancelled' }),
-    doc({ invoice_number: 'P-1', doc_type: 'purchase_invoice', grand_total: 2000 }),
-    doc({ invoice_number: 'R-1', doc_type: 'inward_payment', grand_total: 300 }),
-    doc({ invoice_number: 'V-1', doc_type: 'outward_payment', grand_total: 250 }),
-    doc({ invoice_number: 'C-1', doc_type: 'credit_note', grand_total: 118 }),
-    doc({ invoice_number: 'D-1', doc_type: 'debit_note', grand_total: 59 }),
-    doc({ invoice_number: 'S-3', grand_total: 999, date: '2025-03-11' }),
-  ];
-  await placeDocuments(page, day);
-  await page.keyboard.press('F4');
-  await page.fill('#daybook-date', '2025-03-10');
-  await page.dispatchEvent('#daybook-date', 'change');
-  const rows = await waitForRows(page, '#daybook-table-body', 8);
-  assert.deepEqual(rows.map((r) => [r[1], r[3], r[4], r[5], r[6]]), [
-    ['S-1', 'Asha', '-', inr(1180), 'Issued'],
-    ['Q-1', 'Cash / Counter Sale', '-', inr(500), 'Issued'],
-    ['S-2', 'Cash / Counter Sale', '-', inr(100), 'Cancelled'],
-    ['P-1', 'Cash / Counter Sale', inr(2000), '-', 'Issued'],
-    ['R-1', 'Cash / Counter Sale', inr(300), '-', 'Issued'],
-    ['V-1', 'Cash / Counter Sale', '-', inr(250), 'Issued'],
-    ['C-1', 'Cash / Counter Sale', inr(118), '-', 'Issued'],
-    ['D-1', 'Cash / Counter Sale', '-', inr(59), 'Issued'],
-  ]);
-  const cards = [
-    ['sales', 1180 + 100, 2], ['purchases', 2000, 1], ['receipts', 300, 1], ['payments', 250, 1],
-  ];
-  for (const [name, sum, count] of cards) {
-    assert.equal(await page.textContent(`#db-stat-${name}`), inr(sum), name);
-    assert.equal(await page.textContent(`#db-stat-${name}-count`), `${count} voucher(s)`, name);
-  }
-  // The quotation shows in the credit column but is not added to the footer.
-  assert.deepEqual((await tableCells(page, '#daybook-table-foot'))[0].slice(0, 3),
-    ['Daily Total:', inr(2000 + 300 + 118), inr(1180 + 100 + 250 + 59)]);
-
-  await page.fill('#daybook-date', '2025-03-12');
-  await page.dispatchEvent('#daybook-date', 'change');
-  await waitForText(page, '#daybook-table-body',
-    'No vouchers recorded for 2025-03-12. Press [F8] to create a Sale Invoice or [F9] for a Purchase Bill.');
-  assert.deepEqual(await tableCells(page, '#daybook-table-foot'), []);
-  assert.equal(await page.textContent('#db-stat-sales'), inr(0));
-  assert.equal(await page.textContent('#db-stat-payments-count'), '0 voucher(s)');
-
-  await page.click('#daybook-view button:has-text("Today")');
-  assert.equal(await page.inputValue('#daybook-date'), utcToday());
-});
-
-test('GSTR-1 rules: short GSTINs are B2C, odd rates go to 18 %, notes, cancelled invoices, HSN order', async () => {
-  const { page } = app;
-  const now = new Date();
-  const prev = new Date(now.getFullYear(), now.getMonth() - 1, 15);
-  const prevDate = `${prev.getFullYear()}-${String(prev.getMonth() + 1).padStart(2, '0')}-15`;
-  const item = (hsn, rate, taxable, tax, qty, extra = {}) => ({
-    hsn_sac: hsn, tax_rate: rate, taxable_value: taxable, qty, description: '', uom: '',
-    cgst_amount: extra.igst ? 0 : tax / 2, sgst_amount: extra.igst ? 0 : tax / 2, igst_amount: extra.igst ? tax : 0, ...extra,
-  });
-  const list = [
-    doc({ customer_gstin: '27ABCDE', total_taxable: 100, total_cgst: 9, total_sgst: 9, date: prevDate },
-      [item('9983', 18, 100, 18, 1, { description: 'Consulting', uom: 'HRS' })]),
-    doc({ customer_gstin: ' 29AABCB1234C1Z5 ', status: 'Cancelled', total_taxable: 200, total_igst: 80, date: prevDate },
-      [item('8471', 40, 200, 80, 2, { igst: true, description: 'Laptop', uom: 'NOS' })]),
-    doc({ doc_type: 'credit_note', total_taxable: 100, total_cgst: 9, total_sgst: 9, date: prevDate },
-      [item('9983', 18, 100, 18, 1, { description: 'Returned hours' })]),
-    doc({ doc_type: 'debit_note', total_taxable: 60, total_igst: 2.5, date: prevDate },
-      [item('', 5, 50, 2.5, 3, { igst: true }), item(' 0401 ', 0, 10, 0, 1, { igst: true, description: 'Butter' })]),
-    doc({ doc_type: 'quotation', total_taxable: 5000, total_igst: 900, date: prevDate },
-      [item('1234', 18, 5000, 900, 1, { igst: true })]),
-  ];
-  await placeDocuments(page, list);
-  await page.keyboard.press('F2');
-  await page.selectOption('#gstr1-period-select', 'current_month');
-  await waitForText(page, '#gstr1-hsn-tbody', 'No outward supplies recorded for current_month.');
-  await page.selectOption('#gstr1-period-select', 'prev_month');
-  await waitForText(page, '#gstr1-b2b-taxable', inr(200));
-
-  assert.equal(await page.textContent('#gstr1-b2b-tax'), `Tax: ${inr(80)} | Count: 1`);
-  assert.equal(await page.textContent('#gstr1-b2c-taxable'), inr(100));
-  assert.equal(await page.textContent('#gstr1-b2c-tax'), `Tax: ${inr(18)} | Count: 1`);
-  assert.equal(await page.textContent('#gstr1-cdn-taxable'), inr(100 + 60));
-  assert.equal(await page.textContent('#gstr1-cdn-tax'), `Tax: ${inr(18 + 2.5)} | Count: 2`);
-  assert.equal(await page.textContent('#gstr1-total-tax'), inr(80 + 18 + 18 + 2.5));
-  assert.equal(await page.textContent('#gstr1-total-taxable'), 'Taxable: ' + inr(200 + 100 + 160));
-
-  const slabs = await tableCells(page, '#gstr1-slab-tbody');
-  assert.deepEqual(slabs[0], ['GST @ 0% Slab', inr(10), inr(0), inr(0), inr(0), inr(0)]);
-  assert.deepEqual(slabs[2], ['GST @ 5% Slab', inr(50), inr(2.5), inr(0), inr(0), inr(2.5)]);
-  // 100 (B2C) + 200 (rate 40, put at 18) - 100 (credit note).
-  assert.deepEqual(slabs[4], ['GST @ 18% Slab', inr(100 + 200 - 100), inr(80), inr(0), inr(0), inr(80)]);
-
-  assert.deepEqual(await tableCells(page, '#gstr1-hsn-tbody'), [
-    ['1', '8471', 'Laptop', 'NOS', '2', inr(200), '18%', inr(80)],
-    ['2', '9983', 'Consulting', 'HRS', '2', inr(0), '18%', inr(0)],
-    ['3', 'OTHER', 'Goods / Services', 'PCS', '3', inr(50), '5%', inr(2.5)],
-    ['4', '0401', 'Butter', 'PCS', '1', inr(10), '0%', inr(0)],
-  ]);
-
-  // (An empty list would be fetched again from the server.)
-  await placeDocuments(page, [list[4]]);
-  await page.selectOption('#gstr1-period-select', 'all');
-  await waitForText(page, '#gstr1-hsn-tbody', 'No outward supplies recorded for this financial year.');
-});
 
 test('documents other screens show are written as text, and nothing went wrong on the page', async () => {
   const { page } = app;

@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-if [ ! -d node_modules/playwright-core ] || [ ! -d node_modules/@fortawesome/fontawesome-free ]; then
+if [ ! -d node_modules/playwright-core ] || [ ! -d node_modules/@fortawesome/fontawesome-free ] ||
+   [ ! -d node_modules/@fontsource-variable/noto-sans ]; then
   npm ci --no-audit --no-fund
 fi
 

@@ -2,6 +2,8 @@
 // from outside the way a window manager sees it.
 #include <gtest/gtest.h>
 
+#include "app_version.hpp"
+
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
@@ -23,7 +25,7 @@ using cq::test::Program;
 namespace fs = std::filesystem;
 
 constexpr const char* expected_title =
-    "Copperquill \u2014 Professional GST Invoicing & Billing Software for Linux (v1.1.0)";
+    "Copperquill \u2014 Professional GST Invoicing & Billing Software for Linux (v" COPPERQUILL_VERSION ")";
 
 // A plain X client of the private display.
 class XClient {

@@ -2,6 +2,8 @@
 // printing, how it ends, and what happens when it or its web view cannot run.
 #include <gtest/gtest.h>
 
+#include "app_version.hpp"
+
 #include <string>
 #include <vector>
 
@@ -19,7 +21,7 @@ using cq::window::create_main_window;
 using cq::window::MainWindow;
 
 constexpr const char* expected_title =
-    "Copperquill \u2014 Professional GST Invoicing & Billing Software for Linux (v1.1.0)";
+    "Copperquill \u2014 Professional GST Invoicing & Billing Software for Linux (v" COPPERQUILL_VERSION ")";
 
 struct Size {
     int width;

@@ -128,35 +128,54 @@ TEST(TaxCalculation, StateCodeOfText) {
     for (const Case& c : cases) EXPECT_EQ(state_code_of(c.text), c.code) << c.text;
 }
 
-TEST(TaxCalculation, SupplyClassification) {
+// Which state the supply is in decides between CGST + SGST and IGST.
+TEST(TaxCalculation, PlaceOfSupplyDecidesTheTaxHead) {
     struct Case {
         const char* company_code;
         const char* company_gstin;
+        const char* place;
         const char* party_code;
         const char* party_gstin;
-        const char* place;
+        const char* place_code;  // the state the supply is in
         bool inter;
     };
     const Case cases[] = {
-        {"27", "", "", "", "Maharashtra ( 27 )", false},
-        {"27", "", "", "", "Karnataka ( 29 )", true},
-        {"", "29AAAAA0000A1Z5", "", "", "Maharashtra ( 27 )", true},   // company code from its GSTIN
-        {"", "", "", "", "Karnataka ( 29 )", false},                  // no company code
-        {"", "GSTIN?", "", "", "Karnataka ( 29 )", false},            // malformed company GSTIN
-        {"27", "", "", "ABC", "Karnataka ( 29 )", false},             // a GSTIN hides the place
-        {"27", "", "", "29AAAAA0000A1Z5", "Maharashtra ( 27 )", true},
-        {"27", "", "29", "27AAAAA0000A1Z5", "Maharashtra ( 27 )", true},  // sent code wins
-        {"27", "", "27 ", "", "", true},                              // a sent code is not trimmed
-        {"27", "29AAAAA0000A1Z5", "29", "", "", true},                // profile code used as stored
-        {"27", "", "", "", ") 29 (", false},
+        {"27", "", "Maharashtra ( 27 )", "", "", "27", false},
+        {"27", "", "Karnataka ( 29 )", "", "", "29", true},
+        {"27", "", "29-Karnataka", "", "", "29", true},
+        // The place of supply outranks the buyer's own state and GSTIN.
+        {"27", "", "Karnataka ( 29 )", "", "27AAAAA0000A1Z5", "29", true},
+        {"27", "", "Maharashtra ( 27 )", "", "29AAAAA0000A1Z5", "27", false},
+        {"27", "", "Maharashtra ( 27 )", "29", "", "27", false},
+        {"27", "", "Karnataka ( 29 )", "", "ABC", "29", true},
+        // A place without a code (a bare state name, blank) passes to the
+        // sent state code, then to a GSTIN.
+        {"27", "", "Karnataka", "29", "27AAAAA0000A1Z5", "29", true},
+        {"27", "", "", "29", "", "29", true},
+        {"27", "", "Karnataka", "", "29AAAAA0000A1Z5", "29", true},
+        {"27", "", "", "", "\xC2\xA0" "29AAAAA0000A1Z5 ", "29", true},  // GSTIN typed with spaces
+        // Text that only looks like a state code never decides.
+        {"27", "", "", "", "URP", "", false},
+        {"27", "", "", "", "29ABCDE1234F", "", false},      // state digits and a PAN
+        {"27", "", "", "", "AAAAA0000A", "", false},        // a PAN
+        {"27", "", "", "", "29aaaaa0000a1z5", "", false},   // not as the portal issues them
+        {"27", "", "", "", "29AAAAA0000A1Z", "", false},    // one short
+        {"27", "", ") 29 (", "", "", "", false},
+        {"27", "", "", "27 ", "", "27 ", true},  // a sent code is used as stored
+        // The company's state: its code as stored, else its GSTIN's.
+        {"", "29AAAAA0000A1Z5", "Maharashtra ( 27 )", "", "", "27", true},
+        {"", "", "Karnataka ( 29 )", "", "", "29", false},        // no company code
+        {"", "GSTIN?", "Karnataka ( 29 )", "", "", "29", false},  // malformed company GSTIN
+        {"27", "29AAAAA0000A1Z5", "", "29", "", "29", true},
     };
     for (const Case& c : cases) {
         Document d = doc_with(c.place, {});
         d.customer_state_code = c.party_code;
         d.customer_gstin = c.party_gstin;
-        EXPECT_EQ(is_inter_state(d, company(c.company_code, c.company_gstin)), c.inter)
-            << c.company_code << "|" << c.company_gstin << "|" << c.party_code << "|"
-            << c.party_gstin << "|" << c.place;
+        const std::string label = std::string(c.company_code) + "|" + c.company_gstin + "|" + c.place +
+                                  "|" + c.party_code + "|" + c.party_gstin;
+        EXPECT_EQ(place_of_supply_code(d), c.place_code) << label;
+        EXPECT_EQ(is_inter_state(d, company(c.company_code, c.company_gstin)), c.inter) << label;
     }
 }
 
@@ -201,6 +220,10 @@ TEST(TaxCalculation, RoundingHelpersHalvesAwayFromZero) {
     EXPECT_EQ(round_paise(0.125), 0.13);
     EXPECT_EQ(round_paise(-0.125), -0.13);
     EXPECT_EQ(round_paise(1162.0 - 1161.73), 0.27);
+    // The decimal typed, not the binary value just below it.
+    EXPECT_EQ(round_paise(1.005), 1.01);
+    EXPECT_EQ(round_paise(-1.005), -1.01);
+    EXPECT_EQ(round_whole(0.49999999999999994), 0);
 }
 
 TEST(TaxCalculation, GrandTotalRoundOff) {
@@ -215,6 +238,95 @@ TEST(TaxCalculation, GrandTotalRoundOff) {
         EXPECT_EQ(d.grand_total, c.grand) << c.price;
         EXPECT_EQ(d.round_off, c.round_off) << c.price;
     }
+}
+
+// Rounding works on the amounts as typed, halves away from zero, as with a
+// calculator. Each row is one document; "tax" is the CGST (= SGST) total of
+// an intra-state document or the IGST total of an inter-state one.
+TEST(TaxCalculation, ExactPaise) {
+    struct Case {
+        const char* name;
+        std::vector<DocumentItem> lines;
+        bool inter;
+        double taxable, tax, grand, round_off;
+    };
+    const Case cases[] = {
+        {"18 % of 100.75 is 18.135", {line(1, 100.75, 0, "flat", 18)}, true, 100.75, 18.14, 119, 0.11},
+        {"2.5 x 33.33 is 83.325", {line(2.5, 33.33, 0, "flat", 0)}, true, 83.33, 0, 83, -0.33},
+        {"9 % of 2.50 is 0.225", {line(1, 2.5, 0, "flat", 18)}, false, 2.5, 0.23, 3, 0.04},
+        {"2.5 % of 94.99 is 2.37475", {line(1, 94.99, 0, "flat", 5)}, false, 94.99, 2.37, 100, 0.27},
+        {"a price of 1.005", {line(1, 1.005, 0, "flat", 0)}, true, 1.01, 0, 1, -0.01},
+        {"10 % off 17.65 at 40 %", {line(1, 17.65, 10, "percentage", 40)}, true, 15.89, 6.35, 22, -0.24},
+        {"1.25 off 0.5 x 88.35, 20 % of 42.925", {line(0.5, 88.35, 1.25, "flat", 40)}, false, 42.93, 8.59,
+         60, -0.11},
+        {"0.25 % after 10 % off 138.85", {line(1, 138.85, 10, "percentage", 0.25)}, true, 124.97, 0.31,
+         125, -0.28},
+        {"3 % of 3 x 199.5 is 17.955", {line(3, 199.5, 0, "flat", 3)}, true, 598.5, 17.96, 616, -0.46},
+        // Line taxable values keep every digit; only their sum is rounded.
+        {"two lines of 83.325", {line(2.5, 33.33, 0, "flat", 0), line(2.5, 33.33, 0, "flat", 0)}, true,
+         166.65, 0, 167, 0.35},
+        // Taxes are rounded per line before they are added up.
+        {"two lines of 0.225 tax", {line(1, 2.5, 0, "flat", 18), line(1, 2.5, 0, "flat", 18)}, false, 5,
+         0.46, 6, 0.08},
+    };
+    for (const Case& c : cases) {
+        Document d = doc_with(c.inter ? "Karnataka ( 29 )" : "Maharashtra ( 27 )", c.lines);
+        calculate(d, company("27"));
+        EXPECT_EQ(d.total_taxable, c.taxable) << c.name;
+        EXPECT_EQ(c.inter ? d.total_igst : d.total_cgst, c.tax) << c.name;
+        EXPECT_EQ(c.inter ? d.total_cgst + d.total_sgst : d.total_igst, 0) << c.name;
+        if (!c.inter) {
+            EXPECT_EQ(d.total_sgst, c.tax) << c.name;
+        }
+        EXPECT_EQ(d.total_tax, c.inter ? c.tax : round_paise(2 * c.tax)) << c.name;
+        EXPECT_EQ(d.grand_total, c.grand) << c.name;
+        EXPECT_EQ(d.round_off, c.round_off) << c.name;
+    }
+}
+
+// Under reverse charge the buyer pays the tax to the government: the tax is
+// still computed and shown, but the amount due is the taxable total.
+TEST(TaxCalculation, ReverseCharge) {
+    struct Case {
+        const char* name;
+        const char* place;
+        std::vector<DocumentItem> lines;
+        bool reverse;
+        double total_tax, grand, round_off;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"intra-state", "Maharashtra ( 27 )", two_line_doc("").items, true, 166.74, 995, 0.01,
+         "Rupees Nine Hundred Ninety Five Only"},
+        {"inter-state", "Karnataka ( 29 )", two_line_doc("").items, true, 166.75, 995, 0.01,
+         "Rupees Nine Hundred Ninety Five Only"},
+        {"forward charge", "Karnataka ( 29 )", two_line_doc("").items, false, 166.75, 1162, 0.26,
+         "Rupees One Thousand One Hundred Sixty Two Only"},
+        {"half rupee rounds up", "Karnataka ( 29 )", {line(1, 100.5, 0, "flat", 18)}, true, 18.09, 101,
+         0.5, "Rupees One Hundred One Only"},
+        {"rounded down", "Maharashtra ( 27 )", {line(2.5, 33.33, 0, "flat", 5)}, true, 4.16, 83, -0.33,
+         "Rupees Eighty Three Only"},
+        {"no lines", "Karnataka ( 29 )", {}, true, 0, 0, 0, "Rupees Zero Only"},
+    };
+    for (const Case& c : cases) {
+        Document d = doc_with(c.place, c.lines);
+        d.reverse_charge = c.reverse;
+        calculate(d, company("27"));
+        EXPECT_EQ(d.total_tax, c.total_tax) << c.name;
+        EXPECT_EQ(d.total_cgst + d.total_sgst + d.total_igst, c.total_tax) << c.name;
+        EXPECT_EQ(d.grand_total, c.grand) << c.name;
+        EXPECT_EQ(d.round_off, c.round_off) << c.name;
+        EXPECT_EQ(d.amount_in_words, c.words) << c.name;
+    }
+
+    // Line taxes are the same either way.
+    Document forward = two_line_doc("Maharashtra ( 27 )");
+    Document reverse = forward;
+    reverse.reverse_charge = true;
+    calculate(forward, company("27"));
+    calculate(reverse, company("27"));
+    EXPECT_EQ(reverse.items, forward.items);
+    EXPECT_EQ(reverse.items[1].cgst_amount, 2.37);
 }
 
 TEST(TaxCalculation, DocumentWithoutLinesIsZero) {

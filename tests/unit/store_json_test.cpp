@@ -76,6 +76,19 @@ TEST(StoreJsonRead, RejectionsNameTheKeyAndPosition) {
               18446744073709551615ULL);
 }
 
+TEST(StoreJsonRead, ANumberUnderASkippedKeyIsNotConverted) {
+    // Keys the reader does not know (a newer version's fields) are skipped:
+    // a number there too large for a double does not refuse the whole file,
+    // though one that is not a JSON number still does.
+    std::string text = store_json();
+    text.insert(1, R"("future_total":1e999,"future_list":[-2e400,{"x":123456789e999}],)");
+    EXPECT_EQ(read_json<AppData>(text), read_json<AppData>(store_json()));
+
+    std::string malformed = store_json();
+    malformed.insert(1, R"("future_total":1e+,)");
+    EXPECT_EQ(read_error([&] { read_json<AppData>(malformed); }).rfind("invalid number", 0), 0u);
+}
+
 TEST(StoreJsonRead, DuplicateFieldIsRejectedWithItsName) {
     const std::string msg =
         read_error([] { read_json<Transporter>(R"({"id":"a","name":"x","name":"y","transport_id":"","vehicle_no":"","phone":""})"); });

@@ -1,4 +1,5 @@
-// Backup view: export the whole store as a JSON file, and restore it from one.
+// Backup view: export the whole store as a JSON file, restore it from one, and
+// the daily backups kept beside the data file (listed, and restored by name).
 
 function backupFileName() {
   return `copperquill_backup_${utcDateText()}.json`;
@@ -24,6 +25,53 @@ async function downloadBackup() {
   }
 }
 
+function formatFileSize(bytes) {
+  if (bytes >= 1024 * 1024) return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
+  if (bytes >= 1024) return `${(bytes / 1024).toFixed(1)} KB`;
+  return `${bytes} bytes`;
+}
+
+async function loadDailyBackups() {
+  const body = document.getElementById('daily-backups-body');
+  if (!body) return;
+  let answer;
+  try {
+    answer = await apiRequest('/api/backups');
+  } catch (e) {
+    body.innerHTML = `<tr><td colspan="4" class="muted-line">Daily backups could not be listed: ${escapeHtml(e.message)}</td></tr>`;
+    return;
+  }
+  const rows = (answer.backups || []).map((b) => `<tr>
+      <td>${escapeHtml(formatDate(b.date))}</td>
+      <td class="mono">${escapeHtml(b.name)}</td>
+      <td class="text-right">${escapeHtml(formatFileSize(b.size))}</td>
+      <td class="text-right"><button type="button" class="btn btn-light" data-backup="${escapeHtml(b.name)}" onclick="restoreDailyBackup(this.dataset.backup)"><i class="fa-solid fa-upload"></i> Restore</button></td>
+    </tr>`);
+  body.innerHTML = rows.length ? rows.join('') : '<tr><td colspan="4" class="muted-line">No daily backups yet.</td></tr>';
+}
+
+// Everything the page shows is read again after a restore.
+async function reloadAfterRestore() {
+  newCompanyDraft = null;
+  await loadCompanies();
+  documentsList = [];
+  await loadAllData();
+  runScreenHook('loadHistory');
+  runScreenHook('checkSyncStatus');
+}
+
+async function restoreDailyBackup(name) {
+  if (!confirm(`Are you sure you want to restore data from the daily backup "${name}"? This will overwrite existing local records.`)) return;
+  try {
+    await apiRequest('/api/backups/restore', { name });
+    alert('Database restored successfully!');
+    await reloadAfterRestore();
+    await loadDailyBackups();
+  } catch (e) {
+    alert('Restore failed: ' + e.message);
+  }
+}
+
 async function handleRestoreBackup(event) {
   const input = event && event.target ? event.target : document.getElementById('restore-file-input');
   const file = input && input.files ? input.files[0] : null;
@@ -41,12 +89,7 @@ async function handleRestoreBackup(event) {
     const answer = await res.json().catch(() => ({}));
     if (res.ok) {
       alert('Database restored successfully!');
-      newCompanyDraft = null;
-      await loadCompanies();
-      documentsList = [];
-      await loadAllData();
-      runScreenHook('loadHistory');
-      runScreenHook('checkSyncStatus');
+      await reloadAfterRestore();
     } else {
       alert('Restore failed: ' + (answer.error || 'Unknown error'));
     }

@@ -10,7 +10,6 @@ const CHALLAN_TYPES = ['delivery_challan', 'job_work'];
 // Documents that take goods out of stock when issued: the editor warns when
 // a line asks for more than is left.
 const STOCK_OUT_TYPES = ['sale_invoice'];
-const LINE_TAX_RATES = [0, 3, 5, 12, 18, 28];
 const NUMERIC_LINE_FIELDS = ['qty', 'price', 'discount', 'tax_rate'];
 
 // Every calculation request takes the next number; an answer is shown only if
@@ -416,12 +415,11 @@ function lineRowHtml(line, i) {
   const ref = `currentLineItems[${i}].id`;
   const suggestions = productSuggestionsHtml();
   const uom = gstUnitCode(line.uom);
-  const known = GST_UNITS.some(([code]) => code === uom);
+  const known = gstUnits.some((u) => u.code === uom);
   const units = (known || !uom ? '' : `<option value="${escapeHtml(uom)}" selected>${escapeHtml(uom)}</option>`) +
-    GST_UNITS.map(([code, name]) =>
-      `<option value="${code}" title="${name}"${uom === code ? ' selected' : ''}>${code}</option>`).join('');
-  const rates = LINE_TAX_RATES.map((r) =>
-    `<option value="${r}"${toNumber(line.tax_rate) === r ? ' selected' : ''}>${r}%</option>`).join('');
+    gstUnits.map((u) => `<option value="${escapeHtml(u.code)}" title="${escapeHtml(u.name)}"` +
+      `${uom === u.code ? ' selected' : ''}>${escapeHtml(u.code)}</option>`).join('');
+  const rates = taxRateOptionsHtml(line.tax_rate);
   const flat = line.discount_type === 'flat';
   return `
     <tr data-line-index="${i}">
@@ -515,6 +513,11 @@ function focusLineDescription(index) {
   input.setSelectionRange(input.value.length, input.value.length);
 }
 
+// The unit list arrived: the open editor's lines offer it.
+function refreshLineUnits() {
+  if (isDisplayed(document.getElementById('create-doc-view'))) renderLineItemsTable();
+}
+
 // Products reloaded while the editor is open: refresh each row's suggestions.
 function refreshProductSuggestions() {
   const suggestions = productSuggestionsHtml();
@@ -576,6 +579,9 @@ function showCalculation(result) {
   setText('calc-words', result.amount_in_words || '');
 
   const interState = toNumber(result.total_igst) > 0;
+  const stateTax = stateTaxName(result);
+  setText('lbl-sgst', stateTax + ':');
+  setText('th-sgst', stateTax + ' (₹)');
   showElement('cgst-row', !interState);
   showElement('sgst-row', !interState);
   showElement('igst-row', interState);
@@ -587,7 +593,7 @@ function showCalculation(result) {
   }
   const badge = document.getElementById('tax-supply-badge');
   if (badge) {
-    badge.textContent = interState ? 'Inter-State (IGST)' : 'Intra-State (CGST + SGST)';
+    badge.textContent = interState ? 'Inter-State (IGST)' : `Intra-State (CGST + ${stateTax})`;
     badge.className = interState ? 'badge badge-warning' : 'badge badge-issued';
   }
   renderTaxBreakup(result.items);

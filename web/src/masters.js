@@ -7,12 +7,14 @@
 //   text   trimmed text        state  the state entry as chosen (untrimmed)
 //   select the chosen value    number a number, 0 when empty or invalid
 //   threshold  a number, 5 when empty, invalid or 0
+//   rate   a number from the GST rate drop-down, filled when the dialog opens
 const FIELD_READERS = {
   text: (value) => value.trim(),
   state: (value) => value,
   select: (value) => value,
   number: (value) => toNumber(value),
   threshold: (value) => toNumber(value) || 5,
+  rate: (value) => toNumber(value),
 };
 
 const dash = (value) => escapeHtml(value) || '-';
@@ -110,7 +112,7 @@ const MASTER_SCREENS = {
       ['modal_prod_uom', 'uom', 'select', 'PCS'],
       ['modal_prod_price', 'price', 'number', '0.00'],
       ['modal_prod_purchase_price', 'purchase_price', 'number', '0.00', 0],
-      ['modal_prod_tax', 'tax_rate', 'number', '18'],
+      ['modal_prod_tax', 'tax_rate', 'rate', '18'],
       ['modal_prod_stock', 'current_stock', 'number', '0', 0],
       ['modal_prod_threshold', 'low_stock_threshold', 'threshold', '5', 5],
       ['modal_prod_desc', 'description', 'text', ''],
@@ -208,6 +210,10 @@ function openMasterModal(kind, id) {
   setFieldValue(screen.idField, id || '');
   setText(screen.titleId, screen.titles[id ? 1 : 0]);
   screen.fields.forEach(([input, key, reader, fresh, missing]) => {
+    if (reader === 'rate') {
+      fillTaxRateSelect(input, record ? record[key] : fresh);
+      return;
+    }
     if (!record) {
       if (fresh !== undefined) setFieldValue(input, fresh);
       return;

@@ -57,11 +57,6 @@ function amountDue(doc) {
   return Math.max(0, toNumber(doc.grand_total) - toNumber(doc.payment_received));
 }
 
-// The state GST's name for a company: UTGST in a union territory without a legislature.
-function stateTaxLabel(profile) {
-  return UNION_TERRITORY_CODES.includes(String(profile.state_code || '').padStart(2, '0')) ? 'UTGST' : 'SGST';
-}
-
 function printMetaRow(label, value, strong) {
   return `<div class="inv-meta-row"><span>${label}</span>` +
     `<span class="${strong ? 'inv-strong' : ''}">${escapeHtml(value)}</span></div>`;
@@ -205,11 +200,11 @@ function taxSlabs(doc) {
   return Array.from(slabs.values()).sort((a, b) => a.rate - b.rate);
 }
 
-function printTaxSummary(doc, profile) {
+function printTaxSummary(doc) {
   const slabs = taxSlabs(doc);
   if (!slabs.length) return '';
   const interState = toNumber(doc.total_igst) > 0;
-  const stateTax = stateTaxLabel(profile);
+  const stateTax = stateTaxName(doc);
   const half = (rate) => `${+(rate / 2).toFixed(3)}%`;
   const pair = (shown, rate, amount) => (shown
     ? `<td class="c">${rate}</td><td class="r">${plainAmount(amount)}</td>`
@@ -265,7 +260,7 @@ function printSummary(doc, profile) {
   const interState = toNumber(doc.total_igst) > 0;
   const row = (label, text, cls = '') =>
     `<div class="inv-sum-row ${cls}"><span>${label}</span><span>${text}</span></div>`;
-  const stateTax = stateTaxLabel(profile);
+  const stateTax = stateTaxName(doc);
   const taxes = interState
     ? row('Integrated GST (IGST):', signedMoney(doc.total_igst))
     : row('Central GST (CGST):', signedMoney(doc.total_cgst)) +
@@ -333,7 +328,7 @@ function renderPrintInvoice(doc) {
   const watermark = PRINT_WATERMARKS[doc.status];
   const body = isPaymentDocument(doc)
     ? printReceipt(doc)
-    : printItemsTable(doc) + printTaxSummary(doc, profile) + printSummary(doc, profile);
+    : printItemsTable(doc) + printTaxSummary(doc) + printSummary(doc, profile);
   target.innerHTML = `
     <div class="inv-frame">
       ${watermark ? `<div class="inv-watermark">${watermark}</div>` : ''}

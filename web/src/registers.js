@@ -1,21 +1,6 @@
-// Registers: the document register, the day book and the GSTR-1 summary. All
-// three are drawn in the page from the document list; only the register's
-// delete writes to the server.
-
-// Day book: which card a document type adds to, and which footer column.
-const DAYBOOK_CARDS = {
-  sale_invoice: 'sales', sale_order: 'sales',
-  purchase_invoice: 'purchases', purchase_order: 'purchases',
-  inward_payment: 'receipts',
-  outward_payment: 'payments',
-};
-const DAYBOOK_FOOTER_DEBIT = ['purchase_invoice', 'purchase_order', 'inward_payment', 'credit_note'];
-const DAYBOOK_FOOTER_CREDIT = ['sale_invoice', 'sale_order', 'outward_payment', 'debit_note'];
-// Rows go into the debit column for these types and into credit for all others.
-const DAYBOOK_DEBIT_COLUMN = ['purchase_invoice', 'purchase_order', 'inward_payment', 'credit_note'];
-
-const GSTR1_TYPES = ['sale_invoice', 'credit_note', 'debit_note'];
-const GSTR1_SLABS = [0, 3, 5, 12, 18, 28];
+// Registers: the document register, the day book and the GSTR-1 return. The
+// day book and the return are computed by the server (/api/reports/...); the
+// page only draws them. Only the register's delete writes to the server.
 
 function statusBadge(status) {
   const text = String(status || '');
@@ -123,67 +108,103 @@ async function deleteDocument(id) {
   runScreenHook('loadOverview');
 }
 
-// The day book and GSTR-1 work from the list as last loaded; they fetch it
-// only while it is empty.
-async function ensureDocumentsList(warning) {
-  if (documentsList.length) return;
+// ---------------------------------------------------------------- files from the server
+
+// Fetches a file the server sends as an attachment and hands it to the
+// browser as a download named as the server names it; an error answer is
+// shown instead.
+async function downloadReportFile(url, what) {
   try {
-    const list = await apiRequest('/api/documents');
-    if (Array.isArray(list)) documentsList = list;
+    const res = await fetch(url);
+    if (!res.ok) {
+      let message = `HTTP ${res.status}`;
+      try {
+        message = (await res.json()).error || message;
+      } catch (e) {
+        // not a JSON error body: keep the status
+      }
+      throw new Error(message);
+    }
+    const match = /filename="([^"]+)"/.exec(res.headers.get('Content-Disposition') || '');
+    const name = match ? match[1] : url.split('?')[0].split('/').pop();
+    offerDownload(await res.blob(), name, res.headers.get('Content-Type') || 'application/octet-stream');
   } catch (e) {
-    console.warn(warning, e);
+    alert(`Failed to export ${what}: ${e.message}`);
   }
+}
+
+// A table the server computed (columns with a kind, rows, footer) as HTML.
+function reportCell(value, kind) {
+  if (value === null || value === undefined || value === '') return '';
+  if (kind === 'money') return formatMoneyIndian(value);
+  if (kind === 'rate') return `${value}%`;
+  if (kind === 'quantity' || kind === 'count') return String(value);
+  return escapeHtml(value);
+}
+
+function reportTableHtml(table, emptyText) {
+  const numeric = (c) => c.kind !== 'text';
+  const cells = (row, tag) => row.map((v, i) => {
+    const col = table.columns[i] || { kind: 'text' };
+    return `<${tag}${numeric(col) ? ' class="num"' : ''}>${reportCell(v, col.kind)}</${tag}>`;
+  }).join('');
+  const head = table.columns.map((c) => `<th${numeric(c) ? ' class="num"' : ''}>${escapeHtml(c.heading)}</th>`).join('');
+  const body = table.rows.length
+    ? table.rows.map((row) => `<tr>${cells(row, 'td')}</tr>`).join('')
+    : emptyRow(table.columns.length, escapeHtml(emptyText));
+  const foot = table.footer && table.footer.length ? `<tr class="total-row">${cells(table.footer, 'td')}</tr>` : '';
+  return `<table class="data-table" id="gstr1-table-${escapeHtml(table.id)}">
+      <thead><tr>${head}</tr></thead><tbody>${body}</tbody><tfoot>${foot}</tfoot></table>`;
 }
 
 // ---------------------------------------------------------------- day book
 
-function setDayBookCard(name, total, count) {
-  setText(`db-stat-${name}`, formatMoneyIndian(total));
-  setText(`db-stat-${name}-count`, `${count} voucher(s)`);
+function setDayBookCard(name, card) {
+  setText(`db-stat-${name}`, formatMoneyIndian(card ? card.total : 0));
+  setText(`db-stat-${name}-count`, `${card ? card.count : 0} voucher(s)`);
 }
 
-async function loadDayBook() {
-  await ensureDocumentsList('Failed to load documents for Day Book:');
+// The day and type chosen; an empty date becomes today (UTC calendar).
+function dayBookSelection() {
   const dateInput = document.getElementById('daybook-date');
   if (dateInput && !dateInput.value) dateInput.value = utcDateText();
-  const date = dateInput ? dateInput.value : '';
-  const type = document.getElementById('daybook-filter-type')?.value || '';
-  setText('daybook-print-date', date ? formatDate(date) : '');
+  return {
+    date: dateInput ? dateInput.value : '',
+    type: document.getElementById('daybook-filter-type')?.value || '',
+  };
+}
 
-  const kept = documentsList.filter((doc) => doc.date === date && (!type || doc.doc_type === type));
-  const cards = { sales: [0, 0], purchases: [0, 0], receipts: [0, 0], payments: [0, 0] };
-  let debit = 0;
-  let credit = 0;
-  const rows = kept.map((doc, i) => {
-    const amount = toNumber(doc.grand_total);
-    const card = cards[DAYBOOK_CARDS[doc.doc_type]];
-    if (card) {
-      card[0] += amount;
-      card[1] += 1;
-    }
-    if (DAYBOOK_FOOTER_DEBIT.includes(doc.doc_type)) debit += amount;
-    if (DAYBOOK_FOOTER_CREDIT.includes(doc.doc_type)) credit += amount;
-    const inDebit = DAYBOOK_DEBIT_COLUMN.includes(doc.doc_type);
-    const id = jsArg(doc.id);
-    return `<tr>
-      <td>${i + 1}</td>
-      <td class="doc-number">${escapeHtml(doc.invoice_number)}</td>
-      <td>${typeBadge(doc.doc_type)}</td>
-      <td>${escapeHtml(doc.customer_name || 'Cash / Counter Sale')}</td>
-      <td class="num amount">${inDebit ? formatMoneyIndian(amount) : '-'}</td>
-      <td class="num amount">${inDebit ? '-' : formatMoneyIndian(amount)}</td>
-      <td>${statusBadge(doc.status)}</td>
-      <td class="actions-col no-print">
-        ${iconButton(`viewPrintDocument('${id}')`, 'fa-solid fa-print', 'Print Voucher')}
-        ${iconButton(`editDocument('${id}')`, 'fa-solid fa-pen', 'Edit Voucher')}
-      </td>
-    </tr>`;
-  });
-  Object.entries(cards).forEach(([name, [total, count]]) => setDayBookCard(name, total, count));
+function dayBookQuery({ date, type }) {
+  return `date=${encodeURIComponent(date)}&type=${encodeURIComponent(type)}`;
+}
 
+// Answers arriving out of order: only the latest request draws.
+let dayBookRequest = 0;
+
+async function loadDayBook() {
+  const selection = dayBookSelection();
+  setText('daybook-print-date', selection.date ? formatDate(selection.date) : '');
+  const request = ++dayBookRequest;
+  let book = { rows: [], cards: {}, debit: 0, credit: 0 };
+  try {
+    if (selection.date) book = await apiRequest('/api/reports/daybook?' + dayBookQuery(selection));
+  } catch (e) {
+    console.warn('Failed to load the day book:', e);
+  }
+  if (request !== dayBookRequest) return;
+  drawDayBook(book, selection.date);
+}
+
+function voucherButtons(id) {
+  return iconButton(`viewPrintDocument('${id}')`, 'fa-solid fa-print', 'Print Voucher') +
+    iconButton(`editDocument('${id}')`, 'fa-solid fa-pen', 'Edit Voucher');
+}
+
+function drawDayBook(book, date) {
+  ['sales', 'purchases', 'receipts', 'payments'].forEach((name) => setDayBookCard(name, book.cards[name]));
   const body = document.getElementById('daybook-table-body');
   const foot = document.getElementById('daybook-table-foot');
-  if (!rows.length) {
+  if (!book.rows.length) {
     if (body) {
       body.innerHTML = emptyRow(8, `No vouchers recorded for ${escapeHtml(date || 'the selected date')}. ` +
         'Press [F8] to create a Sale Invoice or [F9] for a Purchase Bill.');
@@ -191,12 +212,27 @@ async function loadDayBook() {
     if (foot) foot.innerHTML = '';
     return;
   }
-  if (body) body.innerHTML = rows.join('');
+  if (body) {
+    body.innerHTML = book.rows.map((row, i) => {
+      const id = jsArg(row.id);
+      const inDebit = row.column === 'debit';
+      return `<tr${row.counted ? '' : ' class="row-not-counted" title="Not added to the totals"'}>
+      <td>${i + 1}</td>
+      <td class="doc-number">${escapeHtml(row.number)}</td>
+      <td>${typeBadge(row.doc_type)}</td>
+      <td>${escapeHtml(row.party)}</td>
+      <td class="num amount">${inDebit ? formatMoneyIndian(row.amount) : '-'}</td>
+      <td class="num amount">${inDebit ? '-' : formatMoneyIndian(row.amount)}</td>
+      <td>${statusBadge(row.status)}</td>
+      <td class="actions-col no-print">${voucherButtons(id)}</td>
+    </tr>`;
+    }).join('');
+  }
   if (foot) {
     foot.innerHTML = `<tr class="total-row">
       <td colspan="4" class="num">Daily Total:</td>
-      <td class="num amount">${formatMoneyIndian(debit)}</td>
-      <td class="num amount">${formatMoneyIndian(credit)}</td>
+      <td class="num amount">${formatMoneyIndian(book.debit)}</td>
+      <td class="num amount">${formatMoneyIndian(book.credit)}</td>
       <td colspan="2"></td>
     </tr>`;
   }
@@ -206,6 +242,10 @@ function setDayBookToday() {
   const input = document.getElementById('daybook-date');
   if (input) input.value = utcDateText();
   loadDayBook();
+}
+
+function exportDayBook(format) {
+  downloadReportFile(`/api/export/daybook.${format}?` + dayBookQuery(dayBookSelection()), 'the day book');
 }
 
 // Prints the report view on screen: the print style shows the view marked on
@@ -226,117 +266,171 @@ function printGstr1() {
 
 // ---------------------------------------------------------------- GSTR-1
 
-function monthPrefix(date) {
-  return `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, '0')}`;
+const MONTH_NAMES = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September',
+  'October', 'November', 'December'];
+
+function pad2(n) {
+  return String(n).padStart(2, '0');
 }
 
-function gstr1Documents(period) {
-  const now = new Date();
-  let prefix = '';
-  if (period === 'current_month') prefix = monthPrefix(now);
-  if (period === 'prev_month') prefix = monthPrefix(new Date(now.getFullYear(), now.getMonth() - 1, 1));
-  return documentsList.filter((doc) => GSTR1_TYPES.includes(doc.doc_type) &&
-    (period === 'all' || String(doc.date || '').startsWith(prefix)));
+// The financial year (April to March) holding a local date, by its first year.
+function financialYearOf(date) {
+  return date.getMonth() >= 3 ? date.getFullYear() : date.getFullYear() - 1;
 }
 
-function summariseGstr1(docs) {
-  const groups = { b2b: { taxable: 0, tax: 0, count: 0 }, b2c: { taxable: 0, tax: 0, count: 0 }, cdn: { taxable: 0, tax: 0, count: 0 } };
-  const slabs = {};
-  GSTR1_SLABS.forEach((rate) => { slabs[rate] = { taxable: 0, igst: 0, cgst: 0, sgst: 0, tax: 0 }; });
-  // A plain object keeps the key order the summary is defined by: integer-like
-  // codes ascending first, then the others in order of first appearance.
-  const hsn = {};
+function fyLabel(fy) {
+  return `${fy}-${pad2((fy + 1) % 100)}`;
+}
 
-  docs.forEach((doc) => {
-    const taxable = toNumber(doc.total_taxable);
-    const tax = toNumber(doc.total_cgst) + toNumber(doc.total_sgst) + toNumber(doc.total_igst);
-    let group = groups.cdn;
-    if (doc.doc_type === 'sale_invoice') {
-      group = String(doc.customer_gstin || '').trim().length >= 10 ? groups.b2b : groups.b2c;
-    }
-    group.taxable += taxable;
-    group.tax += tax;
-    group.count += 1;
-
-    const sign = doc.doc_type === 'credit_note' ? -1 : 1;
-    (Array.isArray(doc.items) ? doc.items : []).forEach((item) => {
-      const rate = toNumber(item.tax_rate);
-      const slabRate = GSTR1_SLABS.includes(rate) ? rate : 18;
-      const slab = slabs[slabRate];
-      const lineTaxable = sign * toNumber(item.taxable_value);
-      const igst = sign * toNumber(item.igst_amount);
-      const cgst = sign * toNumber(item.cgst_amount);
-      const sgst = sign * toNumber(item.sgst_amount);
-      slab.taxable += lineTaxable;
-      slab.igst += igst;
-      slab.cgst += cgst;
-      slab.sgst += sgst;
-      slab.tax += igst + cgst + sgst;
-
-      const key = String(item.hsn_sac || 'OTHER').trim().toUpperCase();
-      if (!hsn[key]) {
-        hsn[key] = {
-          code: key, description: item.description || 'Goods / Services', uom: item.uom || 'PCS',
-          rate: slabRate, qty: 0, taxable: 0, tax: 0,
-        };
-      }
-      hsn[key].qty += toNumber(item.qty);
-      hsn[key].taxable += lineTaxable;
-      hsn[key].tax += igst + cgst + sgst;
-    });
+// The months of a financial year, April first: [year, month 1-12].
+function fyMonths(fy) {
+  return Array.from({ length: 12 }, (_, i) => {
+    const month = ((i + 3) % 12) + 1;
+    return [month >= 4 ? fy : fy + 1, month];
   });
-  return { groups, slabs, hsn: Object.values(hsn) };
 }
 
-function setGstr1Card(name, group) {
-  setText(`gstr1-${name}-taxable`, formatMoneyIndian(group.taxable));
-  setText(`gstr1-${name}-tax`, `Tax: ${formatMoneyIndian(group.tax)} | Count: ${group.count}`);
+// Period values: "m-YYYY-MM" a month, "q-YYYY-MM" the quarter ending that
+// month, "fy" the whole year, "custom" the two date fields.
+function drawGstr1PeriodOptions(fy) {
+  const select = document.getElementById('gstr1-period-select');
+  if (!select) return;
+  const months = fyMonths(fy);
+  const monthOptions = months.map(([y, m]) => `<option value="m-${y}-${pad2(m)}">${MONTH_NAMES[m - 1]} ${y}</option>`);
+  const quarterOptions = [0, 1, 2, 3].map((q) => {
+    const [y1, m1] = months[q * 3];
+    const [y3, m3] = months[q * 3 + 2];
+    return `<option value="q-${y3}-${pad2(m3)}">Q${q + 1}: ${MONTH_NAMES[m1 - 1]} ${y1} – ${MONTH_NAMES[m3 - 1]} ${y3}</option>`;
+  });
+  select.innerHTML = `<optgroup label="Months">${monthOptions.join('')}</optgroup>` +
+    `<optgroup label="Quarters">${quarterOptions.join('')}</optgroup>` +
+    `<option value="fy">Whole financial year ${fyLabel(fy)}</option>` +
+    '<option value="custom">Custom range</option>';
 }
+
+// Filled once: this financial year and the two before it; the current month chosen.
+function fillGstr1Periods() {
+  const fySelect = document.getElementById('gstr1-fy-select');
+  if (!fySelect || fySelect.options.length) return;
+  const now = new Date();
+  const fy = financialYearOf(now);
+  fySelect.innerHTML = [fy, fy - 1, fy - 2].map((y) => `<option value="${y}">FY ${fyLabel(y)}</option>`).join('');
+  drawGstr1PeriodOptions(fy);
+  const select = document.getElementById('gstr1-period-select');
+  if (select) select.value = `m-${now.getFullYear()}-${pad2(now.getMonth() + 1)}`;
+  const from = document.getElementById('gstr1-from');
+  const to = document.getElementById('gstr1-to');
+  if (from) from.value = `${fy}-04-01`;
+  if (to) to.value = utcDateText();
+}
+
+function onGstr1YearChange() {
+  const fySelect = document.getElementById('gstr1-fy-select');
+  drawGstr1PeriodOptions(Number(fySelect.value));
+  document.getElementById('gstr1-period-select').value = 'fy';
+  loadGstr1Summary();
+}
+
+// The chosen period: its dates, and the return period (MMYYYY) when it is a
+// month or a quarter, the periods a return is filed for.
+function gstr1Period() {
+  const select = document.getElementById('gstr1-period-select');
+  const value = select ? select.value : '';
+  const label = select && select.selectedIndex >= 0 ? select.options[select.selectedIndex].text : '';
+  const fy = Number(document.getElementById('gstr1-fy-select')?.value);
+  const lastDay = (y, m) => new Date(y, m, 0).getDate();
+  const match = /^([mq])-(\d{4})-(\d{2})$/.exec(value);
+  if (match) {
+    const [, kind, y, m] = match;
+    const year = Number(y);
+    const month = Number(m);
+    const first = kind === 'q' ? month - 2 : month;
+    return {
+      from: `${year}-${pad2(first)}-01`, to: `${year}-${pad2(month)}-${pad2(lastDay(year, month))}`,
+      fp: `${pad2(month)}${year}`, quarterly: kind === 'q', label,
+    };
+  }
+  if (value === 'fy') return { from: `${fy}-04-01`, to: `${fy + 1}-03-31`, fp: '', label };
+  const from = document.getElementById('gstr1-from')?.value || '';
+  const to = document.getElementById('gstr1-to')?.value || '';
+  return { from, to, fp: '', label: from && to ? `${formatDate(from)} – ${formatDate(to)}` : label };
+}
+
+function setGstr1Card(name, card) {
+  setText(`gstr1-${name}-taxable`, formatMoneyIndian(card.taxable));
+  setText(`gstr1-${name}-tax`, `Tax: ${formatMoneyIndian(card.tax)} | Count: ${card.count}`);
+}
+
+let gstr1Request = 0;
 
 async function loadGstr1Summary() {
-  await ensureDocumentsList('Failed to load documents for GSTR-1:');
-  const select = document.getElementById('gstr1-period-select');
-  const period = select ? select.value : 'current_month';
-  setText('gstr1-print-period', select ? select.options[select.selectedIndex].text : '');
-  const { groups, slabs, hsn } = summariseGstr1(gstr1Documents(period));
-
-  setGstr1Card('b2b', groups.b2b);
-  setGstr1Card('b2c', groups.b2c);
-  setGstr1Card('cdn', groups.cdn);
-  setText('gstr1-total-tax', formatMoneyIndian(groups.b2b.tax + groups.b2c.tax + groups.cdn.tax));
-  setText('gstr1-total-taxable',
-    'Taxable: ' + formatMoneyIndian(groups.b2b.taxable + groups.b2c.taxable + groups.cdn.taxable));
-
-  const slabBody = document.getElementById('gstr1-slab-tbody');
-  if (slabBody) {
-    slabBody.innerHTML = GSTR1_SLABS.map((rate) => {
-      const s = slabs[rate];
-      return `<tr>
-        <td class="strong">GST @ ${rate}% Slab</td>
-        <td class="num amount">${formatMoneyIndian(s.taxable)}</td>
-        <td class="num amount">${formatMoneyIndian(s.igst)}</td>
-        <td class="num amount">${formatMoneyIndian(s.cgst)}</td>
-        <td class="num amount">${formatMoneyIndian(s.sgst)}</td>
-        <td class="num amount strong">${formatMoneyIndian(s.tax)}</td>
-      </tr>`;
-    }).join('');
+  fillGstr1Periods();
+  const period = gstr1Period();
+  const custom = document.getElementById('gstr1-custom-range');
+  if (custom) custom.style.display = document.getElementById('gstr1-period-select')?.value === 'custom' ? '' : 'none';
+  setText('gstr1-print-period', period.label);
+  const jsonButton = document.getElementById('gstr1-download-json');
+  if (jsonButton) {
+    jsonButton.disabled = !period.fp;
+    jsonButton.title = period.fp ? '' : 'A return file covers one month or one quarter';
   }
-
-  const hsnBody = document.getElementById('gstr1-hsn-tbody');
-  if (!hsnBody) return;
-  if (!hsn.length) {
-    const when = period === 'all' ? 'this financial year' : period;
-    hsnBody.innerHTML = emptyRow(8, `No outward supplies recorded for ${escapeHtml(when)}.`);
+  if (!period.from || !period.to) return;
+  const request = ++gstr1Request;
+  let report;
+  try {
+    report = await apiRequest(`/api/reports/gstr1?from=${encodeURIComponent(period.from)}&to=${encodeURIComponent(period.to)}`);
+  } catch (e) {
+    console.warn('Failed to load GSTR-1:', e);
     return;
   }
-  hsnBody.innerHTML = hsn.map((row, i) => `<tr>
-      <td>${i + 1}</td>
-      <td class="mono strong">${escapeHtml(row.code)}</td>
-      <td>${escapeHtml(row.description)}</td>
-      <td>${escapeHtml(row.uom)}</td>
-      <td class="num">${row.qty}</td>
-      <td class="num amount">${formatMoneyIndian(row.taxable)}</td>
-      <td class="num">${row.rate}%</td>
-      <td class="num amount">${formatMoneyIndian(row.tax)}</td>
-    </tr>`).join('');
+  if (request !== gstr1Request) return;
+  drawGstr1(report);
+}
+
+function drawGstr1(report) {
+  setGstr1Card('b2b', report.cards.b2b);
+  setGstr1Card('b2c', report.cards.b2c);
+  setGstr1Card('cdn', report.cards.cdn);
+  setText('gstr1-total-tax', formatMoneyIndian(report.cards.total.tax));
+  setText('gstr1-total-taxable', 'Taxable: ' + formatMoneyIndian(report.cards.total.taxable));
+
+  const warnings = report.tables.find((t) => t.id === 'warnings');
+  const warningCard = document.getElementById('gstr1-warnings');
+  const warningList = document.getElementById('gstr1-warnings-list');
+  if (warningCard && warningList) {
+    warningCard.style.display = warnings && warnings.rows.length ? '' : 'none';
+    warningList.innerHTML = (warnings ? warnings.rows : []).map(([number, message], i) =>
+      `<li><a href="#" class="doc-link" onclick="editDocument('${jsArg(warnings.row_ids[i])}'); return false;">` +
+      `${escapeHtml(number || '(no number)')}</a> — ${escapeHtml(message)}</li>`).join('');
+  }
+
+  const holder = document.getElementById('gstr1-tables');
+  if (holder) {
+    holder.innerHTML = report.tables.filter((t) => t.id !== 'warnings').map((t) => `<div class="card">
+        <div class="card-header"><h3>${escapeHtml(t.title)}</h3>
+          <button type="button" class="btn btn-sm btn-light no-print" title="Download this table as CSV"
+            onclick="exportGstr1Table('${jsArg(t.id)}')"><i class="fa-solid fa-file-csv"></i> CSV</button></div>
+        <div class="table-wrap">${reportTableHtml(t, 'No entries for this period.')}</div>
+      </div>`).join('');
+  }
+}
+
+function gstr1RangeQuery() {
+  const { from, to } = gstr1Period();
+  return `from=${encodeURIComponent(from)}&to=${encodeURIComponent(to)}`;
+}
+
+function downloadGstr1Json() {
+  const period = gstr1Period();
+  if (!period.fp) return;
+  downloadReportFile(`/api/reports/gstr1/portal?period=${period.fp}${period.quarterly ? '&quarterly=1' : ''}`,
+    'the GSTR-1 file');
+}
+
+function exportGstr1Excel() {
+  downloadReportFile('/api/export/gstr1.xlsx?' + gstr1RangeQuery(), 'GSTR-1');
+}
+
+function exportGstr1Table(id) {
+  downloadReportFile(`/api/export/gstr1/${encodeURIComponent(id)}.csv?` + gstr1RangeQuery(), 'the table');
 }

@@ -76,28 +76,16 @@ const INDIAN_STATES = [
   'West Bengal ( 19 )',
 ];
 
-// Union territories without a legislature, where the state share of GST is UTGST.
-const UNION_TERRITORY_CODES = ['04', '26', '31', '35', '38'];
+// The GST unit list (UQC) as the server gives it: [{code, name}], in its order.
+let gstUnits = [];
+// The unit spelling earlier versions offered for quintal.
+const LEGACY_UNITS = { QNT: 'QTL' };
 
-// The GST unit list (UQC): code and name. Lines carry the code.
-const GST_UNITS = [
-  ['BAG', 'Bags'], ['BAL', 'Bale'], ['BDL', 'Bundles'], ['BKL', 'Buckles'], ['BOU', 'Billion of Units'],
-  ['BOX', 'Box'], ['BTL', 'Bottles'], ['BUN', 'Bunches'], ['CAN', 'Cans'], ['CBM', 'Cubic Meters'],
-  ['CCM', 'Cubic Centimeters'], ['CMS', 'Centimeters'], ['CTN', 'Cartons'], ['DOZ', 'Dozens'], ['DRM', 'Drums'],
-  ['GGK', 'Great Gross'], ['GMS', 'Grammes'], ['GRS', 'Gross'], ['GYD', 'Gross Yards'], ['KGS', 'Kilograms'],
-  ['KLR', 'Kilolitre'], ['KME', 'Kilometre'], ['LTR', 'Litre'], ['MLT', 'Millilitre'], ['MTR', 'Meters'],
-  ['MTS', 'Metric Ton'], ['NOS', 'Numbers'], ['OTH', 'Others'], ['PAC', 'Packs'], ['PCS', 'Pieces'],
-  ['PRS', 'Pairs'], ['QTL', 'Quintal'], ['ROL', 'Rolls'], ['SET', 'Sets'], ['SQF', 'Square Feet'],
-  ['SQM', 'Square Meters'], ['SQY', 'Square Yards'], ['TBS', 'Tablets'], ['TGM', 'Ten Gross'],
-  ['THD', 'Thousands'], ['TON', 'Tonnes'], ['TUB', 'Tubes'], ['UGS', 'US Gallons'], ['UNT', 'Units'],
-  ['YDS', 'Yards'],
-];
-// Unit texts stored before the list was followed, and the code each stands for.
-const LEGACY_UNITS = { QNT: 'QTL', QUINTAL: 'QTL', KG: 'KGS', LTRS: 'LTR', PC: 'PCS', NO: 'NOS' };
-
-// The GST unit code of a stored unit text (unknown texts are kept as they are).
+// The GST unit code of a stored unit text: a code of the list in any case, an
+// earlier spelling, or the text as it is.
 function gstUnitCode(uom) {
   const text = String(uom || '').trim().toUpperCase();
+  if (gstUnits.some((u) => u.code === text)) return text;
   return LEGACY_UNITS[text] || text;
 }
 
@@ -129,7 +117,7 @@ const VIEW_TABLE = {
   'suppliers-view': { title: 'Suppliers Master (Creditors)', loaders: ['loadSuppliers'] },
   'transporters-view': { title: 'Transporters Master', loaders: ['loadTransporters'] },
   'settings-view': { title: 'Company & Multi-Company Settings', loaders: ['loadCompanies', 'populateSettingsForm'] },
-  'backup-view': { title: 'Backup & Data Management', loaders: [] },
+  'backup-view': { title: 'Backup & Data Management', loaders: ['loadDailyBackups'] },
 };
 
 // Dialogs in the order Escape closes them, one per key press.
@@ -227,6 +215,7 @@ async function apiRequest(url, body, method) {
     options.method = method;
   }
   const res = await fetch(url, options);
+  if (res.headers.get('X-Store-Saved') === 'false') checkStoreStatus();
   let data;
   try {
     data = await res.json();
@@ -358,6 +347,21 @@ async function loadPlatformName() {
   document.title = `Copperquill — GST Billing Software for ${platformName}`;
 }
 
+async function loadUnits() {
+  const list = await loadList('/api/units', 'the GST unit list');
+  if (!list) return;
+  gstUnits = list;
+  // The product form's unit drop-down keeps its choice while it is refilled.
+  const select = document.getElementById('modal_prod_uom');
+  if (select) {
+    const chosen = select.value;
+    select.innerHTML = gstUnits.map((u) =>
+      `<option value="${escapeHtml(u.code)}">${escapeHtml(u.code)} (${escapeHtml(u.name)})</option>`).join('');
+    select.value = gstUnitCode(chosen) || 'PCS';
+  }
+  runScreenHook('refreshLineUnits');
+}
+
 function refreshCurrentView() {
   loadCompanies();
   loadAllData();
@@ -478,10 +482,54 @@ function countSettingsFormEdit(event) {
 document.addEventListener('input', countSettingsFormEdit, true);
 document.addEventListener('change', countSettingsFormEdit, true);
 
+// ---------------------------------------------------------------- store on disk
+
+const STORE_POLL_MS = 5000;
+const RECOVERED_DISMISSED_KEY = 'copperquill.recoveredNoticeDismissed';
+let lastRecoveredFrom = '';
+
+function showBanner(id, visible) {
+  const banner = document.getElementById(id);
+  if (banner) banner.style.display = visible ? 'flex' : 'none';
+}
+
+// The red banner while saves fail, and the notice of a damaged store file set
+// aside at start until the user dismisses it.
+async function checkStoreStatus() {
+  let status;
+  try {
+    const res = await fetch('/api/store/status');
+    if (!res.ok) return;
+    status = await res.json();
+  } catch (e) {
+    return;
+  }
+  if (!status.saved) {
+    const reason = String(status.error || '').replace(/^Save failed: /, '');
+    setText('store-unsaved-text', `Your last changes are not saved to disk: ${reason}. Copperquill keeps retrying; free some space or fix the folder, then wait for this message to go.`);
+  }
+  showBanner('store-unsaved-banner', !status.saved);
+
+  lastRecoveredFrom = status.recovered_from || '';
+  const dismissed = localStorage.getItem(RECOVERED_DISMISSED_KEY) === lastRecoveredFrom;
+  if (lastRecoveredFrom && !dismissed) {
+    setText('store-recovered-text', `The data file could not be read when Copperquill started. It was kept as ${lastRecoveredFrom} in the data folder. To get your data back, open Backup & Sync and restore one of the daily backups listed there, or a backup file you exported.`);
+  }
+  showBanner('store-recovered-banner', !!lastRecoveredFrom && !dismissed);
+}
+
+function dismissRecoveredNotice() {
+  localStorage.setItem(RECOVERED_DISMISSED_KEY, lastRecoveredFrom);
+  showBanner('store-recovered-banner', false);
+}
+
 document.addEventListener('DOMContentLoaded', () => {
+  checkStoreStatus();
+  setInterval(checkStoreStatus, STORE_POLL_MS);
   populateStateDropdowns();
   renderModulesGrid();
   loadPlatformName();
+  loadUnits();
   loadCompanies();
   loadAllData();
   runScreenHook('initSyncAndNetwork');

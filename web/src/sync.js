@@ -2,7 +2,6 @@
 // and success banners, the sync button with its pending count, the account
 // dialog, the sync part of the settings card, and the status polling.
 
-const DEFAULT_CLOUD_DATA_URL = 'https://cloud.copperquill.invalid/api/data';
 const SYNC_POLL_MS = 12000;
 const UPDATE_POLL_MS = 30000;
 const SYNC_TOAST_MS = 5000;
@@ -13,7 +12,7 @@ let currentSyncStatus = {
   pending_count: 0,
   sync_enabled: true,
   auto_sync: true,
-  cloud_url: DEFAULT_CLOUD_DATA_URL,
+  cloud_url: '',  // the account's address as the server answers it (a new store has the default)
   is_logged_in: false,
 };
 let isSyncingNow = false;
@@ -156,7 +155,7 @@ async function triggerManualSync(automatic = false) {
 
 function openAccountModal() {
   setFieldValue('modal_account_email', currentSyncStatus.user_email || '');
-  setFieldValue('modal_account_url', currentSyncStatus.cloud_url || DEFAULT_CLOUD_DATA_URL);
+  setFieldValue('modal_account_url', currentSyncStatus.cloud_url);
   showElement('modal-account-alert', false);
   openModal('account-modal');
 }

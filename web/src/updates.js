@@ -2,9 +2,10 @@
 // the settings card, the manual check, the install request with its
 // full-window notice, and the automatic-update switch.
 
+// The versions come from the server (the build's own version), never from here.
 let currentUpdateStatus = {
-  current_version: '1.1.0',
-  latest_version: '1.1.0',
+  current_version: '',
+  latest_version: '',
   update_available: false,
   state: 'idle',
   auto_update_enabled: true,
@@ -32,6 +33,10 @@ function updateUpdaterUI(status) {
   if (current) {
     current.innerHTML = `v${escapeHtml(status.current_version)} ` +
       `(<span class="platform-name">${escapeHtml(platformName)}</span> 64-bit)`;
+  }
+  const edition = document.getElementById('sidebar_version');
+  if (edition) {
+    edition.innerHTML = `<span class="platform-name">${escapeHtml(platformName)}</span> Edition v${escapeHtml(status.current_version)}`;
   }
   let text = status.message;
   if (!text) text = status.update_available ? `Update v${status.latest_version} available` : 'Copperquill is up to date';

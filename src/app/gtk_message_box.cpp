@@ -1,5 +1,4 @@
-// Message boxes and the desktop window on Linux (GTK 3, WebKitGTK 4.1).
-#include "app/platform.hpp"
+#include "app/gtk_message_box.hpp"
 
 #include <gtk/gtk.h>
 
@@ -10,11 +9,11 @@
 #include <memory>
 #include <mutex>
 
-#include "app/crash_log.hpp"
 #include "app/gtk_session.hpp"
-#include "app/window.hpp"
 
-namespace cq::platform {
+namespace cq::gtk_box {
+
+using platform::BoxButtons;
 
 namespace {
 
@@ -91,10 +90,4 @@ bool message_box(const std::string& title, const std::string& text, BoxButtons b
     return request->answer;
 }
 
-void run_window(const std::string& url, const std::filesystem::path& log_dir) {
-    window::run(url, log_dir,
-                {.crash_log = [](const std::string& text) { write_crash_log(text); },
-                 .open_in_browser = [](const std::string& address) { return open_in_browser(address); }});
-}
-
-}  // namespace cq::platform
+}  // namespace cq::gtk_box

@@ -1,0 +1,67 @@
+#include "api/export_handlers.hpp"
+
+#include <algorithm>
+
+#include "api/report_params.hpp"
+#include "reports/register_filter.hpp"
+#include "reports/report_tables.hpp"
+#include "reports/spreadsheet.hpp"
+
+namespace cq {
+namespace {
+
+constexpr std::string_view kCsvType = "text/csv; charset=utf-8";
+constexpr std::string_view kXlsxType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+constexpr std::string_view kGstr1TablePath = "/api/export/gstr1/";
+
+template <ExportFormat F>
+Response file_answer(const Table& table, const std::string& stem) {
+    if constexpr (F == ExportFormat::csv) return Response::attachment(kCsvType, stem + ".csv", to_csv(table));
+    else return Response::attachment(kXlsxType, stem + ".xlsx", to_xlsx(std::span<const Table>(&table, 1)));
+}
+
+std::vector<Table> gstr1_tables_of(AppState& state, const std::string& from, const std::string& to) {
+    const Gstr1Report r = state.store.read([&](const AppData& d) { return build_gstr1(d, from, to); });
+    return gstr1_tables(r);
+}
+
+}  // namespace
+
+template <ExportFormat F>
+Response handle_export_documents(AppState& state, const Request& req) {
+    RegisterFilter f{optional_param(req, "from"), optional_param(req, "to"), optional_param(req, "type"),
+                     optional_param(req, "status"), optional_param(req, "q")};
+    const Table table = state.store.read([&](const AppData& d) { return register_table(filter_register(d, f)); });
+    return file_answer<F>(table, "documents");
+}
+
+template <ExportFormat F>
+Response handle_export_daybook(AppState& state, const Request& req) {
+    const std::string date = required_date(req, "date"), type = optional_param(req, "type");
+    const Table table = state.store.read([&](const AppData& d) { return daybook_table(build_daybook(d, date, type)); });
+    return file_answer<F>(table, "daybook_" + date);
+}
+
+template Response handle_export_documents<ExportFormat::csv>(AppState&, const Request&);
+template Response handle_export_documents<ExportFormat::xlsx>(AppState&, const Request&);
+template Response handle_export_daybook<ExportFormat::csv>(AppState&, const Request&);
+template Response handle_export_daybook<ExportFormat::xlsx>(AppState&, const Request&);
+
+Response handle_export_gstr1_workbook(AppState& state, const Request& req) {
+    const std::string from = required_date(req, "from"), to = required_date(req, "to");
+    const std::vector<Table> tables = gstr1_tables_of(state, from, to);
+    return Response::attachment(kXlsxType, "GSTR1_" + from + "_" + to + ".xlsx", to_xlsx(tables));
+}
+
+Response handle_export_gstr1_table(AppState& state, const Request& req) {
+    std::string_view name = std::string_view(req.path).substr(kGstr1TablePath.size());
+    if (!name.ends_with(".csv")) throw HttpError(404, "Not Found");
+    name.remove_suffix(4);
+    const std::string from = required_date(req, "from"), to = required_date(req, "to");
+    const std::vector<Table> tables = gstr1_tables_of(state, from, to);
+    auto it = std::find_if(tables.begin(), tables.end(), [&](const Table& t) { return t.id == name; });
+    if (it == tables.end()) throw HttpError(404, "no GSTR-1 table named " + std::string(name));
+    return file_answer<ExportFormat::csv>(*it, "GSTR1_" + it->id + "_" + from + "_" + to);
+}
+
+}  // namespace cq

@@ -1,0 +1,19 @@
+// Named parameters of a request's query string.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cq {
+
+// The value of the first `name`=value part of `query` (split at '&'), decoded:
+// '+' is a space and %XX the byte XX (a '%' not followed by two hex digits
+// stays as it is). A part without '=' has the empty value. Nullopt when the
+// query has no such part.
+std::optional<std::string> query_param(std::string_view query, std::string_view name);
+
+// Decodes one query-string component as query_param does.
+std::string decode_query_component(std::string_view text);
+
+}  // namespace cq

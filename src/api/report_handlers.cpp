@@ -1,0 +1,114 @@
+#include "api/report_handlers.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "api/report_params.hpp"
+#include "reports/daybook.hpp"
+#include "reports/gstr1_portal.hpp"
+#include "reports/report_tables.hpp"
+
+namespace cq {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json cell_json(const Cell& cell) {
+    if (const auto* text = std::get_if<std::string>(&cell)) return *text;
+    if (const auto* number = std::get_if<double>(&cell)) return *number;
+    return nullptr;
+}
+
+Json cells_json(const std::vector<Cell>& cells) {
+    Json out = Json::array();
+    for (const Cell& c : cells) out.push_back(cell_json(c));
+    return out;
+}
+
+const char* kind_name(ColumnKind kind) {
+    switch (kind) {
+        case ColumnKind::money: return "money";
+        case ColumnKind::quantity: return "quantity";
+        case ColumnKind::rate: return "rate";
+        case ColumnKind::count: return "count";
+        case ColumnKind::text: break;
+    }
+    return "text";
+}
+
+Json table_json(const Table& t) {
+    Json columns = Json::array();
+    for (const Column& c : t.columns) columns.push_back({{"heading", c.heading}, {"kind", kind_name(c.kind)}});
+    Json rows = Json::array();
+    for (const auto& r : t.rows) rows.push_back(cells_json(r));
+    return {{"id", t.id}, {"title", t.title}, {"columns", std::move(columns)}, {"rows", std::move(rows)},
+            {"row_ids", t.row_ids}, {"footer", cells_json(t.footer)}};
+}
+
+Json card_json(std::initializer_list<const SectionTotal*> parts) {
+    SectionTotal sum;
+    for (const SectionTotal* p : parts) {
+        sum.count += p->count;
+        sum.value += p->value;
+        sum.amounts.add(p->amounts);
+    }
+    return {{"count", sum.count}, {"value", to_rupees(sum.value)}, {"taxable", to_rupees(sum.amounts.taxable)},
+            {"tax", to_rupees(sum.amounts.tax())}};
+}
+
+Json money_card(const DayBookCard& c) { return {{"total", to_rupees(c.total)}, {"count", c.count}}; }
+
+}  // namespace
+
+Response handle_gstr1_report(AppState& state, const Request& req) {
+    const std::string from = required_date(req, "from"), to = required_date(req, "to");
+    const Gstr1Report r = state.store.read([&](const AppData& d) { return build_gstr1(d, from, to); });
+    Json tables = Json::array();
+    for (const Table& t : gstr1_tables(r)) tables.push_back(table_json(t));
+    Json out{{"from", r.from},
+             {"to", r.to},
+             {"gstin", r.gstin},
+             {"cards",
+              {{"b2b", card_json({&r.b2b_total})},
+               {"b2c", card_json({&r.b2cl_total, &r.b2cs_total})},
+               {"cdn", card_json({&r.cdnr_total, &r.cdnur_total})},
+               {"total", card_json({&r.total})}}},
+             {"tables", std::move(tables)}};
+    return Response::json(out.dump());
+}
+
+Response handle_gstr1_portal(AppState& state, const Request& req) {
+    const std::string fp = optional_param(req, "period");
+    const bool quarterly = optional_param(req, "quarterly") == "1";
+    const std::optional<DateRange> range = return_period_range(fp, quarterly);
+    if (!range)
+        throw HttpError(400, quarterly ? "period must be MMYYYY with the last month of a quarter"
+                                       : "period must be MMYYYY");
+    const Gstr1Report r = state.store.read([&](const AppData& d) { return build_gstr1(d, range->from, range->to); });
+    if (r.gstin.empty()) throw HttpError(400, "the active company has no GSTIN");
+    return Response::attachment("application/json; charset=utf-8", gstr1_portal_file_name(r, fp),
+                                gstr1_portal_json(r, fp));
+}
+
+Response handle_daybook(AppState& state, const Request& req) {
+    const std::string date = required_date(req, "date"), type = optional_param(req, "type");
+    const DayBook book = state.store.read([&](const AppData& d) { return build_daybook(d, date, type); });
+    Json rows = Json::array();
+    for (const DayBookRow& r : book.rows) {
+        rows.push_back({{"id", r.doc_id}, {"number", r.number}, {"doc_type", r.doc_type}, {"party", r.party},
+                        {"status", r.status}, {"amount", to_rupees(r.amount)},
+                        {"column", r.debit_column ? "debit" : "credit"}, {"counted", r.counted}});
+    }
+    Json out{{"date", book.date},
+             {"type", book.type},
+             {"cards",
+              {{"sales", money_card(book.sales)},
+               {"purchases", money_card(book.purchases)},
+               {"receipts", money_card(book.receipts)},
+               {"payments", money_card(book.payments)}}},
+             {"rows", std::move(rows)},
+             {"debit", to_rupees(book.debit)},
+             {"credit", to_rupees(book.credit)}};
+    return Response::json(out.dump());
+}
+
+}  // namespace cq

@@ -1,0 +1,19 @@
+// The report endpoints: the GSTR-1 return (screen form and the portal's
+// file) and the day book, computed from the store under its read lock.
+#pragma once
+
+#include "api/app_state.hpp"
+#include "api/http_types.hpp"
+
+namespace cq {
+
+// GET /api/reports/gstr1?from=YYYY-MM-DD&to=YYYY-MM-DD: cards and tables (see
+// reports/report_tables.hpp); the warnings are the table with id "warnings".
+Response handle_gstr1_report(AppState& state, const Request& req);
+// GET /api/reports/gstr1/portal?period=MMYYYY[&quarterly=1]: the portal's
+// JSON file as an attachment named GSTR1_<gstin>_<MMYYYY>.json.
+Response handle_gstr1_portal(AppState& state, const Request& req);
+// GET /api/reports/daybook?date=YYYY-MM-DD[&type=<doc_type>]
+Response handle_daybook(AppState& state, const Request& req);
+
+}  // namespace cq

@@ -1,0 +1,18 @@
+#include "api/report_params.hpp"
+
+#include "api/query_params.hpp"
+#include "reports/scope.hpp"
+
+namespace cq {
+
+std::string required_date(const Request& req, const char* key) {
+    std::optional<std::string> value = query_param(req.query, key);
+    if (!value || !is_iso_date(*value)) throw HttpError(400, std::string(key) + " must be a date YYYY-MM-DD");
+    return *value;
+}
+
+std::string optional_param(const Request& req, const char* key) {
+    return query_param(req.query, key).value_or("");
+}
+
+}  // namespace cq

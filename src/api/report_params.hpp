@@ -1,0 +1,16 @@
+// The query parameters the report and export endpoints share; a missing or
+// malformed one is refused with 400.
+#pragma once
+
+#include <string>
+
+#include "api/http_types.hpp"
+
+namespace cq {
+
+// A "YYYY-MM-DD" parameter that must be present.
+std::string required_date(const Request& req, const char* key);
+// An optional parameter, "" when absent.
+std::string optional_param(const Request& req, const char* key);
+
+}  // namespace cq

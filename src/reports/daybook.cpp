@@ -1,0 +1,56 @@
+#include "reports/daybook.hpp"
+
+#include <algorithm>
+
+#include "reports/scope.hpp"
+
+namespace cq {
+namespace {
+
+// Where a voucher type counts: its card and its footer column. Types not
+// listed add to nothing (quotations, challans, proformas, job work).
+struct VoucherRule {
+    std::string_view doc_type;
+    DayBookCard DayBook::*card;  // nullptr: no card
+    bool debit;                  // footer column and row column
+};
+
+constexpr VoucherRule kRules[] = {
+    {"sale_invoice", &DayBook::sales, false},        {"sale_order", &DayBook::sales, false},
+    {"purchase_invoice", &DayBook::purchases, true}, {"purchase_order", &DayBook::purchases, true},
+    {"inward_payment", &DayBook::receipts, true},    {"outward_payment", &DayBook::payments, false},
+    {"credit_note", nullptr, true},                  {"debit_note", nullptr, false},
+};
+
+const VoucherRule* rule_of(std::string_view type) {
+    auto it = std::find_if(std::begin(kRules), std::end(kRules),
+                           [&](const VoucherRule& r) { return r.doc_type == type; });
+    return it == std::end(kRules) ? nullptr : it;
+}
+
+}  // namespace
+
+DayBook build_daybook(const AppData& data, std::string_view date, std::string_view type) {
+    DayBook book;
+    book.date = date;
+    book.type = type;
+    for (const Document& doc : data.documents) {
+        if (doc.date != date || (!type.empty() && doc.doc_type != type) || !of_active_company(doc, data)) continue;
+        const VoucherRule* rule = rule_of(doc.doc_type);
+        DayBookRow row{doc.id, doc.invoice_number, doc.doc_type,
+                       doc.customer_name.empty() ? "Cash / Counter Sale" : doc.customer_name,
+                       doc.status, to_paise(doc.grand_total), rule != nullptr && rule->debit,
+                       !is_draft(doc) && !is_cancelled(doc)};
+        if (row.counted && rule != nullptr) {
+            if (rule->card != nullptr) {
+                (book.*(rule->card)).total += row.amount;
+                (book.*(rule->card)).count += 1;
+            }
+            (rule->debit ? book.debit : book.credit) += row.amount;
+        }
+        book.rows.push_back(std::move(row));
+    }
+    return book;
+}
+
+}  // namespace cq

@@ -1,0 +1,305 @@
+#include "reports/gstr1.hpp"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
+#include "gst_engine/gstin.hpp"
+#include "gst_engine/tax.hpp"
+#include "gst_engine/uqc.hpp"
+
+namespace cq {
+namespace {
+
+std::string trimmed_upper(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    s = s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+bool is_two_digits(std::string_view s) {
+    return s.size() == 2 && s[0] >= '0' && s[0] <= '9' && s[1] >= '0' && s[1] <= '9';
+}
+
+bool is_outward_type(std::string_view type) {
+    return type == "sale_invoice" || type == "credit_note" || type == "debit_note";
+}
+
+std::string company_state_code(const Profile& p) {
+    if (is_two_digits(p.state_code)) return p.state_code;
+    return state_code_of(p.gstin);
+}
+
+// The document kinds of the documents-issued table, by the portal's numbers.
+struct IssuedKind {
+    std::string_view doc_type;
+    int kind;
+    std::string_view name;
+};
+constexpr IssuedKind kIssuedKinds[] = {
+    {"sale_invoice", 1, "Invoices for outward supply"},
+    {"debit_note", 4, "Debit Note"},
+    {"credit_note", 5, "Credit Note"},
+};
+
+void merge_line(std::vector<Gstr1Line>& lines, double rate, const TaxSplit& amounts) {
+    auto it = std::find_if(lines.begin(), lines.end(), [&](const Gstr1Line& l) { return l.rate == rate; });
+    if (it == lines.end()) it = lines.insert(lines.end(), Gstr1Line{rate, {}});
+    it->amounts.add(amounts);
+}
+
+void add_to(SectionTotal& total, const Gstr1Doc& doc) {
+    total.count += 1;
+    total.value += doc.sign() * doc.value;
+    total.amounts.add(doc.amounts(), doc.sign());
+}
+
+class Gstr1Builder {
+public:
+    Gstr1Builder(const AppData& data, std::string_view from, std::string_view to) : data_(data) {
+        report_.from = from;
+        report_.to = to;
+        report_.gstin = trimmed_upper(data.profile.gstin);
+        report_.company_state = company_state_code(data.profile);
+    }
+
+    Gstr1Report build() {
+        for (const Document& doc : data_.documents) {
+            if (!is_outward_type(doc.doc_type) || is_draft(doc) || !of_active_company(doc, data_)) continue;
+            if (!date_in(doc.date, report_.from, report_.to)) continue;
+            count_issued(doc);
+            if (!is_cancelled(doc)) file(doc);
+        }
+        finish();
+        return std::move(report_);
+    }
+
+private:
+    void warn(const Document& doc, std::string message) {
+        report_.warnings.push_back({doc.id, doc.invoice_number, std::move(message)});
+    }
+
+    Gstr1Doc filed_form(const Document& doc) {
+        const std::string gstin = trimmed_upper(doc.customer_gstin);
+        const bool registered = has_gstin_form(gstin);
+        if (registered && !is_valid_gstin(gstin)) warn(doc, "GSTIN " + gstin + " has a wrong check character");
+        if (!registered && !gstin.empty() && gstin != "URP")
+            warn(doc, "\"" + gstin + "\" is not a GSTIN; filed as a supply to an unregistered buyer");
+
+        std::string pos = supply_state_code(doc);
+        if (pos.empty()) {
+            warn(doc, "no place of supply; filed as a supply within the state");
+            pos = report_.company_state;
+        }
+        const bool inter_state = !report_.company_state.empty() && pos != report_.company_state;
+        const bool note = doc.doc_type != "sale_invoice";
+
+        Gstr1Doc f{doc.id, doc.doc_type, doc.invoice_number, doc.date, doc.customer_name,
+                   registered ? gstin : std::string(), pos, inter_state, doc.reverse_charge,
+                   to_paise(doc.grand_total), note ? (doc.doc_type == "credit_note" ? 'C' : 'D') : '\0',
+                   note ? doc.ref_doc_no : std::string(), note ? doc.ref_doc_date : std::string(), {}};
+        for (const DocumentItem& item : doc.items) merge_line(f.lines, item.tax_rate, split_of(item));
+        std::sort(f.lines.begin(), f.lines.end(),
+                  [](const Gstr1Line& a, const Gstr1Line& b) { return a.rate < b.rate; });
+
+        check_for_portal(doc, f);
+        return f;
+    }
+
+    void check_for_portal(const Document& doc, const Gstr1Doc& f) {
+        if (!is_portal_number(doc.invoice_number))
+            warn(doc, "number \"" + doc.invoice_number +
+                          "\" is not accepted by the portal: at most 16 characters, only A-Z, a-z, 0-9, / and -");
+        if (f.note_type != 0 && (trimmed_upper(doc.ref_doc_no).empty() || doc.ref_doc_date.empty()))
+            warn(doc, std::string(f.note_type == 'C' ? "credit" : "debit") +
+                          " note without its original invoice number and date");
+        const TaxSplit sum = f.amounts();
+        if (f.inter_state && (sum.cgst != 0 || sum.sgst != 0))
+            warn(doc, "CGST/SGST charged on an inter-state supply (place of supply " + f.pos + ")");
+        if (!f.inter_state && sum.igst != 0)
+            warn(doc, "IGST charged on a supply within the state (place of supply " + f.pos + ")");
+        for (std::size_t i = 0; i < doc.items.size(); ++i)
+            if (trimmed_upper(doc.items[i].hsn_sac).empty())
+                warn(doc, "line " + std::to_string(i + 1) + " has no HSN/SAC code");
+    }
+
+    // A note to an unregistered buyer goes to CDNUR when it amends a large
+    // inter-state invoice; the invoice is looked up by number, and when it is
+    // not found the note's own place and value decide.
+    bool amends_b2cl(const Document& note, const Gstr1Doc& f) {
+        if (invoices_.empty()) {
+            for (const Document& d : data_.documents)
+                if (d.doc_type == "sale_invoice" && !is_draft(d) && of_active_company(d, data_))
+                    invoices_.emplace(trimmed_upper(d.invoice_number), &d);
+        }
+        auto it = invoices_.find(trimmed_upper(note.ref_doc_no));
+        if (it == invoices_.end()) return f.inter_state && f.value > kB2clLimit;
+        const Document& inv = *it->second;
+        const std::string pos = supply_state_code(inv);
+        const bool inter = !pos.empty() && !report_.company_state.empty() && pos != report_.company_state;
+        return !has_gstin_form(trimmed_upper(inv.customer_gstin)) && inter && to_paise(inv.grand_total) > kB2clLimit;
+    }
+
+    void file(const Document& doc) {
+        Gstr1Doc f = filed_form(doc);
+        const bool registered = !f.gstin.empty();
+        if (f.note_type == 0) {
+            if (registered) report_.b2b.push_back(f);
+            else if (f.inter_state && f.value > kB2clLimit) report_.b2cl.push_back(f);
+            else net_into_b2cs(f);
+        } else {
+            if (registered) report_.cdnr.push_back(f);
+            else if (amends_b2cl(doc, f)) report_.cdnur.push_back(f);
+            else net_into_b2cs(f);
+        }
+        add_hsn(doc, f, registered ? hsn_b2b_ : hsn_b2c_);
+        for (const Gstr1Line& l : f.lines) rates_[l.rate].add(l.amounts, f.sign());
+    }
+
+    void net_into_b2cs(const Gstr1Doc& f) {
+        add_to(report_.b2cs_total, f);
+        for (const Gstr1Line& l : f.lines) {
+            auto& row = b2cs_[{f.pos, l.rate, f.inter_state}];
+            row.amounts.add(l.amounts, f.sign());
+        }
+    }
+
+    using HsnKey = std::tuple<std::string, std::string, double>;  // code, unit, rate
+    void add_hsn(const Document& doc, const Gstr1Doc& f, std::map<HsnKey, HsnRow>& table) {
+        for (const DocumentItem& item : doc.items) {
+            const std::string code = trimmed_upper(item.hsn_sac);
+            const bool service = code.starts_with("99");
+            const std::string unit(service ? kServiceUqc : uqc_of(item.uom));
+            HsnRow& row = table[{code, unit, item.tax_rate}];
+            if (row.uqc.empty()) {
+                row.hsn = code;
+                row.uqc = unit;
+                row.rate = item.tax_rate;
+                row.description = item.description;
+            }
+            // Credit notes are returns and take their quantity back; debit
+            // notes revise the value of goods already counted.
+            if (!service && f.note_type != 'D') row.qty += f.sign() * item.qty;
+            row.amounts.add(split_of(item), f.sign());
+        }
+    }
+
+    void count_issued(const Document& doc) {
+        const auto kind = std::find_if(std::begin(kIssuedKinds), std::end(kIssuedKinds),
+                                       [&](const IssuedKind& k) { return k.doc_type == doc.doc_type; });
+        const std::string& number = doc.invoice_number;
+        const std::string series = number.substr(0, number.find_last_not_of("0123456789") + 1);
+        auto& numbers = issued_[{kind->kind, series}];
+        numbers.first.push_back(number);
+        if (is_cancelled(doc)) numbers.second += 1;
+    }
+
+    void finish() {
+        for (const Gstr1Doc& d : report_.b2b) add_to(report_.b2b_total, d);
+        for (const Gstr1Doc& d : report_.b2cl) add_to(report_.b2cl_total, d);
+        for (const Gstr1Doc& d : report_.cdnr) add_to(report_.cdnr_total, d);
+        for (const Gstr1Doc& d : report_.cdnur) add_to(report_.cdnur_total, d);
+        for (const SectionTotal* s : {&report_.b2b_total, &report_.b2cl_total, &report_.b2cs_total,
+                                      &report_.cdnr_total, &report_.cdnur_total}) {
+            report_.total.count += s->count;
+            report_.total.value += s->value;
+            report_.total.amounts.add(s->amounts);
+        }
+
+        auto by_party = [](const Gstr1Doc& a, const Gstr1Doc& b) {
+            return std::tie(a.gstin, a.date, a.number) < std::tie(b.gstin, b.date, b.number);
+        };
+        std::stable_sort(report_.b2b.begin(), report_.b2b.end(), by_party);
+        std::stable_sort(report_.cdnr.begin(), report_.cdnr.end(), by_party);
+        std::stable_sort(report_.b2cl.begin(), report_.b2cl.end(), [](const Gstr1Doc& a, const Gstr1Doc& b) {
+            return std::tie(a.pos, a.date, a.number) < std::tie(b.pos, b.date, b.number);
+        });
+        std::stable_sort(report_.cdnur.begin(), report_.cdnur.end(), [](const Gstr1Doc& a, const Gstr1Doc& b) {
+            return std::tie(a.date, a.number) < std::tie(b.date, b.number);
+        });
+
+        for (auto& [key, row] : b2cs_) {
+            row.pos = std::get<0>(key);
+            row.rate = std::get<1>(key);
+            row.inter_state = std::get<2>(key);
+            report_.b2cs.push_back(row);
+        }
+        for (auto& [key, row] : hsn_b2b_) report_.hsn_b2b.push_back(row);
+        for (auto& [key, row] : hsn_b2c_) report_.hsn_b2c.push_back(row);
+        for (auto& [rate, amounts] : rates_) report_.rates.push_back({rate, amounts});
+
+        for (auto& [key, numbers] : issued_) {
+            auto& [list, cancelled] = numbers;
+            // Numbers of one series compare by their running part.
+            auto running = [](const std::string& n) {
+                std::string_view digits(n);
+                digits.remove_prefix(n.find_last_not_of("0123456789") + 1);
+                while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+                return std::make_pair(digits.size(), digits);
+            };
+            auto [lo, hi] = std::minmax_element(list.begin(), list.end(), [&](const auto& a, const auto& b) {
+                return std::make_pair(running(a), std::string_view(a)) < std::make_pair(running(b), std::string_view(b));
+            });
+            const auto kind = std::find_if(std::begin(kIssuedKinds), std::end(kIssuedKinds),
+                                           [&](const IssuedKind& k) { return k.kind == key.first; });
+            report_.documents.push_back({key.first, std::string(kind->name), *lo, *hi,
+                                         static_cast<int>(list.size()), cancelled});
+        }
+    }
+
+    const AppData& data_;
+    Gstr1Report report_;
+    std::unordered_map<std::string, const Document*> invoices_;
+    std::map<std::tuple<std::string, double, bool>, B2csRow> b2cs_;
+    std::map<HsnKey, HsnRow> hsn_b2b_, hsn_b2c_;
+    std::map<double, TaxSplit> rates_;
+    std::map<std::pair<int, std::string>, std::pair<std::vector<std::string>, int>> issued_;
+};
+
+}  // namespace
+
+TaxSplit Gstr1Doc::amounts() const {
+    TaxSplit sum;
+    for (const Gstr1Line& l : lines) sum.add(l.amounts);
+    return sum;
+}
+
+std::string supply_state_code(const Document& doc) {
+    std::string code = state_code_of(doc.place_of_supply);
+    if (is_two_digits(code)) return code;
+    if (is_two_digits(doc.customer_state_code)) return doc.customer_state_code;
+    const std::string gstin = trimmed_upper(doc.customer_gstin);
+    if (has_gstin_form(gstin)) return gstin.substr(0, 2);
+    return {};
+}
+
+std::optional<DateRange> return_period_range(std::string_view fp, bool quarterly) {
+    if (fp.size() != 6 || !std::all_of(fp.begin(), fp.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int month = (fp[0] - '0') * 10 + (fp[1] - '0');
+    if (month < 1 || month > 12 || (quarterly && month % 3 != 0)) return std::nullopt;
+    const std::string year(fp.substr(2));
+    auto two = [](int m) { return std::string(1, static_cast<char>('0' + m / 10)) + static_cast<char>('0' + m % 10); };
+    // Every day of a month sorts before "-32", so no month length is needed.
+    return DateRange{year + "-" + two(quarterly ? month - 2 : month) + "-01", year + "-" + two(month) + "-31"};
+}
+
+bool is_portal_number(std::string_view number) {
+    if (number.empty() || number.size() > 16) return false;
+    return std::all_of(number.begin(), number.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-';
+    });
+}
+
+std::string portal_date(std::string_view iso_date) {
+    if (!is_iso_date(iso_date)) return std::string(iso_date);
+    return std::string(iso_date.substr(8, 2)) + "-" + std::string(iso_date.substr(5, 2)) + "-" +
+           std::string(iso_date.substr(0, 4));
+}
+
+}  // namespace cq

@@ -1,0 +1,26 @@
+// The reports as tables: what the screens show and what the CSV and
+// spreadsheet exports hold, from one list of columns per table.
+#pragma once
+
+#include <vector>
+
+#include "reports/daybook.hpp"
+#include "reports/gstr1.hpp"
+#include "reports/table.hpp"
+
+namespace cq {
+
+// B2B, B2CL, B2CS, CDNR, CDNUR, HSN B2B, HSN B2C, documents issued, rate-wise
+// summary and warnings, in that order; ids "b2b", "b2cl", "b2cs", "cdnr",
+// "cdnur", "hsn_b2b", "hsn_b2c", "docs", "rates", "warnings". Note rows show
+// amounts as on the note, with its type; their footers are net (credit notes
+// subtract).
+std::vector<Table> gstr1_tables(const Gstr1Report& report);
+
+// The day book's rows with the daily totals as footer (id "daybook").
+Table daybook_table(const DayBook& book);
+
+// One row per document (id "documents").
+Table register_table(const std::vector<const Document*>& documents);
+
+}  // namespace cq

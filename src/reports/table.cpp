@@ -1,0 +1,55 @@
+#include "reports/table.hpp"
+
+#include <charconv>
+#include <cstdio>
+
+namespace cq {
+namespace {
+
+void append_field(std::string& out, const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void append_number(std::string& out, double value, ColumnKind kind) {
+    char buf[64];
+    if (kind == ColumnKind::money) {
+        std::snprintf(buf, sizeof buf, "%.2f", value);
+        out += buf;
+        return;
+    }
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, ec == std::errc() ? end : buf);
+}
+
+void append_line(std::string& out, const std::vector<Cell>& cells, const std::vector<Column>& columns) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) out += ',';
+        const ColumnKind kind = i < columns.size() ? columns[i].kind : ColumnKind::text;
+        if (const auto* text = std::get_if<std::string>(&cells[i])) append_field(out, *text);
+        else if (const auto* number = std::get_if<double>(&cells[i])) append_number(out, *number, kind);
+    }
+    out += "\r\n";
+}
+
+}  // namespace
+
+std::string to_csv(const Table& table) {
+    std::string out = "\xEF\xBB\xBF";
+    std::vector<Cell> headings;
+    for (const Column& c : table.columns) headings.emplace_back(c.heading);
+    append_line(out, headings, {});
+    for (const auto& row : table.rows) append_line(out, row, table.columns);
+    if (!table.footer.empty()) append_line(out, table.footer, table.columns);
+    return out;
+}
+
+}  // namespace cq

@@ -1,0 +1,42 @@
+// A report table as the screen, CSV and spreadsheet exports all show it: one
+// list of columns, rows of cells and an optional footer row.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace cq {
+
+// Empty, text, or a number (money in rupees, a quantity, a rate, a count).
+using Cell = std::variant<std::monostate, std::string, double>;
+
+enum class ColumnKind { text, money, quantity, rate, count };
+
+struct Column {
+    std::string heading;
+    ColumnKind kind = ColumnKind::text;
+};
+
+struct Table {
+    std::string id;     // "b2b": names the CSV file and the screen's table
+    std::string sheet;  // spreadsheet tab, at most 31 characters
+    std::string title;  // heading on screen and in the sheet
+    std::vector<Column> columns;
+    std::vector<std::vector<Cell>> rows;
+    std::vector<std::string> row_ids;  // the document of each row, "" for a summary row
+    std::vector<Cell> footer;          // empty: no footer row
+
+    void add_row(std::vector<Cell> cells, std::string doc_id = {}) {
+        rows.push_back(std::move(cells));
+        row_ids.push_back(std::move(doc_id));
+    }
+};
+
+// RFC 4180 text: a heading line, the rows and the footer, CRLF line ends;
+// fields holding a comma, quote or line break are quoted with quotes doubled.
+// Money has two decimals; other numbers their shortest form. Starts with a
+// UTF-8 byte-order mark so spreadsheet programs read names in any script.
+std::string to_csv(const Table& table);
+
+}  // namespace cq

@@ -1,0 +1,130 @@
+#include "store/backups.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <system_error>
+
+namespace cq {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kPrefix = "data-", kSuffix = ".json";
+
+// Days since 1970-01-01 of a valid "YYYY-MM-DD".
+std::optional<long> day_number(std::string_view date) {
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::nullopt;
+    int parts[3] = {0, 0, 0};
+    const std::pair<int, int> spans[3] = {{0, 4}, {5, 2}, {8, 2}};
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < spans[i].second; ++k) {
+            const char c = date[static_cast<std::size_t>(spans[i].first + k)];
+            if (c < '0' || c > '9') return std::nullopt;
+            parts[i] = parts[i] * 10 + (c - '0');
+        }
+    }
+    using namespace std::chrono;
+    const year_month_day ymd{year{parts[0]}, month{static_cast<unsigned>(parts[1])},
+                             day{static_cast<unsigned>(parts[2])}};
+    if (!ymd.ok()) return std::nullopt;
+    return static_cast<long>(sys_days{ymd}.time_since_epoch().count());
+}
+
+// Weeks start on Monday; 1970-01-01 was a Thursday.
+long week_number(long day) {
+    const long shifted = day + 3;
+    return shifted / 7 - (shifted % 7 < 0 ? 1 : 0);
+}
+
+fs::path backup_path(const fs::path& store_file, const std::string& date) {
+    return backup_folder(store_file) / (std::string(kPrefix) + date + std::string(kSuffix));
+}
+
+}  // namespace
+
+fs::path backup_folder(const fs::path& store_file) { return store_file.parent_path() / kBackupFolder; }
+
+std::optional<std::string> backup_date(std::string_view name) {
+    if (name.size() != kPrefix.size() + 10 + kSuffix.size() || !name.starts_with(kPrefix) ||
+        !name.ends_with(kSuffix))
+        return std::nullopt;
+    const std::string_view date = name.substr(kPrefix.size(), 10);
+    if (!day_number(date)) return std::nullopt;
+    return std::string(date);
+}
+
+std::vector<std::string> backups_to_keep(std::vector<std::string> dates, int daily, int weekly) {
+    std::sort(dates.begin(), dates.end(), std::greater<>());
+    dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+    std::vector<std::string> kept;
+    std::set<long> weeks;
+    for (const std::string& date : dates) {
+        const auto day = day_number(date);
+        if (!day) continue;
+        if (static_cast<int>(kept.size()) < daily) {
+            kept.push_back(date);
+            continue;
+        }
+        // Older than the dailies: the newest of each week, for `weekly` weeks.
+        const long week = week_number(*day);
+        if (weeks.contains(week)) continue;
+        if (static_cast<int>(weeks.size()) == weekly) break;
+        weeks.insert(week);
+        kept.push_back(date);
+    }
+    return kept;
+}
+
+std::vector<BackupFile> list_backups(const fs::path& store_file) {
+    std::vector<BackupFile> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(backup_folder(store_file), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const auto date = backup_date(name);
+        std::error_code size_ec;
+        if (!date || !it->is_regular_file(size_ec)) continue;
+        const auto size = it->file_size(size_ec);
+        if (size_ec) continue;
+        out.push_back({name, *date, size});
+    }
+    std::sort(out.begin(), out.end(), [](const BackupFile& a, const BackupFile& b) { return a.date > b.date; });
+    return out;
+}
+
+BackupMade keep_backup(const fs::path& store_file, const std::string& date, bool link_ok) {
+    std::error_code ec;
+    if (!fs::is_regular_file(store_file, ec)) return BackupMade::none;
+    const fs::path target = backup_path(store_file, date);
+    if (fs::exists(fs::symlink_status(target, ec))) return BackupMade::none;
+    fs::create_directories(target.parent_path(), ec);
+
+    BackupMade made = BackupMade::none;
+    if (link_ok) {
+        fs::create_hard_link(store_file, target, ec);
+        if (!ec) made = BackupMade::linked;
+    }
+    if (made == BackupMade::none) {
+        // Through a temporary name, so a copy cut short never passes for a backup.
+        fs::path partial = target;
+        partial += ".partial";
+        fs::copy_file(store_file, partial, fs::copy_options::overwrite_existing, ec);
+        if (!ec) fs::rename(partial, target, ec);
+        if (ec) {
+            fs::remove(partial, ec);
+            return BackupMade::none;
+        }
+        made = BackupMade::copied;
+    }
+
+    std::vector<std::string> dates;
+    for (const BackupFile& b : list_backups(store_file)) dates.push_back(b.date);
+    const std::vector<std::string> kept = backups_to_keep(dates);
+    for (const std::string& d : dates) {
+        if (std::find(kept.begin(), kept.end(), d) == kept.end()) fs::remove(backup_path(store_file, d), ec);
+    }
+    return made;
+}
+
+}  // namespace cq

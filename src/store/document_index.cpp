@@ -1,0 +1,130 @@
+#include "store/document_index.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cq {
+
+namespace {
+
+bool summary_matches(const DocumentSummary& s, const Document& d) {
+    bool same = true;
+    for_each_summary_field([&](const auto& field) { same = same && s.*field.summary == d.*field.document; });
+    return same;
+}
+
+DocumentIndex::Entry entry_of(const Document& d) {
+    DocumentIndex::Entry e;
+    for_each_summary_field([&](const auto& field) { e.summary.*field.summary = d.*field.document; });
+    auto lower = [&](std::string_view text) {
+        for (char c : text) e.search_text += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    lower(d.invoice_number);
+    e.search_text += '\n';
+    lower(d.customer_name);
+    e.search_text += '\n';
+    lower(d.customer_gstin);
+    e.date = date_key(d.date);
+    return e;
+}
+
+std::int64_t paise(double rupees) {
+    return std::isfinite(rupees) ? static_cast<std::int64_t>(std::llround(rupees * 100.0)) : 0;
+}
+
+std::string group_key(std::string_view company, std::string_view type) {
+    std::string key(company);
+    key += '\n';
+    key += type;
+    return key;
+}
+
+}  // namespace
+
+PaiseTotals& PaiseTotals::operator+=(const PaiseTotals& o) {
+    taxable += o.taxable;
+    tax += o.tax;
+    grand_total += o.grand_total;
+    return *this;
+}
+
+PaiseTotals PaiseTotals::operator-(const PaiseTotals& o) const {
+    return {taxable - o.taxable, tax - o.tax, grand_total - o.grand_total};
+}
+
+PaiseTotals totals_of(const DocumentSummary& s) {
+    if (s.status == "Cancelled") return {};
+    return {paise(s.total_taxable), paise(s.total_tax), paise(s.grand_total)};
+}
+
+std::uint32_t date_key(std::string_view date) {
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-') return 0;
+    std::uint32_t key = 0;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (date[i] < '0' || date[i] > '9') return 0;
+        key = key * 10 + static_cast<std::uint32_t>(date[i] - '0');
+    }
+    return key;
+}
+
+void DocumentIndex::update(const AppData& data) {
+    bool changed = data.active_company_id != active_company_;
+    active_company_ = data.active_company_id;
+    const std::vector<Document>& docs = data.documents;
+    if (entries_.size() != docs.size()) {
+        changed = true;
+        entries_.resize(docs.size());
+    }
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        if (summary_matches(entries_[i].summary, docs[i])) continue;
+        entries_[i] = entry_of(docs[i]);
+        changed = true;
+    }
+    if (changed) rebuild_groups();
+}
+
+const DocumentIndex::Group* DocumentIndex::group(std::string_view company, std::string_view type) const {
+    auto it = groups_.find(group_key(company, type));
+    return it == groups_.end() ? nullptr : &it->second;
+}
+
+void DocumentIndex::rebuild_groups() {
+    // Date first, then position: one 64-bit key per document sorts both.
+    std::vector<std::uint64_t> keys(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        keys[i] = (static_cast<std::uint64_t>(entries_[i].date) << 32) | static_cast<std::uint32_t>(i);
+    }
+    std::sort(keys.begin(), keys.end());
+
+    groups_.clear();
+    // Few companies and types: find a document's groups by a short search
+    // instead of building a key for each document.
+    struct Slot {
+        std::string_view company, type;
+        Group* group;
+    };
+    std::vector<Slot> slots;
+    auto group_for = [&](std::string_view company, std::string_view type) -> Group& {
+        for (const Slot& slot : slots)
+            if (slot.company == company && slot.type == type) return *slot.group;
+        Group& group = groups_[group_key(company, type)];
+        slots.push_back({company, type, &group});
+        return group;
+    };
+    for (std::uint64_t key : keys) {
+        const auto position = static_cast<std::uint32_t>(key & 0xffffffffu);
+        const DocumentSummary& s = entries_[position].summary;
+        const std::string& company = s.company_id.empty() ? active_company_ : s.company_id;
+        const PaiseTotals adds = totals_of(s);
+        auto add = [&](Group& group) {
+            group.order.push_back(position);
+            PaiseTotals next = group.running.back();
+            next += adds;
+            group.running.push_back(next);
+        };
+        add(group_for(company, ""));
+        if (!s.doc_type.empty()) add(group_for(company, s.doc_type));
+    }
+}
+
+}  // namespace cq

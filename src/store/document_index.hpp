@@ -1,0 +1,115 @@
+// The document index: a compact summary of every document (no lines, no
+// addresses) and, per company and per company and type, the positions of its
+// documents in date order with running totals. The store keeps it beside the
+// documents and brings it up to date at the end of every write, under the same
+// lock, so a register page costs the page and not the store.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "store/records.hpp"
+
+namespace cq {
+
+// The values of a document a register row and a search need.
+struct DocumentSummary {
+    std::string id, doc_type, invoice_number, date, company_id, customer_name, customer_gstin, status;
+    double total_taxable = 0, total_tax = 0, grand_total = 0;
+    bool synced = false;
+    bool operator==(const DocumentSummary&) const = default;
+};
+
+// One summary member and the document member it copies, under its JSON key.
+template <class T>
+struct SummaryField {
+    std::string_view key;
+    T DocumentSummary::*summary;
+    T Document::*document;
+};
+
+// The summary's fields, in the order its JSON form lists them.
+inline const auto& summary_fields() {
+    using S = DocumentSummary;
+    using D = Document;
+    static const auto f = std::make_tuple(
+        SummaryField<std::string>{"id", &S::id, &D::id},
+        SummaryField<std::string>{"doc_type", &S::doc_type, &D::doc_type},
+        SummaryField<std::string>{"invoice_number", &S::invoice_number, &D::invoice_number},
+        SummaryField<std::string>{"date", &S::date, &D::date},
+        SummaryField<std::string>{"company_id", &S::company_id, &D::company_id},
+        SummaryField<std::string>{"customer_name", &S::customer_name, &D::customer_name},
+        SummaryField<std::string>{"customer_gstin", &S::customer_gstin, &D::customer_gstin},
+        SummaryField<std::string>{"status", &S::status, &D::status},
+        SummaryField<double>{"total_taxable", &S::total_taxable, &D::total_taxable},
+        SummaryField<double>{"total_tax", &S::total_tax, &D::total_tax},
+        SummaryField<double>{"grand_total", &S::grand_total, &D::grand_total},
+        SummaryField<bool>{"synced", &S::synced, &D::synced});
+    return f;
+}
+
+template <class F>
+void for_each_summary_field(F&& f) {
+    std::apply([&](const auto&... field) { (f(field), ...); }, summary_fields());
+}
+
+// Money of the index in whole paise, so that running totals subtract exactly.
+struct PaiseTotals {
+    std::int64_t taxable = 0, tax = 0, grand_total = 0;
+    PaiseTotals& operator+=(const PaiseTotals& o);
+    PaiseTotals operator-(const PaiseTotals& o) const;
+    bool operator==(const PaiseTotals&) const = default;
+};
+
+// What a document adds to the totals: nothing when it is cancelled.
+PaiseTotals totals_of(const DocumentSummary& s);
+
+// "YYYY-MM-DD" as the number YYYYMMDD; 0 for any other text.
+std::uint32_t date_key(std::string_view date);
+
+class DocumentIndex {
+public:
+    struct Entry {
+        DocumentSummary summary;
+        std::string search_text;  // number, party, GSTIN in lower case, one per line
+        std::uint32_t date = 0;   // date_key of summary.date
+        bool operator==(const Entry&) const = default;
+    };
+    // The documents of one company (and type): positions into entries(),
+    // ascending by date and then by position (creation order), with running
+    // totals: running[i] sums the first i of `order`.
+    struct Group {
+        std::vector<std::uint32_t> order;
+        std::vector<PaiseTotals> running{PaiseTotals{}};
+        bool operator==(const Group&) const = default;
+    };
+
+    DocumentIndex() = default;
+    explicit DocumentIndex(const AppData& data) { update(data); }
+
+    // Brings the index in line with `data` (documents and active company),
+    // whatever changed. Cheap when nothing did: one comparison per document.
+    void update(const AppData& data);
+
+    const std::vector<Entry>& entries() const { return entries_; }
+    // The company whose documents an empty company_id belongs to.
+    const std::string& active_company() const { return active_company_; }
+    // The group of `company`'s documents of `type` ("" for every type); null
+    // when it has none.
+    const Group* group(std::string_view company, std::string_view type) const;
+
+    bool operator==(const DocumentIndex&) const = default;
+
+private:
+    void rebuild_groups();
+
+    std::vector<Entry> entries_;  // one per document, in the store's order
+    std::string active_company_;
+    std::map<std::string, Group, std::less<>> groups_;  // key: company '\n' type
+};
+
+}  // namespace cq

@@ -1,0 +1,111 @@
+#include "store/document_query.hpp"
+
+#include <algorithm>
+
+#include "store/json_write.hpp"
+
+namespace cq {
+
+namespace {
+
+std::string lower_ascii(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return out;
+}
+
+// The part of `order` whose dates lie within the query's bounds.
+std::pair<std::size_t, std::size_t> date_range(const DocumentIndex& index, const DocumentIndex::Group& group,
+                                               const DocumentQuery& query) {
+    const auto& entries = index.entries();
+    auto date_of = [&](std::uint32_t position) { return entries[position].date; };
+    auto begin = group.order.begin(), end = group.order.end();
+    if (!query.from.empty()) {
+        const std::uint32_t from = date_key(query.from);
+        begin = std::partition_point(begin, end, [&](std::uint32_t p) { return date_of(p) < from; });
+    }
+    if (!query.to.empty()) {
+        const std::uint32_t to = date_key(query.to);
+        end = std::partition_point(begin, end, [&](std::uint32_t p) { return date_of(p) <= to; });
+    }
+    return {static_cast<std::size_t>(begin - group.order.begin()), static_cast<std::size_t>(end - group.order.begin())};
+}
+
+void write_money(std::string& out, std::int64_t paise) { write_json_number(out, static_cast<double>(paise) / 100.0); }
+
+void write_summary(std::string& out, const DocumentSummary& s) {
+    char separator = '{';
+    for_each_summary_field([&](const auto& field) {
+        out += separator;
+        separator = ',';
+        write_json_string(out, field.key);
+        out += ':';
+        const auto& value = s.*field.summary;
+        using T = std::remove_cvref_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+            write_json_string(out, value);
+        } else if constexpr (std::is_same_v<T, bool>) {
+            out += value ? "true" : "false";
+        } else {
+            write_json_number(out, value);
+        }
+    });
+    out += '}';
+}
+
+}  // namespace
+
+DocumentPage run_document_query(const DocumentIndex& index, const DocumentQuery& query) {
+    DocumentPage page;
+    const DocumentIndex::Group* group = index.group(index.active_company(), query.type);
+    if (group == nullptr) return page;
+    const auto [lo, hi] = date_range(index, *group, query);
+    const auto& entries = index.entries();
+    // The i-th document of the range in the order asked for.
+    auto at = [&](std::size_t i) {
+        return group->order[query.newest_first ? hi - 1 - i : lo + i];
+    };
+
+    if (query.text.empty() && query.status.empty()) {
+        page.total = hi - lo;
+        page.totals = group->running[hi] - group->running[lo];
+        for (std::size_t i = query.offset; i < page.total && page.items.size() < query.limit; ++i) {
+            page.items.push_back(&entries[at(i)].summary);
+        }
+        return page;
+    }
+
+    // Fields are one per line in the search text: a text across lines matches none.
+    if (query.text.find('\n') != std::string::npos) return page;
+    const std::string text = lower_ascii(query.text);
+    for (std::size_t i = 0; i < hi - lo; ++i) {
+        const DocumentIndex::Entry& e = entries[at(i)];
+        if (!query.status.empty() && e.summary.status != query.status) continue;
+        if (!text.empty() && e.search_text.find(text) == std::string::npos) continue;
+        if (page.total >= query.offset && page.items.size() < query.limit) page.items.push_back(&e.summary);
+        ++page.total;
+        page.totals += totals_of(e.summary);
+    }
+    return page;
+}
+
+std::string document_page_json(const DocumentPage& page) {
+    std::string out = "{\"total\":";
+    out += std::to_string(page.total);
+    out += ",\"totals\":{\"taxable\":";
+    write_money(out, page.totals.taxable);
+    out += ",\"tax\":";
+    write_money(out, page.totals.tax);
+    out += ",\"grand_total\":";
+    write_money(out, page.totals.grand_total);
+    out += "},\"items\":[";
+    for (std::size_t i = 0; i < page.items.size(); ++i) {
+        if (i > 0) out += ',';
+        write_summary(out, *page.items[i]);
+    }
+    out += "]}";
+    return out;
+}
+
+}  // namespace cq

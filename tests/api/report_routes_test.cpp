@@ -1,0 +1,168 @@
+// The report and export endpoints through the real server, on the GSTR-1
+// test store: what they answer, as which file, and what they refuse.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "api/test_server.hpp"
+#include "unit/gstr1_fixture.hpp"
+
+namespace cq::test {
+namespace {
+
+using Json = nlohmann::json;
+
+class ReportRoutes : public ::testing::Test {
+protected:
+    ReportRoutes() {
+        server.state().store.write([](AppData& d) { d = fixture_store(); });
+    }
+    Json get_json(const std::string& target) {
+        HttpReply r = server.request("GET", target);
+        EXPECT_EQ(r.status, 200) << target << ": " << r.body;
+        return Json::parse(r.body);
+    }
+    std::string refused(int status, const std::string& target) {
+        HttpReply r = server.request("GET", target);
+        EXPECT_EQ(r.status, status) << target << ": " << r.body;
+        return Json::parse(r.body).value("error", "");
+    }
+
+    TestServer server;
+};
+
+const Json& table(const Json& report, const std::string& id) {
+    for (const Json& t : report["tables"])
+        if (t["id"] == id) return t;
+    throw std::runtime_error("no table " + id);
+}
+
+// The footer cell under a column heading.
+double footer(const Json& t, const std::string& heading) {
+    for (std::size_t i = 0; i < t["columns"].size(); ++i)
+        if (t["columns"][i]["heading"] == heading) return t["footer"][i].get<double>();
+    throw std::runtime_error("no column " + heading);
+}
+
+TEST_F(ReportRoutes, Gstr1CardsAgreeWithTheTables) {
+    const Json r = get_json("/api/reports/gstr1?from=2025-07-01&to=2025-07-31");
+    EXPECT_EQ(r["gstin"], "27AAPFU0939F1ZV");
+    const Json& cards = r["cards"];
+    EXPECT_EQ(cards["b2b"]["count"], 4);
+    EXPECT_DOUBLE_EQ(cards["b2b"]["taxable"], footer(table(r, "b2b"), "Taxable Value"));
+    EXPECT_DOUBLE_EQ(cards["b2c"]["taxable"],
+                     footer(table(r, "b2cl"), "Taxable Value") + footer(table(r, "b2cs"), "Taxable Value"));
+    EXPECT_DOUBLE_EQ(cards["cdn"]["taxable"],
+                     footer(table(r, "cdnr"), "Taxable Value") + footer(table(r, "cdnur"), "Taxable Value"));
+    EXPECT_LT(cards["cdn"]["taxable"].get<double>(), 0);  // credit notes outweigh the debit note
+    EXPECT_DOUBLE_EQ(cards["total"]["taxable"], footer(table(r, "rates"), "Taxable Value"));
+    EXPECT_DOUBLE_EQ(cards["total"]["tax"], footer(table(r, "rates"), "Total Tax"));
+    EXPECT_DOUBLE_EQ(cards["total"]["taxable"].get<double>(),
+                     cards["b2b"]["taxable"].get<double>() + cards["b2c"]["taxable"].get<double>() +
+                         cards["cdn"]["taxable"].get<double>());
+
+    const Json& warnings = table(r, "warnings");
+    ASSERT_EQ(warnings["rows"].size(), 4u);
+    EXPECT_EQ(warnings["rows"][0][0], "INV-012");
+    EXPECT_EQ(warnings["row_ids"][0], "doc-1018");
+}
+
+TEST_F(ReportRoutes, ParametersAreChecked) {
+    EXPECT_EQ(refused(400, "/api/reports/gstr1?from=2025-07-01"), "to must be a date YYYY-MM-DD");
+    EXPECT_EQ(refused(400, "/api/reports/gstr1?from=2025-13-01&to=2025-07-31"), "from must be a date YYYY-MM-DD");
+    EXPECT_EQ(refused(400, "/api/reports/daybook"), "date must be a date YYYY-MM-DD");
+    EXPECT_EQ(refused(400, "/api/reports/gstr1/portal?period=2025-07"), "period must be MMYYYY");
+    EXPECT_EQ(refused(400, "/api/reports/gstr1/portal?period=072025&quarterly=1"),
+              "period must be MMYYYY with the last month of a quarter");
+    EXPECT_EQ(refused(404, "/api/export/gstr1/nothing.csv?from=2025-07-01&to=2025-07-31"),
+              "no GSTR-1 table named nothing");
+}
+
+TEST_F(ReportRoutes, PortalFileIsAnAttachment) {
+    HttpReply r = server.request("GET", "/api/reports/gstr1/portal?period=072025");
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.header("Content-Disposition"), "attachment; filename=\"GSTR1_27AAPFU0939F1ZV_072025.json\"");
+    EXPECT_EQ(r.header("Content-Type"), "application/json; charset=utf-8");
+    const Json j = Json::parse(r.body);
+    EXPECT_EQ(j["fp"], "072025");
+    EXPECT_EQ(j["b2b"].size(), 3u);
+
+    // A quarter's file covers its three months: the same July documents.
+    const Json q = Json::parse(server.request("GET", "/api/reports/gstr1/portal?period=092025&quarterly=1").body);
+    EXPECT_EQ(q["fp"], "092025");
+    EXPECT_EQ(q["b2b"], j["b2b"]);
+
+    server.state().store.write([](AppData& d) { d.profile.gstin.clear(); });
+    EXPECT_EQ(refused(400, "/api/reports/gstr1/portal?period=072025"), "the active company has no GSTIN");
+}
+
+TEST_F(ReportRoutes, DayBookOfTheActiveCompany) {
+    // 16 July: another company's sale, a quotation and a purchase.
+    const Json book = get_json("/api/reports/daybook?date=2025-07-16");
+    ASSERT_EQ(book["rows"].size(), 2u);
+    EXPECT_EQ(book["rows"][0]["number"], "QT-001");
+    EXPECT_EQ(book["rows"][0]["column"], "credit");
+    EXPECT_EQ(book["rows"][1]["number"], "BILL-001");
+    EXPECT_EQ(book["rows"][1]["column"], "debit");
+    EXPECT_EQ(book["cards"]["purchases"]["count"], 1);
+    EXPECT_DOUBLE_EQ(book["debit"], book["rows"][1]["amount"]);
+    EXPECT_EQ(book["credit"], 0);  // the quotation is listed, not added
+
+    const Json cancelled = get_json("/api/reports/daybook?date=2025-07-15&type=sale_invoice");
+    ASSERT_EQ(cancelled["rows"].size(), 1u);
+    EXPECT_EQ(cancelled["rows"][0]["status"], "Cancelled");
+    EXPECT_EQ(cancelled["rows"][0]["counted"], false);
+    EXPECT_EQ(cancelled["cards"]["sales"]["count"], 0);
+}
+
+TEST_F(ReportRoutes, CsvExportsFollowTheFilters) {
+    HttpReply r = server.request("GET", "/api/export/documents.csv?from=2025-07-10&to=2025-07-13&type=credit_note");
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.header("Content-Type"), "text/csv; charset=utf-8");
+    EXPECT_EQ(r.header("Content-Disposition"), "attachment; filename=\"documents.csv\"");
+    EXPECT_EQ(r.body,
+              "\xEF\xBB\xBFNumber,Type,Date,Party,GSTIN,Place Of Supply,Taxable Value,CGST,SGST,IGST,Total Tax,"
+              "Grand Total,Status\r\n"
+              "CN-001,Credit Note,2025-07-10,Party of CN-001,29AAGCB7383J1Z4,Karnataka ( 29 ),500.00,0.00,0.00,"
+              "90.00,90.00,590.00,Issued\r\n"
+              "CN-002,Credit Note,2025-07-12,Party of CN-002,,Gujarat ( 24 ),31779.66,0.00,0.00,5720.34,5720.34,"
+              "37500.00,Issued\r\n"
+              "CN-003,Credit Note,2025-07-13,Party of CN-003,,Maharashtra ( 27 ),1000.00,90.00,90.00,0.00,180.00,"
+              "1180.00,Issued\r\n");
+
+    // Search text is decoded; status filters exactly.
+    const std::string found = server.request("GET", "/api/export/documents.csv?q=long%2Dnumber&status=Issued").body;
+    EXPECT_NE(found.find("INV/2025/LONG-NUMBER-13"), std::string::npos);
+    EXPECT_EQ(std::count(found.begin(), found.end(), '\n'), 2);
+
+    const HttpReply b2cs = server.request("GET", "/api/export/gstr1/b2cs.csv?from=2025-07-01&to=2025-07-31");
+    ASSERT_EQ(b2cs.status, 200);
+    EXPECT_EQ(b2cs.header("Content-Disposition"),
+              "attachment; filename=\"GSTR1_b2cs_2025-07-01_2025-07-31.csv\"");
+    EXPECT_NE(b2cs.body.find("OE,INTRA,27,18,1700.00,0.00,153.00,153.00,0.00\r\n"), std::string::npos) << b2cs.body;
+
+    const HttpReply day = server.request("GET", "/api/export/daybook.csv?date=2025-07-15");
+    EXPECT_EQ(day.body, "\xEF\xBB\xBF#,Voucher No,Type,Party,Debit,Credit,Status,Counted\r\n"
+                        "1,INV-009,Sale Invoice,Party of INV-009,,917.00,Cancelled,No\r\n"
+                        "Daily Total,,,,0.00,0.00,,\r\n");
+}
+
+TEST_F(ReportRoutes, ExcelExportsAreWorkbooks) {
+    for (const std::string target : {"/api/export/documents.xlsx", "/api/export/daybook.xlsx?date=2025-07-02",
+                                     "/api/export/gstr1.xlsx?from=2025-07-01&to=2025-07-31"}) {
+        SCOPED_TRACE(target);
+        HttpReply r = server.request("GET", target);
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(r.header("Content-Type"), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+        EXPECT_TRUE(r.body.starts_with("PK\x03\x04")) << "a zip archive";
+        EXPECT_NE(r.body.find("xl/worksheets/sheet1.xml"), std::string::npos);
+    }
+    // One sheet per GSTR-1 table (their names are in the archive's directory).
+    const std::string book = server.request("GET", "/api/export/gstr1.xlsx?from=2025-07-01&to=2025-07-31").body;
+    EXPECT_NE(book.find("xl/worksheets/sheet10.xml"), std::string::npos);
+    EXPECT_EQ(book.find("xl/worksheets/sheet11.xml"), std::string::npos);
+    EXPECT_EQ(refused(400, "/api/export/gstr1.xlsx?from=2025-07-01"), "to must be a date YYYY-MM-DD");
+}
+
+}  // namespace
+}  // namespace cq::test

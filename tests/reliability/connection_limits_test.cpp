@@ -1,0 +1,144 @@
+// Clients that try to hold the server: a request line and headers sent a byte
+// at a time, a body that trickles, more connections than there are threads,
+// and a chunked body far over the cap. Run times are bounded by the limits
+// configured here (far lower than the program's own); nothing checks a time.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "api/test_server.hpp"
+
+using namespace cq;
+using namespace cq::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+Response ok(const Request& req) { return Response::json("{\"size\":" + std::to_string(req.body.size()) + "}"); }
+
+const Route kTable[] = {
+    {"GET", "/api/read", Match::exact, &ok},
+    {"POST", "/api/change", Match::exact, &ok},
+};
+
+// A raw client socket, so a test can send as slowly as it likes.
+struct Client {
+    int fd = -1;
+    explicit Client(int port) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("connect");
+    }
+    ~Client() { ::close(fd); }
+    bool send(std::string_view bytes) { return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()); }
+    // True once the server has closed its side (an answer before that is read and dropped).
+    bool closed_by_server() {
+        pollfd p{fd, POLLIN, 0};
+        while (::poll(&p, 1, 0) > 0) {
+            char buf[4096];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n <= 0) return true;
+        }
+        return false;
+    }
+};
+
+// Sends `total` bytes of `fill`, one every 20 ms, after `head`; true when the
+// server closed the connection before all of them went.
+bool cut_off_while_trickling(int port, const std::string& head, std::size_t total) {
+    Client c(port);
+    if (!c.send(head)) return true;
+    for (std::size_t i = 0; i < total; ++i) {
+        if (c.closed_by_server() || !c.send("a")) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return c.closed_by_server();
+}
+
+long proc_status_kib(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
+    return -1;
+}
+
+}  // namespace
+
+TEST(ConnectionLimits, SlowHeadersAndSlowBodiesAreCutAtTheirDeadlines) {
+    // Header deadline 300 ms; a body gets the same grace, then must keep up 1000 bytes/s.
+    TestServer server(kTable, ServerLimits{.max_body = 1 << 20, .keep_alive_seconds = 1,
+                                           .header_timeout = 300ms, .min_body_rate = 1000});
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    // 500 bytes at 50 a second would take 10 s.
+    EXPECT_TRUE(cut_off_while_trickling(server.port(), "GET /api/read HTTP/1.1\r\n" + host + "X-Slow: ", 500))
+        << "headers that never end";
+    EXPECT_TRUE(cut_off_while_trickling(server.port(), "", 500)) << "a request line that never ends";
+    EXPECT_TRUE(cut_off_while_trickling(
+        server.port(), "POST /api/change HTTP/1.1\r\n" + host + "Content-Length: 100000\r\n\r\n", 500))
+        << "a body below the minimum rate";
+
+    // Requests at a normal pace are not affected, kept-alive ones included.
+    Connection c(server.port());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(c.request("POST", "/api/change", std::string(5000, 'x')).body, R"({"size":5000})");
+}
+
+TEST(ConnectionLimits, BeyondTheThreadsConnectionsWaitInLineThenGet503) {
+    TestServer server(kTable, ServerLimits{.max_body = 1 << 20, .keep_alive_seconds = 1,
+                                           .header_timeout = 20000ms, .max_connections = 2, .max_waiting = 1});
+    // Two idle connections hold both threads.
+    auto a = std::make_unique<Client>(server.port());
+    Client b(server.port());
+    // The third waits in line: connected, not yet answered.
+    Connection waiting(server.port());
+    waiting.send_raw("GET /api/read HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n");
+    // The line is full: the fourth is refused at once, without being read.
+    Connection refused(server.port());
+    const HttpReply busy = refused.read_reply();
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(busy.body, R"({"error":"Server busy, try again"})");
+    EXPECT_EQ(busy.header("Connection"), "close");
+
+    // A thread comes free: the waiting connection is served.
+    a.reset();
+    EXPECT_EQ(waiting.read_reply().status, 200);
+}
+
+TEST(ConnectionLimits, AChunkedBodyOverTheCapNeverHoldsMuchMoreThanTheCap) {
+    constexpr std::size_t kCap = std::size_t{64} << 20;
+    TestServer server(kTable, ServerLimits{.max_body = kCap, .keep_alive_seconds = 1});
+    Connection c(server.port());
+    {  // under the cap it is read whole
+        c.send_raw("POST /api/change HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                   "\r\nTransfer-Encoding: chunked\r\n\r\n100000\r\n" + std::string(1 << 20, 'b') + "\r\n0\r\n\r\n");
+        EXPECT_EQ(c.read_reply().body, R"({"size":1048576})");
+    }
+
+    // The peak resident size is reset, then 96 MiB go out in 1 MiB chunks.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before_kib = proc_status_kib("VmRSS:");
+    const std::string chunk(1 << 20, 'c');
+    c.send_raw("POST /api/change HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+               "\r\nTransfer-Encoding: chunked\r\n\r\n");
+    for (int i = 0; i < 96; ++i) c.send_raw("100000\r\n" + chunk + "\r\n");
+    c.send_raw("0\r\n\r\n");
+    const HttpReply reply = c.read_reply();
+    EXPECT_EQ(reply.status, 413);
+    EXPECT_EQ(reply.body, R"({"error":"Request body too large"})");
+    const long peak_kib = proc_status_kib("VmHWM:");
+    ASSERT_GT(before_kib, 0);
+    const double growth = static_cast<double>(peak_kib - before_kib) * 1024.0;
+    std::printf("chunked body over a %zu MiB cap: peak resident growth %.1f MiB\n", kCap >> 20, growth / (1 << 20));
+    EXPECT_LT(growth, 1.5 * static_cast<double>(kCap)) << "the body must not be held about twice";
+
+    // The connection stays in step.
+    EXPECT_EQ(c.request("GET", "/api/read").status, 200);
+}

@@ -1,0 +1,225 @@
+// The document index the store keeps beside its documents, and the paged
+// queries answered from it, checked against a plain reading of the documents.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "store/document_query.hpp"
+#include "store/store.hpp"
+#include "unit/store_fixtures.hpp"
+
+namespace cq {
+namespace {
+
+Document doc(std::string id, std::string type, std::string date, std::string name, double grand,
+             std::string status = "Issued", std::string company = "") {
+    Document d = record_defaults<Document>();
+    d.id = std::move(id);
+    d.doc_type = std::move(type);
+    d.invoice_number = "INV-" + d.id;
+    d.date = std::move(date);
+    d.customer_name = std::move(name);
+    d.status = std::move(status);
+    d.company_id = std::move(company);
+    d.grand_total = grand;
+    d.total_taxable = std::round(grand / 1.18 * 100) / 100;
+    d.total_tax = std::round((grand - d.total_taxable) * 100) / 100;
+    return d;
+}
+
+AppData store_of(std::vector<Document> docs) {
+    AppData data = new_store();
+    data.documents = std::move(docs);
+    return data;
+}
+
+// The answer worked out the long way: every document read, filtered, sorted
+// and summed in rupees.
+struct Expected {
+    std::size_t total = 0;
+    double taxable = 0, tax = 0, grand = 0;
+    std::vector<std::string> ids;
+};
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+Expected reference(const AppData& data, const DocumentQuery& q) {
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < data.documents.size(); ++i) {
+        const Document& d = data.documents[i];
+        const std::string company = d.company_id.empty() ? data.active_company_id : d.company_id;
+        if (company != data.active_company_id) continue;
+        if (!q.type.empty() && d.doc_type != q.type) continue;
+        if (!q.status.empty() && d.status != q.status) continue;
+        if (!q.from.empty() && d.date < q.from) continue;
+        if (!q.to.empty() && d.date > q.to) continue;
+        const std::string t = lower(q.text);
+        if (!t.empty() && lower(d.invoice_number).find(t) == std::string::npos &&
+            lower(d.customer_name).find(t) == std::string::npos &&
+            lower(d.customer_gstin).find(t) == std::string::npos)
+            continue;
+        kept.push_back(i);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) {
+        return data.documents[a].date < data.documents[b].date;
+    });
+    if (q.newest_first) std::reverse(kept.begin(), kept.end());
+    Expected e;
+    e.total = kept.size();
+    for (std::size_t n = 0; n < kept.size(); ++n) {
+        const Document& d = data.documents[kept[n]];
+        if (n >= q.offset && e.ids.size() < q.limit) e.ids.push_back(d.id);
+        if (d.status == "Cancelled") continue;
+        e.taxable += d.total_taxable;
+        e.tax += d.total_tax;
+        e.grand += d.grand_total;
+    }
+    return e;
+}
+
+void expect_answer(const AppData& data, const DocumentIndex& index, const DocumentQuery& q, const std::string& what) {
+    const Expected e = reference(data, q);
+    const DocumentPage page = run_document_query(index, q);
+    std::vector<std::string> ids;
+    for (const DocumentSummary* s : page.items) ids.push_back(s->id);
+    EXPECT_EQ(page.total, e.total) << what;
+    EXPECT_EQ(ids, e.ids) << what;
+    EXPECT_NEAR(page.totals.taxable / 100.0, e.taxable, 0.005) << what;
+    EXPECT_NEAR(page.totals.tax / 100.0, e.tax, 0.005) << what;
+    EXPECT_NEAR(page.totals.grand_total / 100.0, e.grand, 0.005) << what;
+}
+
+// A fixed small register: two companies, one document without company, one
+// cancelled, two on the same day, mixed case in names and GSTINs.
+AppData small_register() {
+    AppData data = store_of({
+        doc("a", "sale_invoice", "2026-04-02", "Asha Traders", 118),
+        doc("b", "purchase_invoice", "2026-04-01", "Bharat Steel", 236),
+        doc("c", "sale_invoice", "2026-04-02", "asha TRADERS", 59, "Cancelled"),
+        doc("d", "sale_invoice", "2026-05-10", "Chetan", 1180, "Draft", "comp-1"),
+        doc("e", "sale_invoice", "2026-04-03", "Other Co Buyer", 500, "Issued", "comp-2"),
+        doc("f", "credit_note", "2026-03-31", "Dev", 11.8),
+    });
+    data.documents[1].customer_gstin = "27AAACB1234C1Z5";
+    return data;
+}
+
+TEST(DocumentQuery, AnswersAsAPlainReadingOfTheDocuments) {
+    const AppData data = small_register();
+    const DocumentIndex index(data);
+    struct Case {
+        const char* what;
+        DocumentQuery q;
+    };
+    const Case cases[] = {
+        {"everything newest first", {.limit = 50}},
+        {"oldest first", {.limit = 50, .newest_first = false}},
+        {"page two of two per page", {.limit = 2, .offset = 2}},
+        {"offset past the end", {.limit = 2, .offset = 9}},
+        {"count only", {.limit = 0}},
+        {"one type", {.limit = 50, .type = "sale_invoice"}},
+        {"unknown type", {.limit = 50, .type = "nothing"}},
+        {"status", {.limit = 50, .status = "Cancelled"}},
+        {"from", {.limit = 50, .from = "2026-04-02"}},
+        {"to", {.limit = 50, .to = "2026-04-01"}},
+        {"from and to of one day", {.limit = 50, .from = "2026-04-02", .to = "2026-04-02"}},
+        {"empty range", {.limit = 50, .from = "2026-05-01", .to = "2026-04-01"}},
+        {"party in other case", {.limit = 50, .text = "ASHA"}},
+        {"number", {.limit = 50, .text = "inv-d"}},
+        {"gstin in lower case", {.limit = 50, .text = "aaacb1234"}},
+        {"text across fields matches nothing", {.limit = 50, .text = "a\nasha"}},
+        {"text with type and date", {.limit = 1, .text = "a", .type = "sale_invoice", .from = "2026-04-02"}},
+    };
+    for (const Case& c : cases) expect_answer(data, index, c.q, c.what);
+}
+
+TEST(DocumentQuery, KeepsTheActiveCompanyAndCountsCancelledAsNothing) {
+    AppData data = small_register();
+    DocumentIndex index(data);
+    DocumentPage page = run_document_query(index, {.limit = 50});
+    EXPECT_EQ(page.total, 5u);  // not the other company's
+    // 118 + 236 + 1180 + 11.8, the cancelled 59 left out, exact in paise
+    EXPECT_EQ(page.totals.grand_total, 154580);
+    ASSERT_EQ(page.items.size(), 5u);
+    EXPECT_EQ(page.items[0]->id, "d");
+    EXPECT_EQ(page.items[1]->id, "c");  // same day as "a" and created after it
+    EXPECT_EQ(page.items[2]->id, "a");
+
+    data.active_company_id = "comp-2";
+    index.update(data);
+    page = run_document_query(index, {.limit = 50});
+    ASSERT_EQ(page.total, 5u);  // comp-2's own and those without a company
+    EXPECT_EQ(page.items[0]->id, "e");
+}
+
+TEST(DocumentQuery, PageJsonCarriesSummariesAndTotals) {
+    const AppData data = small_register();
+    const DocumentIndex index(data);
+    const std::string json = document_page_json(run_document_query(index, {.limit = 1, .type = "purchase_invoice"}));
+    EXPECT_EQ(json,
+              R"({"total":1,"totals":{"taxable":200.0,"tax":36.0,"grand_total":236.0},"items":[{"id":"b",)"
+              R"("doc_type":"purchase_invoice","invoice_number":"INV-b","date":"2026-04-01","company_id":"",)"
+              R"("customer_name":"Bharat Steel","customer_gstin":"27AAACB1234C1Z5","status":"Issued",)"
+              R"("total_taxable":200.0,"total_tax":36.0,"grand_total":236.0,"synced":false}]})");
+}
+
+TEST(DocumentIndex, DateKeyReadsOnlyFullIsoDates) {
+    EXPECT_EQ(date_key("2026-04-02"), 20260402u);
+    for (const char* bad : {"", "2026-4-02", "2026/04/02", "2026-04-0x", "02-04-2026", "2026-04-021"})
+        EXPECT_EQ(date_key(bad), 0u) << bad;
+}
+
+// Every kind of change the program makes to the documents, in random order,
+// through the store's write: after each, the index the store kept equals one
+// built afresh, and queries agree with the plain reading.
+TEST(DocumentIndex, StoreKeepsItEqualToARebuildThroughRandomChanges) {
+    test::TempDir dir;
+    Store store(dir.path / "data.json", small_register());
+    std::mt19937 rng(12345);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    const char* types[] = {"sale_invoice", "purchase_invoice", "credit_note", "quotation"};
+    const char* statuses[] = {"Issued", "Draft", "Cancelled"};
+    const char* companies[] = {"", "comp-1", "comp-2"};
+    const char* names[] = {"Asha", "BHARAT", "chetan", "Dev Rao"};
+    int next = 0;
+    for (int step = 0; step < 400; ++step) {
+        const int op = static_cast<int>(pick(9));
+        store.write([&](AppData& d) {
+            const std::string date = "2026-0" + std::to_string(1 + pick(9)) + "-1" + std::to_string(pick(10));
+            if (op <= 2 || d.documents.empty()) {  // a new document
+                d.documents.push_back(doc("n" + std::to_string(next++), types[pick(4)], date, names[pick(4)],
+                                          static_cast<double>(pick(100000)) / 100, statuses[pick(3)],
+                                          companies[pick(3)]));
+                return;
+            }
+            Document& some = d.documents[pick(d.documents.size())];
+            switch (op) {
+                case 3: {
+                    const std::string id = some.id;
+                    std::erase_if(d.documents, [&](const Document& x) { return x.id == id; });
+                    break;
+                }
+                case 4: some.status = statuses[pick(3)]; break;
+                case 5: some.date = date; some.grand_total += 1; break;
+                case 6: some.customer_name = names[pick(4)]; some.customer_gstin = "27abc" + std::to_string(pick(9)); break;
+                case 7: d.active_company_id = companies[1 + pick(2)]; break;
+                default: some.synced = !some.synced; some.company_id = companies[pick(3)]; break;
+            }
+        });
+        store.read_indexed([&](const AppData& d, const DocumentIndex& index) {
+            ASSERT_TRUE(index == DocumentIndex(d)) << "after step " << step << " (operation " << op << ")";
+            expect_answer(d, index, {.limit = 7, .offset = pick(5)}, "unfiltered");
+            expect_answer(d, index, {.limit = 7, .text = "a", .type = types[pick(4)], .from = "2026-03-01",
+                                     .newest_first = false}, "filtered");
+        });
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+}  // namespace
+}  // namespace cq

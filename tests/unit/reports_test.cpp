@@ -1,0 +1,147 @@
+// The day book, the register filter and the CSV form of a table.
+#include <gtest/gtest.h>
+
+#include "reports/daybook.hpp"
+#include "reports/register_filter.hpp"
+#include "reports/report_tables.hpp"
+#include "unit/gstr1_fixture.hpp"
+
+namespace cq {
+namespace {
+
+Document voucher(std::string type, std::string number, double amount, std::string status = "Issued",
+                 std::string date = "2025-03-10", std::string company = "comp-1") {
+    Document d = record_defaults<Document>();
+    d.id = "doc-" + number;
+    d.doc_type = std::move(type);
+    d.invoice_number = std::move(number);
+    d.grand_total = amount;
+    d.status = std::move(status);
+    d.date = std::move(date);
+    d.company_id = std::move(company);
+    return d;
+}
+
+TEST(DayBook, CardsColumnsAndTotals) {
+    AppData data = new_store();
+    data.documents = {
+        voucher("sale_invoice", "S-1", 1180),
+        voucher("quotation", "Q-1", 500),
+        voucher("sale_invoice", "S-2", 100, "Cancelled"),
+        voucher("sale_invoice", "S-3", 70, "Draft"),
+        voucher("purchase_invoice", "P-1", 2000),
+        voucher("inward_payment", "R-1", 300),
+        voucher("outward_payment", "V-1", 250),
+        voucher("credit_note", "C-1", 118),
+        voucher("debit_note", "D-1", 59),
+        voucher("sale_order", "SO-1", 10.5),
+        voucher("sale_invoice", "S-4", 999, "Issued", "2025-03-11"),
+        voucher("sale_invoice", "X-1", 400, "Issued", "2025-03-10", "comp-2"),
+    };
+    data.documents[0].customer_name = "Asha";
+    const DayBook book = build_daybook(data, "2025-03-10", "");
+
+    struct Row {
+        const char* number;
+        const char* party;
+        bool debit, counted;
+    };
+    const Row expected[] = {
+        {"S-1", "Asha", false, true},  {"Q-1", "Cash / Counter Sale", false, true},
+        {"S-2", "Cash / Counter Sale", false, false}, {"S-3", "Cash / Counter Sale", false, false},
+        {"P-1", "Cash / Counter Sale", true, true},   {"R-1", "Cash / Counter Sale", true, true},
+        {"V-1", "Cash / Counter Sale", false, true},  {"C-1", "Cash / Counter Sale", true, true},
+        {"D-1", "Cash / Counter Sale", false, true},  {"SO-1", "Cash / Counter Sale", false, true},
+    };
+    ASSERT_EQ(book.rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < book.rows.size(); ++i) {
+        SCOPED_TRACE(expected[i].number);
+        EXPECT_EQ(book.rows[i].number, expected[i].number);
+        EXPECT_EQ(book.rows[i].party, expected[i].party);
+        EXPECT_EQ(book.rows[i].debit_column, expected[i].debit);
+        EXPECT_EQ(book.rows[i].counted, expected[i].counted);
+    }
+    // Cancelled and draft sales are listed but not added.
+    EXPECT_EQ(book.sales.total, to_paise(1180 + 10.5));
+    EXPECT_EQ(book.sales.count, 2);
+    EXPECT_EQ(book.purchases.total, to_paise(2000));
+    EXPECT_EQ(book.receipts.total, to_paise(300));
+    EXPECT_EQ(book.payments.total, to_paise(250));
+    EXPECT_EQ(book.payments.count, 1);
+    // The quotation shows in the credit column but is not in the footer.
+    EXPECT_EQ(book.debit, to_paise(2000 + 300 + 118));
+    EXPECT_EQ(book.credit, to_paise(1180 + 250 + 59 + 10.5));
+
+    const DayBook notes = build_daybook(data, "2025-03-10", "credit_note");
+    ASSERT_EQ(notes.rows.size(), 1u);
+    EXPECT_EQ(notes.debit, to_paise(118));
+    EXPECT_EQ(notes.credit, 0);
+    EXPECT_TRUE(build_daybook(data, "2025-03-12", "").rows.empty());
+}
+
+TEST(RegisterFilter, DatesTypeStatusAndSearch) {
+    AppData data = new_store();
+    data.documents = {
+        voucher("sale_invoice", "INV-001", 1, "Issued", "2025-03-01"),
+        voucher("sale_invoice", "INV-002", 1, "Draft", "2025-03-05"),
+        voucher("credit_note", "CN-001", 1, "Issued", "2025-03-09"),
+        voucher("sale_invoice", "INV-003", 1, "Issued", "2025-04-01"),
+        voucher("sale_invoice", "INV-004", 1, "Issued", "2025-03-02", "comp-2"),
+    };
+    data.documents[2].customer_name = "Walk-in Retail";
+    struct Case {
+        RegisterFilter filter;
+        std::vector<std::string> numbers;
+    };
+    const Case cases[] = {
+        {{}, {"INV-001", "INV-002", "CN-001", "INV-003"}},
+        {{"2025-03-02", "2025-03-31", "", "", ""}, {"INV-002", "CN-001"}},
+        {{"", "", "sale_invoice", "Issued", ""}, {"INV-001", "INV-003"}},
+        {{"", "", "", "", "inv-00"}, {"INV-001", "INV-002", "INV-003"}},
+        {{"", "", "", "", "WALK"}, {"CN-001"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        for (const Document* d : filter_register(data, c.filter)) got.push_back(d->invoice_number);
+        EXPECT_EQ(got, c.numbers) << c.filter.from << "|" << c.filter.type << "|" << c.filter.search;
+    }
+}
+
+TEST(Csv, QuotesFieldsAndWritesNumbers) {
+    Table t{"t", "T", "T", {{"Name"}, {"Amount", ColumnKind::money}, {"Rate", ColumnKind::rate}}, {}, {}, {}};
+    t.add_row({std::string("Plain"), 1180.5, 18.0});
+    t.add_row({std::string("Comma, Ltd"), -0.1, 0.25});
+    t.add_row({std::string("Say \"hi\"\nnext"), Cell{}, 40.0});
+    t.footer = {std::string("Total"), 1180.4, Cell{}};
+    EXPECT_EQ(to_csv(t),
+              "\xEF\xBB\xBFName,Amount,Rate\r\n"
+              "Plain,1180.50,18\r\n"
+              "\"Comma, Ltd\",-0.10,0.25\r\n"
+              "\"Say \"\"hi\"\"\nnext\",,40\r\n"
+              "Total,1180.40,\r\n");
+}
+
+// The screen's and the exports' tables show what the return holds: footers
+// are the sums of the sections, the rate table's footer is the total.
+TEST(Gstr1Tables, FootersAreTheSectionTotals) {
+    const Gstr1Report r = build_gstr1(test::fixture_store(), "2025-07-01", "2025-07-31");
+    const std::vector<Table> tables = gstr1_tables(r);
+    std::vector<std::string> ids;
+    for (const Table& t : tables) {
+        ids.push_back(t.id);
+        EXPECT_EQ(t.rows.size(), t.row_ids.size()) << t.id;
+        for (const auto& row : t.rows) EXPECT_EQ(row.size(), t.columns.size()) << t.id;
+        if (!t.footer.empty()) EXPECT_EQ(t.footer.size(), t.columns.size()) << t.id;
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"b2b", "b2cl", "b2cs", "cdnr", "cdnur", "hsn_b2b", "hsn_b2c", "docs",
+                                             "rates", "warnings"}));
+    // The taxable column of each footer: B2B's is the tenth column, the rate table's the second.
+    EXPECT_EQ(std::get<double>(tables[0].footer[9]), to_rupees(r.b2b_total.amounts.taxable));
+    EXPECT_EQ(std::get<double>(tables[3].footer[11]), to_rupees(r.cdnr_total.amounts.taxable));
+    EXPECT_EQ(std::get<double>(tables[8].footer[1]), to_rupees(r.total.amounts.taxable));
+    EXPECT_EQ(tables[9].rows.size(), r.warnings.size());
+    EXPECT_EQ(tables[9].row_ids[0], r.warnings[0].doc_id);
+}
+
+}  // namespace
+}  // namespace cq
