@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/platform_name.hpp"
-#include "updater/updater_status.hpp"
+#include "app_version.hpp"
 
 namespace cq::window {
 

@@ -9,7 +9,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { useServerAndBrowser, api, openApp, pdfText } = require('./harness');
+const { useServerAndBrowser, api, openApp, printPdf } = require('./harness');
 const { seedMasterData, DOCUMENT_KEYS } = require('./fixtures');
 
 let app;
@@ -57,9 +57,23 @@ async function printed(id, copy) {
     const qr = document.querySelector('#printable-invoice .inv-upi-qr');
     return !qr || (qr.complete && qr.naturalWidth > 0);
   });
-  const pdf = await page.pdf({ format: 'A4' });
+  const pdf = await printPdf(page, { format: 'A4' });
   await page.evaluate(() => closePrintModal());
-  return { pdf, text: pdfText(pdf).replace(/\s+/g, ' ') };
+  return { pdf, text: rowText(pdf) };
+}
+
+// The PDF's text row by row (pdftotext -layout keeps a table row on one
+// line, where reading order may give a table column by column), white space
+// collapsed so that wraps and column gaps do not matter.
+function rowText(pdf) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'copperquill-pdf-'));
+  try {
+    fs.writeFileSync(path.join(dir, 'sheet.pdf'), pdf);
+    return execFileSync('pdftotext', ['-layout', '-enc', 'UTF-8', path.join(dir, 'sheet.pdf'), '-'], { encoding: 'utf8' })
+      .replace(/\s+/g, ' ');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 function includesAll(text, wanted, label) {
