@@ -19,9 +19,6 @@
 
 namespace cq {
 
-// The build's version: project(VERSION) in CMakeLists.txt, through a generated header.
-inline constexpr const char* kAppVersion = COPPERQUILL_VERSION;
-
 // The status as the API shows it, keys in answer order.
 struct UpdaterInfo {
     std::string current_version, latest_version;
