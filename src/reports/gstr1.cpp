@@ -30,7 +30,7 @@ bool is_outward_type(std::string_view type) {
     return type == "sale_invoice" || type == "credit_note" || type == "debit_note";
 }
 
-std::string company_state_code(const Profile& p) {
+std::string filer_state_code(const Profile& p) {
     if (is_two_digits(p.state_code)) return p.state_code;
     return state_code_of(p.gstin);
 }
@@ -65,7 +65,7 @@ public:
         report_.from = from;
         report_.to = to;
         report_.gstin = trimmed_upper(data.profile.gstin);
-        report_.company_state = company_state_code(data.profile);
+        report_.company_state = filer_state_code(data.profile);
     }
 
     Gstr1Report build() {
