@@ -73,4 +73,8 @@ Response Response::attachment(std::string_view content_type, std::string_view fi
     return r;
 }
 
+Response Response::drawn_image(std::string_view content_type, std::string body) {
+    return framed(200, content_type, "no-cache", std::move(body));
+}
+
 }  // namespace cq

@@ -33,6 +33,8 @@ struct Response {
     static Response success();
     static Response page_asset(std::string_view content_type, std::string body);
     static Response image_asset(std::string_view content_type, std::string body);
+    // A picture drawn from the store (not cached: the data behind it changes).
+    static Response drawn_image(std::string_view content_type, std::string body);
     // A file to save: Content-Disposition "attachment" with the file name
     // (characters other than A-Z a-z 0-9 . _ - become "_"), no-cache.
     static Response attachment(std::string_view content_type, std::string_view file_name, std::string body);

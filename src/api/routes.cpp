@@ -10,8 +10,11 @@
 #include "api/inventory_handlers.hpp"
 #include "api/master_handlers.hpp"
 #include "api/overview_handler.hpp"
+#include "api/platform_handler.hpp"
 #include "api/report_handlers.hpp"
 #include "api/store_status_handler.hpp"
+#include "api/unit_handler.hpp"
+#include "api/upi_handlers.hpp"
 #include "app/crash_log.hpp"
 #include "app/failure.hpp"
 #include "sync/account_handlers.hpp"
@@ -22,8 +25,8 @@ namespace cq {
 
 namespace {
 
-// One table for every route. Exact paths are tried before prefixes; prefixes
-// in table order. Rows are grouped by method and kept in this order:
+// One table for every route. Exact paths are tried first, then patterns, then
+// prefixes in table order. Rows are grouped by method and kept in this order:
 //   GET exact:  "/", "/index.html", "/app.js", "/style.css", "/assets/icon.ico",
 //               "/assets/logo.png", the icon set's style sheet and three web fonts
 //               under "/assets/fontawesome/", the page's two fonts under
@@ -36,7 +39,8 @@ namespace {
 //               the reports "/api/reports/gstr1",
 //               "/api/reports/gstr1/portal", "/api/reports/daybook" and the exports
 //               "/api/export/documents.csv" (.xlsx), "/api/export/daybook.csv" (.xlsx),
-//               "/api/export/gstr1.xlsx"
+//               "/api/export/gstr1.xlsx", "/api/platform", "/api/units"
+//   GET pattern: "/api/documents/*/upi-qr.svg"
 //   GET prefix: "/api/documents/", "/api/export/gstr1/" (one table as CSV)
 //   POST exact: "/api/profile", "/api/restore", "/api/products", "/api/companies",
 //               "/api/customers", "/api/suppliers", "/api/documents", "/api/calculate",
@@ -92,7 +96,12 @@ const Route kRoutes[] = {
     {"GET", "/api/export/daybook.xlsx", Match::exact, &handle_export_daybook<ExportFormat::xlsx>},
     {"GET", "/api/export/gstr1.xlsx", Match::exact, &handle_export_gstr1_workbook},
 
-    // GET: one document ("/api/documents/" + identifier)
+    // GET: what the page names and offers (the platform, the GST unit list)
+    {"GET", "/api/platform", Match::exact, &handle_platform},
+    {"GET", "/api/units", Match::exact, &handle_list_units},
+
+    // GET: a document's payment QR code, then one document ("/api/documents/" + identifier)
+    {"GET", "/api/documents/*/upi-qr.svg", Match::pattern, &handle_document_upi_qr},
     {"GET", "/api/documents/", Match::prefix, &handle_get_document},
     // GET: one GSTR-1 table as CSV ("/api/export/gstr1/" + table id + ".csv")
     {"GET", "/api/export/gstr1/", Match::prefix, &handle_export_gstr1_table},
@@ -127,6 +136,17 @@ const Route kRoutes[] = {
     {"DELETE", "/api/transporters/", Match::prefix, &handle_delete_transporter},
 };
 
+// "*" in a pattern matches one non-empty segment; the rest must be equal.
+bool pattern_matches(std::string_view pattern, std::string_view path) {
+    const std::size_t star = pattern.find('*');
+    if (star == std::string_view::npos) return pattern == path;
+    const std::string_view head = pattern.substr(0, star), tail = pattern.substr(star + 1);
+    if (path.size() <= head.size() + tail.size() || !path.starts_with(head) || !path.ends_with(tail))
+        return false;
+    const std::string_view segment = path.substr(head.size(), path.size() - head.size() - tail.size());
+    return segment.find('/') == std::string_view::npos;
+}
+
 Response not_found() { return Response::error(404, "Not Found"); }
 
 Response call(Context& ctx, const Route& route, const Request& req) {
@@ -153,6 +173,9 @@ std::span<const Route> route_table() { return kRoutes; }
 const Route* find_route(std::span<const Route> table, std::string_view method, std::string_view path) {
     for (const auto& r : table) {
         if (r.match == Match::exact && r.method == method && r.path == path) return &r;
+    }
+    for (const auto& r : table) {
+        if (r.match == Match::pattern && r.method == method && pattern_matches(r.path, path)) return &r;
     }
     for (const auto& r : table) {
         if (r.match == Match::prefix && r.method == method && path.starts_with(r.path)) return &r;

@@ -1,4 +1,5 @@
-// The route table: one array of (method, path, exact or prefix, handler).
+// The route table: one array of (method, path, exact, pattern or prefix, handler).
+// A pattern's "*" stands for one non-empty path segment (no '/').
 // Handlers are plain functions of the shared state and the request:
 //   Response handle_x(AppState&, const Request&)        (store, sync)
 //   Response handle_x(UpdaterStatus&, const Request&)   (updater)
@@ -23,7 +24,7 @@ using AppHandler = Response (*)(AppState&, const Request&);
 using UpdaterHandler = Response (*)(UpdaterStatus&, const Request&);
 using PlainHandler = Response (*)(const Request&);  // built-in files
 
-enum class Match { exact, prefix };
+enum class Match { exact, pattern, prefix };
 
 struct Route {
     std::string_view method;
@@ -41,8 +42,8 @@ Response dispatch(Context& ctx, const Request& req);
 // The same against another table (tests).
 Response dispatch(Context& ctx, const Request& req, std::span<const Route> table);
 
-// The route a method and path reach: exact paths first, then prefixes in table
-// order; null when none does.
+// The route a method and path reach: exact paths first, then patterns, then
+// prefixes in table order; null when none does.
 const Route* find_route(std::span<const Route> table, std::string_view method, std::string_view path);
 
 }  // namespace cq

@@ -7,13 +7,15 @@
 #include <functional>
 #include <string>
 
+#include "app/platform_name.hpp"
 #include "app_version.hpp"
 
 namespace cq::window {
 
+// "Copperquill — Professional GST Invoicing & Billing Software for Linux (v1.1.0)".
 inline std::string title() {
-    return std::string("Copperquill \u2014 Professional Windows GST Invoicing & Billing Software (v") +
-           kAppVersion + ")";
+    return std::string("Copperquill \u2014 Professional GST Invoicing & Billing Software for ") +
+           std::string(platform::name) + " (v" + kAppVersion + ")";
 }
 inline constexpr int initial_width = 1280;  // logical pixels
 inline constexpr int initial_height = 840;

@@ -8,6 +8,7 @@
 
 #include "app/gtk_session.hpp"
 #include "app/gtk_message_box.hpp"
+#include "app/page_bridge_gtk.hpp"
 #include "app/window.hpp"
 
 namespace cq::window {
@@ -133,6 +134,7 @@ MainWindow create_main_window(const std::string& url, const std::filesystem::pat
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state);
     g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
+    attach_page_bridge(WEBKIT_WEB_VIEW(view), state->events.open_external);
 
     gtk_container_add(GTK_CONTAINER(window), view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
@@ -194,6 +196,7 @@ void run(const std::string& url, const std::filesystem::path& log_dir, const Rep
             [&](const std::string& reason) {
                 g_idle_add(offer_browser, new BrowserOffer{&reports, url, main.window, reason});
             },
+        .open_external = reports.open_in_browser,
     });
     gtk_widget_show_all(GTK_WIDGET(main.window));
     gtk_main();

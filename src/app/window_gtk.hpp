@@ -18,6 +18,9 @@ struct MainWindowEvents {
     // The web view could not start: its content process ended before any page
     // was shown. Called at most once, from the event loop.
     std::function<void(const std::string& reason)> web_view_failed;
+    // Opens a folder or an outside address the page asks for (Save as PDF's
+    // "Open folder", WhatsApp, e-mail) with the user's default program.
+    std::function<bool(const std::string& target)> open_external;
 };
 
 struct MainWindow {

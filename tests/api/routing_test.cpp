@@ -45,6 +45,7 @@ Response updater_state(UpdaterStatus& u, const Request&) {
 const Route kTable[] = {
     {"GET", "/api/documents/", Match::prefix, &echo<1>},  // a prefix listed before the exact paths
     {"GET", "/api/documents", Match::exact, &echo<2>},
+    {"GET", "/api/documents/*/qr.svg", Match::pattern, &echo<8>},  // before the prefix above
     {"GET", "/api/overview", Match::exact, &echo<3>},
     {"GET", "/api/fail", Match::exact, &fail_unexpectedly},
     {"GET", "/api/refuse", Match::exact, &refuse_with_awkward_text},
@@ -63,7 +64,7 @@ const char* kCustomer =
 
 }  // namespace
 
-TEST(RouteMatching, ExactBeforePrefixThenPrefixesInTableOrder) {
+TEST(RouteMatching, ExactThenPatternThenPrefixesInTableOrder) {
     struct Case {
         const char* method;
         const char* path;
@@ -76,6 +77,9 @@ TEST(RouteMatching, ExactBeforePrefixThenPrefixesInTableOrder) {
         {"DELETE", "/api/documents/x", 5},   {"DELETE", "/api/docx", 6},
         {"DELETE", "/api/products/", 7},     {"DELETE", "/api/products", 0},
         {"HEAD", "/api/documents", 0},       {"get", "/api/documents", 0},
+        {"GET", "/api/documents/d-1/qr.svg", 8},  {"GET", "/api/documents//qr.svg", 1},
+        {"GET", "/api/documents/a/b/qr.svg", 1},  {"GET", "/api/documents/d-1/qr.svgz", 1},
+        {"GET", "/api/documents/qr.svg", 1},      {"DELETE", "/api/documents/d-1/qr.svg", 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.path);

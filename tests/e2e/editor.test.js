@@ -284,7 +284,7 @@ test('a slow number preview wipes nothing the user typed and never lands in a ne
   await page.waitForTimeout(300);
   assert.equal(await page.inputValue('#doc_type'), 'purchase_invoice');
   assert.equal(await page.textContent('#doc-form-heading'), 'New Purchase Invoice');
-  assert.match(await page.inputValue('#doc_invoice_number'), /^BILL-2026-\d{4,}$/);
+  assert.equal(await page.inputValue('#doc_invoice_number'), '', "a purchase bill waits for the supplier's number");
   await app.context.close();
 });
 
@@ -458,8 +458,10 @@ test('line items: add, remove, discount type and the fixed unit and rate lists',
   await page.click(`${row(1)} .btn-remove`);
   assert.equal(await rows(), 1, 'the last line cannot be removed');
 
-  assert.deepEqual(await page.$$eval(`${row(1)} .line-uom option`, (o) => o.map((x) => x.value)),
-    ['PCS', 'BOX', 'SET', 'NOS', 'KGS', 'MTR', 'LTR', 'BAG', 'DOZ', 'QNT']);
+  const units = await page.$$eval(`${row(1)} .line-uom option`, (o) => o.map((x) => x.value));
+  for (const code of ['PCS', 'BOX', 'SET', 'NOS', 'KGS', 'QTL', 'MTR', 'LTR', 'BAG', 'DOZ']) assert.ok(units.includes(code), code);
+  assert.ok(!units.includes('QNT'), 'quintal is QTL in the GST unit list');
+  assert.equal(await page.inputValue(`${row(1)} .line-uom`), 'PCS');
   assert.deepEqual(await page.$$eval(`${row(1)} .line-rate option`, (o) => o.map((x) => x.textContent)),
     ['0%', '0.25%', '3%', '5%', '18%', '40%', '0.1%', '1%', '1.5%', '6%', '7.5%', '12%', '28%']);
   assert.equal(await page.inputValue(`${row(1)} .line-rate`), '18');
@@ -516,7 +518,8 @@ test('a payment voucher: its own form, no calculation, validation, preview and s
   await page.click('text=Preview & Print');
   await page.waitForSelector('#print-modal', { state: 'visible' });
   const sheet = await page.textContent('#printable-invoice');
-  for (const text of ['PAYMENT RECEIPT (VOUCHER)', 'Billed To (Customer):', 'Payment Particulars', '₹1,23,456.50',
+  for (const text of ['PAYMENT RECEIPT (VOUCHER)', 'Received From:', 'Receipt Particulars', '₹1,23,456.50',
+    'Rupees One Lakh Twenty Three Thousand Four Hundred Fifty Six and Fifty Paise Only',
     'UPI', 'UTR998877', 'INV-0001', 'Remarks: Part payment']) {
     assert.ok(sheet.includes(text), `the receipt shows ${text}`);
   }
@@ -526,7 +529,7 @@ test('a payment voucher: its own form, no calculation, validation, preview and s
 
   await page.click('text=Save & Issue [Alt+S]');
   assert.match(await waitForDialog(app, 5), /^Document RCP-2026-\d{4,} saved successfully!$/);
-  assert.equal(calculateRequests(app).length, 0, 'a payment never asks for a calculation');
+  assert.equal(calculateRequests(app).length, 1, 'a payment asks for a calculation only for its preview');
 
   const [receipt] = (await api(env.server.baseUrl, 'GET', '/api/documents?type=inward_payment'));
   assert.equal(receipt.grand_total, 123456.5);
@@ -538,7 +541,7 @@ test('a payment voucher: its own form, no calculation, validation, preview and s
   assert.deepEqual(receipt.items, []);
 
   await page.evaluate((id) => editDocument(id), receipt.id);
-  await waitForText(page, '#doc-form-heading', 'New Inward Payment');
+  await waitForText(page, '#doc-form-heading', `Edit Inward Payment ${receipt.invoice_number}`);
   assert.equal(await page.inputValue('#pay_amount'), '123456.5');
   assert.equal(await page.inputValue('#pay_mode'), 'UPI');
   assert.equal(await page.inputValue('#pay_remarks'), 'Part payment');

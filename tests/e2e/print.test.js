@@ -49,7 +49,7 @@ function render(doc, profile = PROFILE) {
       summary: Array.from(sheet.querySelectorAll('.inv-sum-row')).map((r) => Array.from(r.children).map((c) => c.textContent).join(' ')),
       cells: Array.from(sheet.querySelectorAll('.inv-items tbody tr')).map((r) => Array.from(r.cells).map((c) => c.textContent.trim())),
       images: Array.from(sheet.querySelectorAll('img')).map((i) => ({ cls: i.className, src: i.getAttribute('src'), attrs: i.getAttributeNames() })),
-      terms: sheet.querySelector('.inv-terms-text').innerText,
+      terms: sheet.querySelector('.inv-terms-text') ? sheet.querySelector('.inv-terms-text').innerText : null,
       signSpace: !!sheet.querySelector('.inv-sign-space'),
       itemsTable: !!sheet.querySelector('.inv-items'),
     };
@@ -74,8 +74,8 @@ test('titles and party captions by document type', async () => {
     ['job_work', 'JOB WORK CHALLAN', 'Billed To (Customer):'],
     ['credit_note', 'CREDIT NOTE', 'Billed To (Customer):'],
     ['debit_note', 'DEBIT NOTE', 'Billed To (Customer):'],
-    ['inward_payment', 'PAYMENT RECEIPT (VOUCHER)', 'Billed To (Customer):'],
-    ['outward_payment', 'PAYMENT VOUCHER', 'Paid / Vendor To (Supplier):'],
+    ['inward_payment', 'PAYMENT RECEIPT (VOUCHER)', 'Received From:'],
+    ['outward_payment', 'PAYMENT VOUCHER', 'Paid To:'],
     ['something_else', 'TAX INVOICE', 'Billed To (Customer):'],
   ];
   for (const [type, title, caption] of cases) {
@@ -101,6 +101,41 @@ test('intra-state sheets print CGST and SGST, inter-state sheets only IGST', asy
   assert.ok(zero.summary.includes('Central GST (CGST): ₹0.00'));
 });
 
+test('signed round-off and GST unit codes', async () => {
+  const negative = await render(invoice({ round_off: -0.12, grand_total: 1077.88 }));
+  assert.ok(negative.summary.includes('Round Off: -₹0.12'), negative.summary.join(' | '));
+  const tiny = await render(invoice({ round_off: -0.001 }));
+  assert.ok(tiny.summary.includes('Round Off: ₹0.00'), 'no minus sign on a zero');
+
+  const units = await render(invoice({ items: [
+    { description: 'Wheat', qty: 2, uom: 'QNT', price: 2500, taxable_value: 5000, tax_rate: 0, total: 5000 },
+    { description: 'Rice', qty: 1, uom: 'qtl', price: 3000, taxable_value: 3000, tax_rate: 0, total: 3000 },
+  ] }));
+  assert.deepEqual(units.cells.map((c) => c[4]), ['QTL', 'QTL']);
+});
+
+test('the UPI QR code is printed only where a customer pays from it', async () => {
+  const upi = { ...PROFILE, upi_id: 'ganesh@sbi' };
+  const cases = [
+    ['stored sale invoice', invoice({ id: 'doc-1' }), upi, true],
+    ['stored proforma', invoice({ id: 'doc-1', doc_type: 'proforma' }), upi, true],
+    ['quotation', invoice({ id: 'doc-1', doc_type: 'quotation' }), upi, false],
+    ['not stored yet', invoice({ id: '' }), upi, false],
+    ['no UPI id', invoice({ id: 'doc-1' }), PROFILE, false],
+    ['paid in full', invoice({ id: 'doc-1', payment_received: 1078 }), upi, false],
+    ['cancelled', invoice({ id: 'doc-1', status: 'Cancelled' }), upi, false],
+  ];
+  for (const [name, doc, profile, shown] of cases) {
+    const qr = await app.page.evaluate(([d, p]) => {
+      currentProfile = p;
+      renderPrintInvoice(d);
+      const img = document.querySelector('#printable-invoice .inv-upi-qr');
+      return img ? { src: img.getAttribute('src'), caption: img.nextElementSibling.textContent } : null;
+    }, [doc, profile]);
+    assert.deepEqual(qr, shown ? { src: '/api/documents/doc-1/upi-qr.svg', caption: 'Scan to pay with any UPI app' } : null, name);
+  }
+});
+
 test('the state half of the tax is UTGST in a union territory without a legislature', async () => {
   const label = (summary) => summary[2].split(':')[0];
   const cases = [
@@ -114,21 +149,25 @@ test('the state half of the tax is UTGST in a union territory without a legislat
   for (const [place, code, expected] of cases) {
     const shown = await render(invoice({ place_of_supply: place }), { ...PROFILE, state_code: code });
     assert.equal(label(shown.summary), expected, `${place} | ${code}`);
+    const head = await app.page.$$eval('#printable-invoice .inv-tax-summary thead th', (ths) => ths.map((t) => t.textContent));
+    assert.ok(head.includes(/\((\w+)\)/.exec(expected)[1]), `the tax summary by rate names it too: ${head}`);
   }
 });
 
-test('a reverse-charge document says the tax is payable on reverse charge', async () => {
+test('every tax invoice says whether tax is payable on reverse charge', async () => {
   const reverse = await render(invoice({ reverse_charge: true }));
-  assert.match(reverse.text, /Tax payable on reverse charge: Yes/);
+  assert.match(reverse.text, /Tax payable on reverse charge:\s*Yes/);
   const forward = await render(invoice({ reverse_charge: false }));
-  assert.doesNotMatch(forward.text, /reverse charge/);
+  assert.match(forward.text, /Tax payable on reverse charge:\s*No/);
+  const quote = await render(invoice({ doc_type: 'quotation', reverse_charge: true }));
+  assert.doesNotMatch(quote.text, /reverse charge/);
 });
 
 test('the items table and the fallbacks for empty texts', async () => {
   const shown = await render(invoice());
   assert.deepEqual(shown.cells, [
-    ['1', 'Widget', '8471', '2', 'NOS', '500.00', '900.00', '18%', '1062.00'],
-    ['2', 'Loose parts', '-', '1.5', 'KGS', '10.00', '15.00', '5%', '15.75'],
+    ['1', 'Widget', '8471', '2', 'NOS', '500.00', '100.00', '900.00', '18%', '1062.00'],
+    ['2', 'Loose parts', '-', '1.5', 'KGS', '10.00', '0.00', '15.00', '5%', '15.75'],
   ]);
   assert.match(shown.text, /GSTIN: Unregistered \/ Consumer/);
   assert.match(shown.text, /Phone: N\/A/);
@@ -146,9 +185,15 @@ test('the items table and the fallbacks for empty texts', async () => {
 
 test('the document block lists optional fields only when they are filled', async () => {
   const bare = await render(invoice());
-  assert.deepEqual(bare.meta, ['Doc No:', 'Date:']);
-  const full = await render(invoice({ due_date: '2026-04-25', ref_doc_no: 'INV-0007', reason: 'Sales Return', vehicle_no: 'MH12AB1234' }));
-  assert.deepEqual(full.meta, ['Doc No:', 'Date:', 'Due Date:', 'Original Ref No:', 'Reason:', 'Vehicle No:']);
+  assert.deepEqual(bare.meta, ['Doc No:', 'Date:', 'Tax payable on reverse charge:']);
+  const full = await render(invoice({ due_date: '2026-04-25', ref_doc_no: 'PO-17', reason: 'ignored', vehicle_no: 'MH12AB1234' }));
+  assert.deepEqual(full.meta, ['Doc No:', 'Date:', 'Due Date:', 'Reference No:', 'Vehicle No:', 'Tax payable on reverse charge:']);
+  const note = await render(invoice({ doc_type: 'debit_note', ref_doc_no: 'INV-0007', ref_doc_date: '2026-04-02', reason: 'Post Sale Discount' }));
+  assert.deepEqual(note.meta, ['Doc No:', 'Date:', 'Original Invoice No:', 'Original Invoice Date:', 'Reason:', 'Tax payable on reverse charge:']);
+  const quote = await render(invoice({ doc_type: 'quotation' }));
+  assert.deepEqual(quote.meta, ['Doc No:', 'Date:'], 'no reverse-charge line outside tax invoices');
+  const receipt = await render(invoice({ doc_type: 'inward_payment', items: [], due_date: '2026-04-25', vehicle_no: 'MH12AB1234' }));
+  assert.deepEqual(receipt.meta, ['Doc No:', 'Date:']);
   assert.match(full.text, /Due Date:\s*25 Apr 2026/);
   assert.match(full.text, /Date:\s*10 Apr 2026/);
 });
@@ -160,10 +205,11 @@ test('a payment prints its particulars with Indian grouping and no tax summary',
   }));
   assert.equal(shown.itemsTable, false);
   assert.deepEqual(shown.summary, []);
-  assert.match(shown.text, /Amount Received\/Paid:\s*₹1,23,456.50/);
+  assert.match(shown.text, /Amount Received:\s*₹1,23,456.50/);
   assert.match(shown.text, /Payment Mode:\s*Cheque/);
   assert.match(shown.text, /Cheque \/ UTR No:\s*N\/A/);
-  assert.match(shown.text, /Linked Reference:\s*On Account/);
+  assert.match(shown.text, /Against Invoice:\s*On Account/);
+  assert.equal(shown.terms, null, 'a receipt has no goods terms');
   assert.doesNotMatch(shown.text, /Remarks:/);
 
   const fallback = await render(invoice({ doc_type: 'outward_payment', items: [], grand_total: 5000, payment_type: '', notes: 'Advance' }));
@@ -271,4 +317,61 @@ test('printing from the dialog puts only the sheet on paper', async () => {
   assert.match(text, /Rupees One Thousand Seventy Eight Only/);
   assert.doesNotMatch(text, /Print Preview|Save as PDF|Copperquill|Business Overview/);
   await page.evaluate(() => closePrintModal());
+});
+
+test('Save as PDF, WhatsApp and e-mail go through the desktop window when there is one', async () => {
+  const { page } = app;
+  const posted = await page.evaluate(async (doc) => {
+    const messages = [];
+    window.webkit = { messageHandlers: { copperquill: { postMessage: (m) => messages.push(JSON.parse(m)) } } };
+    currentProfile = { company_name: 'Shree Ganesh Traders', upi_id: 'ganesh@sbi' };
+    customersList = [{ id: 'cust-7', name: 'Walk-in Retail', email: 'walkin@example.in' }];
+    renderPrintInvoice(doc);
+    openModal('print-modal');
+    document.querySelector('#print-modal button[onclick="savePrintedPdf()"]').click();
+    const pending = document.getElementById('print-saved-path').textContent;
+    pdfSaved('/home/asha/Documents/Copperquill/INV-42.pdf');
+    const shown = {
+      pending,
+      path: document.getElementById('print-saved-path').textContent,
+      folderButton: getComputedStyle(document.getElementById('print-open-folder')).display !== 'none',
+    };
+    document.getElementById('print-open-folder').click();
+    document.querySelector('#print-modal button[onclick="shareOnWhatsApp()"]').click();
+    document.querySelector('#print-modal button[onclick="shareByMail()"]').click();
+    delete window.webkit;
+    closePrintModal();
+    return { messages, shown };
+  }, invoice({ invoice_number: 'INV/42', customer_id: 'cust-7', customer_phone: '090000 00001', payment_received: 78 }));
+
+  assert.deepEqual(posted.shown, { pending: 'Saving…', path: 'Saved to /home/asha/Documents/Copperquill/INV-42.pdf', folderButton: true });
+  const summary = 'Sale Invoice INV/42 dated 10 Apr 2026\nAmount due: ₹1,000.00\nPay by UPI to ganesh@sbi\nShree Ganesh Traders';
+  assert.deepEqual(posted.messages, [
+    { action: 'save-pdf', file: 'INV-42.pdf' },
+    { action: 'open-folder', file: '/home/asha/Documents/Copperquill/INV-42.pdf' },
+    { action: 'open-external', url: `https://wa.me/919000000001?text=${encodeURIComponent(summary)}` },
+    { action: 'open-external', url: `mailto:walkin@example.in?subject=${encodeURIComponent('Sale Invoice INV/42')}&body=${encodeURIComponent(summary)}` },
+  ]);
+});
+
+test('WhatsApp numbers get the country code once', async () => {
+  const cases = [['9000000001', '919000000001'], ['+91 90000 00001', '919000000001'], ['09000000001', '919000000001'],
+    ['919000000001', '919000000001'], ['', ''], ['n/a', '']];
+  for (const [phone, expected] of cases) {
+    assert.equal(await app.page.evaluate((p) => whatsappNumber(p), phone), expected, phone);
+  }
+});
+
+test('in a plain browser Save as PDF falls back to the print dialog', async () => {
+  const { page } = app;
+  const printed = await page.evaluate((doc) => {
+    let calls = 0;
+    const original = window.print;
+    window.print = () => { calls += 1; };
+    renderPrintInvoice(doc);
+    savePrintedPdf();
+    window.print = original;
+    return calls;
+  }, invoice());
+  assert.equal(printed, 1);
 });

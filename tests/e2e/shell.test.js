@@ -29,7 +29,7 @@ test('the page loads cleanly, offline, with its icons from our own server', asyn
   }
   assert.ok(await page.evaluate(() => document.fonts.check('900 16px "Font Awesome 6 Free"')),
     'the solid icon font is loaded');
-  assert.equal(await page.title(), 'Copperquill — Windows Desktop Software');
+  await page.waitForFunction(() => document.title === 'Copperquill — GST Billing Software for Linux');
   assert.equal(await page.textContent('#sidebar-status-text'), '100% Offline | C++ Engine');
   assert.deepEqual(await visibleViews(page), ['dashboard-view']);
   assert.equal(await page.textContent('#page-title'), 'Business Overview');
@@ -60,7 +60,7 @@ test('function keys switch views from anywhere, also while typing', async () => 
     assert.deepEqual(await visibleViews(page), [view], key);
   }
   assert.equal(await page.textContent('#doc-form-heading'), 'New Sale Invoice');
-  assert.equal(await page.getAttribute('.nav-item.active', 'data-view'), 'create-doc-view');
+  assert.equal(await page.getAttribute('.nav-item.active', 'data-doc-types'), 'sale_invoice');
 
   // F9 while the cursor is in the party name field of the open editor.
   await page.click('#party_name');
@@ -74,11 +74,11 @@ test('function keys switch views from anywhere, also while typing', async () => 
   await page.keyboard.press('F8');
   await waitForText(page, '#doc-form-heading', 'New Sale Invoice');
 
-  // Sidebar entries without a view of their own are never highlighted.
+  // The editor's entries follow the document type being entered.
   await page.click('.nav-item:has-text("Purchase Bill (F9)")');
   await waitForText(page, '#doc-form-heading', 'New Purchase Invoice');
   assert.deepEqual(await page.$$eval('.nav-item.active', (els) => els.map((e) => e.textContent.trim())),
-    ['Sale Invoice (F8)'], 'the editor entry is highlighted, not the purchase entry');
+    ['Purchase Bill (F9)'], 'the purchase entry is highlighted, not the sale entry');
 
   await page.click('.nav-item[data-view="customers-view"]');
   assert.equal(await page.textContent('#page-title'), 'Customers Master (Debtors)');

@@ -88,7 +88,8 @@ test('a company in a union territory without a legislature charges CGST and UTGS
   await page.waitForSelector('#print-modal', { state: 'visible' });
   let sheet = await page.innerText('#printable-invoice');
   assert.match(sheet, /Union Territory GST \(UTGST\):\s*₹9\.07/);
-  assert.doesNotMatch(sheet, /SGST|reverse charge/);
+  assert.doesNotMatch(sheet, /SGST/);
+  assert.match(sheet, /Tax payable on reverse charge:\s*No/);
   await page.click('#print-modal >> text=Close');
 
   // Reverse charge: the tax is shown, the amount due is the taxable value.
@@ -99,7 +100,7 @@ test('a company in a union territory without a legislature charges CGST and UTGS
   await page.click('text=Preview & Print');
   await page.waitForSelector('#print-modal', { state: 'visible' });
   sheet = await page.innerText('#printable-invoice');
-  assert.match(sheet, /Tax payable on reverse charge: Yes/);
+  assert.match(sheet, /Tax payable on reverse charge:\s*Yes/);
   assert.match(sheet, /Grand Total:\s*₹101\.00/);
   await page.click('#print-modal >> text=Close');
 

@@ -31,7 +31,7 @@ test('the card shows the installed version and the updater status; no relaunch b
   const { page } = app;
   await openFromSidebar(page, 'Backup & Sync', 'Backup & Data Management');
   const current = await status();
-  await waitForText(page, '#updater_current_ver', `v${current.current_version} (Windows 64-bit)`);
+  await waitForText(page, '#updater_current_ver', `v${current.current_version} (Linux 64-bit)`);
   assert.equal(await page.textContent('#updater_status_msg'), current.message);
   assert.equal(await isVisible(page, '#chrome-update-btn'), false);
   assert.equal(await isVisible(page, '#btn-install-update-card'), false);

@@ -10,7 +10,9 @@
 #include "app/gtk_session.hpp"
 #include "app/window.hpp"
 #include "app/window_gtk.hpp"
+#include "support/command_output.hpp"
 #include "support/desktop.hpp"
+#include "support/scoped_env.hpp"
 
 namespace {
 
@@ -19,7 +21,7 @@ using cq::window::create_main_window;
 using cq::window::MainWindow;
 
 constexpr const char* expected_title =
-    "Copperquill \u2014 Professional Windows GST Invoicing & Billing Software (v" COPPERQUILL_VERSION ")";
+    "Copperquill \u2014 Professional GST Invoicing & Billing Software for Linux (v" COPPERQUILL_VERSION ")";
 
 struct Size {
     int width;
@@ -190,6 +192,37 @@ TEST_F(DesktopWindow, DownloadFromThePageAsksWhereToSaveIt) {
         }
         gtk_widget_destroy(GTK_WIDGET(main.window));
     }
+}
+
+// The text poppler reads from a PDF file.
+std::string pdf_text(const std::filesystem::path& file) {
+    return cq::test::command_output("pdftotext '" + file.string() + "' - 2>/dev/null");
+}
+
+TEST_F(DesktopWindow, SaveAsPdfWritesThePageUnderDocumentsWithoutADialog) {
+    TestSite site;
+    TempDir logs;
+    TempDir home;
+    cq::test::ScopedEnv env("HOME", home.path.string());
+    bool dialog_seen = false;
+    every_50ms([&] {
+        if (find_toplevel([](GtkWindow* w) { return std::string(G_OBJECT_TYPE_NAME(w)) == "GtkPrintUnixDialog"; }))
+            dialog_seen = true;
+        return site.saved().empty();
+    });
+    MainWindow main = create_main_window(site.url("/?save-pdf=INV%2F24-25%2F0007.pdf"), logs.path, {});
+    gtk_widget_show_all(GTK_WIDGET(main.window));
+    ASSERT_TRUE(pump_until([&] { return !site.saved().empty(); }, 90)) << "the page heard nothing back";
+
+    const auto file = home.path / "Documents" / "Copperquill" / "INV-24-25-0007.pdf";
+    EXPECT_EQ(site.saved(), std::vector<std::string>{"saved:" + file.string()});
+    EXPECT_FALSE(dialog_seen);
+    std::ifstream in(file, std::ios::binary);
+    std::string head(5, '\0');
+    in.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+    EXPECT_NE(pdf_text(file).find("Sheet PDF-CHECK-4711"), std::string::npos) << pdf_text(file);
+    gtk_widget_destroy(GTK_WIDGET(main.window));
 }
 
 TEST_F(DesktopWindow, WebViewEndingBeforeAnyPageIsAFailure) {

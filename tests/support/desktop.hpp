@@ -19,7 +19,9 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace cq::desktop_test {
 
@@ -141,6 +143,11 @@ public:
             ++printed;
             res.set_content("{}", "application/json");
         });
+        server_.Get("/saved", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            saved_.push_back(req.get_param_value("result"));
+            res.set_content("{}", "application/json");
+        });
         server_.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::seconds(4));
             res.set_content("<p>late</p>", "text/html");
@@ -162,6 +169,13 @@ public:
     std::atomic<int> loaded{0};
     std::atomic<int> printed{0};
 
+    // What the page reported after asking the window for a PDF ("saved:<path>"
+    // or "failed:<message>"), in order.
+    std::vector<std::string> saved() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return saved_;
+    }
+
 private:
     static constexpr const char* page = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>test page</title>
@@ -170,6 +184,13 @@ private:
 fetch('/loaded');
 if (location.search === '?print') {
   setTimeout(function () { window.print(); fetch('/printed'); }, 200);
+}
+if (location.search.startsWith('?save-pdf=')) {
+  document.body.innerHTML = '<h1 style="color:#000;background:#fff">Sheet PDF-CHECK-4711</h1>';
+  window.pdfSaved = function (path) { fetch('/saved?result=' + encodeURIComponent('saved:' + path)); };
+  window.pdfFailed = function (text) { fetch('/saved?result=' + encodeURIComponent('failed:' + text)); };
+  var file = decodeURIComponent(location.search.slice('?save-pdf='.length));
+  window.webkit.messageHandlers.copperquill.postMessage(JSON.stringify({action: 'save-pdf', file: file}));
 }
 if (location.search === '?download') {
   var link = document.createElement('a');
@@ -183,6 +204,8 @@ if (location.search === '?download') {
 </script></body></html>)";
 
     httplib::Server server_;
+    std::mutex mutex_;
+    std::vector<std::string> saved_;
     int port_ = -1;
     std::thread thread_;
 };

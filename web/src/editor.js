@@ -7,7 +7,9 @@ const PAYMENT_TYPES = ['inward_payment', 'outward_payment'];
 const NOTE_TYPES = ['credit_note', 'debit_note'];
 const CHALLAN_TYPES = ['delivery_challan', 'job_work'];
 
-const LINE_UNITS = ['PCS', 'BOX', 'SET', 'NOS', 'KGS', 'MTR', 'LTR', 'BAG', 'DOZ', 'QNT'];
+// Documents that take goods out of stock when issued: the editor warns when
+// a line asks for more than is left.
+const STOCK_OUT_TYPES = ['sale_invoice'];
 const NUMERIC_LINE_FIELDS = ['qty', 'price', 'discount', 'tax_rate'];
 
 // Every calculation request takes the next number; an answer is shown only if
@@ -118,6 +120,8 @@ async function startNewDocument(type = 'sale_invoice') {
   triggerCalculation();
   showView('create-doc-view');
 
+  // A purchase bill carries the supplier's own number, typed from the bill.
+  if (type === 'purchase_invoice') return;
   let number;
   try {
     number = await fetchNextNumber(type, fieldValue('doc_date'));
@@ -161,9 +165,9 @@ async function editDocument(id) {
   clearFieldErrors(document.getElementById('create-doc-view'));
   currentEditingDocId = doc.id;
   setFieldValue('doc_type', doc.doc_type);
+  setFieldValue('doc_invoice_number', doc.invoice_number);
   onDocTypeChange();
 
-  setFieldValue('doc_invoice_number', doc.invoice_number);
   setFieldValue('doc_date', doc.date);
   setFieldValue('doc_due_date', doc.due_date);
   setFieldValue('party_name', doc.customer_name);
@@ -209,10 +213,19 @@ async function editDocument(id) {
 
 // ---------------------------------------------------------------- type and party
 
+// "New Sale Invoice", or "Edit Sale Invoice INV-0003" for a stored document.
+function editorHeading() {
+  const module = GST_MODULES.find((m) => m.id === fieldValue('doc_type'));
+  const name = module ? module.name : 'GST Document';
+  if (!currentEditingDocId) return 'New ' + name;
+  const number = fieldValue('doc_invoice_number');
+  return 'Edit ' + name + (number ? ' ' + number : '');
+}
+
 function onDocTypeChange() {
   const type = fieldValue('doc_type');
-  const module = GST_MODULES.find((m) => m.id === type);
-  setText('doc-form-heading', 'New ' + (module ? module.name : 'GST Document'));
+  setText('doc-form-heading', editorHeading());
+  highlightNavigation('create-doc-view');
 
   const supplierSide = isSupplierSide(type);
   let numberLabel;
@@ -226,15 +239,7 @@ function onDocTypeChange() {
   setText('lbl-party-name', supplierSide ? 'Supplier / Vendor Name *' : 'Customer / Party Name *');
   setText('lbl-party-gstin', supplierSide ? 'Supplier GSTIN' : 'Customer GSTIN');
 
-  const parties = supplierSide ? suppliersList : customersList;
-  const placeholder = supplierSide ? '-- Select Existing Supplier --' : '-- Select Existing Customer --';
-  const select = document.getElementById('party_select');
-  if (select) {
-    select.innerHTML = `<option value="">${placeholder}</option>` + parties.map((p) =>
-      `<option value="${escapeHtml(p.id)}">${escapeHtml(p.name)} (${escapeHtml(p.gstin || 'Unregistered')})</option>`,
-    ).join('');
-    select.value = '';
-  }
+  fillPartySelect();
 
   const note = NOTE_TYPES.includes(type);
   const challan = CHALLAN_TYPES.includes(type);
@@ -248,6 +253,20 @@ function onDocTypeChange() {
   showElement('totals-section', !payment);
   showElement('grp-due-date', !payment);
   showElement('grp-address-dispatch', !payment);
+  refreshProductSuggestions();
+}
+
+// The party drop-down lists the customers, or the suppliers on a purchase-side document.
+function fillPartySelect() {
+  const supplierSide = isSupplierSide(fieldValue('doc_type'));
+  const parties = supplierSide ? suppliersList : customersList;
+  const placeholder = supplierSide ? '-- Select Existing Supplier --' : '-- Select Existing Customer --';
+  const select = document.getElementById('party_select');
+  if (!select) return;
+  select.innerHTML = `<option value="">${placeholder}</option>` + parties.map((p) =>
+    `<option value="${escapeHtml(p.id)}">${escapeHtml(p.name)} (${escapeHtml(p.gstin || 'Unregistered')})</option>`,
+  ).join('');
+  select.value = '';
 }
 
 function onPartySelect(partyId) {
@@ -275,6 +294,79 @@ function onPartyGstinChange(gstin) {
   triggerCalculation();
 }
 
+// ---------------------------------------------------------------- party search
+
+// The parties the name field offers while typing, and the highlighted one.
+let partyMatches = [];
+let partyMatchIndex = 0;
+const PARTY_MATCH_LIMIT = 8;
+
+// Parties whose name or GSTIN contains the typed text (case ignored), or whose
+// phone contains its digits (three or more).
+function matchingParties(text) {
+  const needle = String(text || '').trim().toLowerCase();
+  if (!needle) return [];
+  const digits = needle.replace(/\D/g, '');
+  const parties = isSupplierSide(fieldValue('doc_type')) ? suppliersList : customersList;
+  return parties.filter((p) => String(p.name || '').toLowerCase().includes(needle) ||
+    String(p.gstin || '').toLowerCase().includes(needle) ||
+    (digits.length >= 3 && String(p.phone || '').replace(/\D/g, '').includes(digits)))
+    .slice(0, PARTY_MATCH_LIMIT);
+}
+
+function renderPartySuggestions() {
+  const box = document.getElementById('party-suggestions');
+  if (!box) return;
+  box.innerHTML = partyMatches.map((p, i) => `
+    <div class="party-option${i === partyMatchIndex ? ' active' : ''}" onmousedown="event.preventDefault(); pickParty(${i})">
+      <span class="party-option-name">${escapeHtml(p.name)}</span>
+      <span class="party-option-meta">${escapeHtml(p.gstin || 'Unregistered')}${p.phone ? ' | ' + escapeHtml(p.phone) : ''}</span>
+    </div>`).join('');
+  box.style.display = partyMatches.length ? '' : 'none';
+}
+
+function closePartySuggestions() {
+  partyMatches = [];
+  renderPartySuggestions();
+}
+
+function onPartyNameInput(text) {
+  partyMatches = matchingParties(text);
+  partyMatchIndex = 0;
+  renderPartySuggestions();
+  triggerCalculation();
+}
+
+// Arrows move through the offered parties, Enter picks, Escape closes the list.
+function onPartyNameKey(event) {
+  if (!partyMatches.length) return;
+  const count = partyMatches.length;
+  if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+    event.preventDefault();
+    partyMatchIndex = (partyMatchIndex + (event.key === 'ArrowDown' ? 1 : count - 1)) % count;
+    renderPartySuggestions();
+  } else if (event.key === 'Enter') {
+    event.preventDefault();
+    pickParty(partyMatchIndex);
+  } else if (event.key === 'Escape') {
+    event.stopPropagation(); // closes the list, not the editor
+    closePartySuggestions();
+  }
+}
+
+// Takes an offered party into the form and goes on to the first line.
+function pickParty(index) {
+  const party = partyMatches[index];
+  closePartySuggestions();
+  if (!party) return;
+  // The lists may have arrived after the drop-down was filled.
+  const select = document.getElementById('party_select');
+  if (select && !Array.from(select.options).some((o) => o.value === party.id)) fillPartySelect();
+  setFieldValue('party_select', party.id);
+  onPartySelect(party.id);
+  if (isDisplayed(document.getElementById('items-section'))) focusLineDescription(0);
+}
+
 function updatePaymentAmount(amount) {
   setText('calc-grandtotal', formatMoney(amount));
 }
@@ -286,6 +378,7 @@ function addItemRow() {
   currentLineItems.push(createEmptyLineItem());
   renderLineItemsTable();
   triggerCalculation();
+  focusLineDescription(currentLineItems.length - 1);
 }
 
 function removeItemRow(lineId) {
@@ -304,18 +397,57 @@ function updateLineItem(lineId, field, value) {
   line[field] = NUMERIC_LINE_FIELDS.includes(field) ? toNumber(value) : value;
 
   if (field === 'description') {
-    const wanted = String(value).toLowerCase();
-    const product = productsList.find((p) => String(p.name || '').toLowerCase() === wanted);
+    const product = productOfLine(line);
     if (product) {
       line.hsn_sac = product.hsn_sac || '';
-      line.uom = product.uom || 'PCS';
-      line.price = toNumber(product.price);
+      line.uom = gstUnitCode(product.uom) || 'PCS';
+      line.price = productPrice(product);
       line.tax_rate = toNumber(product.tax_rate);
       renderLineItemsTable();
       focusLineDescription(currentLineItems.indexOf(line));
     }
   }
+  if (field === 'description' || field === 'qty') refreshStockHints();
   triggerCalculation();
+}
+
+// The product a line names (its description, case ignored), if any.
+function productOfLine(line) {
+  const wanted = String(line.description || '').toLowerCase();
+  return wanted ? productsList.find((p) => String(p.name || '').toLowerCase() === wanted) : undefined;
+}
+
+// What a product costs on this document: its purchase price on a purchase, else its sale price.
+function productPrice(product) {
+  return toNumber(isSupplierSide(fieldValue('doc_type')) ? product.purchase_price : product.price);
+}
+
+// Shows the stock left beside each goods line. On a document that takes stock
+// out, lines asking for more than is left (all lines of one product counted
+// together) are marked; saving is not blocked.
+function refreshStockHints() {
+  const takesStock = STOCK_OUT_TYPES.includes(fieldValue('doc_type'));
+  const asked = new Map();
+  currentLineItems.forEach((line) => {
+    const product = productOfLine(line);
+    if (product) asked.set(product.id, (asked.get(product.id) || 0) + toNumber(line.qty));
+  });
+  document.querySelectorAll('#items-table-body tr').forEach((row) => {
+    const line = currentLineItems[Number(row.dataset.lineIndex)];
+    const hint = row.querySelector('.line-stock');
+    if (!line || !hint) return;
+    const product = productOfLine(line);
+    if (!product || product.item_type === 'service') {
+      hint.textContent = '';
+      hint.className = 'line-stock';
+      return;
+    }
+    const stock = toNumber(product.current_stock);
+    const short = takesStock && asked.get(product.id) > stock;
+    hint.textContent = `Stock: ${+stock.toFixed(3)} ${gstUnitCode(product.uom)}`.trim() +
+      (short ? ' (less than this sale takes)' : '');
+    hint.className = short ? 'line-stock line-stock-short' : 'line-stock';
+  });
 }
 
 function toggleDiscountType(lineId) {
@@ -329,7 +461,7 @@ function toggleDiscountType(lineId) {
 
 function productSuggestionsHtml() {
   return productsList.map((p) =>
-    `<option value="${escapeHtml(p.name)}" label="${escapeHtml(p.name)} (₹${escapeHtml(String(p.price))})"></option>`,
+    `<option value="${escapeHtml(p.name)}" label="${escapeHtml(p.name)} (₹${escapeHtml(String(productPrice(p)))})"></option>`,
   ).join('');
 }
 
@@ -338,8 +470,11 @@ function productSuggestionsHtml() {
 function lineRowHtml(line, i) {
   const ref = `currentLineItems[${i}].id`;
   const suggestions = productSuggestionsHtml();
-  const units = LINE_UNITS.map((u) =>
-    `<option value="${u}"${line.uom === u ? ' selected' : ''}>${u}</option>`).join('');
+  const uom = gstUnitCode(line.uom);
+  const known = gstUnits.some((u) => u.code === uom);
+  const units = (known || !uom ? '' : `<option value="${escapeHtml(uom)}" selected>${escapeHtml(uom)}</option>`) +
+    gstUnits.map((u) => `<option value="${escapeHtml(u.code)}" title="${escapeHtml(u.name)}"` +
+      `${uom === u.code ? ' selected' : ''}>${escapeHtml(u.code)}</option>`).join('');
   const rates = taxRateOptionsHtml(line.tax_rate);
   const flat = line.discount_type === 'flat';
   return `
@@ -350,6 +485,7 @@ function lineRowHtml(line, i) {
                value="${escapeHtml(line.description)}" placeholder="Item or service description"
                oninput="updateLineItem(${ref}, 'description', this.value)">
         <datalist id="products-datalist-${i}">${suggestions}</datalist>
+        <div class="line-stock"></div>
       </td>
       <td><input type="text" class="form-control mono line-hsn" value="${escapeHtml(line.hsn_sac)}"
                  oninput="updateLineItem(${ref}, 'hsn_sac', this.value)"></td>
@@ -377,7 +513,54 @@ function renderLineItemsTable() {
   const body = document.getElementById('items-table-body');
   if (!body) return;
   body.innerHTML = currentLineItems.map(lineRowHtml).join('');
+  refreshStockHints();
 }
+
+// Tab at the counter walks product, quantity, price, discount, then the next
+// line's product (a new line after the last one that names something);
+// Shift+Tab walks back. Other line fields are reached with the mouse.
+const LINE_TAB_ORDER = ['line-desc', 'line-qty', 'line-price', 'line-discount'];
+
+function lineField(index, cls) {
+  return document.querySelector(`#items-table-body tr[data-line-index="${index}"] .${cls}`);
+}
+
+function onLineKeydown(event) {
+  if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
+  const row = event.target.closest('tr[data-line-index]');
+  const step = LINE_TAB_ORDER.findIndex((cls) => event.target.classList.contains(cls));
+  if (!row || step < 0) return;
+  const index = Number(row.dataset.lineIndex);
+  let target;
+  if (!event.shiftKey) {
+    if (step < LINE_TAB_ORDER.length - 1) target = lineField(index, LINE_TAB_ORDER[step + 1]);
+    else if (index + 1 < currentLineItems.length) target = lineField(index + 1, 'line-desc');
+    else if (String(currentLineItems[index].description || '').trim()) {
+      event.preventDefault();
+      addItemRow();
+      return;
+    }
+  } else if (step > 0) {
+    target = lineField(index, LINE_TAB_ORDER[step - 1]);
+  } else if (index > 0) {
+    target = lineField(index - 1, LINE_TAB_ORDER[LINE_TAB_ORDER.length - 1]);
+  }
+  if (!target) return;
+  event.preventDefault();
+  target.focus();
+  if (typeof target.select === 'function') target.select();
+}
+
+// Alt+N adds a line while the editor shows items.
+function onEditorKeydown(event) {
+  if (!event.altKey || !(event.code === 'KeyN' || String(event.key).toLowerCase() === 'n')) return;
+  if (!isDisplayed(document.getElementById('create-doc-view')) ||
+      !isDisplayed(document.getElementById('items-section'))) return;
+  event.preventDefault();
+  addItemRow();
+}
+
+window.addEventListener('keydown', onEditorKeydown);
 
 function focusLineDescription(index) {
   const input = document.querySelector(`#items-table-body tr[data-line-index="${index}"] .line-desc`);
@@ -386,12 +569,18 @@ function focusLineDescription(index) {
   input.setSelectionRange(input.value.length, input.value.length);
 }
 
+// The unit list arrived: the open editor's lines offer it.
+function refreshLineUnits() {
+  if (isDisplayed(document.getElementById('create-doc-view'))) renderLineItemsTable();
+}
+
 // Products reloaded while the editor is open: refresh each row's suggestions.
 function refreshProductSuggestions() {
   const suggestions = productSuggestionsHtml();
   document.querySelectorAll('#items-table-body datalist').forEach((list) => {
     list.innerHTML = suggestions;
   });
+  refreshStockHints();
 }
 
 // ---------------------------------------------------------------- calculation
@@ -469,14 +658,8 @@ function showCalculation(result) {
 async function triggerCalculation(openPreview = false) {
   const doc = buildDocumentObjectFromForm('Issued');
   const seq = ++calculationSeq;
-
-  if (isPaymentType(doc.doc_type)) {
-    if (openPreview) {
-      renderPrintInvoice(doc);
-      openModal('print-modal');
-    }
-    return;
-  }
+  // A payment has no lines to compute; only its preview asks (for the amount in words).
+  if (isPaymentType(doc.doc_type) && !openPreview) return;
 
   let result;
   try {
@@ -502,6 +685,12 @@ async function triggerCalculation(openPreview = false) {
     renderPrintInvoice(result);
     openModal('print-modal');
   }
+}
+
+// Save as PDF from the editor: the preview is drawn from the server's figures, then saved.
+async function saveEditorPdf() {
+  await triggerCalculation(true);
+  if (isDisplayed(document.getElementById('print-modal'))) savePrintedPdf();
 }
 
 // ---------------------------------------------------------------- saving
@@ -562,6 +751,9 @@ function buildDocumentObjectFromForm(status = 'Issued') {
 // The validation message for a document that must not be sent, or null.
 function documentProblem(doc) {
   if (!doc.customer_name.trim()) return 'Please enter Party Name.';
+  if (doc.doc_type === 'purchase_invoice' && !doc.invoice_number.trim()) {
+    return "Please enter the supplier's bill number.";
+  }
   if (isPaymentType(doc.doc_type)) {
     if (!(doc.grand_total > 0)) return 'Please enter a valid payment amount.';
   } else if (!doc.items.length || !String(doc.items[0].description || '').trim()) {

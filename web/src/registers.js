@@ -160,7 +160,8 @@ function historyRow(doc) {
       <td>${statusBadge(doc.status)}</td>
       <td>${syncBadge(doc.synced)}</td>
       <td class="actions-col">
-        ${iconButton(`viewPrintDocument('${id}')`, 'fa-solid fa-print', 'Print / PDF')}
+        ${iconButton(`viewPrintDocument('${id}')`, 'fa-solid fa-print', 'Print')}
+        ${iconButton(`savePdfOfDocument('${id}')`, 'fa-solid fa-file-pdf', 'Save as PDF')}
         ${iconButton(`editDocument('${id}')`, 'fa-solid fa-pen', 'Edit')}
         ${registerRemoveButton(doc, id)}
       </td>

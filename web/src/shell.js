@@ -32,6 +32,8 @@ let newCompanyDraft = null;
 let settingsFormEdits = 0;
 
 const ENGINE_LABEL = 'C++ Engine';
+// The operating system the program runs on, as the server names it.
+let platformName = 'Desktop';
 
 const INDIAN_STATES = [
   'Andaman and Nicobar ( 35 )',
@@ -72,6 +74,19 @@ const INDIAN_STATES = [
   'Uttarakhand ( 05 )',
   'West Bengal ( 19 )',
 ];
+
+// The GST unit list (UQC) as the server gives it: [{code, name}], in its order.
+let gstUnits = [];
+// The unit spelling earlier versions offered for quintal.
+const LEGACY_UNITS = { QNT: 'QTL' };
+
+// The GST unit code of a stored unit text: a code of the list in any case, an
+// earlier spelling, or the text as it is.
+function gstUnitCode(uom) {
+  const text = String(uom || '').trim().toUpperCase();
+  if (gstUnits.some((u) => u.code === text)) return text;
+  return LEGACY_UNITS[text] || text;
+}
 
 const GST_MODULES = [
   { id: 'sale_invoice', name: 'Sale Invoice', bg: '#0F5092', accent: '#0F5092', icon: 'fa-solid fa-file-invoice' },
@@ -380,6 +395,35 @@ function loadAllData() {
   ]);
 }
 
+// Names the platform in the texts that mention it (.platform-name) and the page title.
+async function loadPlatformName() {
+  try {
+    const data = await apiRequest('/api/platform');
+    if (!data.platform) return;
+    platformName = data.platform;
+  } catch (e) {
+    console.error('Failed to load the platform name:', e);
+    return;
+  }
+  document.querySelectorAll('.platform-name').forEach((el) => { el.textContent = platformName; });
+  document.title = `Copperquill — GST Billing Software for ${platformName}`;
+}
+
+async function loadUnits() {
+  const list = await loadList('/api/units', 'the GST unit list');
+  if (!list) return;
+  gstUnits = list;
+  // The product form's unit drop-down keeps its choice while it is refilled.
+  const select = document.getElementById('modal_prod_uom');
+  if (select) {
+    const chosen = select.value;
+    select.innerHTML = gstUnits.map((u) =>
+      `<option value="${escapeHtml(u.code)}">${escapeHtml(u.code)} (${escapeHtml(u.name)})</option>`).join('');
+    select.value = gstUnitCode(chosen) || 'PCS';
+  }
+  runScreenHook('refreshLineUnits');
+}
+
 function refreshCurrentView() {
   loadCompanies();
   loadAllData();
@@ -406,9 +450,7 @@ function showView(viewId) {
   const target = document.getElementById(viewId);
   if (target) target.style.display = 'block';
 
-  document.querySelectorAll('.nav-item').forEach((item) => {
-    item.classList.toggle('active', !!item.dataset.view && item.dataset.view === viewId);
-  });
+  highlightNavigation(viewId);
 
   const entry = VIEW_TABLE[viewId];
   setText('page-title', entry ? entry.title : 'Copperquill');
@@ -416,6 +458,18 @@ function showView(viewId) {
   if (content) content.scrollTop = 0;
 
   if (entry) entry.loaders.forEach((loader) => runScreenHook(loader));
+}
+
+// Marks the sidebar entry and module pill of what is shown: for the editor the
+// entry of the document type being edited (data-doc-types), else the view's own.
+function highlightNavigation(viewId) {
+  const typeSelect = document.getElementById('doc_type');
+  const type = viewId === 'create-doc-view' && typeSelect ? typeSelect.value : '';
+  document.querySelectorAll('.nav-item, .module-pill').forEach((item) => {
+    const types = (item.dataset.docTypes || '').split(' ').filter(Boolean);
+    const active = types.length ? types.includes(type) : !!item.dataset.view && item.dataset.view === viewId;
+    item.classList.toggle('active', active);
+  });
 }
 
 function populateStateDropdowns() {
@@ -548,6 +602,8 @@ document.addEventListener('DOMContentLoaded', () => {
   setInterval(checkStoreStatus, STORE_POLL_MS);
   populateStateDropdowns();
   renderModulesGrid();
+  loadPlatformName();
+  loadUnits();
   loadCompanies();
   loadAllData();
   runScreenHook('initSyncAndNetwork');

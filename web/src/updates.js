@@ -29,8 +29,15 @@ function updateUpdaterUI(status) {
   if (headerButton) headerButton.style.display = ready ? 'inline-flex' : 'none';
   if (ready) setText('chrome-update-label', `Relaunch to Update (v${status.latest_version})`);
 
-  setText('updater_current_ver', `v${status.current_version} (Windows 64-bit)`);
-  setText('sidebar_version', `Windows Edition v${status.current_version}`);
+  const current = document.getElementById('updater_current_ver');
+  if (current) {
+    current.innerHTML = `v${escapeHtml(status.current_version)} ` +
+      `(<span class="platform-name">${escapeHtml(platformName)}</span> 64-bit)`;
+  }
+  const edition = document.getElementById('sidebar_version');
+  if (edition) {
+    edition.innerHTML = `<span class="platform-name">${escapeHtml(platformName)}</span> Edition v${escapeHtml(status.current_version)}`;
+  }
   let text = status.message;
   if (!text) text = status.update_available ? `Update v${status.latest_version} available` : 'Copperquill is up to date';
   let colour = '#0f172a';

@@ -1,0 +1,52 @@
+#include "api/upi_handlers.hpp"
+
+#include <stdexcept>
+
+#include "gst_engine/upi.hpp"
+
+namespace cq {
+
+namespace {
+
+constexpr std::string_view kPrefix = "/api/documents/";
+constexpr std::string_view kSuffix = "/upi-qr.svg";
+
+std::string_view document_id(std::string_view path) {
+    if (!path.starts_with(kPrefix) || !path.ends_with(kSuffix)) return {};
+    path.remove_prefix(kPrefix.size());
+    path.remove_suffix(kSuffix.size());
+    return path;
+}
+
+// The company that issued a document: its own when it names one, else the active one.
+const Profile* issuing_company(const AppData& d, const Document& doc) {
+    if (doc.company_id.empty() || doc.company_id == d.profile.id) return &d.profile;
+    for (const Profile& c : d.companies)
+        if (c.id == doc.company_id) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+Response handle_document_upi_qr(AppState& state, const Request& req) {
+    const std::string_view id = document_id(req.path);
+    const std::string uri = state.store.read([&](const AppData& d) {
+        for (const Document& doc : d.documents) {
+            if (doc.id != id) continue;
+            const Profile* company = issuing_company(d, doc);
+            if (company == nullptr) throw HttpError(404, "Company not found");
+            if (company->upi_id.empty()) throw HttpError(404, "The company has no UPI id");
+            std::optional<std::string> link = upi_payment_uri(*company, doc);
+            if (!link) throw HttpError(404, "Nothing is due on this document");
+            return std::move(*link);
+        }
+        throw HttpError(404, "Document not found");
+    });
+    try {
+        return Response::drawn_image("image/svg+xml", qr_svg(uri));
+    } catch (const std::length_error&) {
+        throw HttpError(400, "The payment link is too long for a QR code");
+    }
+}
+
+}  // namespace cq

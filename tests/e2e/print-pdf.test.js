@@ -1,0 +1,185 @@
+// Each kind of printed document, stored through the server, opened in the
+// print dialog and printed to PDF; the PDF's text (whitespace collapsed, so
+// line wraps do not matter) must carry what the kind requires.
+'use strict';
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { useServerAndBrowser, api, openApp, printPdf } = require('./harness');
+const { seedMasterData, DOCUMENT_KEYS } = require('./fixtures');
+
+let app;
+let master;
+
+const env = useServerAndBrowser(async () => {
+  master = await seedMasterData(env.server.baseUrl);
+  app = await openApp(env.browser, env.server.baseUrl);
+  await app.page.evaluate(() => loadCompanies());
+});
+
+// Widget: 2 x 500 less 10 % = 900 at 18 %; Copper Cable: 3 x 42.50 less ₹7.50 = 120 at 12 %.
+function lines() {
+  const line = (id, description, hsn, qty, uom, price, discount, discountType, rate) => ({
+    id, description, hsn_sac: hsn, qty, uom, price, discount, discount_type: discountType, tax_rate: rate,
+    taxable_value: 0, total: 0,
+  });
+  return [
+    line('item-1', 'Widget', '8471', 2, 'NOS', 500, 10, 'percentage', 18),
+    line('item-2', 'Copper Cable', '8544', 3, 'MTR', 42.5, 7.5, 'flat', 12),
+  ];
+}
+
+async function store(overrides) {
+  const doc = Object.fromEntries(DOCUMENT_KEYS.map((k) => [k, '']));
+  Object.assign(doc, {
+    customer_id: master.walkIn.id, customer_name: 'Walk-in Retail', customer_address: 'Shop 3, FC Road, Pune',
+    customer_phone: '9000000001', place_of_supply: 'Maharashtra ( 27 )', reverse_charge: false, distance_km: 0,
+    payment_received: 0, status: 'Issued', doc_type: 'sale_invoice', date: '2026-04-10', due_date: '2026-04-25',
+    bank_details: 'State Bank of India | A/C: 30012345678 | IFSC: SBIN0001234', items: lines(),
+    total_taxable: 0, total_cgst: 0, total_sgst: 0, total_igst: 0, total_tax: 0, round_off: 0, grand_total: 0,
+    ...overrides,
+  });
+  return api(env.server.baseUrl, 'POST', '/api/documents', doc);
+}
+
+// Opens a stored document in the print dialog, picks the copy label, and
+// answers the PDF's text with whitespace collapsed.
+async function printed(id, copy) {
+  const { page } = app;
+  await page.evaluate((docId) => viewPrintDocument(docId), id);
+  await page.waitForSelector('#print-modal', { state: 'visible' });
+  if (copy) await page.selectOption('#print-copy-label', copy);
+  await page.waitForFunction(() => {
+    const qr = document.querySelector('#printable-invoice .inv-upi-qr');
+    return !qr || (qr.complete && qr.naturalWidth > 0);
+  });
+  const pdf = await printPdf(page, { format: 'A4' });
+  await page.evaluate(() => closePrintModal());
+  return { pdf, text: rowText(pdf) };
+}
+
+// The PDF's text row by row (pdftotext -layout keeps a table row on one
+// line, where reading order may give a table column by column), white space
+// collapsed so that wraps and column gaps do not matter.
+function rowText(pdf) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'copperquill-pdf-'));
+  try {
+    fs.writeFileSync(path.join(dir, 'sheet.pdf'), pdf);
+    return execFileSync('pdftotext', ['-layout', '-enc', 'UTF-8', path.join(dir, 'sheet.pdf'), '-'], { encoding: 'utf8' })
+      .replace(/\s+/g, ' ');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+function includesAll(text, wanted, label) {
+  for (const w of wanted) assert.ok(text.includes(w), `${label}: "${w}" not in: ${text}`);
+}
+
+function includesNone(text, unwanted, label) {
+  for (const w of unwanted) assert.ok(!text.includes(w), `${label}: "${w}" printed in: ${text}`);
+}
+
+// The QR codes zbarimg finds on the PDF's first page.
+function qrCodesOn(pdf) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'copperquill-qr-'));
+  try {
+    fs.writeFileSync(path.join(dir, 'sheet.pdf'), pdf);
+    execFileSync('pdftoppm', ['-r', '200', '-f', '1', '-l', '1', '-gray', path.join(dir, 'sheet.pdf'), path.join(dir, 'page')]);
+    const image = fs.readdirSync(dir).find((f) => f.startsWith('page'));
+    try {
+      return execFileSync('zbarimg', ['--raw', '-q', path.join(dir, image)], { encoding: 'utf8' }).trim().split('\n');
+    } catch (e) {
+      return []; // zbarimg ends with status 4 when it finds nothing
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test('intra-state tax invoice: lines with discounts, tax summary by rate, reverse charge, UPI QR', async () => {
+  const doc = await store({});
+  const { pdf, text } = await printed(doc.id);
+  includesAll(text, [
+    'TAX INVOICE', 'Original for Recipient', 'Shree Ganesh Traders', `Doc No: ${doc.invoice_number}`,
+    'Date: 10 Apr 2026', 'Due Date: 25 Apr 2026', 'Place of Supply: Maharashtra ( 27 )',
+    'Tax payable on reverse charge: No',
+    // # description HSN qty unit rate discount taxable GST% total
+    '1 Widget 8471 2 NOS 500.00 100.00 900.00 18% 1062.00',
+    '2 Copper Cable 8544 3 MTR 42.50 7.50 120.00 12% 134.40',
+    // rate, taxable, CGST rate+amount, SGST rate+amount, IGST rate+amount, total tax
+    '12% 120.00 6% 7.20 6% 7.20 - - 14.40',
+    '18% 900.00 9% 81.00 9% 81.00 - - 162.00',
+    'Total 1020.00 88.20 88.20 0.00 176.40',
+    'Central GST (CGST): ₹88.20', 'State GST (SGST): ₹88.20', 'Round Off: -₹0.40', 'Grand Total: ₹1196.00',
+    'Rupees One Thousand One Hundred Ninety Six Only', 'Scan to pay with any UPI app',
+  ], 'intra-state');
+  includesNone(text, ['IGST): ', 'DRAFT', 'CANCELLED'], 'intra-state');
+  const due = doc.grand_total.toFixed(2);
+  assert.deepEqual(qrCodesOn(pdf), [
+    `upi://pay?pa=ganeshtraders@sbi&pn=Shree%20Ganesh%20Traders&am=${due}&cu=INR&tn=${encodeURIComponent(doc.invoice_number)}`,
+  ]);
+});
+
+test('inter-state tax invoice prints IGST by rate and the chosen copy label', async () => {
+  const doc = await store({
+    customer_id: master.bangalore.id, customer_name: 'Bangalore Tools Pvt Ltd', customer_gstin: '29AABCB1234C1Z5',
+    place_of_supply: 'Karnataka ( 29 )',
+  });
+  const { text } = await printed(doc.id, 'Duplicate for Transporter');
+  includesAll(text, [
+    'Duplicate for Transporter', 'GSTIN: 29AABCB1234C1Z5', 'Place of Supply: Karnataka ( 29 )',
+    '12% 120.00 - - - - 12% 14.40 14.40', '18% 900.00 - - - - 18% 162.00 162.00',
+    'Integrated GST (IGST): ₹176.40', 'Tax payable on reverse charge: No',
+  ], 'inter-state');
+  includesNone(text, ['Original for Recipient', 'Central GST'], 'inter-state');
+});
+
+test('a reverse-charge invoice says tax is payable on reverse charge', async () => {
+  const doc = await store({ reverse_charge: true });
+  const { text } = await printed(doc.id, 'Triplicate for Supplier');
+  includesAll(text, ['Tax payable on reverse charge: Yes', 'Triplicate for Supplier'], 'reverse charge');
+});
+
+test('a credit note prints the original invoice, its date and the reason', async () => {
+  const doc = await store({ doc_type: 'credit_note', ref_doc_no: 'INV-0007', ref_doc_date: '2026-04-02', reason: 'Sales Return' });
+  const { text } = await printed(doc.id);
+  includesAll(text, [
+    'CREDIT NOTE', 'Original Invoice No: INV-0007', 'Original Invoice Date: 02 Apr 2026', 'Reason: Sales Return',
+    'Tax payable on reverse charge: No',
+  ], 'credit note');
+  includesNone(text, ['Scan to pay'], 'credit note');
+});
+
+test('a payment prints as a receipt without invoice-only parts', async () => {
+  const doc = await store({
+    doc_type: 'inward_payment', items: [], payment_received: 25000, payment_mode: 'Cheque', payment_type: 'Cheque',
+    cheque_utr_no: '004512', ref_doc_no: 'INV-0042', terms_conditions: 'Goods once sold will not be taken back.',
+  });
+  const { text } = await printed(doc.id);
+  includesAll(text, [
+    'PAYMENT RECEIPT', 'Received From: Walk-in Retail', 'Amount Received: ₹25,000.00', 'Payment Mode: Cheque',
+    'Cheque / UTR No: 004512', 'Against Invoice: INV-0042', 'Rupees Twenty Five Thousand Only',
+  ], 'receipt');
+  includesNone(text, ['Due Date', 'Place of Supply', 'Terms & Conditions', 'Goods once sold', 'reverse charge',
+    'Scan to pay', 'HSN'], 'receipt');
+});
+
+test('drafts and cancelled documents carry a watermark and no payment QR', async () => {
+  const draft = await store({ status: 'Draft' });
+  const cancelled = await store({ status: 'Cancelled' });
+  const cases = [[draft, 'DRAFT', 'CANCELLED'], [cancelled, 'CANCELLED', 'DRAFT']];
+  for (const [doc, mark, other] of cases) {
+    const { pdf, text } = await printed(doc.id);
+    includesAll(text, [mark, 'TAX INVOICE'], mark);
+    includesNone(text, [other], mark);
+    if (mark === 'CANCELLED') {
+      includesNone(text, ['Scan to pay'], mark);
+      assert.deepEqual(qrCodesOn(pdf), []);
+    }
+  }
+});
