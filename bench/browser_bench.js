@@ -10,7 +10,8 @@
 //   search     one key typed in the register's search box until the new rows
 //              are painted (the typing debounce included)
 //   day book   F4 with the day book's date on a day of the store until painted
-//   GSTR-1     F2 with a month of the store chosen until painted
+//   GSTR-1     F2 with the month of the newest document as a custom range
+//              until its tables are painted
 //   heap       the page's JavaScript heap after visiting every screen, after a
 //              garbage collection
 // The server runs headless, started as the browser tests start it.
@@ -110,7 +111,13 @@ async function measureSize(browser, stores, size, rounds, timeout) {
       await page.evaluate((d) => { const input = document.getElementById('daybook-date'); if (input) input.value = d; }, day);
       f.daybook.push(await timed(page, '#daybook-table-body', () => page.keyboard.press('F4'), timeout));
       await toDashboard(page);
-      f.gstr1.push(await timed(page, '#gstr1-slab-tbody', () => page.keyboard.press('F2'), timeout));
+      await page.evaluate((d) => {  // the month of the newest document, as a custom range
+        const set = (id, value) => { const el = document.getElementById(id); if (el) el.value = value; };
+        set('gstr1-period-select', 'custom');
+        set('gstr1-from', d.slice(0, 8) + '01');
+        set('gstr1-to', d.slice(0, 8) + '31');
+      }, day);
+      f.gstr1.push(await timed(page, '#gstr1-tables', () => page.keyboard.press('F2'), timeout));
       await toDashboard(page);
     }
     for (const view of SCREENS) {
