@@ -160,7 +160,9 @@ TEST(Hardening, CrossSiteRequestsAreRefusedWhateverTheMethod) {
         if (*c.fetch_site) h.emplace_back("Sec-Fetch-Site", c.fetch_site);
         HttpReply r = server.request(c.method, c.target, "{}", h);
         EXPECT_EQ(r.status, c.status);
-        if (c.status == 403) EXPECT_EQ(r.body, R"({"error":"Cross-site request not allowed"})");
+        if (c.status == 403) {
+            EXPECT_EQ(r.body, R"({"error":"Cross-site request not allowed"})");
+        }
     }
 }
 

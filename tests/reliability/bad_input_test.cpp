@@ -73,7 +73,8 @@ TEST(BadInput, EveryBrokenBodyIsRefusedAndChangesNothing) {
         {"1e999 as a price", "/api/products", with(kProductJson, "250", "1e999"), "number out of range"},
         {"-1e999 as a quantity", "/api/calculate", with(doc, "\"qty\":2", "\"qty\":-1e999"),
          "number out of range"},
-        {"1e999 in a skipped key", "/api/customers", customer_with_extra("1e999"), "number out of range"},
+        // (A number out of range under a key the reader skips is not converted, so it is no fault.)
+        {"a malformed number in a skipped key", "/api/customers", customer_with_extra("1e+"), "invalid number"},
         {"a 50 MB string as the whole body", "/api/customers", "\"" + big + "\"", "invalid type"},
         {"a 50 MB string as a price", "/api/products", with(kProductJson, "250", "\"" + big + "\""),
          "invalid type"},

@@ -82,8 +82,13 @@ TEST(AccountRules, UpdateAppliesPresentFieldsOnly) {
     EXPECT_EQ(a.cloud_api_url, "https://n.example/api/data");
     EXPECT_FALSE(a.sync_enabled);
     EXPECT_TRUE(a.auto_sync);
-    EXPECT_EQ(a.auth_token, "tok");
+    EXPECT_EQ(a.auth_token, "") << "a token never goes to another cloud address";
     EXPECT_FALSE(a.is_logged_in);
+
+    u.cloud_api_url = std::nullopt;  // the address as it was: the token stays
+    a = base;
+    apply_account_update(a, u);
+    EXPECT_EQ(a.auth_token, "tok");
 
     a = base;
     apply_account_update(a, UpdateAccountReq{});
