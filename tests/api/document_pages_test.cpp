@@ -62,11 +62,11 @@ protected:
     }
 };
 
-TEST_F(DocumentPages, WithoutLimitTheAnswerIsTheWholeListAsBefore) {
+TEST_F(DocumentPages, WithoutLimitTheAnswerIsTheActiveCompanysWholeList) {
     for (const char* target : {"/api/documents", "/api/documents?type=sale_invoice", "/api/documents?q=asha"}) {
         const Json answer = ok(handle_list_documents, "GET", target);
         ASSERT_TRUE(answer.is_array()) << target;
-        EXPECT_EQ(answer.size(), 5u) << target;
+        EXPECT_EQ(answer.size(), 4u) << target << ": every document of the active company";
         EXPECT_TRUE(answer[0].contains("items")) << "full documents, lines included";
     }
 }

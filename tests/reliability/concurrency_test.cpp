@@ -53,7 +53,7 @@ json party(const std::string& id, const std::string& name) {
 // What the clients were told, gathered for the checks at the end.
 struct Answered {
     std::mutex mutex;
-    int ledger_moves = 0;  // adjustments plus invoice lines that move stock
+    int ledger_moves = 0;  // adjustments plus products moved by invoices
     std::set<std::string> document_ids;
     std::vector<std::string> failures;
 
@@ -89,7 +89,10 @@ void client(int port, int n, std::chrono::steady_clock::time_point until, const 
             if (saved.is_null()) continue;
             std::lock_guard lock(answered.mutex);
             answered.document_ids.insert(saved["id"].get<std::string>());
-            answered.ledger_moves += static_cast<int>(doc["items"].size());
+            // One ledger entry per product moved: lines of one product make one.
+            std::set<std::string> products;
+            for (const auto& line : doc["items"]) products.insert(line["description"].get<std::string>());
+            answered.ledger_moves += static_cast<int>(products.size());
         } else if (pick < 7) {
             const int qty = static_cast<int>(rng() % 21) - 10;
             const json body = {{"product_id", product_ids[rng() % product_ids.size()]}, {"qty_change", qty},
