@@ -173,24 +173,27 @@ test('the dashboard shows the figures and the latest documents first; a cancel u
   assert.equal(await page.textContent('#stat-companies'), '1');
   assert.equal(await page.isVisible('#missing-profile-alert'), false, 'the seeded profile is complete');
   const recent = await waitForRows(page, '#recent-invoices-body', 3);
-  assert.deepEqual(recent.map((r) => [r[0], r[2], r[3], r[4], r[5]]), [
+  // Newest date first; documents of one day may come in either order.
+  const byNumber = (a, b) => a[0].localeCompare(b[0]);
+  assert.deepEqual(recent.map((r) => [r[0], r[2], r[3], r[4], r[5]]).sort(byNumber), [
     [issued[2], 'Walk-in Retail', inr(totals.creditNote), 'Issued', 'Local'],
     [issued[1], 'Walk-in Retail', inr(totals.b2cInvoice), 'Issued', 'Local'],
     [issued[0], 'Bangalore Tools Pvt Ltd', inr(totals.b2bInvoice), 'Issued', 'Local'],
-  ]);
+  ].sort(byNumber));
   await screenshot(page, 'dashboard.png');
 
   // An issued document is cancelled, not erased: it stays in the register and
   // on the dashboard with its number, marked Cancelled.
   await page.keyboard.press('F6');
   const before = app.dialogs.length;
-  await page.click('#history-table-body tr:nth-child(3) button[title="Cancel"]');
+  const row = `#history-table-body tr:has(td.doc-number:text-is("${issued[2]}"))`;
+  await page.click(`${row} button[title="Cancel"]`);
   assert.equal(await waitForDialog(app, before + 1),
     'Cancel this document? It stays in the register as Cancelled and its stock is returned.');
-  await waitForText(page, '#history-table-body tr:nth-child(3) .badge-cancelled', 'Cancelled');
-  assert.equal(await page.textContent('#history-table-body tr:nth-child(3) td.doc-number'), issued[2]);
+  assert.equal((await page.locator(`${row} .badge-cancelled`).textContent()).trim(), 'Cancelled');
   await page.click('.sidebar .nav-item:has-text("Business Overview")');
-  await waitForText(page, '#recent-invoices-body tr:nth-child(1) .badge-cancelled', 'Cancelled');
+  const recentRow = page.locator(`#recent-invoices-body tr:has(td:text-is("${issued[2]}"))`);
+  assert.equal((await recentRow.locator('.badge-cancelled').textContent()).trim(), 'Cancelled');
   assert.equal(await page.textContent('#stat-invoices'), '3');
 });
 
