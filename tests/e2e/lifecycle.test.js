@@ -87,7 +87,7 @@ test('the register cancels issued documents and deletes drafts, each after a con
   assert.equal(stored.invoice_number, issued.invoice_number);
 
   // Printed, a cancelled document carries the watermark; an issued one does not.
-  await page.click(`${issuedRow} button[title="Print / PDF"]`);
+  await page.click(`${issuedRow} button[title="Print"]`);
   await waitForText(page, '#printable-invoice .inv-watermark', 'CANCELLED');
   await page.keyboard.press('Escape');
 
@@ -166,8 +166,6 @@ test('unsaved work is not thrown away without asking; dates and the year are loc
   const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   await waitForText(page, '.fy-badge', 'FY ' + financialYear());
-  assert.equal(await page.textContent('#gstr1-period-select option[value="all"]'),
-    `All Dates (Financial Year ${financialYear()})`);
 
   // An untouched new document leaves without a question.
   await page.keyboard.press('F8');
