@@ -248,10 +248,13 @@ TEST_F(DesktopWindow, WebViewEndingAfterThePageBringsThePageBack) {
         site.url("/"), logs.path,
         {.close_requested = {}, .web_view_failed = [&](const std::string& r) { failures.push_back(r); }});
     gtk_widget_show_all(GTK_WIDGET(main.window));
-    ASSERT_TRUE(pump_until([&] { return site.loaded == 1; }, 60));
+    // The page's script can reach the site before the window has heard that
+    // the page committed (separate channels); wait until the window knows the
+    // page is up, as a user would see it, before ending its process.
+    ASSERT_TRUE(pump_until([&] { return site.loaded == 1 && !webkit_web_view_is_loading(main.view); }, 60));
     webkit_web_view_terminate_web_process(main.view);
     EXPECT_TRUE(pump_until([&] { return site.loaded == 2; }, 60)) << "the page was not loaded again";
-    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(failures, std::vector<std::string>{});
     gtk_widget_destroy(GTK_WIDGET(main.window));
 }
 
