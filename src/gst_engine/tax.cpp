@@ -38,6 +38,8 @@ std::string_view trim_unicode(std::string_view s) {
     return s;
 }
 
+bool is_state_code(std::string_view s) { return s.size() == 2 && ascii_digit(s[0]) && ascii_digit(s[1]); }
+
 struct Sums {
     Decimal taxable, cgst, sgst, igst;
 };
@@ -102,15 +104,24 @@ std::string state_code_of(std::string_view text) {
     return {};
 }
 
+std::string normalized_gstin(std::string_view typed) {
+    std::string out(trim_unicode(typed));
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
 std::string company_state_code(const Profile& company) {
-    return !company.state_code.empty() ? company.state_code : state_code_of(company.gstin);
+    if (const std::string_view code = trim_unicode(company.state_code); is_state_code(code)) return std::string(code);
+    return state_code_of(normalized_gstin(company.gstin));
 }
 
 std::string place_of_supply_code(const Document& doc) {
     if (std::string code = state_code_of(doc.place_of_supply); !code.empty()) return code;
-    if (!doc.customer_state_code.empty()) return doc.customer_state_code;
-    const std::string_view gstin = trim_unicode(doc.customer_gstin);
-    if (has_gstin_form(gstin)) return std::string(gstin.substr(0, 2));
+    if (const std::string_view code = trim_unicode(doc.customer_state_code); is_state_code(code))
+        return std::string(code);
+    const std::string gstin = normalized_gstin(doc.customer_gstin);
+    if (has_gstin_form(gstin)) return gstin.substr(0, 2);
     return {};
 }
 

@@ -26,14 +26,19 @@ double round_paise(double x);
 // the first ")" (a state-list entry such as "Maharashtra ( 27 )"), else "".
 std::string state_code_of(std::string_view text);
 
-// The company's state: its `state_code` as stored, else the code of its GSTIN.
+// A GSTIN as the portal writes it: white space around it dropped, letters
+// upper-cased ("29aaaaa0000a1z5 " -> "29AAAAA0000A1Z5").
+std::string normalized_gstin(std::string_view typed);
+
+// The company's state: its `state_code` when that is two digits, else the
+// code of its GSTIN.
 std::string company_state_code(const Profile& company);
 
-// The state of the place of supply, which decides the tax head: the code in
-// `place_of_supply` when it has one ("Maharashtra ( 27 )", "27-Maharashtra");
-// else `customer_state_code` as stored; else the first two digits of
-// `customer_gstin` when it has the form of a GSTIN ("URP" or a PAN never
-// decides); else "".
+// The state of the place of supply, which decides the tax head and the
+// return tables alike: the code in `place_of_supply` when it has one
+// ("Maharashtra ( 27 )", "27-Maharashtra"); else `customer_state_code` when it
+// is two digits; else the first two digits of `customer_gstin` when it has the
+// form of a GSTIN ("URP" or a PAN never decides); else "".
 std::string place_of_supply_code(const Document& doc);
 
 // True when the company's state and the place of supply are both known and differ.

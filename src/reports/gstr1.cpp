@@ -22,17 +22,8 @@ std::string trimmed_upper(std::string_view s) {
     return out;
 }
 
-bool is_two_digits(std::string_view s) {
-    return s.size() == 2 && s[0] >= '0' && s[0] <= '9' && s[1] >= '0' && s[1] <= '9';
-}
-
 bool is_outward_type(std::string_view type) {
     return type == "sale_invoice" || type == "credit_note" || type == "debit_note";
-}
-
-std::string filer_state_code(const Profile& p) {
-    if (is_two_digits(p.state_code)) return p.state_code;
-    return state_code_of(p.gstin);
 }
 
 // The document kinds of the documents-issued table, by the portal's numbers.
@@ -64,8 +55,8 @@ public:
     Gstr1Builder(const AppData& data, std::string_view from, std::string_view to) : data_(data) {
         report_.from = from;
         report_.to = to;
-        report_.gstin = trimmed_upper(data.profile.gstin);
-        report_.company_state = filer_state_code(data.profile);
+        report_.gstin = normalized_gstin(data.profile.gstin);
+        report_.company_state = company_state_code(data.profile);
     }
 
     Gstr1Report build() {
@@ -85,13 +76,13 @@ private:
     }
 
     Gstr1Doc filed_form(const Document& doc) {
-        const std::string gstin = trimmed_upper(doc.customer_gstin);
+        const std::string gstin = normalized_gstin(doc.customer_gstin);
         const bool registered = has_gstin_form(gstin);
         if (registered && !is_valid_gstin(gstin)) warn(doc, "GSTIN " + gstin + " has a wrong check character");
         if (!registered && !gstin.empty() && gstin != "URP")
             warn(doc, "\"" + gstin + "\" is not a GSTIN; filed as a supply to an unregistered buyer");
 
-        std::string pos = supply_state_code(doc);
+        std::string pos = place_of_supply_code(doc);
         if (pos.empty()) {
             warn(doc, "no place of supply; filed as a supply within the state");
             pos = report_.company_state;
@@ -140,9 +131,9 @@ private:
         auto it = invoices_.find(trimmed_upper(note.ref_doc_no));
         if (it == invoices_.end()) return f.inter_state && f.value > kB2clLimit;
         const Document& inv = *it->second;
-        const std::string pos = supply_state_code(inv);
+        const std::string pos = place_of_supply_code(inv);
         const bool inter = !pos.empty() && !report_.company_state.empty() && pos != report_.company_state;
-        return !has_gstin_form(trimmed_upper(inv.customer_gstin)) && inter && to_paise(inv.grand_total) > kB2clLimit;
+        return !has_gstin_form(normalized_gstin(inv.customer_gstin)) && inter && to_paise(inv.grand_total) > kB2clLimit;
     }
 
     void file(const Document& doc) {
@@ -271,15 +262,6 @@ TaxSplit Gstr1Doc::amounts() const {
     TaxSplit sum;
     for (const Gstr1Line& l : lines) sum.add(l.amounts);
     return sum;
-}
-
-std::string supply_state_code(const Document& doc) {
-    std::string code = state_code_of(doc.place_of_supply);
-    if (is_two_digits(code)) return code;
-    if (is_two_digits(doc.customer_state_code)) return doc.customer_state_code;
-    const std::string gstin = trimmed_upper(doc.customer_gstin);
-    if (has_gstin_form(gstin)) return gstin.substr(0, 2);
-    return {};
 }
 
 std::optional<DateRange> return_period_range(std::string_view fp, bool quarterly) {

@@ -117,11 +117,6 @@ struct DateRange {
 };
 std::optional<DateRange> return_period_range(std::string_view fp, bool quarterly);
 
-// The two-digit state code of a document's place of supply: the code of
-// `place_of_supply`, else `customer_state_code`, else the first two digits of
-// a buyer GSTIN of the right form; "" when none says.
-std::string supply_state_code(const Document& doc);
-
 // The portal's rule for a document number: at most 16 characters, only
 // A-Z, a-z, 0-9, "/" and "-", not empty.
 bool is_portal_number(std::string_view number);

@@ -158,10 +158,12 @@ TEST(TaxCalculation, PlaceOfSupplyDecidesTheTaxHead) {
         {"27", "", "", "", "URP", "", false},
         {"27", "", "", "", "29ABCDE1234F", "", false},      // state digits and a PAN
         {"27", "", "", "", "AAAAA0000A", "", false},        // a PAN
-        {"27", "", "", "", "29aaaaa0000a1z5", "", false},   // not as the portal issues them
+        {"27", "", "", "", "29aaaaa0000a1z5", "29", true},  // typed in lower case
+        {"27", "", "", "", "29aaaaa0000a1z", "", false},    // ... and one short
         {"27", "", "", "", "29AAAAA0000A1Z", "", false},    // one short
         {"27", "", ") 29 (", "", "", "", false},
-        {"27", "", "", "27 ", "", "27 ", true},  // a sent code is used as stored
+        {"27", "", "", " 27 ", "", "27", false},  // a sent code, spaces around it
+        {"27", "", "", "Maharashtra", "29AAAAA0000A1Z5", "29", true},  // not a code: the GSTIN decides
         // The company's state: its code as stored, else its GSTIN's.
         {"", "29AAAAA0000A1Z5", "Maharashtra ( 27 )", "", "", "27", true},
         {"", "", "Karnataka ( 29 )", "", "", "29", false},        // no company code

@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 
+#include "gst_engine/tax.hpp"
 #include "reports/gstr1.hpp"
 #include "unit/gstr1_fixture.hpp"
 
@@ -323,21 +324,40 @@ TEST(Gstr1Rules, PortalNumbersDatesAndPeriods) {
     }
 }
 
-TEST(Gstr1Rules, PlaceOfSupplyComesFromTheDocumentThenTheBuyer) {
-    // place of supply, buyer's state code, buyer's GSTIN -> state code
-    const std::array<const char*, 4> cases[] = {
-        {"Karnataka ( 29 )", "27", "27AAPFU0939F1ZV", "29"},
-        {"", "24", "29AAGCB7383J1Z4", "24"},
-        {"", "", "29AAGCB7383J1Z4", "29"},
-        {"", "", "29ABC", ""},  // not a GSTIN: no state from it
-        {"", "", "URP", ""},
+TEST(Gstr1Rules, FilesTheStateTheTaxWasComputedFor) {
+    // A buyer's GSTIN or state code as typed, with stray spaces or in lower
+    // case, files the same place of supply that decided the tax head.
+    struct Case {
+        const char *pos, *state_code, *gstin;
+        const char *filed_pos, *filed_gstin;
+        bool inter;
     };
-    for (const auto& [pos, state_code, gstin, expected] : cases) {
-        Document d = record_defaults<Document>();
-        d.place_of_supply = pos;
-        d.customer_state_code = state_code;
-        d.customer_gstin = gstin;
-        EXPECT_EQ(supply_state_code(d), expected) << pos << "/" << state_code << "/" << gstin;
+    const Case cases[] = {
+        {"Karnataka ( 29 )", "27", "27AAPFU0939F1ZV", "29", "27AAPFU0939F1ZV", true},
+        {"", " 24 ", "29AAGCB7383J1Z4", "24", "29AAGCB7383J1Z4", true},
+        {"", "", " 29aagcb7383j1z4", "29", "29AAGCB7383J1Z4", true},
+        {"", "27 ", "", "27", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pos) + "|" + c.state_code + "|" + c.gstin);
+        AppData data = fixture_store();
+        Document d = data.documents.front();
+        std::tie(d.place_of_supply, d.customer_state_code, d.customer_gstin) = std::tie(c.pos, c.state_code, c.gstin);
+        data.documents = {d};
+        const Gstr1Report r = build_gstr1(data, "2025-07-01", "2025-07-31");
+        const std::vector<Gstr1Doc>& filed = *c.filed_gstin ? r.b2b : r.b2cl;
+        if (!*c.filed_gstin && !c.inter) {
+            EXPECT_TRUE(r.b2cl.empty());
+            ASSERT_EQ(r.b2cs.size(), 2u);  // the invoice's 18 % and 5 % rows
+            EXPECT_EQ(r.b2cs[0].pos, c.filed_pos);
+            EXPECT_EQ(r.b2cs[0].inter_state, c.inter);
+            continue;
+        }
+        ASSERT_EQ(filed.size(), 1u);
+        EXPECT_EQ(filed[0].pos, c.filed_pos);
+        EXPECT_EQ(filed[0].gstin, c.filed_gstin);
+        EXPECT_EQ(filed[0].inter_state, c.inter);
+        EXPECT_EQ(place_of_supply_code(d), c.filed_pos);
     }
 }
 

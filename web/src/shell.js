@@ -272,8 +272,8 @@ function clearFieldErrors(root) {
 
 // ---------------------------------------------------------------- financial year
 
-// The top bar's badge and the GSTR-1 "All Dates" label name the financial
-// year of today's local date, as the server reckons it.
+// The top bar's badge names the financial year of today's local date, as
+// the server reckons it.
 async function loadFinancialYear() {
   let fy;
   try {
@@ -284,8 +284,6 @@ async function loadFinancialYear() {
   }
   if (!fy) return;
   document.querySelectorAll('.fy-badge').forEach((badge) => { badge.textContent = 'FY ' + fy; });
-  const all = document.querySelector('#gstr1-period-select option[value="all"]');
-  if (all) all.textContent = `All Dates (Financial Year ${fy})`;
 }
 
 // ---------------------------------------------------------------- dialogs
