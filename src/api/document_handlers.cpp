@@ -117,21 +117,6 @@ void store_document(AppData& data, Document& doc, bool is_new, std::string_view 
 
 constexpr std::size_t kMaxPageSize = 1000;
 
-// A whole number from 0 to `max` written in decimal digits only.
-std::size_t whole_number_param(const Request& req, std::string_view name, std::size_t fallback, std::size_t max) {
-    const std::optional<std::string> text = query_param(req.query, name);
-    if (!text) return fallback;
-    std::size_t value = 0;
-    bool valid = !text->empty() && text->size() <= 9;
-    for (char c : *text) {
-        valid = valid && c >= '0' && c <= '9';
-        if (valid) value = value * 10 + static_cast<std::size_t>(c - '0');
-    }
-    if (!valid || value > max)
-        throw HttpError(400, std::string(name) + " must be a whole number from 0 to " + std::to_string(max));
-    return value;
-}
-
 std::string date_param(const Request& req, std::string_view name) {
     std::string date = query_param(req.query, name).value_or("");
     if (!date.empty() && date_key(date) == 0)
@@ -141,8 +126,8 @@ std::string date_param(const Request& req, std::string_view name) {
 
 DocumentQuery page_query(const Request& req) {
     DocumentQuery q;
-    q.limit = whole_number_param(req, "limit", 0, kMaxPageSize);
-    q.offset = whole_number_param(req, "offset", 0, 999'999'999);
+    q.limit = whole_number_param(req.query, "limit", 0, kMaxPageSize);
+    q.offset = whole_number_param(req.query, "offset", 0, 999'999'999);
     q.text = query_param(req.query, "q").value_or("");
     q.type = query_param(req.query, "type").value_or("");
     q.status = query_param(req.query, "status").value_or("");

@@ -4,10 +4,15 @@
 #include <cmath>
 #include <optional>
 
+#include "api/query_params.hpp"
 #include "api/record_ops.hpp"
 #include "store/clock.hpp"
 
 namespace cq {
+
+namespace {
+constexpr std::size_t kMaxLedgerPage = 1000;
+}  // namespace
 
 Response handle_adjust_stock(AppState& state, const Request& req) {
     const AdjustReq adjust = decode_body<AdjustReq>(req);
@@ -36,8 +41,20 @@ Response handle_adjust_stock(AppState& state, const Request& req) {
     return json_answer(*adjusted);
 }
 
-Response handle_list_adjustments(AppState& state, const Request&) {
-    return state.store.read([](const AppData& d) { return json_answer(d.stock_adjustments); });
+Response handle_list_adjustments(AppState& state, const Request& req) {
+    if (!query_param(req.query, "limit"))
+        return state.store.read([](const AppData& d) { return json_answer(d.stock_adjustments); });
+    // One page of the ledger, newest entry first (the order it is kept in):
+    // its cost is the page, not the ledger, which grows with every invoice.
+    const std::size_t limit = whole_number_param(req.query, "limit", 0, kMaxLedgerPage);
+    const std::size_t offset = whole_number_param(req.query, "offset", 0, 999'999'999);
+    return state.store.read([&](const AppData& d) {
+        const auto& ledger = d.stock_adjustments;
+        const std::size_t first = std::min(offset, ledger.size());
+        const std::size_t last = std::min(ledger.size(), first + limit);
+        const std::vector<StockAdjustment> page(ledger.begin() + first, ledger.begin() + last);
+        return Response::json("{\"total\":" + std::to_string(ledger.size()) + ",\"items\":" + to_json(page) + "}");
+    });
 }
 
 }  // namespace cq

@@ -1,5 +1,7 @@
 #include "api/query_params.hpp"
 
+#include "api/http_types.hpp"
+
 namespace cq {
 
 namespace {
@@ -42,6 +44,20 @@ std::optional<std::string> query_param(std::string_view query, std::string_view 
         query.remove_prefix(amp + 1);
     }
     return std::nullopt;
+}
+
+std::size_t whole_number_param(std::string_view query, std::string_view name, std::size_t fallback, std::size_t max) {
+    const std::optional<std::string> text = query_param(query, name);
+    if (!text) return fallback;
+    std::size_t value = 0;
+    bool valid = !text->empty() && text->size() <= 9;
+    for (char c : *text) {
+        valid = valid && c >= '0' && c <= '9';
+        if (valid) value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (!valid || value > max)
+        throw HttpError(400, std::string(name) + " must be a whole number from 0 to " + std::to_string(max));
+    return value;
 }
 
 }  // namespace cq

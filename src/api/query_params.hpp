@@ -1,6 +1,7 @@
 // Named parameters of a request's query string.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,11 @@ namespace cq {
 // stays as it is). A part without '=' has the empty value. Nullopt when the
 // query has no such part.
 std::optional<std::string> query_param(std::string_view query, std::string_view name);
+
+// The whole number from 0 to `max`, written in decimal digits only, of the
+// parameter `name`; `fallback` when the query has none. Anything else is
+// refused with 400 naming the parameter.
+std::size_t whole_number_param(std::string_view query, std::string_view name, std::size_t fallback, std::size_t max);
 
 // Decodes one query-string component as query_param does.
 std::string decode_query_component(std::string_view text);

@@ -8,22 +8,13 @@
 
 #include "api/document_fixtures.hpp"
 #include "api/document_handlers.hpp"
+#include "api/make_request.hpp"
 #include "unit/store_fixtures.hpp"
 
 namespace cq {
 namespace {
 
-Request request(std::string method, std::string target, std::string body = "") {
-    Request r;
-    r.method = std::move(method);
-    r.target = target;
-    const std::size_t q = target.find('?');
-    r.path = target.substr(0, q);
-    r.query = q == std::string::npos ? "" : target.substr(q + 1);
-    r.body = std::move(body);
-    return r;
-}
-
+using test::make_request;
 using test::document;
 using test::item;
 using test::product;
@@ -54,19 +45,19 @@ protected:
         }
     }
     Document save(const Document& d) {
-        Response r = call(handle_save_document, request("POST", "/api/documents", to_json(d)));
+        Response r = call(handle_save_document, make_request("POST", "/api/documents", to_json(d)));
         EXPECT_EQ(r.status, 200) << r.body;
         return read_json<Document>(r.body);
     }
     std::vector<Document> list(const std::string& target) {
-        Response r = call(handle_list_documents, request("GET", target));
+        Response r = call(handle_list_documents, make_request("GET", target));
         EXPECT_EQ(r.status, 200);
         std::vector<Document> out;
         for (const auto& v : nlohmann::json::parse(r.body)) out.push_back(read_json<Document>(v.dump()));
         return out;
     }
     std::string next_number(const std::string& query) {
-        Response r = call(handle_next_invoice_number, request("GET", "/api/next-invoice-number" + query));
+        Response r = call(handle_next_invoice_number, make_request("GET", "/api/next-invoice-number" + query));
         EXPECT_EQ(r.status, 200);
         return nlohmann::json::parse(r.body).at("next_invoice_number").get<std::string>();
     }
@@ -233,7 +224,7 @@ TEST_F(DocumentEndpoints, UnreadableBodiesStoreNothing) {
     };
     for (const Case& c : cases) {
         for (auto handler : {handle_save_document, handle_calculate}) {
-            Response r = call(handler, request("POST", "/api/documents", c.body));
+            Response r = call(handler, make_request("POST", "/api/documents", c.body));
             EXPECT_EQ(r.status, 400) << c.body;
             const std::string error = nlohmann::json::parse(r.body).at("error").get<std::string>();
             EXPECT_NE(error.find(c.message_part), std::string::npos) << error;
@@ -248,7 +239,7 @@ TEST_F(DocumentEndpoints, OutOfRangeAmountsAreRefused) {
     add_products({product("prod-1", "Widget", 10)});
     const std::string body = to_json(document("sale_invoice", {item("Widget", 1e200, 1e200)}));
     for (auto handler : {handle_save_document, handle_calculate}) {
-        Response r = call(handler, request("POST", "/api/documents", body));
+        Response r = call(handler, make_request("POST", "/api/documents", body));
         EXPECT_EQ(r.status, 400);
         EXPECT_NE(r.body.find("out of range"), std::string::npos) << r.body;
     }
@@ -263,7 +254,7 @@ TEST_F(DocumentEndpoints, OutOfRangeAmountsAreRefused) {
     add_products({product("prod-1", "Widget", -1e308), product("prod-2", "Gadget", 10)});
     const std::string overflow =
         to_json(document("sale_invoice", {item("Gadget", 1), item("Widget", 4e307, 0), item("Widget", 4e307, 0)}));
-    Response r = call(handle_save_document, request("POST", "/api/documents", overflow));
+    Response r = call(handle_save_document, make_request("POST", "/api/documents", overflow));
     EXPECT_EQ(r.status, 400);
     EXPECT_NE(r.body.find("Widget"), std::string::npos) << r.body;
     data = snapshot();
@@ -278,7 +269,7 @@ TEST_F(DocumentEndpoints, ExhaustedCounterRefusesServerNumbering) {
     const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     set_counter(max);
     Response r = call(handle_save_document,
-                      request("POST", "/api/documents", to_json(document("quotation", {}))));
+                      make_request("POST", "/api/documents", to_json(document("quotation", {}))));
     EXPECT_EQ(r.status, 400);
     EXPECT_TRUE(snapshot().documents.empty());
     EXPECT_EQ(snapshot().next_invoice_num, max);
@@ -307,7 +298,7 @@ TEST_F(DocumentEndpoints, DeleteRemovesOnlyThatDocumentAndReversesItsStock) {
     const Document b = save(document("sale_invoice", {item("Widget", 2)}));
     const Document c = save(document("quotation", {}));
 
-    Response r = call(handle_delete_document, request("DELETE", "/api/documents/" + b.id));
+    Response r = call(handle_delete_document, make_request("DELETE", "/api/documents/" + b.id));
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, R"({"success":true})");
     const AppData data = snapshot();
@@ -323,7 +314,7 @@ TEST_F(DocumentEndpoints, DeleteRemovesOnlyThatDocumentAndReversesItsStock) {
     EXPECT_EQ(file_contents().documents.size(), 2u);
 
     for (const std::string& missing : std::vector<std::string>{"doc-404", "", b.id}) {
-        Response again = call(handle_delete_document, request("DELETE", "/api/documents/" + missing));
+        Response again = call(handle_delete_document, make_request("DELETE", "/api/documents/" + missing));
         EXPECT_EQ(again.status, 200);
         EXPECT_EQ(again.body, R"({"success":true})");
     }
@@ -332,19 +323,19 @@ TEST_F(DocumentEndpoints, DeleteRemovesOnlyThatDocumentAndReversesItsStock) {
 
 TEST_F(DocumentEndpoints, ReadOne) {
     const Document saved = save(document("quotation", {item("Widget", 1)}));
-    Response r = call(handle_get_document, request("GET", "/api/documents/" + saved.id));
+    Response r = call(handle_get_document, make_request("GET", "/api/documents/" + saved.id));
     EXPECT_EQ(r.status, 200);
     EXPECT_TRUE(read_json<Document>(r.body) == saved);
 
     for (const std::string& id : std::vector<std::string>{"doc-404", "", saved.id + "x", saved.id.substr(1)}) {
-        Response missing = call(handle_get_document, request("GET", "/api/documents/" + id));
+        Response missing = call(handle_get_document, make_request("GET", "/api/documents/" + id));
         EXPECT_EQ(missing.status, 404) << id;
         EXPECT_EQ(missing.body, R"({"error":"Document not found"})");
     }
 }
 
 TEST_F(DocumentEndpoints, ListFiltersByType) {
-    EXPECT_EQ(call(handle_list_documents, request("GET", "/api/documents")).body, "[]");
+    EXPECT_EQ(call(handle_list_documents, make_request("GET", "/api/documents")).body, "[]");
     const Document q1 = save(document("quotation", {}));
     const Document s = save(document("sale_invoice", {}));
     const Document q2 = save(document("quotation", {}));
@@ -388,7 +379,7 @@ TEST_F(DocumentEndpoints, CalculateStoresNothing) {
     d.invoice_number = "INV-0042";
     d.created_at = "then";
     d.place_of_supply = "Karnataka ( 29 )";
-    Response r = call(handle_calculate, request("POST", "/api/calculate", to_json(d)));
+    Response r = call(handle_calculate, make_request("POST", "/api/calculate", to_json(d)));
     ASSERT_EQ(r.status, 200) << r.body;
     const Document computed = read_json<Document>(r.body);
     EXPECT_EQ(computed.total_igst, 180);
@@ -433,7 +424,7 @@ TEST_F(DocumentEndpoints, ConcurrentSavesGetDistinctNumbersAndConsistentStock) {
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {
             const std::string body = to_json(document("sale_invoice", {item("Widget", 1)}));
-            answers[i] = call(handle_save_document, request("POST", "/api/documents", body));
+            answers[i] = call(handle_save_document, make_request("POST", "/api/documents", body));
         });
     }
     for (std::thread& t : threads) t.join();

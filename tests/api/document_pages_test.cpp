@@ -12,7 +12,6 @@ namespace cq {
 namespace {
 
 using test::Json;
-using Handler = Response (*)(AppState&, const Request&);
 
 class DocumentPages : public test::HandlerTest {
 protected:
@@ -42,23 +41,6 @@ protected:
         std::vector<std::string> out;
         for (const Json& item : answer["items"]) out.push_back(item["id"]);
         return out;
-    }
-
-    Response call(Handler h, const std::string& method, const std::string& target, const std::string& body = {}) {
-        Request req = test::make_request(method, target, body);
-        const std::size_t q = target.find('?');
-        req.path = target.substr(0, q);
-        req.query = q == std::string::npos ? "" : target.substr(q + 1);
-        try {
-            return h(state, req);
-        } catch (const HttpError& e) {
-            return Response::error(e.status, e.what());
-        }
-    }
-    Json ok(Handler h, const std::string& method, const std::string& target, const std::string& body = {}) {
-        Response r = call(h, method, target, body);
-        EXPECT_EQ(r.status, 200) << r.body;
-        return Json::parse(r.body);
     }
 };
 

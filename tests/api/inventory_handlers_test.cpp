@@ -96,5 +96,38 @@ TEST_F(Inventory, RefusalsAddNoEntry) {
     EXPECT_FALSE(state.store.poisoned());
 }
 
+TEST_F(Inventory, LedgerPagesNewestFirst) {
+    for (const char* reason : {"one", "two", "three", "four", "five"}) adjust("p1", 1, reason);
+    struct Case {
+        const char* query;
+        std::vector<std::string> reasons;
+    };
+    const Case cases[] = {
+        {"limit=2", {"five", "four"}},
+        {"limit=2&offset=2", {"three", "two"}},
+        {"limit=2&offset=4", {"one"}},
+        {"limit=2&offset=9", {}},  // past the end: no entries, the total still told
+        {"limit=0", {}},
+    };
+    for (const Case& c : cases) {
+        const Json answer = ok(handle_list_adjustments, "GET", std::string("/api/inventory/adjustments?") + c.query);
+        std::vector<std::string> reasons;
+        for (const Json& e : answer["items"]) reasons.push_back(e["reason"]);
+        EXPECT_EQ(reasons, c.reasons) << c.query;
+        EXPECT_EQ(answer["total"], 5) << c.query;
+    }
+    const std::pair<const char*, const char*> refusals[] = {
+        {"limit=-1", "limit must be a whole number from 0 to 1000"},
+        {"limit=1001", "limit must be a whole number from 0 to 1000"},
+        {"limit=ten", "limit must be a whole number from 0 to 1000"},
+        {"limit=2&offset=x", "offset must be a whole number from 0 to 999999999"},
+    };
+    for (const auto& [query, message] : refusals)
+        EXPECT_EQ(refused(400, handle_list_adjustments, "GET", std::string("/api/inventory/adjustments?") + query),
+                  message)
+            << query;
+    EXPECT_EQ(ledger().size(), 5u) << "without limit the whole ledger, as before";
+}
+
 }  // namespace
 }  // namespace cq::test

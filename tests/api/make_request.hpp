@@ -9,11 +9,14 @@
 
 namespace cq::test {
 
-inline Request make_request(std::string method, std::string path, std::string body = {}) {
+// `target` is the path and query as sent; it is split at the first '?'.
+inline Request make_request(std::string method, std::string target, std::string body = {}) {
     Request r;
     r.method = std::move(method);
-    r.target = path;
-    r.path = std::move(path);
+    const std::size_t q = target.find('?');
+    r.path = target.substr(0, q);
+    r.query = q == std::string::npos ? "" : target.substr(q + 1);
+    r.target = std::move(target);
     r.body = std::move(body);
     return r;
 }

@@ -321,3 +321,38 @@ test('stock adjustments: refused quantities, an inward and an outward entry on t
   assert.deepEqual(app.consoleErrors.filter((e) => !/status of 500|status of 404/.test(e)), []);
   await app.context.close();
 });
+
+test('stock ledger: one page of the newest movements at a time', async () => {
+  // The ledger grows with every invoice; the screen holds one page of it.
+  const products = await api(env.server.baseUrl, 'GET', '/api/products');
+  const bracket = products.find((p) => p.name === 'Steel Bracket');
+  for (let i = 1; i <= 101; i++) {
+    await api(env.server.baseUrl, 'POST', '/api/inventory/adjust',
+      { product_id: bracket.id, qty_change: 1, reason: `Count ${i}` });
+  }
+  const total = (await api(env.server.baseUrl, 'GET', '/api/inventory/adjustments')).length;
+  assert.ok(total > 101);
+  const grouped = (n) => n.toLocaleString('en-IN');
+
+  const ledgerApp = await openApp(env.browser, env.server.baseUrl);
+  const { page } = ledgerApp;
+  await openFromSidebar(page, 'Inventory Stock (F7)', 'Inventory Stock Manager');
+  let ledger = await waitForRows(page, '#stock-adjustments-body', 100);
+  assert.equal(ledger.length, 100);
+  assert.equal(ledger[0][4], 'Count 101');
+  await waitForText(page, '#ledger-page-info', `1–100 of ${grouped(total)}`);
+  assert.equal(await page.isDisabled('#ledger-prev'), true);
+  const requested = ledgerApp.requests.map((r) => r.url).filter((u) => u.includes('/api/inventory/adjustments'));
+  assert.ok(requested.length && requested.every((u) => /[?&]limit=100(&|$)/.test(u)), requested.join(' '));
+
+  await page.click('#ledger-next');
+  await waitForText(page, '#ledger-page-info', `101–${grouped(total)} of ${grouped(total)}`);
+  ledger = await tableCells(page, '#stock-adjustments-body');
+  assert.equal(ledger.length, total - 100);
+  assert.equal(ledger[0][4], 'Count 1');
+  assert.equal(await page.isDisabled('#ledger-next'), true);
+  await page.click('#ledger-prev');
+  await waitForText(page, '#ledger-page-info', `1–100 of ${grouped(total)}`);
+  assert.deepEqual(ledgerApp.pageErrors, []);
+  await ledgerApp.context.close();
+});

@@ -61,6 +61,14 @@ function renderStockAdjustments() {
   const body = document.getElementById('stock-adjustments-body');
   if (!body) return;
   const list = Array.isArray(stockAdjustmentsList) ? stockAdjustmentsList : [];
+  const grouped = (n) => Number(n).toLocaleString('en-IN');
+  const last = ledgerPage.offset + list.length;
+  setText('ledger-page-info', list.length
+    ? `${grouped(ledgerPage.offset + 1)}–${grouped(last)} of ${grouped(ledgerPage.total)}` : '');
+  const newer = document.getElementById('ledger-prev');
+  if (newer) newer.disabled = ledgerPage.offset === 0;
+  const older = document.getElementById('ledger-next');
+  if (older) older.disabled = last >= ledgerPage.total;
   if (!list.length) {
     body.innerHTML = emptyRow(5, 'No stock adjustments recorded yet.');
     return;
@@ -116,6 +124,7 @@ async function saveStockAdjustment() {
   if (!res.ok) return;
   closeStockAdjustModal();
   await loadProducts();
+  ledgerPage.offset = 0;  // the new entry heads the ledger
   await loadStockAdjustments();
   alert('Stock adjustment saved successfully.');
 }

@@ -345,11 +345,35 @@ async function loadTransporters() {
   runScreenHook('renderTransportersTable');
 }
 
+// The stock ledger grows with every invoice, so the page holds one page of
+// it (newest first) and asks the server for others.
+const LEDGER_PAGE_SIZE = 100;
+let ledgerPage = { offset: 0, total: 0 };
+
 async function loadStockAdjustments() {
-  const list = await loadList('/api/inventory/adjustments', 'stock adjustments');
-  if (!list) return;
-  stockAdjustmentsList = list;
+  let answer;
+  try {
+    answer = await apiRequest(`/api/inventory/adjustments?limit=${LEDGER_PAGE_SIZE}&offset=${ledgerPage.offset}`);
+    if (!answer || !Array.isArray(answer.items)) throw new Error('the answer is not a ledger page');
+  } catch (e) {
+    console.error('Failed to load stock adjustments:', e);
+    return;
+  }
+  if (!answer.items.length && answer.total > 0 && ledgerPage.offset > 0) {
+    // The page asked for is past the end (the ledger shrank): show the last one.
+    ledgerPage.offset = Math.floor((answer.total - 1) / LEDGER_PAGE_SIZE) * LEDGER_PAGE_SIZE;
+    return loadStockAdjustments();
+  }
+  stockAdjustmentsList = answer.items;
+  ledgerPage.total = answer.total;
   runScreenHook('renderStockAdjustments');
+}
+
+function moveLedgerPage(step) {
+  const offset = ledgerPage.offset + step * LEDGER_PAGE_SIZE;
+  if (offset < 0 || offset >= ledgerPage.total) return;
+  ledgerPage.offset = offset;
+  loadStockAdjustments();
 }
 
 function renderActiveCompanyPill(company) {
