@@ -9,7 +9,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { useServerAndBrowser, api, openApp, waitForText, waitForDialog } = require('./harness');
 const { seedMasterData } = require('./fixtures');
-const { screenshot, openFromSidebar, waitForRows, utcToday } = require('./screens');
+const { screenshot, openFromSidebar, waitForRows, localToday } = require('./screens');
 
 const env = useServerAndBrowser(async () => { await seedMasterData(env.server.baseUrl); });
 let app;
@@ -29,7 +29,7 @@ test('export: the whole store as indented JSON in a dated file', async () => {
   await openFromSidebar(page, 'Backup & Sync', 'Backup & Data Management');
   await screenshot(page, 'backup.png');
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('text=Export JSON Backup')]);
-  assert.equal(download.suggestedFilename(), `copperquill_backup_${utcToday()}.json`);
+  assert.equal(download.suggestedFilename(), `copperquill_backup_${localToday()}.json`);
   backupFile = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'copperquill-backup-')), download.suggestedFilename());
   await download.saveAs(backupFile);
   const text = fs.readFileSync(backupFile, 'utf8');

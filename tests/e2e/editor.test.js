@@ -33,7 +33,11 @@ async function screenshot(page, name, options = {}) {
 }
 
 const row = (i) => `#items-table-body tr:nth-child(${i})`;
-const utcDate = (days = 0) => new Date(Date.now() + days * 86400000).toISOString().slice(0, 10);
+const localDate = (days = 0) => {
+  const d = new Date();
+  d.setDate(d.getDate() + days);
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+};
 const postedDocuments = (app) => app.requests.filter((r) => r.method === 'POST' && new URL(r.url).pathname === '/api/documents');
 const calculateRequests = (app) => app.requests.filter((r) => new URL(r.url).pathname === '/api/calculate');
 
@@ -69,8 +73,8 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
   await newDocument(page);
 
   assert.equal(await page.inputValue('#doc_invoice_number'), preview.next_invoice_number);
-  assert.equal(await page.inputValue('#doc_date'), utcDate());
-  assert.equal(await page.inputValue('#doc_due_date'), utcDate(15));
+  assert.equal(await page.inputValue('#doc_date'), localDate());
+  assert.equal(await page.inputValue('#doc_due_date'), localDate(15));
   assert.equal(await page.inputValue('#place_of_supply'), 'Maharashtra ( 27 )', 'home state of the company');
   assert.equal(await page.inputValue('#doc_bank_details'),
     'State Bank of India | A/C: 30012345678 | IFSC: SBIN0001234 | UPI: ganeshtraders@sbi');

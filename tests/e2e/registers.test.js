@@ -9,7 +9,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, printPdf, pdfText } = require('./harness');
 const { seedMasterData } = require('./fixtures');
-const { screenshot, tableCells, waitForRows, inr, plainInr, utcToday } = require('./screens');
+const { screenshot, tableCells, waitForRows, inr, plainInr, localToday } = require('./screens');
 
 let seed;
 const env = useServerAndBrowser(async () => {
@@ -92,7 +92,7 @@ test('issuing two invoices and a credit note, then finding them in the register'
   // Newest first: one date, so the last issued comes first.
   const rows = await waitForRows(page, '#history-table-body', 3);
   assert.deepEqual(rows.map((r) => r.slice(0, 8)), [
-    [issued[2], 'Credit Note', await page.evaluate((d) => formatDate(d), utcToday()), 'Walk-in Retail',
+    [issued[2], 'Credit Note', await page.evaluate((d) => formatDate(d), localToday()), 'Walk-in Retail',
       inr(cdn.taxable), inr(totals.creditNote), 'Issued', 'Local'],
     [issued[1], 'Sale Invoice', rows[0][2], 'Walk-in Retail', inr(b2c.taxable), inr(totals.b2cInvoice), 'Issued', 'Local'],
     [issued[0], 'Sale Invoice', rows[0][2], 'Bangalore Tools Pvt Ltd', inr(b2b.taxable), inr(totals.b2bInvoice), 'Issued', 'Local'],
@@ -130,7 +130,7 @@ test('the day book of the day: cards, debit and credit columns, daily totals, pr
   const { page } = app;
   await page.keyboard.press('F4');
   await waitForText(page, '#page-title', 'Day Book & Daily Ledger');
-  assert.equal(await page.inputValue('#daybook-date'), utcToday());
+  assert.equal(await page.inputValue('#daybook-date'), localToday());
   const rows = await waitForRows(page, '#daybook-table-body', 3);
   assert.deepEqual(rows.map((r) => r.slice(0, 7)), [
     ['1', issued[0], 'Sale Invoice', 'Bangalore Tools Pvt Ltd', '-', inr(totals.b2bInvoice), 'Issued'],

@@ -48,6 +48,10 @@ function plainInr(amount) {
   return '₹' + (Math.round(amount * 100) / 100).toFixed(2);
 }
 
-const utcToday = () => new Date().toISOString().slice(0, 10);
+// Today's local calendar date, yyyy-mm-dd, as the page dates things.
+const localToday = () => {
+  const d = new Date();
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+};
 
-module.exports = { screenshot, openFromSidebar, tableCells, waitForRows, inr, plainInr, utcToday };
+module.exports = { screenshot, openFromSidebar, tableCells, waitForRows, inr, plainInr, localToday };

@@ -159,6 +159,27 @@ test('a date is shown as stored whatever the time zone', async () => {
   await context.close();
 });
 
+test('today is the local calendar day, not the UTC one, wherever the clock is', async () => {
+  // At any moment one of these two zones is on another calendar day than UTC.
+  for (const timezoneId of ['Pacific/Kiritimati', 'Pacific/Pago_Pago']) {
+    const context = await env.browser.newContext({ timezoneId });
+    const page = await context.newPage();
+    await page.goto(env.server.baseUrl + '/', { waitUntil: 'networkidle' });
+    const today = await page.evaluate(() => {
+      const d = new Date();
+      return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+    });
+    await page.keyboard.press('F4');
+    await waitForText(page, '#page-title', 'Day Book & Daily Ledger');
+    assert.equal(await page.inputValue('#daybook-date'), today, `day book in ${timezoneId}`);
+    await page.keyboard.press('F2');
+    await waitForText(page, '#page-title', 'GSTR-1 Outward Supplies Audit');
+    assert.equal(await page.inputValue('#gstr1-to'), today, `GSTR-1 range in ${timezoneId}`);
+    assert.equal(await page.evaluate(() => backupFileName()), `copperquill_backup_${today}.json`, timezoneId);
+    await context.close();
+  }
+});
+
 test('the top bar shows the active company after it is saved', async () => {
   const companies = await api(env.server.baseUrl, 'GET', '/api/companies');
   const active = companies.companies.find((c) => c.id === companies.active_company_id) || companies.companies[0];

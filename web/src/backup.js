@@ -2,7 +2,7 @@
 // the daily backups kept beside the data file (listed, and restored by name).
 
 function backupFileName() {
-  return `copperquill_backup_${utcDateText()}.json`;
+  return `copperquill_backup_${localDateText()}.json`;
 }
 
 function offerDownload(text, fileName, type) {

@@ -271,10 +271,10 @@ function setDayBookCard(name, card) {
   setText(`db-stat-${name}-count`, `${card ? card.count : 0} voucher(s)`);
 }
 
-// The day and type chosen; an empty date becomes today (UTC calendar).
+// The day and type chosen; an empty date becomes today (local calendar).
 function dayBookSelection() {
   const dateInput = document.getElementById('daybook-date');
-  if (dateInput && !dateInput.value) dateInput.value = utcDateText();
+  if (dateInput && !dateInput.value) dateInput.value = localDateText();
   return {
     date: dateInput ? dateInput.value : '',
     type: document.getElementById('daybook-filter-type')?.value || '',
@@ -428,7 +428,7 @@ function fillGstr1Periods() {
   const from = document.getElementById('gstr1-from');
   const to = document.getElementById('gstr1-to');
   if (from) from.value = `${fy}-04-01`;
-  if (to) to.value = utcDateText();
+  if (to) to.value = localDateText();
 }
 
 function onGstr1YearChange() {

@@ -181,13 +181,9 @@ function formatMoneyIndian(value) {
   return '₹' + toNumber(value).toLocaleString('en-IN', { minimumFractionDigits: 2 });
 }
 
-// The calendar date of the current UTC moment plus some days, as yyyy-mm-dd.
-function utcDateText(daysAhead = 0) {
-  return new Date(Date.now() + daysAhead * 86400000).toISOString().slice(0, 10);
-}
-
 // The local calendar date (yyyy-mm-dd) `daysAhead` days from today: new
-// documents and the day book are dated as the user's own clock reads.
+// documents, the day book, report ranges and backup names are dated as the
+// user's own clock reads.
 function localDateText(daysAhead = 0) {
   const d = new Date();
   d.setDate(d.getDate() + daysAhead);
