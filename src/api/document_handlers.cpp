@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "api/document_query_params.hpp"
 #include "api/query_params.hpp"
 #include "api/record_ops.hpp"
 #include "gst_engine/doc_types.hpp"
@@ -115,33 +116,9 @@ void store_document(AppData& data, Document& doc, bool is_new, std::string_view 
     replace_or_append(data.documents, doc);
 }
 
-constexpr std::size_t kMaxPageSize = 1000;
-
-std::string date_param(const Request& req, std::string_view name) {
-    std::string date = query_param(req.query, name).value_or("");
-    if (!date.empty() && date_key(date) == 0)
-        throw HttpError(400, std::string(name) + " must be a date written YYYY-MM-DD");
-    return date;
-}
-
-DocumentQuery page_query(const Request& req) {
-    DocumentQuery q;
-    q.limit = whole_number_param(req.query, "limit", 0, kMaxPageSize);
-    q.offset = whole_number_param(req.query, "offset", 0, 999'999'999);
-    q.text = query_param(req.query, "q").value_or("");
-    q.type = query_param(req.query, "type").value_or("");
-    q.status = query_param(req.query, "status").value_or("");
-    q.from = date_param(req, "from");
-    q.to = date_param(req, "to");
-    const std::string sort = query_param(req.query, "sort").value_or("newest");
-    if (sort != "newest" && sort != "oldest") throw HttpError(400, "sort must be newest or oldest");
-    q.newest_first = sort == "newest";
-    return q;
-}
-
 // One page of the active company's documents (see document_query.hpp).
 Response list_page(AppState& state, const Request& req) {
-    const DocumentQuery query = page_query(req);
+    const DocumentQuery query = document_query_of(req, "newest");
     std::string body = state.store.read_indexed(
         [&](const AppData&, const DocumentIndex& index) { return document_page_json(run_document_query(index, query)); });
     return Response::json(std::move(body));

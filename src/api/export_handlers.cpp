@@ -1,9 +1,13 @@
 #include "api/export_handlers.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
+#include "api/document_query_params.hpp"
 #include "api/report_params.hpp"
-#include "reports/register_filter.hpp"
 #include "reports/report_tables.hpp"
 #include "reports/spreadsheet.hpp"
 
@@ -29,9 +33,22 @@ std::vector<Table> gstr1_tables_of(AppState& state, const std::string& from, con
 
 template <ExportFormat F>
 Response handle_export_documents(AppState& state, const Request& req) {
-    RegisterFilter f{optional_param(req, "from"), optional_param(req, "to"), optional_param(req, "type"),
-                     optional_param(req, "status"), optional_param(req, "q")};
-    const Table table = state.store.read([&](const AppData& d) { return register_table(filter_register(d, f)); });
+    // The register's own query, every match rather than a page, in date
+    // order unless the caller asks for newest first.
+    DocumentQuery query = document_query_of(req, "oldest");
+    query.offset = 0;
+    query.limit = std::numeric_limits<std::size_t>::max();
+    const Table table = state.store.read_indexed([&](const AppData& d, const DocumentIndex& index) {
+        const DocumentPage page = run_document_query(index, query);
+        std::unordered_map<std::string_view, const Document*> by_id;
+        by_id.reserve(d.documents.size());
+        for (const Document& doc : d.documents) by_id[doc.id] = &doc;
+        std::vector<const Document*> documents;
+        documents.reserve(page.items.size());
+        for (const DocumentSummary* summary : page.items)
+            if (auto it = by_id.find(summary->id); it != by_id.end()) documents.push_back(it->second);
+        return register_table(documents);
+    });
     return file_answer<F>(table, "documents");
 }
 

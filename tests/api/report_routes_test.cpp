@@ -135,6 +135,16 @@ TEST_F(ReportRoutes, CsvExportsFollowTheFilters) {
     EXPECT_NE(found.find("INV/2025/LONG-NUMBER-13"), std::string::npos);
     EXPECT_EQ(std::count(found.begin(), found.end(), '\n'), 2);
 
+    // The register's search rule: a GSTIN matches as on screen, without
+    // regard to case; newest first when asked.
+    const std::string by_gstin =
+        server.request("GET", "/api/export/documents.csv?q=29aagcb&type=sale_invoice&sort=newest").body;
+    std::vector<std::string> numbers;
+    for (std::size_t at = by_gstin.find("\r\n"); at + 2 < by_gstin.size(); at = by_gstin.find("\r\n", at + 2))
+        numbers.push_back(by_gstin.substr(at + 2, by_gstin.find(',', at + 2) - at - 2));
+    EXPECT_EQ(numbers, (std::vector<std::string>{"INV-009", "INV-002", "INV-001"})) << by_gstin;
+    EXPECT_EQ(refused(400, "/api/export/documents.csv?from=10-07-2025"), "from must be a date written YYYY-MM-DD");
+
     const HttpReply b2cs = server.request("GET", "/api/export/gstr1/b2cs.csv?from=2025-07-01&to=2025-07-31");
     ASSERT_EQ(b2cs.status, 200);
     EXPECT_EQ(b2cs.header("Content-Disposition"),

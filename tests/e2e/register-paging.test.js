@@ -190,6 +190,24 @@ test('type, status and date filters narrow the set and its totals together', asy
   await expectPage(page, expected());
 });
 
+test('the export holds every document the filters keep, not only the page, in date order', async () => {
+  const { page } = app;
+  const filters = { q: 'aapfu0939', type: 'sale_invoice' };
+  await page.fill('#history-search', filters.q);
+  await page.selectOption('#history-type-filter', filters.type);
+  const want = expected(filters);
+  await expectPage(page, want);
+  assert.ok(want.numbers.length > PAGE, 'the filtered set is longer than a page');
+  const [file] = await Promise.all([page.waitForEvent('download'), page.click('button:has-text("Export CSV")')]);
+  assert.equal(file.suggestedFilename(), 'documents.csv');
+  const lines = fs.readFileSync(await file.path(), 'utf8').split('\r\n').filter(Boolean);
+  assert.match(lines[0], /^\uFEFFNumber,Type,Date,Party,GSTIN,/);
+  assert.deepEqual(lines.slice(1).map((l) => l.split(',')[0]), [...want.numbers].reverse());
+  await page.fill('#history-search', '');
+  await page.selectOption('#history-type-filter', '');
+  await expectPage(page, expected());
+});
+
 test('the dashboard lists the newest documents, and nothing asks for the whole list', async () => {
   const { page } = app;
   await page.evaluate(() => showView('dashboard-view'));

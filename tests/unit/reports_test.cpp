@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "reports/daybook.hpp"
-#include "reports/register_filter.hpp"
 #include "reports/report_tables.hpp"
 #include "unit/gstr1_fixture.hpp"
 
@@ -77,34 +76,6 @@ TEST(DayBook, CardsColumnsAndTotals) {
     EXPECT_EQ(notes.debit, to_paise(118));
     EXPECT_EQ(notes.credit, 0);
     EXPECT_TRUE(build_daybook(data, "2025-03-12", "").rows.empty());
-}
-
-TEST(RegisterFilter, DatesTypeStatusAndSearch) {
-    AppData data = new_store();
-    data.documents = {
-        voucher("sale_invoice", "INV-001", 1, "Issued", "2025-03-01"),
-        voucher("sale_invoice", "INV-002", 1, "Draft", "2025-03-05"),
-        voucher("credit_note", "CN-001", 1, "Issued", "2025-03-09"),
-        voucher("sale_invoice", "INV-003", 1, "Issued", "2025-04-01"),
-        voucher("sale_invoice", "INV-004", 1, "Issued", "2025-03-02", "comp-2"),
-    };
-    data.documents[2].customer_name = "Walk-in Retail";
-    struct Case {
-        RegisterFilter filter;
-        std::vector<std::string> numbers;
-    };
-    const Case cases[] = {
-        {{}, {"INV-001", "INV-002", "CN-001", "INV-003"}},
-        {{"2025-03-02", "2025-03-31", "", "", ""}, {"INV-002", "CN-001"}},
-        {{"", "", "sale_invoice", "Issued", ""}, {"INV-001", "INV-003"}},
-        {{"", "", "", "", "inv-00"}, {"INV-001", "INV-002", "INV-003"}},
-        {{"", "", "", "", "WALK"}, {"CN-001"}},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> got;
-        for (const Document* d : filter_register(data, c.filter)) got.push_back(d->invoice_number);
-        EXPECT_EQ(got, c.numbers) << c.filter.from << "|" << c.filter.type << "|" << c.filter.search;
-    }
 }
 
 TEST(Csv, QuotesFieldsAndWritesNumbers) {

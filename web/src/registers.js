@@ -51,13 +51,23 @@ const HISTORY_PAGE_SIZE = 50;
 const HISTORY_SEARCH_DELAY_MS = 150;  // typing pauses this long before a search
 const historyPage = { offset: 0, total: 0, request: 0, searchTimer: null };
 
-function historyQuery() {
+// The register's filters as query parameters, added to `params`.
+function historyFilters(params) {
   const value = (id) => (document.getElementById(id)?.value || '').trim();
-  const params = new URLSearchParams({ limit: HISTORY_PAGE_SIZE, offset: historyPage.offset, sort: 'newest' });
   const filters = { q: value('history-search'), type: value('history-type-filter'),
     status: value('history-status-filter'), from: value('history-from'), to: value('history-to') };
   for (const [key, text] of Object.entries(filters)) if (text) params.set(key, text);
-  return '/api/documents?' + params;
+  return params;
+}
+
+function historyQuery() {
+  const params = new URLSearchParams({ limit: HISTORY_PAGE_SIZE, offset: historyPage.offset, sort: 'newest' });
+  return '/api/documents?' + historyFilters(params);
+}
+
+// Every document the filters keep (not only the page shown), in date order.
+function exportHistory(format) {
+  downloadReportFile(`/api/export/documents.${format}?` + historyFilters(new URLSearchParams()), 'the register');
 }
 
 // Shows the page at the current offset; an answer overtaken by a later

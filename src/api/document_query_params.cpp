@@ -1,0 +1,36 @@
+#include "api/document_query_params.hpp"
+
+#include <string>
+
+#include "api/query_params.hpp"
+
+namespace cq {
+namespace {
+
+constexpr std::size_t kMaxPageSize = 1000;
+
+std::string date_param(const Request& req, std::string_view name) {
+    std::string date = query_param(req.query, name).value_or("");
+    if (!date.empty() && date_key(date) == 0)
+        throw HttpError(400, std::string(name) + " must be a date written YYYY-MM-DD");
+    return date;
+}
+
+}  // namespace
+
+DocumentQuery document_query_of(const Request& req, std::string_view default_sort) {
+    DocumentQuery q;
+    q.limit = whole_number_param(req.query, "limit", 0, kMaxPageSize);
+    q.offset = whole_number_param(req.query, "offset", 0, 999'999'999);
+    q.text = query_param(req.query, "q").value_or("");
+    q.type = query_param(req.query, "type").value_or("");
+    q.status = query_param(req.query, "status").value_or("");
+    q.from = date_param(req, "from");
+    q.to = date_param(req, "to");
+    const std::string sort = query_param(req.query, "sort").value_or(std::string(default_sort));
+    if (sort != "newest" && sort != "oldest") throw HttpError(400, "sort must be newest or oldest");
+    q.newest_first = sort == "newest";
+    return q;
+}
+
+}  // namespace cq
