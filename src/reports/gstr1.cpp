@@ -236,8 +236,9 @@ private:
             auto [lo, hi] = std::minmax_element(list.begin(), list.end(), [&](const auto& a, const auto& b) {
                 return std::make_pair(running(a), std::string_view(a)) < std::make_pair(running(b), std::string_view(b));
             });
+            const int kind_number = key.first;  // clang 14 cannot capture a structured binding
             const auto kind = std::find_if(std::begin(kIssuedKinds), std::end(kIssuedKinds),
-                                           [&](const IssuedKind& k) { return k.kind == key.first; });
+                                           [&](const IssuedKind& k) { return k.kind == kind_number; });
             report_.documents.push_back({key.first, std::string(kind->name), *lo, *hi,
                                          static_cast<int>(list.size()), cancelled});
         }

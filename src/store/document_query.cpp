@@ -60,7 +60,8 @@ DocumentPage run_document_query(const DocumentIndex& index, const DocumentQuery&
     DocumentPage page;
     const DocumentIndex::Group* group = index.group(index.active_company(), query.type);
     if (group == nullptr) return page;
-    const auto [lo, hi] = date_range(index, *group, query);
+    const auto range = date_range(index, *group, query);
+    const std::size_t lo = range.first, hi = range.second;  // plain names: the lambda below captures them
     const auto& entries = index.entries();
     // The i-th document of the range in the order asked for.
     auto at = [&](std::size_t i) {
