@@ -255,8 +255,13 @@ test('answers to superseded calculations are dropped', async () => {
 test('a slow number preview wipes nothing the user typed and never lands in a newer document', async () => {
   const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
+  // Number previews are held until the test lets them through, so "slow"
+  // does not depend on how busy the machine is.
+  let gate = Promise.resolve();
+  let release = () => {};
+  const hold = () => { gate = new Promise((resolve) => { release = resolve; }); };
   await page.route('**/api/next-invoice-number?type=*', async (route) => {
-    await new Promise((r) => setTimeout(r, 800));
+    await gate;
     await route.continue();
   });
   const previewAnswered = (type) => page.waitForEvent('requestfinished', {
@@ -264,26 +269,33 @@ test('a slow number preview wipes nothing the user typed and never lands in a ne
   });
 
   // Typing straight after F8 is kept, and the number arrives beside it.
+  hold();
   let answered = previewAnswered('sale_invoice');
   await page.keyboard.press('F8');
   await page.fill('#party_name', 'Quick Typist');
   assert.equal(await page.inputValue('#doc_invoice_number'), '', 'typed before the number arrived');
+  release();
   await answered;
   await page.waitForFunction(() => document.getElementById('doc_invoice_number').value !== '');
   assert.equal(await page.inputValue('#party_name'), 'Quick Typist');
 
   // A number typed before the preview arrives stays.
+  hold();
   answered = previewAnswered('quotation');
   await page.evaluate(() => { startNewDocument('quotation'); });
   await page.fill('#doc_invoice_number', 'QT-MANUAL-1');
+  release();
   await answered;
   await page.waitForTimeout(300);
   assert.equal(await page.inputValue('#doc_invoice_number'), 'QT-MANUAL-1');
 
   // F8 then F9: the sale number, answered last, stays out of the purchase bill.
+  hold();
   answered = previewAnswered('sale_invoice');
   await page.keyboard.press('F8');
   await page.keyboard.press('F9');
+  await waitForText(page, '#doc-form-heading', 'New Purchase Invoice');
+  release();
   await answered;
   await page.waitForTimeout(300);
   assert.equal(await page.inputValue('#doc_type'), 'purchase_invoice');
@@ -320,12 +332,17 @@ test('a second Alt+S while the first save is on its way stores the document once
   await newDocument(page);
   await page.fill('#party_name', 'Impatient Customer');
   await page.fill(`${row(1)} .line-desc`, 'Widget');
+  // The first save is held on its way until both key presses are in.
+  let release;
+  const gate = new Promise((resolve) => { release = resolve; });
   await page.route('**/api/documents', async (route) => {
-    await new Promise((r) => setTimeout(r, 600));
+    await gate;
     await route.continue();
   });
   await page.keyboard.press('Alt+S');
   await page.keyboard.press('Alt+S');
+  await page.waitForTimeout(100);
+  release();
   assert.match(await waitForDialog(app), /^Document .+ saved successfully!$/);
   await page.waitForTimeout(300);
   assert.equal(postedDocuments(app).length, 1);
