@@ -29,7 +29,7 @@ namespace {
 // prefixes in table order. Rows are grouped by method and kept in this order:
 //   GET exact:  "/", "/index.html", "/app.js", "/style.css", "/assets/icon.ico",
 //               "/assets/logo.png", the icon set's style sheet and three web fonts
-//               under "/assets/fontawesome/", the page's two fonts under
+//               under "/assets/fontawesome/", the page's four fonts under
 //               "/assets/noto-sans/", "/api/backup", "/api/profile", "/api/account",
 //               "/api/overview", "/api/products", "/api/companies", "/api/customers",
 //               "/api/suppliers", "/api/documents", "/api/sync/status",
@@ -63,9 +63,11 @@ const Route kRoutes[] = {
     {"GET", "/assets/fontawesome/webfonts/fa-solid-900.woff2", Match::exact, &handle_asset},
     {"GET", "/assets/fontawesome/webfonts/fa-regular-400.woff2", Match::exact, &handle_asset},
     {"GET", "/assets/fontawesome/webfonts/fa-brands-400.woff2", Match::exact, &handle_asset},
-    // The page's own type (Latin, and Latin Extended with the rupee sign).
+    // The page's own type (Latin, and Latin Extended with the rupee sign), sans and mono.
     {"GET", "/assets/noto-sans/noto-sans-latin-wght-normal.woff2", Match::exact, &handle_asset},
     {"GET", "/assets/noto-sans/noto-sans-latin-ext-wght-normal.woff2", Match::exact, &handle_asset},
+    {"GET", "/assets/noto-sans/noto-sans-mono-latin-wght-normal.woff2", Match::exact, &handle_asset},
+    {"GET", "/assets/noto-sans/noto-sans-mono-latin-ext-wght-normal.woff2", Match::exact, &handle_asset},
 
     // GET: API reads
     {"GET", "/api/backup", Match::exact, &handle_backup},

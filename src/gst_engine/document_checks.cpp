@@ -5,6 +5,8 @@
 namespace cq {
 namespace {
 
+bool valid_tax_rate(double rate) { return rate >= 0 && rate <= 100; }
+
 std::optional<std::string> item_problem(const DocumentItem& line) {
     const std::pair<std::string_view, double> non_negative[] = {
         {"qty", line.qty}, {"price", line.price}, {"discount", line.discount}};
@@ -12,7 +14,7 @@ std::optional<std::string> item_problem(const DocumentItem& line) {
         if (value < 0) return std::string(field) + " must not be negative";
     if (line.discount_type == "percentage" && line.discount > 100)
         return std::string("discount must not be more than 100%");
-    if (!(line.tax_rate >= 0 && line.tax_rate <= 100)) return std::string("tax_rate must be between 0 and 100");
+    if (!valid_tax_rate(line.tax_rate)) return std::string("tax_rate must be between 0 and 100");
     return std::nullopt;
 }
 
@@ -27,6 +29,7 @@ std::optional<std::string> line_problem(const Document& doc) {
 std::optional<std::string> product_problem(const Product& product) {
     if (product.price < 0) return std::string("price must not be negative");
     if (product.purchase_price < 0) return std::string("purchase_price must not be negative");
+    if (!valid_tax_rate(product.tax_rate)) return std::string("tax_rate must be between 0 and 100");
     return std::nullopt;
 }
 

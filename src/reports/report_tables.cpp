@@ -16,8 +16,9 @@ std::string type_name(const std::string& doc_type) {
     return t ? std::string(t->name) : doc_type;
 }
 
-// The tax heads of a row: IGST, CGST, SGST, Cess (and the total when asked).
-const std::vector<Column> kTaxColumns = {{"IGST", K::money}, {"CGST", K::money}, {"SGST", K::money},
+// The tax heads of a row: IGST, CGST, SGST (UTGST in a union territory without
+// a legislature, one column as on the return), Cess (and the total when asked).
+const std::vector<Column> kTaxColumns = {{"IGST", K::money}, {"CGST", K::money}, {"SGST/UTGST", K::money},
                                          {"Cess", K::money}};
 
 std::vector<Column> with_tax(std::vector<Column> head, bool total_tax = false) {
@@ -186,7 +187,7 @@ Table daybook_table(const DayBook& book) {
 Table register_table(const std::vector<const Document*>& documents) {
     Table t{"documents", "Documents", "Document Register",
             {{"Number"}, {"Type"}, {"Date"}, {"Party"}, {"GSTIN"}, {"Place Of Supply"},
-             {"Taxable Value", K::money}, {"CGST", K::money}, {"SGST", K::money}, {"IGST", K::money},
+             {"Taxable Value", K::money}, {"CGST", K::money}, {"SGST/UTGST", K::money}, {"IGST", K::money},
              {"Total Tax", K::money}, {"Grand Total", K::money}, {"Status"}},
             {}, {}, {}};
     for (const Document* d : documents) {

@@ -226,6 +226,8 @@ TEST_F(Life, ImpossibleInputIsRefusedAndChangesNothing) {
         {"/api/products", product_with([](Product& p) { p.price = -1; }), 400, "price must not be negative"},
         {"/api/products", product_with([](Product& p) { p.purchase_price = -1; }), 400,
          "purchase_price must not be negative"},
+        {"/api/products", product_with([](Product& p) { p.tax_rate = 128; }), 400,
+         "tax_rate must be between 0 and 100"},
         {"/api/products", with_id("prod-3", product("", "", 0)), 400,
          "id prod-3 is reserved for sample data: save the record without an id"},
         {"/api/customers", with_id("cust-2", record_defaults<Customer>()), 400,

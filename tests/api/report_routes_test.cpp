@@ -121,7 +121,7 @@ TEST_F(ReportRoutes, CsvExportsFollowTheFilters) {
     EXPECT_EQ(r.header("Content-Type"), "text/csv; charset=utf-8");
     EXPECT_EQ(r.header("Content-Disposition"), "attachment; filename=\"documents.csv\"");
     EXPECT_EQ(r.body,
-              "\xEF\xBB\xBFNumber,Type,Date,Party,GSTIN,Place Of Supply,Taxable Value,CGST,SGST,IGST,Total Tax,"
+              "\xEF\xBB\xBFNumber,Type,Date,Party,GSTIN,Place Of Supply,Taxable Value,CGST,SGST/UTGST,IGST,Total Tax,"
               "Grand Total,Status\r\n"
               "CN-001,Credit Note,2025-07-10,Party of CN-001,29AAGCB7383J1Z4,Karnataka ( 29 ),500.00,0.00,0.00,"
               "90.00,90.00,590.00,Issued\r\n"

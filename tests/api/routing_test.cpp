@@ -201,6 +201,9 @@ TEST(Responses, BuiltInFilesCarryTheirKindsHeadersAndBytes) {
         {"/assets/noto-sans/noto-sans-latin-ext-wght-normal.woff2",
          "node_modules/@fontsource-variable/noto-sans/files/noto-sans-latin-ext-wght-normal.woff2", "font/woff2",
          "public, max-age=86400"},
+        {"/assets/noto-sans/noto-sans-mono-latin-ext-wght-normal.woff2",
+         "node_modules/@fontsource-variable/noto-sans-mono/files/noto-sans-mono-latin-ext-wght-normal.woff2",
+         "font/woff2", "public, max-age=86400"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);

@@ -1,6 +1,7 @@
 // The page's own type: every weight the style sheet uses is drawn from the
-// bundled Noto Sans, the rupee sign included, on screen and on the printed
-// sheet, whatever fonts the machine has.
+// bundled Noto Sans, and amounts from the bundled Noto Sans Mono, the rupee
+// sign included, on screen and on the printed sheet, whatever fonts the
+// machine has.
 'use strict';
 
 const { test } = require('node:test');
@@ -33,6 +34,11 @@ test('text of every weight, rupee sign included, is set in the bundled Noto Sans
       line.textContent = 'Total Payments Made: ₹1,23,456.50';
       document.querySelector('.content-area').append(line);
     }
+    const amount = document.createElement('span');
+    amount.id = 'amount-sample';
+    amount.className = 'amount';
+    amount.textContent = '₹1,23,456.50';
+    document.querySelector('.content-area').append(amount);
   }, weights);
   await page.evaluate(() => document.fonts.ready.then(() => undefined));
 
@@ -40,10 +46,13 @@ test('text of every weight, rupee sign included, is set in the bundled Noto Sans
     assert.deepEqual(await fontsDrawing(page, `#type-sample-${weight}`), [{ family: 'Noto Sans', custom: true }],
       `weight ${weight}`);
   }
+  assert.deepEqual(await fontsDrawing(page, '#amount-sample'), [{ family: 'Noto Sans Mono', custom: true }]);
   const paths = app.requests.map((r) => new URL(r.url).pathname);
-  for (const subset of ['latin', 'latin-ext']) {
-    const file = `/assets/noto-sans/noto-sans-${subset}-wght-normal.woff2`;
-    assert.ok(paths.includes(file), `${file} was loaded`);
+  for (const face of ['noto-sans', 'noto-sans-mono']) {
+    for (const subset of ['latin', 'latin-ext']) {
+      const file = `/assets/noto-sans/${face}-${subset}-wght-normal.woff2`;
+      assert.ok(paths.includes(file), `${file} was loaded`);
+    }
   }
   assert.deepEqual(app.failedRequests, []);
 

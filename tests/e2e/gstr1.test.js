@@ -7,7 +7,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { useServerAndBrowser, api, openApp, waitForText, pdfText } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, printPdf, pdfText } = require('./harness');
 const { tableCells, waitForRows, inr, screenshot } = require('./screens');
 const { readWorkbook } = require('./xlsx');
 
@@ -210,7 +210,7 @@ test('cards agree with the tables, and a warning opens its document in the edito
   await page.evaluate(() => { window.print = () => { window.printedReport = document.body.dataset.printReport; }; });
   await page.click('button:has-text("Print GSTR-1")');
   assert.equal(await page.evaluate(() => window.printedReport), 'gstr1-view');
-  const text = pdfText(await page.pdf({ format: 'A4' })).toLowerCase();
+  const text = pdfText(await printPdf(page, { format: 'A4' })).toLowerCase();
   for (const expected of ['Table 4: B2B Invoices', 'Table 12: HSN Summary (B2B)', 'Table 13: Documents Issued',
     inr(TOTAL.taxable)]) {
     assert.ok(text.includes(expected.toLowerCase()), `the print-out holds ${expected}`);

@@ -176,10 +176,7 @@ test('drafts and cancelled documents carry a watermark and no payment QR', async
   for (const [doc, mark, other] of cases) {
     const { pdf, text } = await printed(doc.id);
     includesAll(text, [mark, 'TAX INVOICE'], mark);
-    includesNone(text, [other], mark);
-    if (mark === 'CANCELLED') {
-      includesNone(text, ['Scan to pay'], mark);
-      assert.deepEqual(qrCodesOn(pdf), []);
-    }
+    includesNone(text, [other, 'Scan to pay'], mark);
+    assert.deepEqual(qrCodesOn(pdf), [], mark);
   }
 });

@@ -124,6 +124,7 @@ test('the UPI QR code is printed only where a customer pays from it', async () =
     ['no UPI id', invoice({ id: 'doc-1' }), PROFILE, false],
     ['paid in full', invoice({ id: 'doc-1', payment_received: 1078 }), upi, false],
     ['cancelled', invoice({ id: 'doc-1', status: 'Cancelled' }), upi, false],
+    ['draft', invoice({ id: 'doc-1', status: 'Draft' }), upi, false],
   ];
   for (const [name, doc, profile, shown] of cases) {
     const qr = await app.page.evaluate(([d, p]) => {
@@ -352,6 +353,19 @@ test('Save as PDF, WhatsApp and e-mail go through the desktop window when there 
     { action: 'open-external', url: `https://wa.me/919000000001?text=${encodeURIComponent(summary)}` },
     { action: 'open-external', url: `mailto:walkin@example.in?subject=${encodeURIComponent('Sale Invoice INV/42')}&body=${encodeURIComponent(summary)}` },
   ]);
+});
+
+test("a document of another company is shared with that company's name and UPI id", async () => {
+  const summary = await app.page.evaluate((doc) => {
+    const saved = { currentProfile, companiesList, activeCompanyId };
+    currentProfile = { company_name: 'Shree Ganesh Traders', upi_id: 'ganesh@sbi' };
+    companiesList = [{ id: 'comp-2', company_name: 'Laxmi Stores', upi_id: 'laxmi@upi' }];
+    activeCompanyId = 'comp-1';
+    const text = shareSummary(doc);
+    ({ currentProfile, companiesList, activeCompanyId } = saved);
+    return text;
+  }, invoice({ invoice_number: 'LS-7', company_id: 'comp-2' }));
+  assert.match(summary, /Pay by UPI to laxmi@upi\nLaxmi Stores$/);
 });
 
 test('WhatsApp numbers get the country code once', async () => {

@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-if [ ! -d node_modules/playwright-core ] || [ ! -d node_modules/@fortawesome/fontawesome-free ] ||
-   [ ! -d node_modules/@fontsource-variable/noto-sans ]; then
+# Whatever the lock file names and node_modules lacks (the driver, the icon set, the type).
+if ! npm ls --all >/dev/null 2>&1; then
   npm ci --no-audit --no-fund
 fi
 

@@ -248,7 +248,8 @@ function printTaxSummary(doc) {
 // something is due and the company has a UPI id; the server draws it.
 function printUpiQr(doc, profile) {
   if (!UPI_QR_TYPES.includes(doc.doc_type) || !doc.id || !profile.upi_id) return '';
-  if (doc.status === 'Cancelled' || !(amountDue(doc) >= 0.01)) return '';
+  // Nobody is asked to pay a draft or a cancelled document.
+  if (doc.status === 'Cancelled' || doc.status === 'Draft' || !(amountDue(doc) >= 0.01)) return '';
   return `
         <figure class="inv-upi">
           <img class="inv-upi-qr" src="/api/documents/${encodeURIComponent(doc.id)}/upi-qr.svg" alt="UPI QR code">
@@ -319,13 +320,17 @@ function chosenCopyLabel() {
   return PRINT_COPY_LABELS.includes(value) ? value : PRINT_COPY_LABELS[0];
 }
 
+// The company a document was issued by, whichever is active now.
+function issuingCompany(doc) {
+  const own = doc.company_id && doc.company_id !== activeCompanyId &&
+    companiesList.find((c) => c.id === doc.company_id);
+  return own || currentProfile || {};
+}
+
 function renderPrintInvoice(doc) {
   const target = document.getElementById('printable-invoice');
   if (!target) return;
-  // A stored document prints with its own company, whichever is active now.
-  const own = doc.company_id && doc.company_id !== activeCompanyId &&
-    companiesList.find((c) => c.id === doc.company_id);
-  const profile = own || currentProfile || {};
+  const profile = issuingCompany(doc);
   printedDocument = doc;
   const title = PRINT_TITLES[doc.doc_type] || 'TAX INVOICE';
   const watermark = PRINT_WATERMARKS[doc.status];
@@ -437,7 +442,7 @@ function openExternal(url) {
 
 // One message for every sharing channel: number, date, amount due, UPI id.
 function shareSummary(doc) {
-  const profile = currentProfile || {};
+  const profile = issuingCompany(doc);
   const title = formatDocTypeName(doc.doc_type);
   const parts = [`${title} ${doc.invoice_number} dated ${formatDate(doc.date)}`,
     `Amount due: ${formatMoneyIndian(amountDue(doc))}`];
