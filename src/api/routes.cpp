@@ -27,10 +27,8 @@ namespace {
 
 // One table for every route. Exact paths are tried first, then patterns, then
 // prefixes in table order. Rows are grouped by method and kept in this order:
-//   GET exact:  "/", "/index.html", "/app.js", "/style.css", "/assets/icon.ico",
-//               "/assets/logo.png", the icon set's style sheet and three web fonts
-//               under "/assets/fontawesome/", the page's four fonts under
-//               "/assets/noto-sans/", "/api/backup", "/api/profile", "/api/account",
+//   GET exact:  "/", "/index.html", "/app.js", "/style.css", "/api/backup",
+//               "/api/profile", "/api/account",
 //               "/api/overview", "/api/products", "/api/companies", "/api/customers",
 //               "/api/suppliers", "/api/documents", "/api/sync/status",
 //               "/api/transporters", "/api/updater/status", "/api/next-invoice-number",
@@ -41,7 +39,9 @@ namespace {
 //               "/api/export/documents.csv" (.xlsx), "/api/export/daybook.csv" (.xlsx),
 //               "/api/export/gstr1.xlsx", "/api/platform", "/api/units"
 //   GET pattern: "/api/documents/*/upi-qr.svg"
-//   GET prefix: "/api/documents/", "/api/export/gstr1/" (one table as CSV)
+//   GET prefix: "/api/documents/", "/api/export/gstr1/" (one table as CSV),
+//               "/assets/" (the built-in files of web/resources.list: icons, logo,
+//               the icon set and the page's fonts; any other path is 404)
 //   POST exact: "/api/profile", "/api/restore", "/api/products", "/api/companies",
 //               "/api/customers", "/api/suppliers", "/api/documents", "/api/calculate",
 //               "/api/transporters", "/api/sync/trigger", "/api/account/login",
@@ -56,18 +56,6 @@ const Route kRoutes[] = {
     {"GET", "/index.html", Match::exact, &handle_asset},
     {"GET", "/app.js", Match::exact, &handle_asset},
     {"GET", "/style.css", Match::exact, &handle_asset},
-    {"GET", "/assets/icon.ico", Match::exact, &handle_asset},
-    {"GET", "/assets/logo.png", Match::exact, &handle_asset},
-    // The icon set, served from the program so the page needs no network.
-    {"GET", "/assets/fontawesome/css/all.min.css", Match::exact, &handle_asset},
-    {"GET", "/assets/fontawesome/webfonts/fa-solid-900.woff2", Match::exact, &handle_asset},
-    {"GET", "/assets/fontawesome/webfonts/fa-regular-400.woff2", Match::exact, &handle_asset},
-    {"GET", "/assets/fontawesome/webfonts/fa-brands-400.woff2", Match::exact, &handle_asset},
-    // The page's own type (Latin, and Latin Extended with the rupee sign), sans and mono.
-    {"GET", "/assets/noto-sans/noto-sans-latin-wght-normal.woff2", Match::exact, &handle_asset},
-    {"GET", "/assets/noto-sans/noto-sans-latin-ext-wght-normal.woff2", Match::exact, &handle_asset},
-    {"GET", "/assets/noto-sans/noto-sans-mono-latin-wght-normal.woff2", Match::exact, &handle_asset},
-    {"GET", "/assets/noto-sans/noto-sans-mono-latin-ext-wght-normal.woff2", Match::exact, &handle_asset},
 
     // GET: API reads
     {"GET", "/api/backup", Match::exact, &handle_backup},
@@ -107,6 +95,9 @@ const Route kRoutes[] = {
     {"GET", "/api/documents/", Match::prefix, &handle_get_document},
     // GET: one GSTR-1 table as CSV ("/api/export/gstr1/" + table id + ".csv")
     {"GET", "/api/export/gstr1/", Match::prefix, &handle_export_gstr1_table},
+    // GET: the other built-in files (icons, the icon set, the page's fonts),
+    // found in the list compiled into the program, so the page needs no network.
+    {"GET", "/assets/", Match::prefix, &handle_asset},
 
     // POST: API changes and actions
     {"POST", "/api/profile", Match::exact, &handle_save_profile},

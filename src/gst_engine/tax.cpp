@@ -104,7 +104,7 @@ std::string state_code_of(std::string_view text) {
     return {};
 }
 
-std::string normalized_gstin(std::string_view typed) {
+std::string trimmed_upper(std::string_view typed) {
     std::string out(trim_unicode(typed));
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -113,14 +113,14 @@ std::string normalized_gstin(std::string_view typed) {
 
 std::string company_state_code(const Profile& company) {
     if (const std::string_view code = trim_unicode(company.state_code); is_state_code(code)) return std::string(code);
-    return state_code_of(normalized_gstin(company.gstin));
+    return state_code_of(trimmed_upper(company.gstin));
 }
 
 std::string place_of_supply_code(const Document& doc) {
     if (std::string code = state_code_of(doc.place_of_supply); !code.empty()) return code;
     if (const std::string_view code = trim_unicode(doc.customer_state_code); is_state_code(code))
         return std::string(code);
-    const std::string gstin = normalized_gstin(doc.customer_gstin);
+    const std::string gstin = trimmed_upper(doc.customer_gstin);
     if (has_gstin_form(gstin)) return gstin.substr(0, 2);
     return {};
 }

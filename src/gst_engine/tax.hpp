@@ -26,9 +26,10 @@ double round_paise(double x);
 // the first ")" (a state-list entry such as "Maharashtra ( 27 )"), else "".
 std::string state_code_of(std::string_view text);
 
-// A GSTIN as the portal writes it: white space around it dropped, letters
-// upper-cased ("29aaaaa0000a1z5 " -> "29AAAAA0000A1Z5").
-std::string normalized_gstin(std::string_view typed);
+// A GSTIN, a document number or an HSN code as the portal compares it:
+// white space around it dropped, letters upper-cased
+// ("29aaaaa0000a1z5 " -> "29AAAAA0000A1Z5").
+std::string trimmed_upper(std::string_view typed);
 
 // The company's state: its `state_code` when that is two digits, else the
 // code of its GSTIN.

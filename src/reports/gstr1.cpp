@@ -12,16 +12,6 @@
 namespace cq {
 namespace {
 
-std::string trimmed_upper(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    s = s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 bool is_outward_type(std::string_view type) {
     return type == "sale_invoice" || type == "credit_note" || type == "debit_note";
 }
@@ -55,7 +45,7 @@ public:
     Gstr1Builder(const AppData& data, std::string_view from, std::string_view to) : data_(data) {
         report_.from = from;
         report_.to = to;
-        report_.gstin = normalized_gstin(data.profile.gstin);
+        report_.gstin = trimmed_upper(data.profile.gstin);
         report_.company_state = company_state_code(data.profile);
     }
 
@@ -76,7 +66,7 @@ private:
     }
 
     Gstr1Doc filed_form(const Document& doc) {
-        const std::string gstin = normalized_gstin(doc.customer_gstin);
+        const std::string gstin = trimmed_upper(doc.customer_gstin);
         const bool registered = has_gstin_form(gstin);
         if (registered && !is_valid_gstin(gstin)) warn(doc, "GSTIN " + gstin + " has a wrong check character");
         if (!registered && !gstin.empty() && gstin != "URP")
@@ -133,7 +123,7 @@ private:
         const Document& inv = *it->second;
         const std::string pos = place_of_supply_code(inv);
         const bool inter = !pos.empty() && !report_.company_state.empty() && pos != report_.company_state;
-        return !has_gstin_form(normalized_gstin(inv.customer_gstin)) && inter && to_paise(inv.grand_total) > kB2clLimit;
+        return !has_gstin_form(trimmed_upper(inv.customer_gstin)) && inter && to_paise(inv.grand_total) > kB2clLimit;
     }
 
     void file(const Document& doc) {
