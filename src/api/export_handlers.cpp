@@ -70,6 +70,13 @@ Response handle_export_gstr1_workbook(AppState& state, const Request& req) {
     return Response::attachment(kXlsxType, "GSTR1_" + from + "_" + to + ".xlsx", to_xlsx(tables));
 }
 
+Response handle_export_gstr3b_workbook(AppState& state, const Request& req) {
+    const std::string fp = optional_param(req, "period");
+    const DateRange range = required_period(req);
+    const Gstr3bReport r = state.store.read([&](const AppData& d) { return build_gstr3b(d, range.from, range.to); });
+    return Response::attachment(kXlsxType, "GSTR3B_" + fp + ".xlsx", to_xlsx(gstr3b_tables(r)));
+}
+
 Response handle_export_gstr1_table(AppState& state, const Request& req) {
     std::string_view name = std::string_view(req.path).substr(kGstr1TablePath.size());
     if (!name.ends_with(".csv")) throw HttpError(404, "Not Found");

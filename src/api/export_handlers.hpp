@@ -17,6 +17,8 @@ template <ExportFormat F>
 Response handle_export_daybook(AppState& state, const Request& req);
 // GET /api/export/gstr1.xlsx?from=&to=: every GSTR-1 table, one sheet each.
 Response handle_export_gstr1_workbook(AppState& state, const Request& req);
+// GET /api/export/gstr3b.xlsx?period=MMYYYY[&quarterly=1]: the GSTR-3B tables.
+Response handle_export_gstr3b_workbook(AppState& state, const Request& req);
 // GET /api/export/gstr1/<table id>.csv?from=&to=: one GSTR-1 table.
 Response handle_export_gstr1_table(AppState& state, const Request& req);
 

@@ -5,6 +5,7 @@
 #include "api/report_params.hpp"
 #include "reports/daybook.hpp"
 #include "reports/gstr1_portal.hpp"
+#include "reports/gstr3b.hpp"
 #include "reports/report_tables.hpp"
 
 namespace cq {
@@ -30,6 +31,7 @@ const char* kind_name(ColumnKind kind) {
         case ColumnKind::quantity: return "quantity";
         case ColumnKind::rate: return "rate";
         case ColumnKind::count: return "count";
+        case ColumnKind::date: return "date";
         case ColumnKind::text: break;
     }
     return "text";
@@ -44,7 +46,8 @@ Json table_json(const Table& t) {
             {"row_ids", t.row_ids}, {"footer", cells_json(t.footer)}};
 }
 
-Json card_json(std::initializer_list<const SectionTotal*> parts) {
+// `less_tax`: tax within the parts that is not the company's to pay.
+Json card_json(std::initializer_list<const SectionTotal*> parts, const TaxSplit& less_tax = {}) {
     SectionTotal sum;
     for (const SectionTotal* p : parts) {
         sum.count += p->count;
@@ -52,7 +55,7 @@ Json card_json(std::initializer_list<const SectionTotal*> parts) {
         sum.amounts.add(p->amounts);
     }
     return {{"count", sum.count}, {"value", to_rupees(sum.value)}, {"taxable", to_rupees(sum.amounts.taxable)},
-            {"tax", to_rupees(sum.amounts.tax())}};
+            {"tax", to_rupees(sum.amounts.tax() - less_tax.tax())}};
 }
 
 Json money_card(const DayBookCard& c) { return {{"total", to_rupees(c.total)}, {"count", c.count}}; }
@@ -71,22 +74,56 @@ Response handle_gstr1_report(AppState& state, const Request& req) {
               {{"b2b", card_json({&r.b2b_total})},
                {"b2c", card_json({&r.b2cl_total, &r.b2cs_total})},
                {"cdn", card_json({&r.cdnr_total, &r.cdnur_total})},
-               {"total", card_json({&r.total})}}},
+               {"exp", card_json({&r.exp_total})},
+               // The total liability leaves out tax the recipients pay under reverse charge.
+               {"total", card_json({&r.total}, r.reverse_charge)}}},
              {"tables", std::move(tables)}};
     return Response::json(out.dump());
 }
 
 Response handle_gstr1_portal(AppState& state, const Request& req) {
     const std::string fp = optional_param(req, "period");
-    const bool quarterly = optional_param(req, "quarterly") == "1";
-    const std::optional<DateRange> range = return_period_range(fp, quarterly);
-    if (!range)
-        throw HttpError(400, quarterly ? "period must be MMYYYY with the last month of a quarter"
-                                       : "period must be MMYYYY");
-    const Gstr1Report r = state.store.read([&](const AppData& d) { return build_gstr1(d, range->from, range->to); });
+    const DateRange range = required_period(req);
+    const Gstr1Report r = state.store.read([&](const AppData& d) { return build_gstr1(d, range.from, range.to); });
     if (r.gstin.empty()) throw HttpError(400, "the active company has no GSTIN");
+    if (!r.missing_hsn.empty()) {
+        // The portal refuses an empty HSN code: name the documents to mend.
+        std::string numbers;
+        Json documents = Json::array();
+        for (const DocumentToFix& d : r.missing_hsn) {
+            numbers += (numbers.empty() ? "" : ", ") + d.number;
+            documents.push_back({{"id", d.doc_id}, {"number", d.number}});
+        }
+        const Json body{{"error", "Lines without an HSN/SAC code in " + numbers + ": add the codes, then download again"},
+                        {"documents", std::move(documents)}};
+        return Response::json(409, body.dump());
+    }
     return Response::attachment("application/json; charset=utf-8", gstr1_portal_file_name(r, fp),
                                 gstr1_portal_json(r, fp));
+}
+
+Response handle_gstr3b_report(AppState& state, const Request& req) {
+    const std::string fp = optional_param(req, "period");
+    const DateRange range = required_period(req);
+    const Gstr3bReport r = state.store.read([&](const AppData& d) { return build_gstr3b(d, range.from, range.to); });
+    Json tables = Json::array();
+    for (const Table& t : gstr3b_tables(r)) tables.push_back(table_json(t));
+    Json out{{"period", fp},
+             {"from", r.from},
+             {"to", r.to},
+             {"gstin", r.gstin},
+             {"return", Json::parse(gstr3b_portal_json(r, fp))},
+             {"tables", std::move(tables)}};
+    return Response::json(out.dump());
+}
+
+Response handle_gstr3b_portal(AppState& state, const Request& req) {
+    const std::string fp = optional_param(req, "period");
+    const DateRange range = required_period(req);
+    const Gstr3bReport r = state.store.read([&](const AppData& d) { return build_gstr3b(d, range.from, range.to); });
+    if (r.gstin.empty()) throw HttpError(400, "the active company has no GSTIN");
+    return Response::attachment("application/json; charset=utf-8", "GSTR3B_" + r.gstin + "_" + fp + ".json",
+                                gstr3b_portal_json(r, fp));
 }
 
 Response handle_daybook(AppState& state, const Request& req) {

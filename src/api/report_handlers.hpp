@@ -1,5 +1,5 @@
-// The report endpoints: the GSTR-1 return (screen form and the portal's
-// file) and the day book, computed from the store under its read lock.
+// The report endpoints: the GSTR-1 and GSTR-3B returns (screen form and the
+// portal's file) and the day book, computed from the store under its read lock.
 #pragma once
 
 #include "api/app_state.hpp"
@@ -11,8 +11,16 @@ namespace cq {
 // reports/report_tables.hpp); the warnings are the table with id "warnings".
 Response handle_gstr1_report(AppState& state, const Request& req);
 // GET /api/reports/gstr1/portal?period=MMYYYY[&quarterly=1]: the portal's
-// JSON file as an attachment named GSTR1_<gstin>_<MMYYYY>.json.
+// JSON file as an attachment named GSTR1_<gstin>_<MMYYYY>.json; 409 with
+// {"error", "documents": [{"id", "number"}]} while documents have lines
+// without an HSN/SAC code.
 Response handle_gstr1_portal(AppState& state, const Request& req);
+// GET /api/reports/gstr3b?period=MMYYYY[&quarterly=1]: the return in the
+// portal's shape under "return", and the tables of the screen.
+Response handle_gstr3b_report(AppState& state, const Request& req);
+// GET /api/reports/gstr3b/portal?period=MMYYYY[&quarterly=1]: the portal's
+// JSON as an attachment named GSTR3B_<gstin>_<MMYYYY>.json.
+Response handle_gstr3b_portal(AppState& state, const Request& req);
 // GET /api/reports/daybook?date=YYYY-MM-DD[&type=<doc_type>]
 Response handle_daybook(AppState& state, const Request& req);
 

@@ -15,4 +15,13 @@ std::string optional_param(const Request& req, const char* key) {
     return query_param(req.query, key).value_or("");
 }
 
+DateRange required_period(const Request& req) {
+    const bool quarterly = optional_param(req, "quarterly") == "1";
+    const std::optional<DateRange> range = return_period_range(optional_param(req, "period"), quarterly);
+    if (!range)
+        throw HttpError(400, quarterly ? "period must be MMYYYY with the last month of a quarter"
+                                       : "period must be MMYYYY");
+    return *range;
+}
+
 }  // namespace cq

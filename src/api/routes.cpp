@@ -35,9 +35,10 @@ namespace {
 //               "/api/financial-year",
 //               "/api/inventory/adjustments", "/api/store/status", "/api/backups",
 //               the reports "/api/reports/gstr1",
-//               "/api/reports/gstr1/portal", "/api/reports/daybook" and the exports
+//               "/api/reports/gstr1/portal", "/api/reports/gstr3b",
+//               "/api/reports/gstr3b/portal", "/api/reports/daybook" and the exports
 //               "/api/export/documents.csv" (.xlsx), "/api/export/daybook.csv" (.xlsx),
-//               "/api/export/gstr1.xlsx", "/api/platform", "/api/units"
+//               "/api/export/gstr1.xlsx", "/api/export/gstr3b.xlsx", "/api/platform", "/api/units"
 //   GET pattern: "/api/documents/*/upi-qr.svg"
 //   GET prefix: "/api/documents/", "/api/export/gstr1/" (one table as CSV),
 //               "/assets/" (the built-in files of web/resources.list: icons, logo,
@@ -79,12 +80,15 @@ const Route kRoutes[] = {
     // GET: reports and exports
     {"GET", "/api/reports/gstr1", Match::exact, &handle_gstr1_report},
     {"GET", "/api/reports/gstr1/portal", Match::exact, &handle_gstr1_portal},
+    {"GET", "/api/reports/gstr3b", Match::exact, &handle_gstr3b_report},
+    {"GET", "/api/reports/gstr3b/portal", Match::exact, &handle_gstr3b_portal},
     {"GET", "/api/reports/daybook", Match::exact, &handle_daybook},
     {"GET", "/api/export/documents.csv", Match::exact, &handle_export_documents<ExportFormat::csv>},
     {"GET", "/api/export/documents.xlsx", Match::exact, &handle_export_documents<ExportFormat::xlsx>},
     {"GET", "/api/export/daybook.csv", Match::exact, &handle_export_daybook<ExportFormat::csv>},
     {"GET", "/api/export/daybook.xlsx", Match::exact, &handle_export_daybook<ExportFormat::xlsx>},
     {"GET", "/api/export/gstr1.xlsx", Match::exact, &handle_export_gstr1_workbook},
+    {"GET", "/api/export/gstr3b.xlsx", Match::exact, &handle_export_gstr3b_workbook},
 
     // GET: what the page names and offers (the platform, the GST unit list)
     {"GET", "/api/platform", Match::exact, &handle_platform},

@@ -44,20 +44,21 @@ struct Sums {
     Decimal taxable, cgst, sgst, igst;
 };
 
-void compute_line(DocumentItem& line, bool inter_state, Sums& sums) {
+void compute_line(DocumentItem& line, bool inter_state, bool without_tax, Sums& sums) {
+    if (supply_kind_of(line) != "taxable") line.tax_rate = 0;
     Decimal gross = Decimal::from_double(line.qty) * Decimal::from_double(line.price);
     if (!gross.is_positive()) gross = Decimal{};
     const Decimal typed_discount = Decimal::from_double(line.discount);
     const Decimal discount =
         line.discount_type == "percentage" ? (typed_discount * gross).hundredth() : typed_discount;
-    Decimal taxable = gross - discount;
+    Decimal taxable = (gross - discount).rounded(2);
     if (!taxable.is_positive()) taxable = Decimal{};
 
-    const Decimal rate = Decimal::from_double(line.tax_rate);
+    const Decimal rate = without_tax ? Decimal{} : Decimal::from_double(line.tax_rate);
     Decimal total;
     if (inter_state) {
         const Decimal tax = (rate * taxable).hundredth().rounded(2);
-        line.igst_rate = line.tax_rate;
+        line.igst_rate = without_tax ? 0 : line.tax_rate;
         line.igst_amount = tax.to_double();
         line.cgst_rate = line.cgst_amount = line.sgst_rate = line.sgst_amount = 0;
         total = taxable + tax;
@@ -131,6 +132,16 @@ bool is_inter_state(const Document& doc, const Profile& company) {
     return !company_code.empty() && !place_code.empty() && company_code != place_code;
 }
 
+std::string_view supply_kind_of(const DocumentItem& line) {
+    for (std::string_view kind : {"taxable", "nil", "exempt", "non_gst"})
+        if (line.supply_kind == kind) return kind;
+    return line.tax_rate == 0 ? "nil" : "taxable";
+}
+
+bool is_export(const Document& doc) { return place_of_supply_code(doc) == kExportStateCode; }
+
+bool is_export_without_tax(const Document& doc) { return doc.export_type == "WOPAY" && is_export(doc); }
+
 bool is_payment_type(std::string_view doc_type) {
     return doc_type == "inward_payment" || doc_type == "outward_payment";
 }
@@ -141,10 +152,11 @@ void calculate(Document& doc, const Profile& company) {
         return;
     }
     const bool inter_state = is_inter_state(doc, company);
+    const bool without_tax = is_export_without_tax(doc);
     Sums sums;
-    for (DocumentItem& line : doc.items) compute_line(line, inter_state, sums);
+    for (DocumentItem& line : doc.items) compute_line(line, inter_state, without_tax, sums);
 
-    // Line taxes are whole paise already; only the taxable sum has more digits.
+    // Line values and taxes are whole paise: their sums are too.
     const Decimal total_taxable = sums.taxable.rounded(2);
     const Decimal total_tax = (sums.sgst + sums.cgst + sums.igst).rounded(2);
     doc.total_taxable = total_taxable.to_double();

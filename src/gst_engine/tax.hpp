@@ -4,9 +4,11 @@
 //
 // The arithmetic is exact decimal arithmetic on the amounts as typed (see
 // decimal.hpp): 18 % of 100.75 is 18.135 and rounds to 18.14, 2.5 % of 94.99
-// is 2.37475 and rounds to 2.37. Rounded are each line's tax per head, the
-// document's totals and the grand total; a line's gross, discount, taxable
-// value and total keep every digit (stored as the nearest double).
+// is 2.37475 and rounds to 2.37. A line's taxable value is rounded to paise
+// first (1 x 15.495 is 15.50, as printed) and its tax taken on that, so the
+// tax on the paper is the tax on the printed value; then each line's tax per
+// head, the document's totals and the grand total are rounded. The gross and
+// discount keep every digit.
 #pragma once
 
 #include <string>
@@ -45,11 +47,24 @@ std::string place_of_supply_code(const Document& doc);
 // True when the company's state and the place of supply are both known and differ.
 bool is_inter_state(const Document& doc, const Profile& company);
 
+// What a line supplies: its own `supply_kind` when that is "taxable", "nil",
+// "exempt" or "non_gst"; otherwise "nil" at rate 0 and "taxable" at any other
+// rate. Only taxable lines bear tax.
+std::string_view supply_kind_of(const DocumentItem& line);
+
+// The place-of-supply code of a supply out of India ("Other Countries ( 96 )").
+inline constexpr std::string_view kExportStateCode = "96";
+bool is_export(const Document& doc);
+// An export under bond or letter of undertaking ("WOPAY"): its lines keep
+// their rate but bear no tax.
+bool is_export_without_tax(const Document& doc);
+
 // Payments carry their amount in payment_received and have no lines.
 bool is_payment_type(std::string_view doc_type);
 
 // Overwrites every computed value of the document: each line's taxable value,
-// rates, amounts and total, and the document's totals, round-off, grand total
+// rates, amounts and total (a nil-rated, exempt or non-GST line gets rate 0
+// and no tax), and the document's totals, round-off, grand total
 // and amount in words. Under reverse charge the recipient pays the tax: it is
 // computed and shown as always, but the grand total is the taxable total
 // rounded to whole rupees. Payment documents get no lines and their amount

@@ -1,10 +1,12 @@
-// Money in whole paise for reports: every stored amount is already rounded to
-// paise, so summing integers keeps each table equal to the sum of its rows and
-// the totals equal to the sum of the tables, to the paisa.
+// Money in whole paise for reports: every stored amount is rounded to paise,
+// so summing integers keeps each table equal to the sum of its rows and the
+// totals equal to the sum of the tables, to the paisa: exact decimal sums.
 #pragma once
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 
 #include "store/records.hpp"
 
@@ -12,9 +14,24 @@ namespace cq {
 
 using Paise = std::int64_t;
 
-// Nearest paisa, halves away from zero; non-finite amounts count as 0.
+// Nearest paisa of the decimal the amount was written as (its shortest
+// text: 15.495 is 15.495, not the binary value just below it), halves away
+// from zero; non-finite amounts and amounts beyond 10^15 rupees count as 0.
 inline Paise to_paise(double rupees) {
-    return std::isfinite(rupees) ? static_cast<Paise>(std::llround(rupees * 100)) : 0;
+    if (!std::isfinite(rupees) || std::fabs(rupees) >= 1e15) return 0;
+    char text[64];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, rupees, std::chars_format::fixed);
+    if (ec != std::errc()) return static_cast<Paise>(std::llround(rupees * 100));
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    Paise whole = 0;
+    for (; p != end && *p != '.'; ++p) whole = whole * 10 + (*p - '0');
+    int fraction[3] = {0, 0, 0};
+    if (p != end) ++p;  // the point
+    for (int i = 0; i < 3 && p != end; ++i, ++p) fraction[i] = *p - '0';
+    Paise paise = whole * 100 + fraction[0] * 10 + fraction[1] + (fraction[2] >= 5 ? 1 : 0);
+    return negative ? -paise : paise;
 }
 inline double to_rupees(Paise p) { return static_cast<double>(p) / 100; }
 

@@ -5,6 +5,9 @@
 #include <tuple>
 #include <unordered_map>
 
+#include <sstream>
+
+#include "gst_engine/decimal.hpp"
 #include "gst_engine/gstin.hpp"
 #include "gst_engine/tax.hpp"
 #include "gst_engine/uqc.hpp"
@@ -47,6 +50,8 @@ public:
         report_.to = to;
         report_.gstin = trimmed_upper(data.profile.gstin);
         report_.company_state = company_state_code(data.profile);
+        report_.hsn_split = hsn_split_for(to);
+        for (const char* type : {"INTRB2B", "INTRAB2B", "INTRB2C", "INTRAB2C"}) report_.nil.push_back({type});
     }
 
     Gstr1Report build() {
@@ -83,8 +88,16 @@ private:
         Gstr1Doc f{doc.id, doc.doc_type, doc.invoice_number, doc.date, doc.customer_name,
                    registered ? gstin : std::string(), pos, inter_state, doc.reverse_charge,
                    to_paise(doc.grand_total), note ? (doc.doc_type == "credit_note" ? 'C' : 'D') : '\0',
-                   note ? doc.ref_doc_no : std::string(), note ? doc.ref_doc_date : std::string(), {}};
-        for (const DocumentItem& item : doc.items) merge_line(f.lines, item.tax_rate, split_of(item));
+                   note ? doc.ref_doc_no : std::string(), note ? doc.ref_doc_date : std::string(),
+                   pos == kExportStateCode, {}, {}, {}, {}, {}};
+        if (f.export_supply) {
+            f.export_type = doc.export_type == "WOPAY" ? "WOPAY" : "WPAY";
+            f.shipping_bill_no = trimmed_upper(doc.shipping_bill_no);
+            f.shipping_bill_date = doc.shipping_bill_date;
+            f.port_code = trimmed_upper(doc.port_code);
+        }
+        for (const DocumentItem& item : doc.items)
+            if (f.export_supply || supply_kind_of(item) == "taxable") merge_line(f.lines, item.tax_rate, split_of(item));
         std::sort(f.lines.begin(), f.lines.end(),
                   [](const Gstr1Line& a, const Gstr1Line& b) { return a.rate < b.rate; });
 
@@ -104,9 +117,35 @@ private:
             warn(doc, "CGST/SGST charged on an inter-state supply (place of supply " + f.pos + ")");
         if (!f.inter_state && sum.igst != 0)
             warn(doc, "IGST charged on a supply within the state (place of supply " + f.pos + ")");
-        for (std::size_t i = 0; i < doc.items.size(); ++i)
-            if (trimmed_upper(doc.items[i].hsn_sac).empty())
-                warn(doc, "line " + std::to_string(i + 1) + " has no HSN/SAC code");
+        bool without_hsn = false;
+        for (std::size_t i = 0; i < doc.items.size(); ++i) {
+            const std::string code = trimmed_upper(doc.items[i].hsn_sac);
+            const std::string line = "line " + std::to_string(i + 1);
+            if (code.empty()) {
+                warn(doc, line + " has no HSN/SAC code");
+                without_hsn = true;
+            } else if (!is_hsn_code(code)) {
+                warn(doc, line + ": HSN/SAC code \"" + code + "\" is not of 4, 6 or 8 digits; left out of the HSN summary");
+            }
+        }
+        if (without_hsn) report_.missing_hsn.push_back({doc.id, doc.invoice_number});
+    }
+
+    // Supplies the portal cannot take at all: left out of the return.
+    bool refused(const Document& doc) {
+        if (!report_.gstin.empty() && trimmed_upper(doc.customer_gstin) == report_.gstin) {
+            warn(doc, "issued to the company's own GSTIN; not filed");
+            return true;
+        }
+        for (const DocumentItem& item : doc.items) {
+            if (!is_gst_rate(item.tax_rate)) {
+                std::ostringstream rate;
+                rate << item.tax_rate;
+                warn(doc, "rate " + rate.str() + " % is not a GST rate; not filed");
+                return true;
+            }
+        }
+        return false;
     }
 
     // A note to an unregistered buyer goes to CDNUR when it amends a large
@@ -119,27 +158,49 @@ private:
                     invoices_.emplace(trimmed_upper(d.invoice_number), &d);
         }
         auto it = invoices_.find(trimmed_upper(note.ref_doc_no));
-        if (it == invoices_.end()) return f.inter_state && f.value > kB2clLimit;
+        if (it == invoices_.end()) return f.inter_state && f.value > b2cl_limit(f.orig_date.empty() ? f.date : f.orig_date);
         const Document& inv = *it->second;
         const std::string pos = place_of_supply_code(inv);
         const bool inter = !pos.empty() && !report_.company_state.empty() && pos != report_.company_state;
-        return !has_gstin_form(trimmed_upper(inv.customer_gstin)) && inter && to_paise(inv.grand_total) > kB2clLimit;
+        return !has_gstin_form(trimmed_upper(inv.customer_gstin)) && inter &&
+               to_paise(inv.grand_total) > b2cl_limit(inv.date);
     }
 
     void file(const Document& doc) {
+        if (refused(doc)) return;
         Gstr1Doc f = filed_form(doc);
         const bool registered = !f.gstin.empty();
-        if (f.note_type == 0) {
-            if (registered) report_.b2b.push_back(f);
-            else if (f.inter_state && f.value > kB2clLimit) report_.b2cl.push_back(f);
-            else net_into_b2cs(f);
-        } else {
-            if (registered) report_.cdnr.push_back(f);
-            else if (amends_b2cl(doc, f)) report_.cdnur.push_back(f);
-            else net_into_b2cs(f);
+        if (!f.lines.empty()) {
+            if (f.reverse_charge) {
+                TaxSplit tax = f.amounts();
+                tax.taxable = 0;
+                report_.reverse_charge.add(tax, f.sign());
+            }
+            if (f.note_type == 0) {
+                if (registered) report_.b2b.push_back(f);
+                else if (f.export_supply) report_.exp.push_back(f);
+                else if (f.inter_state && f.value > b2cl_limit(f.date)) report_.b2cl.push_back(f);
+                else net_into_b2cs(f);
+            } else {
+                if (registered) report_.cdnr.push_back(f);
+                else if (f.export_supply || amends_b2cl(doc, f)) report_.cdnur.push_back(f);
+                else net_into_b2cs(f);
+            }
         }
-        add_hsn(doc, f, registered ? hsn_b2b_ : hsn_b2c_);
-        for (const Gstr1Line& l : f.lines) rates_[l.rate].add(l.amounts, f.sign());
+        if (!f.export_supply) add_nil(doc, f);
+        add_hsn(doc, f, !report_.hsn_split ? hsn_ : registered ? hsn_b2b_ : hsn_b2c_);
+        for (const DocumentItem& item : doc.items) rates_[item.tax_rate].add(split_of(item), f.sign());
+    }
+
+    void add_nil(const Document& doc, const Gstr1Doc& f) {
+        const int row = (f.inter_state ? 0 : 1) + (f.gstin.empty() ? 2 : 0);
+        for (const DocumentItem& item : doc.items) {
+            const std::string_view kind = supply_kind_of(item);
+            const Paise value = f.sign() * to_paise(item.taxable_value);
+            if (kind == "nil") report_.nil[row].nil += value;
+            else if (kind == "exempt") report_.nil[row].exempt += value;
+            else if (kind == "non_gst") report_.nil[row].non_gst += value;
+        }
     }
 
     void net_into_b2cs(const Gstr1Doc& f) {
@@ -161,11 +222,17 @@ private:
                 row.hsn = code;
                 row.uqc = unit;
                 row.rate = item.tax_rate;
-                row.description = item.description;
+                row.description = portal_description(item.description);
             }
             // Credit notes are returns and take their quantity back; debit
-            // notes revise the value of goods already counted.
-            if (!service && f.note_type != 'D') row.qty += f.sign() * item.qty;
+            // notes revise the value of goods already counted. Quantities add
+            // as decimals, so 0.1 + 0.2 is 0.3.
+            if (!service && f.note_type != 'D') {
+                Decimal& qty = hsn_qty_[&row];
+                const Decimal q = Decimal::from_double(item.qty);
+                qty = f.sign() < 0 ? qty - q : qty + q;
+                row.qty = qty.to_double();
+            }
             row.amounts.add(split_of(item), f.sign());
         }
     }
@@ -185,8 +252,9 @@ private:
         for (const Gstr1Doc& d : report_.b2cl) add_to(report_.b2cl_total, d);
         for (const Gstr1Doc& d : report_.cdnr) add_to(report_.cdnr_total, d);
         for (const Gstr1Doc& d : report_.cdnur) add_to(report_.cdnur_total, d);
+        for (const Gstr1Doc& d : report_.exp) add_to(report_.exp_total, d);
         for (const SectionTotal* s : {&report_.b2b_total, &report_.b2cl_total, &report_.b2cs_total,
-                                      &report_.cdnr_total, &report_.cdnur_total}) {
+                                      &report_.cdnr_total, &report_.cdnur_total, &report_.exp_total}) {
             report_.total.count += s->count;
             report_.total.value += s->value;
             report_.total.amounts.add(s->amounts);
@@ -203,15 +271,26 @@ private:
         std::stable_sort(report_.cdnur.begin(), report_.cdnur.end(), [](const Gstr1Doc& a, const Gstr1Doc& b) {
             return std::tie(a.date, a.number) < std::tie(b.date, b.number);
         });
+        std::stable_sort(report_.exp.begin(), report_.exp.end(), [](const Gstr1Doc& a, const Gstr1Doc& b) {
+            return std::tie(a.export_type, a.date, a.number) < std::tie(b.export_type, b.date, b.number);
+        });
 
         for (auto& [key, row] : b2cs_) {
             row.pos = std::get<0>(key);
             row.rate = std::get<1>(key);
             row.inter_state = std::get<2>(key);
+            const TaxSplit& a = row.amounts;
+            if (a.taxable < 0 || a.igst < 0 || a.cgst < 0 || a.sgst < 0) {
+                std::ostringstream rate;
+                rate << row.rate;
+                report_.warnings.push_back({"", "", "B2CS row for place of supply " + row.pos + " at " + rate.str() +
+                                                        " % is negative after credit notes; left out of the portal file"});
+            }
             report_.b2cs.push_back(row);
         }
         for (auto& [key, row] : hsn_b2b_) report_.hsn_b2b.push_back(row);
         for (auto& [key, row] : hsn_b2c_) report_.hsn_b2c.push_back(row);
+        for (auto& [key, row] : hsn_) report_.hsn.push_back(row);
         for (auto& [rate, amounts] : rates_) report_.rates.push_back({rate, amounts});
 
         for (auto& [key, numbers] : issued_) {
@@ -238,7 +317,8 @@ private:
     Gstr1Report report_;
     std::unordered_map<std::string, const Document*> invoices_;
     std::map<std::tuple<std::string, double, bool>, B2csRow> b2cs_;
-    std::map<HsnKey, HsnRow> hsn_b2b_, hsn_b2c_;
+    std::map<HsnKey, HsnRow> hsn_b2b_, hsn_b2c_, hsn_;
+    std::unordered_map<const HsnRow*, Decimal> hsn_qty_;  // map nodes keep their address
     std::map<double, TaxSplit> rates_;
     std::map<std::pair<int, std::string>, std::pair<std::vector<std::string>, int>> issued_;
 };
@@ -264,6 +344,31 @@ std::optional<DateRange> return_period_range(std::string_view fp, bool quarterly
     auto two = [](int m) { return std::string(1, static_cast<char>('0' + m / 10)) + static_cast<char>('0' + m % 10); };
     // Every day of a month sorts before "-32", so no month length is needed.
     return DateRange{year + "-" + two(quarterly ? month - 2 : month) + "-01", year + "-" + two(month) + "-31"};
+}
+
+Paise b2cl_limit(std::string_view invoice_date) {
+    return (invoice_date < "2024-08-01" ? 250000 : 100000) * Paise{100};
+}
+
+bool hsn_split_for(std::string_view period_end) { return period_end >= "2025-05-01"; }
+
+bool is_gst_rate(double rate) {
+    constexpr double kRates[] = {0, 0.1, 0.25, 1, 1.5, 3, 5, 6, 7.5, 12, 18, 28, 40};
+    return std::find(std::begin(kRates), std::end(kRates), rate) != std::end(kRates);
+}
+
+bool is_hsn_code(std::string_view code) {
+    return (code.size() == 4 || code.size() == 6 || code.size() == 8) &&
+           std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string portal_description(std::string_view text) {
+    std::size_t end = 0;
+    for (int chars = 0; end < text.size() && chars < 30; ++chars) {
+        ++end;  // past the lead byte, then past its continuation bytes
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    }
+    return std::string(text.substr(0, end));
 }
 
 bool is_portal_number(std::string_view number) {

@@ -8,15 +8,23 @@
 // Tables:
 //  - B2B (table 4): invoices to a buyer with a GSTIN, one item row per rate.
 //  - B2CL (table 5): inter-state invoices to unregistered buyers above
-//    Rs 1,00,000 (kB2clLimit).
+//    Rs 2,50,000 when dated before 1 August 2024, Rs 1,00,000 from then
+//    (b2cl_limit).
+//  - Exports (table 6A): invoices with the place of supply "96", with or
+//    without payment of IGST; notes on them go to CDNUR.
 //  - B2CS (table 7): every other invoice to an unregistered buyer, one row per
 //    place of supply and rate; notes to unregistered buyers are netted in
 //    here unless they amend a B2CL invoice.
 //  - CDNR / CDNUR (table 9B): notes to registered buyers, and notes amending a
 //    B2CL invoice; credit notes subtract, debit notes add.
-//  - HSN (table 12): per HSN code and rate, for B2B (B2B + CDNR) and B2C (the
-//    rest); credit notes subtract their quantity, debit notes revise value
-//    only; services (SAC codes "99...") have unit "NA" and quantity 0.
+//  - Nil-rated, exempt and non-GST supplies (table 8): the value of such lines
+//    per kind of supply (inter-/intra-state, registered or not); an invoice
+//    with taxable lines as well files those in its own table.
+//  - HSN (table 12): per HSN code and rate; for periods from May 2025 split
+//    into B2B (B2B + CDNR) and B2C (the rest), before that one list; credit
+//    notes subtract their quantity, debit notes revise value only; services
+//    (SAC codes "99...") have unit "NA" and quantity 0; descriptions cut to
+//    30 characters.
 //  - Documents issued (table 13): per kind and number series.
 #pragma once
 
@@ -31,8 +39,19 @@
 
 namespace cq {
 
-// B2CL threshold: an invoice value above this (in paise) is "large".
-inline constexpr Paise kB2clLimit = 100000 * 100;
+// B2CL threshold for an invoice of the given date: a value above it (in
+// paise) is "large". Rs 2,50,000 before 1 August 2024, Rs 1,00,000 from then.
+Paise b2cl_limit(std::string_view invoice_date);
+
+// The HSN summary is split into B2B and B2C for return periods from May 2025.
+bool hsn_split_for(std::string_view period_end);
+
+// The rates the GST rate list knows (percent).
+bool is_gst_rate(double rate);
+// An HSN or SAC code of 4, 6 or 8 digits.
+bool is_hsn_code(std::string_view code);
+// At most 30 characters (UTF-8 characters, not bytes), as the portal takes it.
+std::string portal_description(std::string_view text);
 
 struct Gstr1Line {
     double rate = 0;
@@ -48,7 +67,10 @@ struct Gstr1Doc {
     Paise value = 0;     // invoice value: the grand total
     char note_type = 0;  // 'C' or 'D' for notes, 0 for invoices
     std::string orig_number, orig_date;  // the invoice a note amends
-    std::vector<Gstr1Line> lines;
+    bool export_supply = false;          // place of supply "96"
+    std::string export_type;             // "WPAY" or "WOPAY" for exports
+    std::string shipping_bill_no, shipping_bill_date, port_code;
+    std::vector<Gstr1Line> lines;        // taxable lines only (all lines of an export)
 
     int sign() const { return note_type == 'C' ? -1 : 1; }
     TaxSplit amounts() const;  // the sum of the lines, unsigned
@@ -59,6 +81,12 @@ struct B2csRow {
     std::string pos;
     double rate = 0;
     TaxSplit amounts;  // signed: credit notes netted in
+};
+
+// Table 8: one row per kind of supply, INTRB2B, INTRAB2B, INTRB2C, INTRAB2C.
+struct NilRow {
+    std::string supply_type;
+    Paise nil = 0, exempt = 0, non_gst = 0;  // signed: credit notes subtract
 };
 
 struct HsnRow {
@@ -84,6 +112,11 @@ struct Gstr1Warning {
     std::string doc_id, number, message;
 };
 
+// A document the portal file cannot be written without fixing.
+struct DocumentToFix {
+    std::string doc_id, number;
+};
+
 struct SectionTotal {
     int count = 0;      // documents (or rows, for B2CS)
     Paise value = 0;    // signed invoice values
@@ -97,12 +130,19 @@ struct Gstr1Report {
     std::vector<B2csRow> b2cs;     // by place of supply, rate
     std::vector<Gstr1Doc> cdnr;    // by GSTIN, date, number
     std::vector<Gstr1Doc> cdnur;   // by date, number
-    std::vector<HsnRow> hsn_b2b, hsn_b2c;  // by code, rate
+    std::vector<Gstr1Doc> exp;     // by export type, date, number
+    std::vector<NilRow> nil;       // the four kinds of supply, in the portal's order
+    bool hsn_split = true;         // hsn_b2b/hsn_b2c, else the one list `hsn`
+    std::vector<HsnRow> hsn_b2b, hsn_b2c, hsn;  // by code, rate
     std::vector<DocSeries> documents;      // by kind, first number
     std::vector<RateRow> rates;            // ascending
     std::vector<Gstr1Warning> warnings;    // in document order
+    std::vector<DocumentToFix> missing_hsn;  // documents with a line without HSN/SAC code
 
-    SectionTotal b2b_total, b2cl_total, b2cs_total, cdnr_total, cdnur_total, total;
+    SectionTotal b2b_total, b2cl_total, b2cs_total, cdnr_total, cdnur_total, exp_total, total;
+    // Tax the recipients pay under reverse charge (within `total`, signed):
+    // not part of the company's outward tax liability.
+    TaxSplit reverse_charge;
 };
 
 // The report of the active company for documents dated from `from` to `to`

@@ -51,7 +51,7 @@ Json invoice(const Gstr1Doc& d, bool registered) {
 
 Json note(const Gstr1Doc& d, bool registered) {
     Json nt;
-    if (!registered) nt["typ"] = "B2CL";
+    if (!registered) nt["typ"] = !d.export_supply ? "B2CL" : d.export_type == "WOPAY" ? "EXPWOP" : "EXPWP";
     nt["ntty"] = std::string(1, d.note_type);
     nt["nt_num"] = d.number;
     nt["nt_dt"] = portal_date(d.date);
@@ -79,10 +79,12 @@ Json grouped(const std::vector<Gstr1Doc>& docs, const char* key_name, const char
     return out;
 }
 
+// Rows with a code the portal refuses are left out (the report warns of them).
 Json hsn_rows(const std::vector<HsnRow>& rows) {
     Json out = Json::array();
     int num = 0;
     for (const HsnRow& r : rows) {
+        if (!is_hsn_code(r.hsn)) continue;
         out.push_back({{"num", ++num}, {"hsn_sc", r.hsn}, {"desc", r.description}, {"uqc", r.uqc},
                        {"qty", quantity(r.qty)}, {"rt", r.rate}, {"txval", amount(r.amounts.taxable)},
                        {"iamt", amount(r.amounts.igst)}, {"camt", amount(r.amounts.cgst)},
@@ -95,6 +97,39 @@ void put_if_any(Json& out, const char* key, Json value) {
     if (!value.empty()) out[key] = std::move(value);
 }
 
+// Table 6A: invoices grouped by export type; items carry rate, value and IGST.
+Json exports(const std::vector<Gstr1Doc>& docs) {
+    Json out = Json::array();
+    for (const Gstr1Doc& d : docs) {
+        if (out.empty() || out.back()["exp_typ"] != d.export_type)
+            out.push_back({{"exp_typ", d.export_type}, {"inv", Json::array()}});
+        Json inv{{"inum", d.number}, {"idt", portal_date(d.date)}, {"val", amount(d.value)}};
+        if (!d.port_code.empty()) inv["sbpcode"] = d.port_code;
+        if (!d.shipping_bill_no.empty()) inv["sbnum"] = d.shipping_bill_no;
+        if (!d.shipping_bill_date.empty()) inv["sbdt"] = portal_date(d.shipping_bill_date);
+        Json items = Json::array();
+        for (const Gstr1Line& l : d.lines)
+            items.push_back({{"txval", amount(l.amounts.taxable)}, {"rt", l.rate}, {"iamt", amount(l.amounts.igst)},
+                             {"csamt", amount(l.amounts.cess)}});
+        inv["itms"] = std::move(items);
+        out.back()["inv"].push_back(std::move(inv));
+    }
+    return out;
+}
+
+// Table 8: the kinds of supply with any value.
+Json nil_supplies(const std::vector<NilRow>& rows) {
+    Json inv = Json::array();
+    for (const NilRow& r : rows) {
+        if (r.nil == 0 && r.exempt == 0 && r.non_gst == 0) continue;
+        inv.push_back({{"sply_ty", r.supply_type}, {"nil_amt", amount(r.nil)}, {"expt_amt", amount(r.exempt)},
+                       {"ngsup_amt", amount(r.non_gst)}});
+    }
+    return inv.empty() ? Json::object() : Json{{"inv", std::move(inv)}};
+}
+
+bool negative(const TaxSplit& a) { return a.taxable < 0 || a.igst < 0 || a.cgst < 0 || a.sgst < 0 || a.cess < 0; }
+
 }  // namespace
 
 std::string gstr1_portal_json(const Gstr1Report& r, std::string_view fp) {
@@ -105,12 +140,15 @@ std::string gstr1_portal_json(const Gstr1Report& r, std::string_view fp) {
                                     [](const Gstr1Doc& d) { return invoice(d, false); }));
     Json b2cs = Json::array();
     for (const B2csRow& row : r.b2cs) {
+        if (negative(row.amounts)) continue;  // the portal takes no negative rows; warned of
         Json entry{{"sply_ty", row.inter_state ? "INTER" : "INTRA"}, {"rt", row.rate}, {"typ", "OE"},
                    {"pos", row.pos}};
         entry.update(item_detail(row.rate, row.amounts, row.inter_state));
         b2cs.push_back(std::move(entry));
     }
     put_if_any(out, "b2cs", std::move(b2cs));
+    put_if_any(out, "exp", exports(r.exp));
+    put_if_any(out, "nil", nil_supplies(r.nil));
     put_if_any(out, "cdnr", grouped(r.cdnr, "ctin", "nt", [](const Gstr1Doc& d) { return d.gstin; },
                                     [](const Gstr1Doc& d) { return note(d, true); }));
     Json cdnur = Json::array();
@@ -118,8 +156,12 @@ std::string gstr1_portal_json(const Gstr1Report& r, std::string_view fp) {
     put_if_any(out, "cdnur", std::move(cdnur));
 
     Json hsn = Json::object();
-    put_if_any(hsn, "hsn_b2b", hsn_rows(r.hsn_b2b));
-    put_if_any(hsn, "hsn_b2c", hsn_rows(r.hsn_b2c));
+    if (r.hsn_split) {
+        put_if_any(hsn, "hsn_b2b", hsn_rows(r.hsn_b2b));
+        put_if_any(hsn, "hsn_b2c", hsn_rows(r.hsn_b2c));
+    } else {
+        put_if_any(hsn, "data", hsn_rows(r.hsn));
+    }
     put_if_any(out, "hsn", std::move(hsn));
 
     // One entry per document kind, with one row per number series.

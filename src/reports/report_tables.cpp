@@ -1,5 +1,7 @@
 #include "reports/report_tables.hpp"
 
+#include <algorithm>
+
 #include "gst_engine/doc_types.hpp"
 
 namespace cq {
@@ -10,6 +12,7 @@ using K = ColumnKind;
 Cell money(Paise p) { return to_rupees(p); }
 Cell count(int n) { return static_cast<double>(n); }
 Cell text(std::string s) { return Cell(std::move(s)); }
+Cell date(std::string_view iso) { return iso.empty() ? Cell{} : Cell(portal_date(iso)); }
 
 std::string type_name(const std::string& doc_type) {
     const DocType* t = find_doc_type(doc_type);
@@ -52,7 +55,7 @@ Table invoices_table(const char* id, const char* sheet, const char* title, const
                      const SectionTotal& total, bool with_party) {
     Table t{id, sheet, title, {}, {}, {}, {}};
     if (with_party) t.columns = {{"GSTIN of Recipient"}, {"Receiver Name"}};
-    for (Column c : std::vector<Column>{{"Invoice Number"}, {"Invoice Date"}, {"Invoice Value", K::money},
+    for (Column c : std::vector<Column>{{"Invoice Number"}, {"Invoice Date", K::date}, {"Invoice Value", K::money},
                                         {"Place Of Supply"}})
         t.columns.push_back(c);
     if (with_party) t.columns.insert(t.columns.end(), {{"Reverse Charge"}, {"Invoice Type"}});
@@ -62,7 +65,7 @@ Table invoices_table(const char* id, const char* sheet, const char* title, const
         for (const Gstr1Line& l : d.lines) {
             std::vector<Cell> row;
             if (with_party) row = {text(d.gstin), text(d.party_name)};
-            for (Cell c : {text(d.number), text(portal_date(d.date)), money(d.value), text(d.pos)}) row.push_back(c);
+            for (Cell c : {text(d.number), date(d.date), money(d.value), text(d.pos)}) row.push_back(c);
             if (with_party) row.insert(row.end(), {text(yes_no(d.reverse_charge)), text("Regular")});
             row.push_back(l.rate);
             append_tax(row, l.amounts);
@@ -79,16 +82,18 @@ Table notes_table(const char* id, const char* sheet, const char* title, const st
     Table t{id, sheet, title, {}, {}, {}, {}};
     t.columns = registered ? std::vector<Column>{{"GSTIN of Recipient"}, {"Receiver Name"}}
                            : std::vector<Column>{{"UR Type"}};
-    t.columns.insert(t.columns.end(), {{"Note Number"}, {"Note Date"}, {"Note Type"}, {"Original Invoice Number"},
-                                       {"Original Invoice Date"}, {"Place Of Supply"}, {"Reverse Charge"},
+    t.columns.insert(t.columns.end(), {{"Note Number"}, {"Note Date", K::date}, {"Note Type"},
+                                       {"Original Invoice Number"}, {"Original Invoice Date", K::date},
+                                       {"Place Of Supply"}, {"Reverse Charge"},
                                        {"Note Value", K::money}, {"Rate", K::rate}});
     t.columns = with_tax(t.columns);
     for (const Gstr1Doc& d : notes) {
         for (const Gstr1Line& l : d.lines) {
+            const char* ur_type = !d.export_supply ? "B2CL" : d.export_type == "WOPAY" ? "EXPWOP" : "EXPWP";
             std::vector<Cell> row = registered ? std::vector<Cell>{text(d.gstin), text(d.party_name)}
-                                               : std::vector<Cell>{text("B2CL")};
-            row.insert(row.end(), {text(d.number), text(portal_date(d.date)), text(std::string(1, d.note_type)),
-                                   text(d.orig_number), text(portal_date(d.orig_date)), text(d.pos),
+                                               : std::vector<Cell>{text(ur_type)};
+            row.insert(row.end(), {text(d.number), date(d.date), text(std::string(1, d.note_type)),
+                                   text(d.orig_number), date(d.orig_date), text(d.pos),
                                    text(yes_no(d.reverse_charge)), money(d.value), l.rate});
             append_tax(row, l.amounts);
             t.add_row(std::move(row), d.doc_id);
@@ -114,6 +119,51 @@ Table hsn_table(const char* id, const char* sheet, const char* title, const std:
     return t;
 }
 
+Table exports_table(const Gstr1Report& r) {
+    Table t{"exp", "EXP", "Table 6A: Exports",
+            {{"Export Type"}, {"Invoice Number"}, {"Invoice Date", K::date}, {"Invoice Value", K::money},
+             {"Port Code"}, {"Shipping Bill Number"}, {"Shipping Bill Date", K::date}, {"Rate", K::rate},
+             {"Taxable Value", K::money}, {"IGST", K::money}, {"Cess", K::money}},
+            {}, {}, {}};
+    for (const Gstr1Doc& d : r.exp) {
+        for (const Gstr1Line& l : d.lines) {
+            t.add_row({text(d.export_type), text(d.number), date(d.date), money(d.value), text(d.port_code),
+                       text(d.shipping_bill_no), date(d.shipping_bill_date), l.rate, money(l.amounts.taxable),
+                       money(l.amounts.igst), money(l.amounts.cess)},
+                      d.doc_id);
+        }
+    }
+    const SectionTotal& total = r.exp_total;
+    t.footer = {text("Total: " + std::to_string(total.count) + " invoice(s)"), {}, {}, money(total.value), {}, {}, {},
+                {}, money(total.amounts.taxable), money(total.amounts.igst), money(total.amounts.cess)};
+    return t;
+}
+
+Table nil_table(const std::vector<NilRow>& rows) {
+    Table t{"nil", "Nil-Exempt", "Table 8: Nil Rated, Exempted and Non-GST Supplies",
+            {{"Description"}, {"Nil Rated Supplies", K::money}, {"Exempted (other than nil rated/non-GST supply)", K::money},
+             {"Non-GST Supplies", K::money}},
+            {}, {}, {}};
+    static const std::pair<std::string_view, const char*> kNames[] = {
+        {"INTRB2B", "Inter-State supplies to registered persons"},
+        {"INTRAB2B", "Intra-State supplies to registered persons"},
+        {"INTRB2C", "Inter-State supplies to unregistered persons"},
+        {"INTRAB2C", "Intra-State supplies to unregistered persons"},
+    };
+    Paise nil = 0, exempt = 0, non_gst = 0;
+    for (const NilRow& row : rows) {
+        const auto name = std::find_if(std::begin(kNames), std::end(kNames),
+                                       [&](const auto& n) { return n.first == row.supply_type; });
+        t.add_row({text(name != std::end(kNames) ? name->second : row.supply_type), money(row.nil), money(row.exempt),
+                   money(row.non_gst)});
+        nil += row.nil;
+        exempt += row.exempt;
+        non_gst += row.non_gst;
+    }
+    t.footer = {text("Total"), money(nil), money(exempt), money(non_gst)};
+    return t;
+}
+
 }  // namespace
 
 std::vector<Table> gstr1_tables(const Gstr1Report& r) {
@@ -130,13 +180,19 @@ std::vector<Table> gstr1_tables(const Gstr1Report& r) {
     }
     b2cs.footer = footer(b2cs, "Total: " + std::to_string(r.b2cs_total.count) + " document(s)", r.b2cs_total, -1);
     tables.push_back(std::move(b2cs));
+    tables.push_back(exports_table(r));
+    tables.push_back(nil_table(r.nil));
 
     tables.push_back(notes_table("cdnr", "CDNR", "Table 9B: Credit / Debit Notes (Registered)", r.cdnr,
                                  r.cdnr_total, true));
     tables.push_back(notes_table("cdnur", "CDNUR", "Table 9B: Credit / Debit Notes (Unregistered)", r.cdnur,
                                  r.cdnur_total, false));
-    tables.push_back(hsn_table("hsn_b2b", "HSN B2B", "Table 12: HSN Summary (B2B)", r.hsn_b2b));
-    tables.push_back(hsn_table("hsn_b2c", "HSN B2C", "Table 12: HSN Summary (B2C)", r.hsn_b2c));
+    if (r.hsn_split) {
+        tables.push_back(hsn_table("hsn_b2b", "HSN B2B", "Table 12: HSN Summary (B2B)", r.hsn_b2b));
+        tables.push_back(hsn_table("hsn_b2c", "HSN B2C", "Table 12: HSN Summary (B2C)", r.hsn_b2c));
+    } else {
+        tables.push_back(hsn_table("hsn", "HSN", "Table 12: HSN Summary", r.hsn));
+    }
 
     Table docs{"docs", "Documents", "Table 13: Documents Issued",
                {{"Nature of Document"}, {"Sr. No. From"}, {"Sr. No. To"}, {"Total Number", K::count},
@@ -153,16 +209,84 @@ std::vector<Table> gstr1_tables(const Gstr1Report& r) {
     tables.push_back(std::move(docs));
 
     Table rates{"rates", "Rates", "Rate-wise Summary", with_tax({{"Rate", K::rate}}, true), {}, {}, {}};
+    SectionTotal all_rates;  // nil-rated and exempt lines at 0 % too
     for (const RateRow& row : r.rates) {
         std::vector<Cell> cells{row.rate};
         append_tax(cells, row.amounts, true);
         rates.add_row(std::move(cells));
+        all_rates.amounts.add(row.amounts);
     }
-    rates.footer = footer(rates, "Total", r.total, -1, true);
+    rates.footer = footer(rates, "Total", all_rates, -1, true);
     tables.push_back(std::move(rates));
 
     Table warnings{"warnings", "Warnings", "Documents the portal would reject",
                    {{"Document Number"}, {"Problem"}}, {}, {}, {}};
+    for (const Gstr1Warning& w : r.warnings) warnings.add_row({text(w.number), text(w.message)}, w.doc_id);
+    tables.push_back(std::move(warnings));
+    return tables;
+}
+
+std::vector<Table> gstr3b_tables(const Gstr3bReport& r) {
+    std::vector<Table> tables;
+    Table supplies{"3_1", "3.1 Supplies", "3.1 Details of Outward Supplies and inward supplies liable to reverse charge",
+                   with_tax({{"Nature of Supplies"}}), {}, {}, {}};
+    const std::pair<const char*, const TaxSplit*> rows31[] = {
+        {"(a) Outward taxable supplies (other than zero rated, nil rated and exempted)", &r.osup_det},
+        {"(b) Outward taxable supplies (zero rated)", &r.osup_zero},
+        {"(c) Other outward supplies (Nil rated, exempted)", &r.osup_nil_exmp},
+        {"(d) Inward supplies (liable to reverse charge)", &r.isup_rev},
+        {"(e) Non-GST outward supplies", &r.osup_nongst},
+    };
+    for (const auto& [label, amounts] : rows31) {
+        std::vector<Cell> row{text(label)};
+        append_tax(row, *amounts);
+        supplies.add_row(std::move(row));
+    }
+    tables.push_back(std::move(supplies));
+
+    Table unregistered{"3_2", "3.2 Inter-State", "3.2 Inter-State supplies made to Unregistered Persons",
+                       {{"Place of Supply"}, {"Taxable Value", K::money}, {"IGST", K::money}}, {}, {}, {}};
+    Paise taxable = 0, igst = 0;
+    for (const UnregisteredRow& row : r.unregistered) {
+        unregistered.add_row({text(row.pos), money(row.taxable), money(row.igst)});
+        taxable += row.taxable;
+        igst += row.igst;
+    }
+    unregistered.footer = {text("Total"), money(taxable), money(igst)};
+    tables.push_back(std::move(unregistered));
+
+    Table itc{"4", "4 Eligible ITC", "4 Eligible ITC", {{"Details"}, {"IGST", K::money}, {"CGST", K::money},
+              {"SGST/UTGST", K::money}, {"Cess", K::money}}, {}, {}, {}};
+    const TaxSplit none;
+    const std::pair<const char*, const TaxSplit*> rows4[] = {
+        {"(A)(1) Import of goods", &none},
+        {"(A)(2) Import of services", &none},
+        {"(A)(3) Inward supplies liable to reverse charge", &r.itc_isrc},
+        {"(A)(4) Inward supplies from ISD", &none},
+        {"(A)(5) All other ITC", &r.itc_oth},
+        {"(B) ITC Reversed", &none},
+    };
+    for (const auto& [label, a] : rows4) itc.add_row({text(label), money(a->igst), money(a->cgst), money(a->sgst), money(a->cess)});
+    itc.footer = {text("(C) Net ITC Available (A) - (B)"), money(r.itc_net.igst), money(r.itc_net.cgst),
+                  money(r.itc_net.sgst), money(r.itc_net.cess)};
+    tables.push_back(std::move(itc));
+
+    Table purchases{"purchases", "Purchase Register", "Purchase Register (input tax by supplier and rate)",
+                    with_tax({{"Supplier GSTIN"}, {"Supplier"}, {"Reverse Charge"}, {"Bills", K::count},
+                              {"Rate", K::rate}}, true),
+                    {}, {}, {}};
+    SectionTotal total;
+    for (const PurchaseRow& row : r.purchases) {
+        std::vector<Cell> cells{text(row.gstin), text(row.supplier), text(yes_no(row.reverse_charge)),
+                                count(row.bills), row.rate};
+        append_tax(cells, row.amounts, true);
+        purchases.add_row(std::move(cells));
+        total.amounts.add(row.amounts);
+    }
+    purchases.footer = footer(purchases, "Total", total, -1, true);
+    tables.push_back(std::move(purchases));
+
+    Table warnings{"warnings", "Warnings", "Documents to check", {{"Document Number"}, {"Problem"}}, {}, {}, {}};
     for (const Gstr1Warning& w : r.warnings) warnings.add_row({text(w.number), text(w.message)}, w.doc_id);
     tables.push_back(std::move(warnings));
     return tables;

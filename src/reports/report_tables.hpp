@@ -6,16 +6,23 @@
 
 #include "reports/daybook.hpp"
 #include "reports/gstr1.hpp"
+#include "reports/gstr3b.hpp"
 #include "reports/table.hpp"
 
 namespace cq {
 
-// B2B, B2CL, B2CS, CDNR, CDNUR, HSN B2B, HSN B2C, documents issued, rate-wise
-// summary and warnings, in that order; ids "b2b", "b2cl", "b2cs", "cdnr",
-// "cdnur", "hsn_b2b", "hsn_b2c", "docs", "rates", "warnings". Note rows show
+// B2B, B2CL, B2CS, exports, nil/exempt/non-GST, CDNR, CDNUR, HSN (B2B and
+// B2C from May 2025, else one), documents issued, rate-wise summary and
+// warnings, in that order; ids "b2b", "b2cl", "b2cs", "exp", "nil", "cdnr",
+// "cdnur", "hsn_b2b", "hsn_b2c" (or "hsn"), "docs", "rates", "warnings". Note rows show
 // amounts as on the note, with its type; their footers are net (credit notes
 // subtract).
 std::vector<Table> gstr1_tables(const Gstr1Report& report);
+
+// GSTR-3B: "3_1" outward and reverse-charge inward supplies, "3_2" inter-state
+// supplies to unregistered buyers, "4" eligible ITC, "purchases" the purchase
+// register the ITC comes from, "warnings".
+std::vector<Table> gstr3b_tables(const Gstr3bReport& report);
 
 // The day book's rows with the daily totals as footer (id "daybook").
 Table daybook_table(const DayBook& book);

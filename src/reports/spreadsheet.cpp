@@ -18,7 +18,19 @@ struct Formats {
     lxw_format* money;
     lxw_format* bold;
     lxw_format* bold_money;
+    lxw_format* date;
 };
+
+// "dd-mm-yyyy" as a calendar date; false for any other text.
+bool parse_date(const std::string& text, lxw_datetime& out) {
+    if (text.size() != 10 || text[2] != '-' || text[5] != '-') return false;
+    for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u})
+        if (text[i] < '0' || text[i] > '9') return false;
+    const int day = std::stoi(text.substr(0, 2)), month = std::stoi(text.substr(3, 2));
+    if (day < 1 || day > 31 || month < 1 || month > 12) return false;
+    out = lxw_datetime{std::stoi(text.substr(6, 4)), month, day, 0, 0, 0.0};
+    return true;
+}
 
 std::filesystem::path unique_temp_file() {
     static std::atomic<unsigned> counter{0};
@@ -28,11 +40,16 @@ std::filesystem::path unique_temp_file() {
 }
 
 void write_row(lxw_worksheet* sheet, lxw_row_t r, const std::vector<Cell>& cells,
-               const std::vector<Column>& columns, lxw_format* text_format, lxw_format* money_format) {
+               const std::vector<Column>& columns, lxw_format* text_format, lxw_format* money_format,
+               lxw_format* date_format) {
     for (std::size_t c = 0; c < cells.size(); ++c) {
         const auto col = static_cast<lxw_col_t>(c);
         const bool money = c < columns.size() && columns[c].kind == ColumnKind::money;
-        if (const auto* text = std::get_if<std::string>(&cells[c]))
+        const bool date = c < columns.size() && columns[c].kind == ColumnKind::date;
+        lxw_datetime when{};
+        if (const auto* text = std::get_if<std::string>(&cells[c]); text && date && parse_date(*text, when))
+            worksheet_write_datetime(sheet, r, col, &when, date_format);
+        else if (text)
             worksheet_write_string(sheet, r, col, text->c_str(), text_format);
         else if (const auto* number = std::get_if<double>(&cells[c]))
             worksheet_write_number(sheet, r, col, *number, money ? money_format : text_format);
@@ -50,8 +67,8 @@ void write_sheet(lxw_workbook* book, const Table& table, const Formats& f) {
     }
     worksheet_freeze_panes(sheet, 1, 0);
     lxw_row_t r = 1;
-    for (const auto& row : table.rows) write_row(sheet, r++, row, table.columns, nullptr, f.money);
-    if (!table.footer.empty()) write_row(sheet, r, table.footer, table.columns, f.bold, f.bold_money);
+    for (const auto& row : table.rows) write_row(sheet, r++, row, table.columns, nullptr, f.money, f.date);
+    if (!table.footer.empty()) write_row(sheet, r, table.footer, table.columns, f.bold, f.bold_money, f.date);
 }
 
 }  // namespace
@@ -61,7 +78,8 @@ std::string to_xlsx(std::span<const Table> tables) {
     lxw_workbook* book = workbook_new(file.string().c_str());
     if (book == nullptr) throw std::runtime_error("spreadsheet: cannot create " + file.string());
     Formats f{workbook_add_format(book), workbook_add_format(book), workbook_add_format(book),
-              workbook_add_format(book)};
+              workbook_add_format(book), workbook_add_format(book)};
+    format_set_num_format(f.date, "dd-mm-yyyy");
     format_set_bold(f.heading);
     format_set_num_format(f.money, "#,##0.00");
     format_set_bold(f.bold);

@@ -11,7 +11,8 @@ namespace cq {
 // Empty, text, or a number (money in rupees, a quantity, a rate, a count).
 using Cell = std::variant<std::monostate, std::string, double>;
 
-enum class ColumnKind { text, money, quantity, rate, count };
+// A date column holds "dd-mm-yyyy" text; the spreadsheet writes it as a date.
+enum class ColumnKind { text, money, quantity, rate, count, date };
 
 struct Column {
     std::string heading;

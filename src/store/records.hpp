@@ -88,6 +88,7 @@ struct Product {
     std::string description;
     double current_stock, low_stock_threshold;
     std::string item_type;
+    std::string supply_kind;  // "taxable", "nil", "exempt", "non_gst"; "" decides by the rate
     OptString user_id;
     bool synced;
 
@@ -99,7 +100,8 @@ struct Product {
             opt("purchase_price", &R::purchase_price, 0.0), req("tax_rate", &R::tax_rate),
             req("description", &R::description), opt("current_stock", &R::current_stock, 0.0),
             opt("low_stock_threshold", &R::low_stock_threshold, 5.0),
-            opt("item_type", &R::item_type, "goods"), opt("user_id", &R::user_id),
+            opt("item_type", &R::item_type, "goods"), opt("supply_kind", &R::supply_kind),
+            opt("user_id", &R::user_id),
             opt("synced", &R::synced, false));
         return f;
     }
@@ -141,6 +143,7 @@ struct DocumentItem {
     std::string discount_type;
     double tax_rate, taxable_value, cgst_rate, cgst_amount, sgst_rate, sgst_amount, igst_rate,
         igst_amount, total;
+    std::string supply_kind;  // as on Product; copied from it when the line is picked
 
     static const auto& fields() {
         using R = DocumentItem;
@@ -152,7 +155,7 @@ struct DocumentItem {
             opt("cgst_rate", &R::cgst_rate, 0.0), opt("cgst_amount", &R::cgst_amount, 0.0),
             opt("sgst_rate", &R::sgst_rate, 0.0), opt("sgst_amount", &R::sgst_amount, 0.0),
             opt("igst_rate", &R::igst_rate, 0.0), opt("igst_amount", &R::igst_amount, 0.0),
-            req("total", &R::total));
+            req("total", &R::total), opt("supply_kind", &R::supply_kind));
         return f;
     }
 };
@@ -170,6 +173,9 @@ struct Document {
     std::string bank_details, terms_conditions, notes, payment_type;
     double payment_received;
     std::string ref_doc_no, ref_doc_date, reason, payment_mode, cheque_utr_no, status;
+    // An export (place of supply "Other Countries ( 96 )"): "WPAY" with IGST
+    // paid, "WOPAY" under bond or letter of undertaking; the shipping bill.
+    std::string export_type, shipping_bill_no, shipping_bill_date, port_code;
     std::vector<DocumentItem> items;
     double total_taxable, total_cgst, total_sgst, total_igst, total_tax, round_off, grand_total;
     std::string amount_in_words, created_at, updated_at;
@@ -196,6 +202,8 @@ struct Document {
             opt("ref_doc_no", &R::ref_doc_no), opt("ref_doc_date", &R::ref_doc_date),
             opt("reason", &R::reason), opt("payment_mode", &R::payment_mode),
             opt("cheque_utr_no", &R::cheque_utr_no), req("status", &R::status),
+            opt("export_type", &R::export_type), opt("shipping_bill_no", &R::shipping_bill_no),
+            opt("shipping_bill_date", &R::shipping_bill_date), opt("port_code", &R::port_code),
             req("items", &R::items), req("total_taxable", &R::total_taxable),
             req("total_cgst", &R::total_cgst), req("total_sgst", &R::total_sgst),
             req("total_igst", &R::total_igst), req("total_tax", &R::total_tax),

@@ -55,8 +55,12 @@ TEST_F(ReportRoutes, Gstr1CardsAgreeWithTheTables) {
     EXPECT_DOUBLE_EQ(cards["cdn"]["taxable"],
                      footer(table(r, "cdnr"), "Taxable Value") + footer(table(r, "cdnur"), "Taxable Value"));
     EXPECT_LT(cards["cdn"]["taxable"].get<double>(), 0);  // credit notes outweigh the debit note
-    EXPECT_DOUBLE_EQ(cards["total"]["taxable"], footer(table(r, "rates"), "Taxable Value"));
-    EXPECT_DOUBLE_EQ(cards["total"]["tax"], footer(table(r, "rates"), "Total Tax"));
+    // The rate-wise summary also holds the nil-rated INV-005 (table 8), and
+    // INV-002's tax of 36, which its buyer pays under reverse charge.
+    EXPECT_DOUBLE_EQ(cards["total"]["taxable"],
+                     footer(table(r, "rates"), "Taxable Value") - footer(table(r, "nil"), "Nil Rated Supplies"));
+    EXPECT_DOUBLE_EQ(footer(table(r, "nil"), "Nil Rated Supplies"), 100000);
+    EXPECT_DOUBLE_EQ(cards["total"]["tax"], footer(table(r, "rates"), "Total Tax") - 36);
     EXPECT_DOUBLE_EQ(cards["total"]["taxable"].get<double>(),
                      cards["b2b"]["taxable"].get<double>() + cards["b2c"]["taxable"].get<double>() +
                          cards["cdn"]["taxable"].get<double>());
@@ -94,6 +98,45 @@ TEST_F(ReportRoutes, PortalFileIsAnAttachment) {
 
     server.state().store.write([](AppData& d) { d.profile.gstin.clear(); });
     EXPECT_EQ(refused(400, "/api/reports/gstr1/portal?period=072025"), "the active company has no GSTIN");
+}
+
+TEST_F(ReportRoutes, PortalFileWaitsForMissingHsnCodes) {
+    server.state().store.write([](AppData& d) {
+        d.documents[0].items[1].hsn_sac = " ";  // INV-001
+        d.documents[5].items[0].hsn_sac = "";   // INV-006
+    });
+    HttpReply r = server.request("GET", "/api/reports/gstr1/portal?period=072025");
+    ASSERT_EQ(r.status, 409) << r.body;
+    const Json body = Json::parse(r.body);
+    EXPECT_EQ(body["documents"], Json::parse(R"([{"id":"doc-1001","number":"INV-001"},
+                                                 {"id":"doc-1006","number":"INV-006"}])"));
+    EXPECT_NE(body["error"].get<std::string>().find("INV-001, INV-006"), std::string::npos) << body;
+    // The screen still shows the return, with the documents as warnings.
+    const Json report = get_json("/api/reports/gstr1?from=2025-07-01&to=2025-07-31");
+    const Json& warnings = table(report, "warnings");
+    EXPECT_NE(std::find(warnings["row_ids"].begin(), warnings["row_ids"].end(), "doc-1006"), warnings["row_ids"].end());
+}
+
+TEST_F(ReportRoutes, Gstr3bScreenPortalFileAndWorkbook) {
+    const Json r = get_json("/api/reports/gstr3b?period=072025");
+    EXPECT_EQ(r["from"], "2025-07-01");
+    EXPECT_EQ(r["return"]["ret_period"], "072025");
+    // BILL-001: 444 at 18 % from a Karnataka supplier, all input tax.
+    EXPECT_EQ(r["return"]["itc_elg"]["itc_net"]["iamt"], 79.92);
+    EXPECT_EQ(table(r, "purchases")["rows"].size(), 1u);
+    EXPECT_EQ(table(r, "3_1")["rows"].size(), 5u);
+
+    HttpReply file = server.request("GET", "/api/reports/gstr3b/portal?period=072025");
+    ASSERT_EQ(file.status, 200) << file.body;
+    EXPECT_EQ(file.header("Content-Disposition"), "attachment; filename=\"GSTR3B_27AAPFU0939F1ZV_072025.json\"");
+    EXPECT_EQ(Json::parse(file.body), r["return"]);
+
+    HttpReply book = server.request("GET", "/api/export/gstr3b.xlsx?period=072025");
+    ASSERT_EQ(book.status, 200) << book.body;
+    EXPECT_TRUE(book.body.starts_with("PK\x03\x04"));
+    for (const char* target : {"/api/reports/gstr3b?period=2025-07", "/api/reports/gstr3b/portal",
+                               "/api/export/gstr3b.xlsx?period=132025"})
+        EXPECT_EQ(refused(400, target), "period must be MMYYYY") << target;
 }
 
 TEST_F(ReportRoutes, DayBookOfTheActiveCompany) {
@@ -169,8 +212,8 @@ TEST_F(ReportRoutes, ExcelExportsAreWorkbooks) {
     }
     // One sheet per GSTR-1 table (their names are in the archive's directory).
     const std::string book = server.request("GET", "/api/export/gstr1.xlsx?from=2025-07-01&to=2025-07-31").body;
-    EXPECT_NE(book.find("xl/worksheets/sheet10.xml"), std::string::npos);
-    EXPECT_EQ(book.find("xl/worksheets/sheet11.xml"), std::string::npos);
+    EXPECT_NE(book.find("xl/worksheets/sheet12.xml"), std::string::npos);
+    EXPECT_EQ(book.find("xl/worksheets/sheet13.xml"), std::string::npos);
     EXPECT_EQ(refused(400, "/api/export/gstr1.xlsx?from=2025-07-01"), "to must be a date YYYY-MM-DD");
 }
 

@@ -214,6 +214,39 @@ TEST(TaxCalculation, LineArithmetic) {
     }
 }
 
+// Only taxable lines bear tax; an export under bond keeps its rate but no tax.
+TEST(TaxCalculation, SupplyKindsAndExports) {
+    struct Case {
+        const char* name;
+        const char* kind;
+        double rate;
+        const char* place;
+        const char* export_type;
+        double kept_rate, tax;  // IGST, or CGST (= SGST) within the state
+    };
+    const Case cases[] = {
+        {"exempt at 5 %", "exempt", 5, "Maharashtra ( 27 )", "", 0, 0},
+        {"nil rated at 18 %", "nil", 18, "Karnataka ( 29 )", "", 0, 0},
+        {"non-GST", "non_gst", 12, "Maharashtra ( 27 )", "", 0, 0},
+        {"taxable at 0 %", "taxable", 0, "Maharashtra ( 27 )", "", 0, 0},
+        {"unknown kind decides by the rate", "other", 18, "Karnataka ( 29 )", "", 18, 18},
+        {"export with IGST", "", 18, "Other Countries ( 96 )", "WPAY", 18, 18},
+        {"export under bond", "", 18, "Other Countries ( 96 )", "WOPAY", 18, 0},
+        {"WOPAY on a home sale is ignored", "", 18, "Karnataka ( 29 )", "WOPAY", 18, 18},
+    };
+    for (const Case& c : cases) {
+        DocumentItem it = line(1, 100, 0, "flat", c.rate);
+        it.supply_kind = c.kind;
+        Document d = doc_with(c.place, {it});
+        d.export_type = c.export_type;
+        calculate(d, company("27"));
+        const DocumentItem& got = d.items[0];
+        EXPECT_EQ(got.tax_rate, c.kept_rate) << c.name;
+        EXPECT_EQ(std::string(c.place) == "Maharashtra ( 27 )" ? got.cgst_amount : got.igst_amount, c.tax) << c.name;
+        EXPECT_EQ(d.total_tax, std::string(c.place) == "Maharashtra ( 27 )" ? 2 * c.tax : c.tax) << c.name;
+    }
+}
+
 TEST(TaxCalculation, RoundingHelpersHalvesAwayFromZero) {
     EXPECT_EQ(round_whole(2.5), 3);
     EXPECT_EQ(round_whole(-2.5), -3);
@@ -258,15 +291,18 @@ TEST(TaxCalculation, ExactPaise) {
         {"9 % of 2.50 is 0.225", {line(1, 2.5, 0, "flat", 18)}, false, 2.5, 0.23, 3, 0.04},
         {"2.5 % of 94.99 is 2.37475", {line(1, 94.99, 0, "flat", 5)}, false, 94.99, 2.37, 100, 0.27},
         {"a price of 1.005", {line(1, 1.005, 0, "flat", 0)}, true, 1.01, 0, 1, -0.01},
-        {"10 % off 17.65 at 40 %", {line(1, 17.65, 10, "percentage", 40)}, true, 15.89, 6.35, 22, -0.24},
+        // 15.885 prints as 15.89, and 40 % of that is 6.356.
+        {"10 % off 17.65 at 40 %", {line(1, 17.65, 10, "percentage", 40)}, true, 15.89, 6.36, 22, -0.25},
         {"1.25 off 0.5 x 88.35, 20 % of 42.925", {line(0.5, 88.35, 1.25, "flat", 40)}, false, 42.93, 8.59,
          60, -0.11},
         {"0.25 % after 10 % off 138.85", {line(1, 138.85, 10, "percentage", 0.25)}, true, 124.97, 0.31,
          125, -0.28},
         {"3 % of 3 x 199.5 is 17.955", {line(3, 199.5, 0, "flat", 3)}, true, 598.5, 17.96, 616, -0.46},
-        // Line taxable values keep every digit; only their sum is rounded.
+        // Each line's taxable value is rounded to paise, as printed, before the sum.
         {"two lines of 83.325", {line(2.5, 33.33, 0, "flat", 0), line(2.5, 33.33, 0, "flat", 0)}, true,
-         166.65, 0, 167, 0.35},
+         166.66, 0, 167, 0.34},
+        {"1 x 15.495 at 18 % within the state", {line(1, 15.495, 0, "flat", 18)}, false, 15.5, 1.4, 18, -0.3},
+        {"1.5 x 45.13 at 18 %", {line(1.5, 45.13, 0, "flat", 18)}, true, 67.7, 12.19, 80, 0.11},
         // Taxes are rounded per line before they are added up.
         {"two lines of 0.225 tax", {line(1, 2.5, 0, "flat", 18), line(1, 2.5, 0, "flat", 18)}, false, 5,
          0.46, 6, 0.08},

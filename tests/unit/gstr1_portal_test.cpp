@@ -51,7 +51,7 @@ void check_formats(const Json& node, const std::string& key) {
 TEST_F(PortalFile, HeaderSectionsAndFormats) {
     EXPECT_EQ(j["gstin"], "27AAPFU0939F1ZV");
     EXPECT_EQ(j["fp"], "072025");
-    for (const char* section : {"b2b", "b2cl", "b2cs", "cdnr", "cdnur", "hsn", "doc_issue"})
+    for (const char* section : {"b2b", "b2cl", "b2cs", "nil", "cdnr", "cdnur", "hsn", "doc_issue"})
         EXPECT_TRUE(j.contains(section)) << section;
     check_formats(j, "");
     EXPECT_EQ(gstr1_portal_file_name(report, "072025"), "GSTR1_27AAPFU0939F1ZV_072025.json");
@@ -91,7 +91,6 @@ TEST_F(PortalFile, B2clAndB2cs) {
     EXPECT_EQ(inv["itms"][0]["itm_det"]["iamt"], 22881.36);
 
     EXPECT_EQ(j["b2cs"], Json::parse(R"([
-        {"sply_ty":"INTER","rt":0,"typ":"OE","pos":"24","txval":100000,"iamt":0,"csamt":0},
         {"sply_ty":"INTRA","rt":5,"typ":"OE","pos":"27","txval":200,"camt":5,"samt":5,"csamt":0},
         {"sply_ty":"INTRA","rt":18,"typ":"OE","pos":"27","txval":1700,"camt":153,"samt":153,"csamt":0}])"));
 }

@@ -42,8 +42,11 @@ TEST_F(Gstr1Fixture, EachDocumentLandsInItsTable) {
         for (const auto& d : *section) filed.insert(d.number);
     for (const char* excluded : {"INV-008", "INV-009", "INV-010", "OTH-001", "QT-001", "BILL-001"})
         EXPECT_FALSE(filed.count(excluded)) << excluded;
-    // B2CS holds INV-005, INV-006, INV-007, the long number, INV-014 and CN-003.
-    EXPECT_EQ(r.b2cs_total.count, 6);
+    // B2CS holds INV-006, INV-007, the long number, INV-014 and CN-003;
+    // INV-005 has only a line at rate 0: a nil-rated supply, filed in table 8.
+    EXPECT_EQ(r.b2cs_total.count, 5);
+    EXPECT_EQ(r.nil[2].supply_type, "INTRB2C");
+    EXPECT_EQ(r.nil[2].nil, rs(100000));
 }
 
 TEST_F(Gstr1Fixture, B2bInvoiceHasOneItemRowPerRateAndItsFlags) {
@@ -78,7 +81,6 @@ TEST_F(Gstr1Fixture, B2csRowsPerPlaceAndRateWithNotesNettedIn) {
         double taxable, igst, cgst;
     };
     const Row expected[] = {
-        {"24", 0, true, 100000, 0, 0},
         // INV-006 2000 - CN-003 1000 + long number 300 + INV-014 400.
         {"27", 18, false, 1700, 0, 153},
         {"27", 5, false, 200, 0, 5},
@@ -181,14 +183,18 @@ TEST_F(Gstr1Fixture, RatesComeFromTheDocumentsAndSumToTheTotal) {
         sum.add(row.amounts);
     }
     EXPECT_EQ(rates, (std::vector<double>{0, 5, 18, 40}));
-    EXPECT_EQ(sum, r.total.amounts);
+    // The rate-wise summary holds the nil-rated INV-005 too; the total does not.
+    TaxSplit with_nil = r.total.amounts;
+    with_nil.taxable += rs(100000);
+    EXPECT_EQ(sum, with_nil);
 
     // The total, worked from the fixture: every filed document, notes signed.
     TaxSplit expected;
     for (const Document& d : data.documents) {
         if (d.date > "2025-07-31" || d.status != "Issued" || d.company_id == "comp-2") continue;
         if (d.doc_type != "sale_invoice" && d.doc_type != "credit_note" && d.doc_type != "debit_note") continue;
-        for (const auto& it : d.items) expected.add(split_of(it), d.doc_type == "credit_note" ? -1 : 1);
+        for (const auto& it : d.items)
+            if (it.tax_rate != 0) expected.add(split_of(it), d.doc_type == "credit_note" ? -1 : 1);
     }
     EXPECT_EQ(r.total.amounts, expected);
 }
@@ -267,9 +273,13 @@ TEST(Gstr1Totals, TablesAddUpOnAGeneratedStore) {
         for (const auto& row : r.rates) rates.add(row.amounts);
         for (const auto* table : {&r.hsn_b2b, &r.hsn_b2c})
             for (const auto& row : *table) hsn.add(row.amounts);
+        // Lines at rate 0 are nil-rated: in table 8, the rates and the HSN
+        // summary, not in the sections.
+        TaxSplit with_nil = r.total.amounts;
+        for (const NilRow& n : r.nil) with_nil.taxable += n.nil + n.exempt + n.non_gst;
         EXPECT_EQ(sections, r.total.amounts);
-        EXPECT_EQ(rates, r.total.amounts);
-        EXPECT_EQ(hsn, r.total.amounts);
+        EXPECT_EQ(rates, with_nil);
+        EXPECT_EQ(hsn, with_nil);
 
         // Every filed document is in exactly one table; the documents-issued
         // table counts them and the cancelled ones.
@@ -278,8 +288,9 @@ TEST(Gstr1Totals, TablesAddUpOnAGeneratedStore) {
             if (d.doc_type == "quotation" || d.status == "Draft" || d.company_id == "comp-2") continue;
             if (d.date < r.from || d.date > r.to) continue;
             ++issued;
+            const bool taxable = std::any_of(d.items.begin(), d.items.end(), [](auto& it) { return it.tax_rate != 0; });
             if (d.status == "Cancelled") ++cancelled;
-            else ++filed;
+            else if (taxable) ++filed;
         }
         EXPECT_EQ(count, filed);
         int table_total = 0, table_cancelled = 0;
@@ -333,7 +344,7 @@ TEST(Gstr1Rules, FilesTheStateTheTaxWasComputedFor) {
         bool inter;
     };
     const Case cases[] = {
-        {"Karnataka ( 29 )", "27", "27AAPFU0939F1ZV", "29", "27AAPFU0939F1ZV", true},
+        {"Karnataka ( 29 )", "27", "27AAGCB7383J1Z4", "29", "27AAGCB7383J1Z4", true},
         {"", " 24 ", "29AAGCB7383J1Z4", "24", "29AAGCB7383J1Z4", true},
         {"", "", " 29aagcb7383j1z4", "29", "29AAGCB7383J1Z4", true},
         {"", "27 ", "", "27", "", false},

@@ -104,14 +104,16 @@ TEST(Gstr1Tables, FootersAreTheSectionTotals) {
         for (const auto& row : t.rows) EXPECT_EQ(row.size(), t.columns.size()) << t.id;
         if (!t.footer.empty()) EXPECT_EQ(t.footer.size(), t.columns.size()) << t.id;
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"b2b", "b2cl", "b2cs", "cdnr", "cdnur", "hsn_b2b", "hsn_b2c", "docs",
-                                             "rates", "warnings"}));
-    // The taxable column of each footer: B2B's is the tenth column, the rate table's the second.
+    EXPECT_EQ(ids, (std::vector<std::string>{"b2b", "b2cl", "b2cs", "exp", "nil", "cdnr", "cdnur", "hsn_b2b",
+                                             "hsn_b2c", "docs", "rates", "warnings"}));
+    // The taxable column of each footer: B2B's is the tenth column, the rate
+    // table's the second (it holds the nil-rated 100000 as well).
     EXPECT_EQ(std::get<double>(tables[0].footer[9]), to_rupees(r.b2b_total.amounts.taxable));
-    EXPECT_EQ(std::get<double>(tables[3].footer[11]), to_rupees(r.cdnr_total.amounts.taxable));
-    EXPECT_EQ(std::get<double>(tables[8].footer[1]), to_rupees(r.total.amounts.taxable));
-    EXPECT_EQ(tables[9].rows.size(), r.warnings.size());
-    EXPECT_EQ(tables[9].row_ids[0], r.warnings[0].doc_id);
+    EXPECT_EQ(std::get<double>(tables[5].footer[11]), to_rupees(r.cdnr_total.amounts.taxable));
+    EXPECT_EQ(std::get<double>(tables[4].footer[1]), 100000);
+    EXPECT_EQ(std::get<double>(tables[10].footer[1]), to_rupees(r.total.amounts.taxable + to_paise(100000)));
+    EXPECT_EQ(tables[11].rows.size(), r.warnings.size());
+    EXPECT_EQ(tables[11].row_ids[0], r.warnings[0].doc_id);
 }
 
 }  // namespace

@@ -56,7 +56,23 @@ function createEmptyLineItem() {
     tax_rate: 18,
     taxable_value: 0,
     total: 0,
+    supply_kind: '',
   };
+}
+
+// An export (place of supply "Other Countries ( 96 )") shows its shipping fields.
+function isExportPlace(place) {
+  return /\(\s*96\s*\)/.test(place || '');
+}
+
+function showExportFields() {
+  const group = document.getElementById('grp-export-fields');
+  if (group) group.style.display = isExportPlace(fieldValue('place_of_supply')) ? '' : 'none';
+}
+
+function onPlaceOfSupplyChange() {
+  showExportFields();
+  triggerCalculation();
 }
 
 // ---------------------------------------------------------------- unsaved work
@@ -102,12 +118,15 @@ async function startNewDocument(type = 'sale_invoice') {
   setFieldValue('doc_date', localDateText());
   setFieldValue('doc_due_date', localDateText(15));
   ['doc_invoice_number', 'party_name', 'party_gstin', 'party_phone', 'party_address', 'vehicle_no',
-    'ref_doc_no', 'pay_amount', 'pay_cheque_utr', 'pay_ref_inv', 'pay_remarks'].forEach((id) => setFieldValue(id, ''));
+    'ref_doc_no', 'pay_amount', 'pay_cheque_utr', 'pay_ref_inv', 'pay_remarks', 'shipping_bill_no',
+    'shipping_bill_date', 'port_code'].forEach((id) => setFieldValue(id, ''));
+  setFieldValue('export_type', 'WPAY');
   setFieldValue('ref_doc_date', localDateText());
 
   const profile = currentProfile || {};
   const home = findStateEntry(profile.state_name);
   if (home) setFieldValue('place_of_supply', home);
+  showExportFields();
 
   setFieldValue('doc_bank_details',
     (profile.bank_name || '') + ' | A/C: ' + (profile.bank_account_no || '') +
@@ -181,6 +200,11 @@ async function editDocument(id) {
   setFieldValue('vehicle_no', doc.vehicle_no);
   setFieldValue('ref_doc_no', doc.ref_doc_no || '');
   setFieldValue('ref_doc_date', doc.ref_doc_date || doc.date);
+  setFieldValue('export_type', doc.export_type || 'WPAY');
+  setFieldValue('shipping_bill_no', doc.shipping_bill_no || '');
+  setFieldValue('shipping_bill_date', doc.shipping_bill_date || '');
+  setFieldValue('port_code', doc.port_code || '');
+  showExportFields();
   setFieldValue('doc_reason', doc.reason || 'Sales Return');
   setFieldValue('doc_bank_details', doc.bank_details);
   setFieldValue('doc_terms_conditions', doc.terms_conditions);
@@ -281,6 +305,7 @@ function onPartySelect(partyId) {
     const state = findStateEntry(party.state_name);
     if (state) setFieldValue('place_of_supply', state);
   }
+  showExportFields();
   triggerCalculation();
 }
 
@@ -403,6 +428,7 @@ function updateLineItem(lineId, field, value) {
       line.uom = gstUnitCode(product.uom) || 'PCS';
       line.price = productPrice(product);
       line.tax_rate = toNumber(product.tax_rate);
+      line.supply_kind = product.supply_kind || '';
       renderLineItemsTable();
       focusLineDescription(currentLineItems.indexOf(line));
     }
@@ -733,6 +759,10 @@ function buildDocumentObjectFromForm(status = 'Issued') {
     reason: NOTE_TYPES.includes(type) ? fieldValue('doc_reason') : '',
     payment_mode: fieldValue('pay_mode'),
     cheque_utr_no: fieldValue('pay_cheque_utr'),
+    export_type: isExportPlace(place) ? fieldValue('export_type') : '',
+    shipping_bill_no: isExportPlace(place) ? fieldValue('shipping_bill_no') : '',
+    shipping_bill_date: isExportPlace(place) ? fieldValue('shipping_bill_date') : '',
+    port_code: isExportPlace(place) ? fieldValue('port_code') : '',
     status,
     items: payment ? [] : currentLineItems,
     total_taxable: payment ? amount : 0,

@@ -113,6 +113,7 @@ const MASTER_SCREENS = {
       ['modal_prod_price', 'price', 'number', '0.00'],
       ['modal_prod_purchase_price', 'purchase_price', 'number', '0.00', 0],
       ['modal_prod_tax', 'tax_rate', 'rate', '18'],
+      ['modal_prod_supply_kind', 'supply_kind', 'select', '', ''],
       ['modal_prod_stock', 'current_stock', 'number', '0', 0],
       ['modal_prod_threshold', 'low_stock_threshold', 'threshold', '5', 5],
       ['modal_prod_desc', 'description', 'text', ''],

@@ -259,11 +259,12 @@ function reportCell(value, kind) {
   if (kind === 'money') return formatMoneyIndian(value);
   if (kind === 'rate') return `${value}%`;
   if (kind === 'quantity' || kind === 'count') return String(value);
+  if (kind === 'date') return escapeHtml(value);
   return escapeHtml(value);
 }
 
 function reportTableHtml(table, emptyText) {
-  const numeric = (c) => c.kind !== 'text';
+  const numeric = (c) => c.kind !== 'text' && c.kind !== 'date';
   const cells = (row, tag) => row.map((v, i) => {
     const col = table.columns[i] || { kind: 'text' };
     return `<${tag}${numeric(col) ? ' class="num"' : ''}>${reportCell(v, col.kind)}</${tag}>`;
@@ -275,6 +276,21 @@ function reportTableHtml(table, emptyText) {
   const foot = table.footer && table.footer.length ? `<tr class="total-row">${cells(table.footer, 'td')}</tr>` : '';
   return `<table class="data-table" id="gstr1-table-${escapeHtml(table.id)}">
       <thead><tr>${head}</tr></thead><tbody>${body}</tbody><tfoot>${foot}</tfoot></table>`;
+}
+
+// Warnings as a list, each document a link to its editor.
+function drawReportWarnings(table, cardId, listId) {
+  const card = document.getElementById(cardId);
+  const list = document.getElementById(listId);
+  if (!card || !list) return;
+  const rows = table ? table.rows : [];
+  card.style.display = rows.length ? '' : 'none';
+  list.innerHTML = rows.map(([number, message], i) => {
+    const id = table.row_ids[i];
+    const label = escapeHtml(number || '(no number)');
+    const link = id ? `<a href="#" class="doc-link" onclick="editDocument('${jsArg(id)}'); return false;">${label}</a>` : label;
+    return `<li>${link} — ${escapeHtml(message)}</li>`;
+  }).join('');
 }
 
 // ---------------------------------------------------------------- day book
@@ -514,15 +530,7 @@ function drawGstr1(report) {
   setText('gstr1-total-tax', formatMoneyIndian(report.cards.total.tax));
   setText('gstr1-total-taxable', 'Taxable: ' + formatMoneyIndian(report.cards.total.taxable));
 
-  const warnings = report.tables.find((t) => t.id === 'warnings');
-  const warningCard = document.getElementById('gstr1-warnings');
-  const warningList = document.getElementById('gstr1-warnings-list');
-  if (warningCard && warningList) {
-    warningCard.style.display = warnings && warnings.rows.length ? '' : 'none';
-    warningList.innerHTML = (warnings ? warnings.rows : []).map(([number, message], i) =>
-      `<li><a href="#" class="doc-link" onclick="editDocument('${jsArg(warnings.row_ids[i])}'); return false;">` +
-      `${escapeHtml(number || '(no number)')}</a> — ${escapeHtml(message)}</li>`).join('');
-  }
+  drawReportWarnings(report.tables.find((t) => t.id === 'warnings'), 'gstr1-warnings', 'gstr1-warnings-list');
 
   const holder = document.getElementById('gstr1-tables');
   if (holder) {

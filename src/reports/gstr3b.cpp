@@ -1,0 +1,148 @@
+#include "reports/gstr3b.hpp"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
+
+#include "gst_engine/gstin.hpp"
+#include "gst_engine/tax.hpp"
+#include "reports/scope.hpp"
+
+namespace cq {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+TaxSplit tax_only(const TaxSplit& a) { return {0, a.igst, a.cgst, a.sgst, a.cess}; }
+
+void outward(const Gstr1Report& g, Gstr3bReport& r) {
+    for (const SectionTotal* s : {&g.b2b_total, &g.b2cl_total, &g.b2cs_total, &g.cdnr_total})
+        r.osup_det.add(s->amounts);
+    for (const Gstr1Doc& d : g.cdnur) (d.export_supply ? r.osup_zero : r.osup_det).add(d.amounts(), d.sign());
+    r.osup_zero.add(g.exp_total.amounts);
+    r.osup_det.add(tax_only(g.reverse_charge), -1);
+    for (const NilRow& n : g.nil) {
+        r.osup_nil_exmp.taxable += n.nil + n.exempt;
+        r.osup_nongst.taxable += n.non_gst;
+    }
+
+    std::map<std::string, UnregisteredRow> unregistered;
+    auto add = [&](const std::string& pos, const TaxSplit& a, int sign) {
+        UnregisteredRow& row = unregistered[pos];
+        row.pos = pos;
+        row.taxable += sign * a.taxable;
+        row.igst += sign * a.igst;
+    };
+    for (const Gstr1Doc& d : g.b2cl) add(d.pos, d.amounts(), 1);
+    for (const Gstr1Doc& d : g.cdnur)
+        if (!d.export_supply) add(d.pos, d.amounts(), d.sign());
+    for (const B2csRow& row : g.b2cs)
+        if (row.inter_state) add(row.pos, row.amounts, 1);
+    for (auto& [pos, row] : unregistered)
+        if (row.taxable != 0 || row.igst != 0) r.unregistered.push_back(row);
+}
+
+void inward(const AppData& data, Gstr3bReport& r) {
+    std::map<std::tuple<std::string, bool, double>, PurchaseRow> rows;
+    for (const Document& doc : data.documents) {
+        if (doc.doc_type != "purchase_invoice" || is_draft(doc) || is_cancelled(doc) || !of_active_company(doc, data))
+            continue;
+        if (!date_in(doc.date, r.from, r.to)) continue;
+        const std::string gstin = trimmed_upper(doc.customer_gstin);
+        const bool registered = has_gstin_form(gstin);
+        TaxSplit bill;
+        for (const DocumentItem& item : doc.items) {
+            PurchaseRow& row = rows[{registered ? gstin : std::string(), doc.reverse_charge, item.tax_rate}];
+            if (row.bills == 0) {
+                row.gstin = registered ? gstin : std::string();
+                row.supplier = doc.customer_name;
+                row.rate = item.tax_rate;
+                row.reverse_charge = doc.reverse_charge;
+            }
+            row.amounts.add(split_of(item));
+            bill.add(split_of(item));
+        }
+        // A bill counts once in each of its rate rows.
+        std::vector<double> rates;
+        for (const DocumentItem& item : doc.items)
+            if (std::find(rates.begin(), rates.end(), item.tax_rate) == rates.end()) rates.push_back(item.tax_rate);
+        for (double rate : rates) rows[{registered ? gstin : std::string(), doc.reverse_charge, rate}].bills += 1;
+
+        if (doc.reverse_charge) {
+            r.isup_rev.add(bill);
+            r.itc_isrc.add(tax_only(bill));
+        } else if (registered) {
+            r.itc_oth.add(tax_only(bill));
+        } else if (bill.tax() != 0) {
+            r.warnings.push_back({doc.id, doc.invoice_number,
+                                  "purchase bill without the supplier's GSTIN: its tax is not claimed as input tax"});
+        }
+    }
+    for (auto& [key, row] : rows) r.purchases.push_back(row);
+    r.itc_net.add(r.itc_isrc);
+    r.itc_net.add(r.itc_oth);
+}
+
+double amount(Paise p) { return to_rupees(p); }
+
+Json heads(const TaxSplit& a, bool with_value, bool central_state = true) {
+    Json j = Json::object();
+    if (with_value) j["txval"] = amount(a.taxable);
+    j["iamt"] = amount(a.igst);
+    if (central_state) {
+        j["camt"] = amount(a.cgst);
+        j["samt"] = amount(a.sgst);
+    }
+    j["csamt"] = amount(a.cess);
+    return j;
+}
+
+Json itc_row(const char* type, const TaxSplit& a, bool central_state = true) {
+    Json j{{"ty", type}};
+    j.update(heads(a, false, central_state));
+    return j;
+}
+
+}  // namespace
+
+Gstr3bReport build_gstr3b(const AppData& data, std::string_view from, std::string_view to) {
+    Gstr3bReport r;
+    r.from = from;
+    r.to = to;
+    const Gstr1Report g = build_gstr1(data, from, to);
+    r.gstin = g.gstin;
+    r.warnings = g.warnings;  // the outward figures stand on the same documents
+    outward(g, r);
+    inward(data, r);
+    return r;
+}
+
+std::string gstr3b_portal_json(const Gstr3bReport& r, std::string_view fp) {
+    Json unregistered = Json::array();
+    for (const UnregisteredRow& row : r.unregistered)
+        unregistered.push_back({{"pos", row.pos}, {"txval", amount(row.taxable)}, {"iamt", amount(row.igst)}});
+    const TaxSplit none;
+    Json out{
+        {"gstin", r.gstin},
+        {"ret_period", std::string(fp)},
+        {"sup_details",
+         {{"osup_det", heads(r.osup_det, true)},
+          {"osup_zero", heads(r.osup_zero, true, false)},
+          {"osup_nil_exmp", {{"txval", amount(r.osup_nil_exmp.taxable)}}},
+          {"isup_rev", heads(r.isup_rev, true)},
+          {"osup_nongst", {{"txval", amount(r.osup_nongst.taxable)}}}}},
+        {"inter_sup",
+         {{"unreg_details", std::move(unregistered)}, {"comp_details", Json::array()}, {"uin_details", Json::array()}}},
+        {"itc_elg",
+         {{"itc_avl", Json::array({itc_row("IMPG", none, false), itc_row("IMPS", none, false),
+                                   itc_row("ISRC", r.itc_isrc), itc_row("ISD", none), itc_row("OTH", r.itc_oth)})},
+          {"itc_rev", Json::array({itc_row("RUL", none), itc_row("OTH", none)})},
+          {"itc_net", heads(r.itc_net, false)},
+          {"itc_inelg", Json::array({itc_row("RUL", none), itc_row("OTH", none)})}}},
+    };
+    return out.dump();
+}
+
+}  // namespace cq

@@ -1,0 +1,62 @@
+// The GSTR-3B summary return of a period for the active company: outward
+// supplies from the same figures as the GSTR-1 return (net of credit and
+// debit notes), and the input tax credit from the purchase register.
+// Pure: no I/O, no locks.
+//
+// Table 3.1:
+//  (a) osup_det: taxable outward supplies (B2B, B2CL, B2CS and their notes);
+//      the value of supplies under reverse charge counts, their tax does not
+//      (the recipient pays it);
+//  (b) osup_zero: exports (place of supply "96") and notes on them;
+//  (c) osup_nil_exmp: nil-rated and exempt supplies;
+//  (d) isup_rev: inward supplies on which the company pays under reverse
+//      charge: purchase bills marked `reverse_charge`;
+//  (e) osup_nongst: non-GST supplies.
+// Table 3.2: of (a), inter-state supplies to unregistered buyers per place
+// of supply (taxable value and IGST).
+// Table 4: ITC available: "ISRC" the tax of the reverse-charge bills, "OTH"
+// the tax of the other purchase bills from suppliers with a GSTIN; nothing
+// is reversed, so the net ITC is their sum.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reports/amounts.hpp"
+#include "reports/gstr1.hpp"
+#include "store/records.hpp"
+
+namespace cq {
+
+struct UnregisteredRow {
+    std::string pos;
+    Paise taxable = 0, igst = 0;  // signed: credit notes subtract
+};
+
+// Purchase bills of one supplier at one rate.
+struct PurchaseRow {
+    std::string gstin;     // upper case; "" when the supplier has none
+    std::string supplier;  // name on the first bill
+    double rate = 0;
+    bool reverse_charge = false;
+    int bills = 0;
+    TaxSplit amounts;
+};
+
+struct Gstr3bReport {
+    std::string from, to, gstin;
+    TaxSplit osup_det, osup_zero, osup_nil_exmp, isup_rev, osup_nongst;  // only taxable used for nil and non-GST
+    std::vector<UnregisteredRow> unregistered;  // by place of supply
+    TaxSplit itc_isrc, itc_oth, itc_net;
+    std::vector<PurchaseRow> purchases;  // by GSTIN, reverse charge, rate
+    std::vector<Gstr1Warning> warnings;
+};
+
+// The return for documents dated from `from` to `to` (both included).
+Gstr3bReport build_gstr3b(const AppData& data, std::string_view from, std::string_view to);
+
+// The portal's JSON of the return for period `fp` (MMYYYY).
+std::string gstr3b_portal_json(const Gstr3bReport& report, std::string_view fp);
+
+}  // namespace cq
