@@ -28,6 +28,7 @@ Response restore_text(AppState& state, const std::string& text) {
     // A backup carries no token, and a token taken from another store file
     // is not trusted either: the account logs in again.
     restored.user_account.auth_token.clear();
+    restored.user_account.auth_token_url.clear();
     state.store.write([&](AppData& d) { d = std::move(restored); });
     (void)state.store.save();  // the outcome is in the save status and the answer's header
     return Response::success();

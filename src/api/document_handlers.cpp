@@ -110,6 +110,8 @@ void store_document(AppData& data, Document& doc, bool is_new, std::string_view 
     const StockEvent event = save_event(stored, doc);
 
     fill_owner(doc, data);
+    // Whether the cloud holds it is the sync's to know, never the page's.
+    doc.cloud_inserted = stored != nullptr && stored->cloud_inserted;
     if (assign_number(doc, series_of(doc, data, today), data, is_new) == NumberOutcome::exhausted)
         throw HttpError(400, "document numbering is exhausted: next_invoice_num is at its maximum");
     apply_stock_change(change, ledger_reason(doc, event), data);

@@ -22,6 +22,8 @@ inline constexpr const char* kOfflineEmail = "offline@localhost";
 
 struct UserAccount {
     std::string id, email, full_name, role, auth_token, cloud_api_url;
+    // The cloud address that issued `auth_token`: the token goes nowhere else.
+    std::string auth_token_url;
     bool sync_enabled, auto_sync;
     OptString last_synced_at;
     bool is_logged_in;
@@ -34,7 +36,8 @@ struct UserAccount {
             secret("auth_token", &R::auth_token),
             opt("cloud_api_url", &R::cloud_api_url, kDefaultCloudDataUrl),
             opt("sync_enabled", &R::sync_enabled, true), opt("auto_sync", &R::auto_sync, true),
-            opt("last_synced_at", &R::last_synced_at), opt("is_logged_in", &R::is_logged_in, false));
+            opt("last_synced_at", &R::last_synced_at), opt("is_logged_in", &R::is_logged_in, false),
+            opt("auth_token_url", &R::auth_token_url));
         return f;
     }
 };
@@ -175,6 +178,9 @@ struct Document {
     std::string amount_in_words, created_at, updated_at;
     OptString user_id;
     bool synced;
+    // The cloud holds this document (its first send was accepted): later
+    // sends change it rather than add it again.
+    bool cloud_inserted;
 
     static const auto& fields() {
         using R = Document;
@@ -202,7 +208,7 @@ struct Document {
             req("round_off", &R::round_off), req("grand_total", &R::grand_total),
             req("amount_in_words", &R::amount_in_words), req("created_at", &R::created_at),
             req("updated_at", &R::updated_at), opt("user_id", &R::user_id),
-            opt("synced", &R::synced, false));
+            opt("synced", &R::synced, false), opt("cloud_inserted", &R::cloud_inserted, false));
         return f;
     }
 };

@@ -193,6 +193,24 @@ TEST_F(DocumentEndpoints, UpdateReplacesInPlaceAndMovesTheDifference) {
     EXPECT_EQ(snapshot().next_invoice_num, 5u);
 }
 
+// Whether the cloud holds a document is the sync's record: a page can
+// neither set it nor lose it by saving.
+TEST_F(DocumentEndpoints, ASaveKeepsWhetherTheCloudHoldsTheDocument) {
+    Document sent = document("quotation", {item("Widget", 1)});
+    sent.cloud_inserted = true;
+    const Document fresh = save(sent);
+    EXPECT_FALSE(snapshot().documents[0].cloud_inserted) << "a new document is not in the cloud";
+
+    state_->store.write([](AppData& d) { d.documents[0].cloud_inserted = true; });
+    for (const bool page_says : {false, true}) {
+        Document edit = fresh;
+        edit.notes = page_says ? "again" : "edited";
+        edit.cloud_inserted = page_says;
+        save(edit);
+        EXPECT_TRUE(snapshot().documents[0].cloud_inserted);
+    }
+}
+
 TEST_F(DocumentEndpoints, UnknownIdIsAppendedAsSent) {
     add_products({product("prod-1", "Widget", 10)});
     Document d = document("sale_invoice", {item("Widget", 3)});
