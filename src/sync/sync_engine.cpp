@@ -148,14 +148,6 @@ SyncResult run_locked(AppState& state) {
         return result;
     }
 
-    // Without a token for this address a cloud refuses every push, and an
-    // address that issued none (a restored file's, a mistyped one) is not
-    // trusted with the records.
-    if (snap.token.empty()) {
-        result.message = kNoTokenMessage;
-        return result;
-    }
-
     const SyncSettings& settings = state.sync.settings;
     const bool reached = probe_cloud(settings, snap.cloud_url, snap.token);
     record_probe(state.sync, reached);
@@ -164,6 +156,13 @@ SyncResult run_locked(AppState& state) {
         return result;
     }
     result.is_online = true;
+    // Without a token for this address a cloud refuses every push, and an
+    // address that issued none (a restored file's, a mistyped one) is not
+    // trusted with the records.
+    if (snap.token.empty()) {
+        result.message = kNoTokenMessage;
+        return result;
+    }
 
     const Pusher pusher{settings, snap, cloud_headers(snap.token)};
     Accepted<Customer> customers;
