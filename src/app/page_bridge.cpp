@@ -1,5 +1,13 @@
 #include "app/page_bridge.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
 #include <nlohmann/json.hpp>
 
 namespace cq::window {
@@ -46,8 +54,72 @@ std::filesystem::path pdf_destination(const std::filesystem::path& folder, std::
     trim(" .");  // no hidden file, no "." or ".."
     if (file.size() > 4 && file.ends_with(".pdf")) file.resize(file.size() - 4);
     trim(" .");
+    // Cut to a length every file system takes (encrypted home folders allow
+    // 143 bytes), on a character boundary, leaving room for " (n).pdf".
+    if (file.size() > kMaxPdfStemBytes) {
+        std::size_t cut = kMaxPdfStemBytes;
+        while (cut > 0 && (static_cast<unsigned char>(file[cut]) & 0xC0) == 0x80) --cut;
+        file.resize(cut);
+        trim(" .");
+    }
     if (file.empty() || file.find_first_not_of('-') == std::string::npos) file = "document";
     return folder / (file + ".pdf");
+}
+
+std::filesystem::path pdf_numbered(const std::filesystem::path& first, int n) {
+    if (n <= 1) return first;
+    return first.parent_path() / (first.stem().string() + " (" + std::to_string(n) + ").pdf");
+}
+
+namespace {
+
+// The file's bytes without the times a PDF writer stamps into it, so that the
+// same sheet saved twice compares equal.
+std::optional<std::string> pdf_content(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    for (const std::string_view key : {"/CreationDate (", "/ModDate ("}) {
+        for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+            const std::size_t value = at + key.size();
+            const std::size_t close = text.find(')', value);
+            if (close == std::string::npos || close - value > 64) continue;
+            text.erase(value, close - value);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> place_pdf(const std::filesystem::path& written,
+                                               const std::filesystem::path& first, std::string& error) {
+    const std::optional<std::string> ours = pdf_content(written);
+    if (!ours) {
+        error = "cannot read the printed file " + written.string();
+        return std::nullopt;
+    }
+    for (int n = 1; n <= kMaxPdfCopies; ++n) {
+        const std::filesystem::path target = pdf_numbered(first, n);
+        // A hard link never replaces a file: it fails when the name is taken.
+        if (::link(written.c_str(), target.c_str()) == 0) {
+            std::error_code ec;
+            std::filesystem::remove(written, ec);
+            return target;
+        }
+        if (errno != EEXIST) {
+            error = "cannot write " + target.string() + ": " + std::strerror(errno);
+            return std::nullopt;
+        }
+        if (pdf_content(target) == ours) {  // this very sheet was saved before
+            std::error_code ec;
+            std::filesystem::remove(written, ec);
+            return target;
+        }
+    }
+    error = "too many files named " + first.filename().string();
+    return std::nullopt;
 }
 
 bool external_address_allowed(std::string_view url) {

@@ -3,6 +3,7 @@
 // PDF of a document goes, and which outside addresses may be opened.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,10 +30,26 @@ std::optional<PageMessage> parse_page_message(std::string_view json);
 // The folder printed documents are saved in: ~/Documents/Copperquill.
 std::filesystem::path pdf_folder(const std::filesystem::path& home);
 
-// The file a document's PDF is written to inside `folder`: the page's name
+// The longest name part (bytes, before " (n).pdf") of a saved PDF.
+inline constexpr std::size_t kMaxPdfStemBytes = 120;
+// How many numbered files of one name are tried before giving up.
+inline constexpr int kMaxPdfCopies = 999;
+
+// The file a document's PDF is first tried as inside `folder`: the page's name
 // reduced to one file name (path separators, control and reserved characters
-// become '-'), ending in ".pdf"; "document.pdf" when nothing usable is left.
+// become '-'), cut to kMaxPdfStemBytes, ending in ".pdf"; "document.pdf" when
+// nothing usable is left.
 std::filesystem::path pdf_destination(const std::filesystem::path& folder, std::string_view name);
+
+// "<stem> (n).pdf" beside `first` ("<stem>.pdf"); `first` itself for n <= 1.
+std::filesystem::path pdf_numbered(const std::filesystem::path& first, int n);
+
+// Gives the freshly printed file `written` its name: `first`, else the first
+// of "<stem> (2).pdf", "<stem> (3).pdf"... that is free or already holds the
+// same sheet (write times aside). Never replaces a file. Returns the name
+// used, or nullopt with `error` set; `written` is gone once a name is found.
+std::optional<std::filesystem::path> place_pdf(const std::filesystem::path& written,
+                                               const std::filesystem::path& first, std::string& error);
 
 // Addresses the page may have opened outside the program: https: links and
 // mailto: messages, without control characters. Anything else (file:, a

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -27,7 +28,8 @@ void call_page(WebKitWebView* view, const char* function, const std::string& arg
 
 struct PdfJob {
     WebKitWebView* view;  // a reference is held while the job runs
-    std::string path;
+    std::string path;     // where the sheet is printed first, a hidden file in the folder
+    std::filesystem::path destination;  // the name it is given, unless taken
     std::string failure;
 };
 
@@ -40,7 +42,10 @@ void on_print_finished(WebKitPrintOperation* operation, gpointer data) {
     std::error_code ec;
     if (job->failure.empty() && !std::filesystem::is_regular_file(job->path, ec))
         job->failure = "the PDF file was not written";
-    if (job->failure.empty()) call_page(job->view, "pdfSaved", job->path);
+    std::optional<std::filesystem::path> saved;
+    if (job->failure.empty()) saved = place_pdf(job->path, job->destination, job->failure);
+    std::filesystem::remove(job->path, ec);  // left over only when it found no name
+    if (saved) call_page(job->view, "pdfSaved", saved->string());
     else call_page(job->view, "pdfFailed", job->failure);
     g_object_unref(job->view);
     g_object_unref(operation);
@@ -61,7 +66,12 @@ void save_pdf(WebKitWebView* view, const std::string& name) {
         call_page(view, "pdfFailed", "cannot create " + folder.string() + ": " + ec.message());
         return;
     }
-    const std::string path = pdf_destination(folder, name).string();
+    // Printed under a hidden name first: a file of the same name is never
+    // replaced, and a half-written one never looks like a saved document.
+    const std::filesystem::path destination = pdf_destination(folder, name);
+    gchar* random = g_uuid_string_random();
+    const std::string path = (folder / (".printing-" + std::string(random) + ".pdf")).string();
+    g_free(random);
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     if (uri == nullptr) {
         call_page(view, "pdfFailed", "cannot name the file " + path);
@@ -82,7 +92,7 @@ void save_pdf(WebKitWebView* view, const std::string& name) {
     webkit_print_operation_set_page_setup(operation, page);
     g_object_unref(settings);
     g_object_unref(page);
-    auto* job = new PdfJob{WEBKIT_WEB_VIEW(g_object_ref(view)), path, {}};
+    auto* job = new PdfJob{WEBKIT_WEB_VIEW(g_object_ref(view)), path, destination, {}};
     g_signal_connect(operation, "failed", G_CALLBACK(on_print_failed), job);
     g_signal_connect(operation, "finished", G_CALLBACK(on_print_finished), job);
     webkit_print_operation_print(operation);

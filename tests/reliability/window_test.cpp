@@ -210,12 +210,23 @@ TEST_F(DesktopWindow, SaveAsPdfWritesThePageUnderDocumentsWithoutADialog) {
             dialog_seen = true;
         return site.saved().empty();
     });
+    // Another supplier's bill of the same name is there already: it stays.
+    const auto folder = home.path / "Documents" / "Copperquill";
+    std::filesystem::create_directories(folder);
+    const std::string other_bill = "%PDF-1.4 another supplier's bill";
+    std::ofstream(folder / "INV-24-25-0007.pdf", std::ios::binary) << other_bill;
+
     MainWindow main = create_main_window(site.url("/?save-pdf=INV%2F24-25%2F0007.pdf"), logs.path, {});
     gtk_widget_show_all(GTK_WIDGET(main.window));
     ASSERT_TRUE(pump_until([&] { return !site.saved().empty(); }, 90)) << "the page heard nothing back";
 
-    const auto file = home.path / "Documents" / "Copperquill" / "INV-24-25-0007.pdf";
+    const auto file = folder / "INV-24-25-0007 (2).pdf";
     EXPECT_EQ(site.saved(), std::vector<std::string>{"saved:" + file.string()});
+    std::ifstream kept(folder / "INV-24-25-0007.pdf", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), other_bill);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 2u) << "no printing file left behind";
     EXPECT_FALSE(dialog_seen);
     std::ifstream in(file, std::ios::binary);
     std::string head(5, '\0');

@@ -384,8 +384,31 @@ function nativeBridge() {
 
 // The file name a PDF of a document gets: its number with characters that
 // cannot stand in a file name replaced.
+// Short type names for saved PDF files.
+const PDF_TYPE_NAMES = {
+  sale_invoice: 'Invoice',
+  purchase_invoice: 'Purchase',
+  quotation: 'Quotation',
+  delivery_challan: 'Challan',
+  proforma: 'Proforma',
+  purchase_order: 'Purchase-Order',
+  sale_order: 'Sale-Order',
+  job_work: 'Job-Work',
+  credit_note: 'Credit-Note',
+  debit_note: 'Debit-Note',
+  inward_payment: 'Receipt',
+  outward_payment: 'Payment',
+};
+
+// "Purchase-101-Supplier-B.pdf": the type, the number and the party, since
+// numbers repeat across suppliers (the window cuts long names and never
+// replaces another file).
 function pdfFileName(doc) {
-  const base = String(doc.invoice_number || doc.id || 'document').replace(/[\\/:*?"<>|\u0000-\u001f]/g, '-').trim();
+  const parts = [PDF_TYPE_NAMES[doc.doc_type] || 'Document', doc.invoice_number || doc.id, doc.customer_name];
+  const base = parts
+    .map((part) => String(part || '').replace(/[\\/:*?"<>|\u0000-\u001f]/g, '-').trim().replace(/\s+/g, '-'))
+    .filter((part) => part)
+    .join('-');
   return (base || 'document') + '.pdf';
 }
 
