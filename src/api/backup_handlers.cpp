@@ -8,6 +8,7 @@
 
 #include "api/record_ops.hpp"
 #include "store/backups.hpp"
+#include "store/reserved_id_renewal.hpp"
 
 namespace cq {
 
@@ -29,6 +30,9 @@ Response restore_text(AppState& state, const std::string& text) {
     // is not trusted either: the account logs in again.
     restored.user_account.auth_token.clear();
     restored.user_account.auth_token_url.clear();
+    // Records under the ids of the old sample data would be removed at the
+    // next start: they are taken in under new ids instead.
+    renew_reserved_ids(restored);
     state.store.write([&](AppData& d) { d = std::move(restored); });
     (void)state.store.save();  // the outcome is in the save status and the answer's header
     return Response::success();
