@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,8 +74,17 @@ struct ExitPath {
     void run() {
         once.lock();  // never unlocked: a second caller waits for the process to end
         retry.stop();
-        if (auto text = save_before_exit(store, log_dir()); text && window)
-            platform::message_box(kUnsavedTitle, *text, platform::BoxButtons::ok);
+        std::error_code ec;
+        const char* home = std::getenv("HOME");
+        ExitSave how;
+        how.copy_folders = emergency_copy_folders(log_dir(), store.file().parent_path(),
+                                                  std::filesystem::temp_directory_path(ec),
+                                                  home != nullptr ? home : "");
+        if (auto text = save_before_exit(store, how)) {
+            // Said where the user will see it: the crash log may be on the full disk too.
+            if (window) platform::message_box(kUnsavedTitle, *text, platform::BoxButtons::ok);
+            else std::fprintf(stderr, "%s\n", text->c_str());
+        }
         std::fflush(nullptr);
     }
 };
@@ -99,6 +109,10 @@ void start_signal_thread(ExitPath& exit_path) {
     }).detach();
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    // The terminal of a headless run closed; a run under nohup keeps ignoring it.
+    struct sigaction hangup {};
+    if (::sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN)
+        ::sigaction(SIGHUP, &action, nullptr);
 }
 
 }  // namespace
