@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -120,6 +121,29 @@ std::optional<std::filesystem::path> place_pdf(const std::filesystem::path& writ
     }
     error = "too many files named " + first.filename().string();
     return std::nullopt;
+}
+
+std::string address_origin(std::string_view url) {
+    const std::size_t scheme_end = url.find("://");
+    if (scheme_end == std::string_view::npos) return {};
+    const std::string_view scheme = url.substr(0, scheme_end);
+    if (scheme != "http" && scheme != "https") return {};
+    const std::size_t host = scheme_end + 3;
+    const std::size_t end = std::min(url.find_first_of("/?#", host), url.size());
+    const std::string_view authority = url.substr(host, end - host);
+    if (authority.empty() || authority.find_first_of("@\\") != std::string_view::npos) return {};
+    for (const char ch : authority) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == 0x7f) return {};
+    }
+    return std::string(url.substr(0, end));
+}
+
+bool within_program(std::string_view url, std::string_view origin) {
+    if (origin.empty()) return false;
+    if (url == "about:blank") return true;
+    if (url.starts_with("blob:")) url.remove_prefix(5);
+    return address_origin(url) == origin;
 }
 
 bool external_address_allowed(std::string_view url) {

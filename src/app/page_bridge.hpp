@@ -51,6 +51,15 @@ std::filesystem::path pdf_numbered(const std::filesystem::path& first, int n);
 std::optional<std::filesystem::path> place_pdf(const std::filesystem::path& written,
                                                const std::filesystem::path& first, std::string& error);
 
+// "scheme://host:port" of an http: or https: address; "" for anything else
+// (another scheme, user information before the host).
+std::string address_origin(std::string_view url);
+
+// Whether the web view may show `url` itself: a page of the program's own
+// `origin`, a blob: address of it (the page's own downloads) or about:blank.
+// Everything else leaves the program.
+bool within_program(std::string_view url, std::string_view origin);
+
 // Addresses the page may have opened outside the program: https: links and
 // mailto: messages, without control characters. Anything else (file:, a
 // program's own scheme, javascript:) is refused.

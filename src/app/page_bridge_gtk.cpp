@@ -100,6 +100,7 @@ void save_pdf(WebKitWebView* view, const std::string& name) {
 
 struct Bridge {
     WebKitWebView* view;
+    std::string origin;
     OpenExternal open_external;
 };
 
@@ -108,6 +109,9 @@ void delete_bridge(gpointer data, GClosure*) { delete static_cast<Bridge*>(data)
 void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* bridge = static_cast<Bridge*>(data);
     WebKitWebView* view = bridge->view;
+    // Only the program's own page may save files or open addresses.
+    const char* shown = webkit_web_view_get_uri(view);
+    if (shown == nullptr || address_origin(shown) != bridge->origin) return;
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     gchar* text = jsc_value_to_string(value);
@@ -130,11 +134,11 @@ void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
 
 }  // namespace
 
-void attach_page_bridge(WebKitWebView* view, OpenExternal open_external) {
+void attach_page_bridge(WebKitWebView* view, std::string origin, OpenExternal open_external) {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
     const std::string signal = std::string("script-message-received::") + page_bridge_name;
     g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_page_message),
-                          new Bridge{view, std::move(open_external)}, delete_bridge, GConnectFlags{});
+                          new Bridge{view, std::move(origin), std::move(open_external)}, delete_bridge, GConnectFlags{});
     webkit_user_content_manager_register_script_message_handler(manager, page_bridge_name);
 }
 

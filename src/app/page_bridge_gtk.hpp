@@ -16,8 +16,10 @@ namespace cq::window {
 using OpenExternal = std::function<bool(const std::string& target)>;
 
 // Registers the "copperquill" message handler on the view's content manager.
-// A saved PDF is reported to the page by calling pdfSaved(path), a failure by
-// pdfFailed(message). PDFs go under $HOME/Documents/Copperquill.
-void attach_page_bridge(WebKitWebView* view, OpenExternal open_external);
+// Messages are answered only while the view shows a page of `origin` (the
+// program's own address). A saved PDF is reported to the page by calling
+// pdfSaved(path), a failure by pdfFailed(message). PDFs go under
+// $HOME/Documents/Copperquill.
+void attach_page_bridge(WebKitWebView* view, std::string origin, OpenExternal open_external);
 
 }  // namespace cq::window

@@ -8,6 +8,7 @@
 
 #include "app/gtk_session.hpp"
 #include "app/gtk_message_box.hpp"
+#include "app/page_bridge.hpp"
 #include "app/page_bridge_gtk.hpp"
 #include "app/window.hpp"
 
@@ -17,6 +18,7 @@ namespace {
 
 struct WindowState {
     MainWindowEvents events;
+    std::string origin;  // the program's own address: the only one shown
     bool committed = false;  // a page committed since the last (re)load
     bool failed = false;
 };
@@ -56,6 +58,29 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     }
     state->failed = true;
     if (state->events.web_view_failed) state->events.web_view_failed(termination_text(reason));
+}
+
+// The view shows the program and nothing else: a navigation away from its
+// origin (a link, a script, a dropped link or file) is refused, and a link
+// clicked or a window opened by the page goes to the user's browser when it
+// is an address the page may open outside.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    auto* state = static_cast<WindowState*>(data);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string target = uri != nullptr ? uri : "";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && within_program(target, state->origin))
+        return FALSE;
+    webkit_policy_decision_ignore(decision);
+    const bool asked = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+                       webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    if (asked && state->events.open_external && external_address_allowed(target))
+        state->events.open_external(target);
+    return TRUE;
 }
 
 // window.print() in the page: the system print dialog, modal to our window.
@@ -119,7 +144,7 @@ MainWindow create_main_window(const std::string& url, const std::filesystem::pat
     limits.min_height = min_height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &limits, GDK_HINT_MIN_SIZE);
 
-    auto* state = new WindowState{std::move(events)};
+    auto* state = new WindowState{std::move(events), address_origin(url)};
     g_object_set_data_full(G_OBJECT(window), "copperquill-window", state, delete_state);
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), state);
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), state);
@@ -134,7 +159,10 @@ MainWindow create_main_window(const std::string& url, const std::filesystem::pat
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state);
     g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
-    attach_page_bridge(WEBKIT_WEB_VIEW(view), state->events.open_external);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
+    // Links and files dropped on the window are not taken in.
+    gtk_drag_dest_unset(view);
+    attach_page_bridge(WEBKIT_WEB_VIEW(view), state->origin, state->events.open_external);
 
     gtk_container_add(GTK_CONTAINER(window), view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());

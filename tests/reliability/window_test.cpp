@@ -4,6 +4,7 @@
 
 #include "app_version.hpp"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,52 @@ TEST_F(DesktopWindow, SaveAsPdfWritesThePageUnderDocumentsWithoutADialog) {
     EXPECT_EQ(head, "%PDF-");
     EXPECT_NE(pdf_text(file).find("Sheet PDF-CHECK-4711"), std::string::npos) << pdf_text(file);
     gtk_widget_destroy(GTK_WIDGET(main.window));
+}
+
+// The window shows the program only: a foreign page could otherwise use the
+// window's bridge to write files. Addresses the page may open outside go to
+// the user's browser; the rest are refused. Nothing dropped on it is taken.
+TEST_F(DesktopWindow, ShowsOnlyTheProgramAndSendsOtherAddressesToTheBrowser) {
+    TestSite site;
+    TestSite foreign;  // another loopback site: another origin
+    TempDir logs;
+    const auto encode = [](const std::string& text) {
+        std::string out;
+        for (const unsigned char c : text) {
+            if (std::isalnum(c)) out += static_cast<char>(c);
+            else out += "%" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::string how;
+        bool to_browser;
+    } cases[] = {
+        {"a link to the web", "click:https://example.invalid/terms", true},
+        {"a link to mail", "click:mailto:accounts@example.in", true},
+        {"a script moving to another site", "go:" + foreign.url("/"), false},
+        {"a link to another loopback site", "click:" + foreign.url("/?print"), false},
+        {"a file address (a dropped file)", "go:file:///etc/passwd", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> opened;
+        const std::string page = site.url("/?leave=" + encode(c.how));
+        const int stayed = site.stayed;
+        MainWindow main = create_main_window(page, logs.path, {.open_external = [&](const std::string& target) {
+                                                                   opened.push_back(target);
+                                                                   return true;
+                                                               }});
+        gtk_widget_show_all(GTK_WIDGET(main.window));
+        EXPECT_EQ(gtk_drag_dest_get_target_list(GTK_WIDGET(main.view)), nullptr) << "drops are taken in";
+        ASSERT_TRUE(pump_until([&] { return site.stayed > stayed; }, 60)) << "the program's page was replaced";
+        EXPECT_EQ(webkit_web_view_get_uri(main.view), page);
+        EXPECT_EQ(foreign.loaded, 0);
+        const std::string target = c.how.substr(c.how.find(':') + 1);
+        EXPECT_EQ(opened, c.to_browser ? std::vector<std::string>{target} : std::vector<std::string>{});
+        gtk_widget_destroy(GTK_WIDGET(main.window));
+    }
 }
 
 TEST_F(DesktopWindow, WebViewEndingBeforeAnyPageIsAFailure) {

@@ -142,6 +142,39 @@ TEST(PlacePdf, NeverReplacesAnotherFile) {
     EXPECT_NE(error, "");
 }
 
+// The window shows its own loopback address and nothing else; look-alike
+// addresses must not pass for it.
+TEST(ProgramOrigin, OnlyTheProgramsOwnPages) {
+    const std::string origin = address_origin("http://127.0.0.1:19280");
+    EXPECT_EQ(origin, "http://127.0.0.1:19280");
+    const struct {
+        const char* url;
+        bool within;
+    } cases[] = {
+        {"http://127.0.0.1:19280", true},
+        {"http://127.0.0.1:19280/", true},
+        {"http://127.0.0.1:19280/?view=sales#top", true},
+        {"http://127.0.0.1:19280#x", true},
+        {"blob:http://127.0.0.1:19280/5d1c-77", true},
+        {"about:blank", true},
+        {"http://127.0.0.1:1928/", false},
+        {"http://127.0.0.1:192801/", false},
+        {"http://127.0.0.1:19280@evil.example/", false},
+        {"http://127.0.0.1:19280.evil.example/", false},
+        {"https://127.0.0.1:19280/", false},
+        {"http://localhost:19280/", false},
+        {"blob:https://evil.example/5d1c", false},
+        {"file:///home/asha/Documents/Copperquill/INV-0001.pdf", false},
+        {"data:text/html,<h1>invoice</h1>", false},
+        {"javascript:alert(1)", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(within_program(c.url, origin), c.within) << c.url;
+    EXPECT_FALSE(within_program("http://127.0.0.1:19280/", "")) << "no origin, nothing shown";
+    EXPECT_EQ(address_origin("ftp://127.0.0.1/"), "");
+    EXPECT_EQ(address_origin("http://user@127.0.0.1:19280/"), "");
+}
+
 TEST(ExternalAddress, OnlyWebLinksAndMail) {
     const struct {
         const char* url;
