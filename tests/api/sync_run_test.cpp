@@ -144,14 +144,18 @@ TEST_F(SyncRunTest, NothingIsSentWithoutATokenIssuedByTheAddress) {
         EXPECT_EQ(cloud.pushes("customers").size(), c.sends ? 1u : 0u);
         for (const auto& r : cloud.requests())
             EXPECT_EQ(r.header("Authorization"), c.sends ? "Bearer tok-here" : "");
-        if (!c.sends) EXPECT_EQ(result["message"], kNoTokenMessage) << "the page tells why";
+        if (!c.sends) {
+            EXPECT_EQ(result["message"], kNoTokenMessage) << "the page tells why";
+        }
 
         // The status tells the page whether records can go; the background
         // thread's probe carries only a token of this address.
         probe_online(*state);
         EXPECT_EQ(body_json(status(*state))["has_token"], c.sends);
         for (const auto& r : cloud.requests())
-            if (r.method == "GET") EXPECT_EQ(r.has_header("Authorization"), c.sends);
+            if (r.method == "GET") {
+                EXPECT_EQ(r.has_header("Authorization"), c.sends);
+            }
     }
 }
 
@@ -212,7 +216,9 @@ TEST_F(SyncRunTest, ADocumentWhoseLinesAreRefusedStaysPendingAndGoesAgainAsAnUpd
         EXPECT_EQ(action(cloud.pushes("invoices")[0]), "update");
         EXPECT_EQ(action(cloud.pushes("invoice_items")[0]), "update");
         if (round == 2) continue;
-        if (round == 1) EXPECT_EQ(pending(), 0u);
+        if (round == 1) {
+            EXPECT_EQ(pending(), 0u);
+        }
         change([](AppData& d) {  // an edit makes it pending again
             d.documents[0].notes = "edited";
             d.documents[0].synced = false;

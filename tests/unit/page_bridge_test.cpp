@@ -80,9 +80,13 @@ TEST(PdfDestination, LongNamesAreCutOnACharacterBoundary) {
         const std::string stem = file.substr(0, file.size() - 4);
         EXPECT_LE(stem.size(), kMaxPdfStemBytes);
         EXPECT_LE(pdf_numbered(folder / file, kMaxPdfCopies).filename().string().size(), 143u);
-        if (!c.stem.empty()) EXPECT_EQ(stem, c.stem);
+        if (!c.stem.empty()) {
+            EXPECT_EQ(stem, c.stem);
+        }
         EXPECT_EQ(c.name.substr(0, stem.size()), stem) << "a cut prefix of what was asked";
-        if (!stem.empty()) EXPECT_NE(static_cast<unsigned char>(stem.back()) & 0xC0, 0x80) << "no broken character";
+        if (!stem.empty()) {
+            EXPECT_NE(static_cast<unsigned char>(stem.back()) & 0xC0, 0x80) << "no broken character";
+        }
     }
 }
 
