@@ -268,7 +268,7 @@ TEST_F(DesktopWindow, ShowsOnlyTheProgramAndSendsOtherAddressesToTheBrowser) {
         std::vector<std::string> opened;
         const std::string page = site.url("/?leave=" + encode(c.how));
         const int stayed = site.stayed;
-        MainWindow main = create_main_window(page, logs.path, {.open_external = [&](const std::string& target) {
+        MainWindow main = create_main_window(page, logs.path, {.close_requested = {}, .web_view_failed = {}, .open_external = [&](const std::string& target) {
                                                                    opened.push_back(target);
                                                                    return true;
                                                                }});
