@@ -67,6 +67,18 @@ void add_customer(Store& store, const std::string& name) {
     });
 }
 
+// A request adds `name` and saves; its writes are held until g_write_released.
+// Returns the request's thread once its save is writing.
+std::thread start_held_save(Store& store, const std::string& name) {
+    store.set_file_ops(kHeldWrites);
+    g_write_started = false;
+    g_write_released = false;
+    add_customer(store, name);
+    std::thread request([&store] { (void)store.save(); });
+    while (!g_write_started) std::this_thread::sleep_for(1ms);
+    return request;
+}
+
 std::vector<fs::path> copies_in(const fs::path& folder) {
     std::vector<fs::path> out;
     std::error_code ec;
@@ -142,12 +154,7 @@ TEST_F(ExitSaveTest, FolderListInOrderWithoutRepeats) {
 // A request's save is writing when the exit comes: the exit waits for it,
 // and the store file holds the change when the process may end.
 TEST_F(ExitSaveTest, AnExitWaitsForASaveUnderWay) {
-    store.set_file_ops(kHeldWrites);
-    g_write_started = false;
-    g_write_released = false;
-    add_customer(store, "Bina");
-    std::thread request([&] { (void)store.save(); });
-    while (!g_write_started) std::this_thread::sleep_for(1ms);
+    std::thread request = start_held_save(store, "Bina");
     std::thread disk([] {
         std::this_thread::sleep_for(500ms);  // a slow disk, well within the wait
         g_write_released = true;
@@ -171,12 +178,7 @@ TEST_F(ExitSaveTest, ASaveThatHangsIsWaitedForOnlyAFewSeconds) {
     // for the hung save when this test ends.
     Store& hung = *new Store(store_file, new_store());
     hung.set_daily_backups(false);
-    hung.set_file_ops(kHeldWrites);
-    g_write_started = false;
-    g_write_released = false;
-    add_customer(hung, "Chetan");
-    std::thread request([&] { (void)hung.save(); });
-    while (!g_write_started) std::this_thread::sleep_for(1ms);
+    std::thread request = start_held_save(hung, "Chetan");
 
     ExitSave how;
     how.copy_folders = {tmp.path / "log"};
