@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/crash_log.hpp"
+#include "platform/crash_log.hpp"
 #include "store/clock.hpp"
 
 namespace cq {

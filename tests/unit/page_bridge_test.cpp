@@ -4,7 +4,7 @@
 #include <map>
 #include <sstream>
 
-#include "app/page_bridge.hpp"
+#include "platform/page_bridge.hpp"
 #include "unit/store_fixtures.hpp"
 
 namespace cq::window {
