@@ -84,8 +84,8 @@ TEST(PdfDestination, LongNamesAreCutOnACharacterBoundary) {
             EXPECT_EQ(stem, c.stem);
         }
         EXPECT_EQ(c.name.substr(0, stem.size()), stem) << "a cut prefix of what was asked";
-        if (!stem.empty()) {
-            EXPECT_NE(static_cast<unsigned char>(stem.back()) & 0xC0, 0x80) << "no broken character";
+        if (stem.size() < c.name.size()) {  // cut before a character, never inside one
+            EXPECT_NE(static_cast<unsigned char>(c.name[stem.size()]) & 0xC0, 0x80) << "a broken character";
         }
     }
 }
