@@ -52,7 +52,7 @@ std::vector<fs::path> emergency_copy_folders(const fs::path& log_dir, const fs::
     for (const fs::path& p : {log_dir, data_dir, temp_dir, home}) {
         if (p.empty()) continue;
         bool seen = false;
-        for (const fs::path& q : out) seen = seen || q.lexically_normal() == p.lexically_normal();
+        for (const fs::path& q : out) seen = seen || (q / "").lexically_normal() == (p / "").lexically_normal();
         if (!seen) out.push_back(p);
     }
     return out;

@@ -120,6 +120,7 @@ TEST_F(ExitSaveTest, TheCopyGoesToTheFirstFolderThatTakesIt) {
         SCOPED_TRACE(c.name);
         const fs::path root = tmp.path / c.name;
         ExitSave how;
+        fs::create_directories(root);
         for (const std::string& f : c.folders) {
             how.copy_folders.push_back(root / f);
             if (f.starts_with("blocked")) write_file(root / f, "not a folder");
