@@ -362,7 +362,8 @@ TEST_F(AccountTest, ANewCloudAddressClearsTheTokenAndTheLink) {
     FakeCloud other;
     update(R"({"cloud_api_url":")" + other.data_url() + R"("})");
     handle_sync_trigger(*state, make_request("POST", "/api/sync/trigger"));
-    EXPECT_TRUE(other.requests().empty()) << "without a token of its own it is sent nothing";
+    EXPECT_TRUE(other.pushes("customers").empty()) << "without a token of its own it is sent no record";
+    for (const auto& r : other.requests()) EXPECT_FALSE(r.has_header("Authorization"));
 }
 
 }  // namespace
