@@ -304,11 +304,13 @@ TEST_F(Life, NumbersCarryTheFinancialYearOfTheirDate) {
     };
     const Case cases[] = {
         {"credit_note", "2027-05-10", "INV-", "CN-2027-0001"},
-        {"credit_note", "2027-03-31", "INV-", "CN-2026-0002"},
-        {"purchase_invoice", "2026-04-01", "INV-", "BILL-2026-0003"},
-        {"sale_invoice", "2026-06-30", "INV/{FY}/", "INV/26-27/0004"},
-        {"sale_invoice", "2028-01-15", "INV/{FY}/", "INV/27-28/0005"},
-        {"sale_invoice", "2026-06-30", "INV-", "INV-0006"},
+        {"credit_note", "2027-03-31", "INV-", "CN-2026-0001"},
+        {"credit_note", "2027-03-01", "INV-", "CN-2026-0002"},
+        {"purchase_invoice", "2026-04-01", "INV-", "BILL-2026-0001"},
+        {"sale_invoice", "2026-06-30", "INV/{FY}/", "INV/26-27/0001"},
+        {"sale_invoice", "2028-01-15", "INV/{FY}/", "INV/27-28/0001"},
+        // The series of a company, type and year goes on when its prefix changes.
+        {"sale_invoice", "2026-06-30", "INV-", "INV-0002"},
     };
     for (const Case& c : cases) {
         server_.state().store.write([&](AppData& d) { d.profile.invoice_prefix = c.prefix; });
@@ -324,7 +326,7 @@ TEST_F(Life, NumbersCarryTheFinancialYearOfTheirDate) {
     std::tm tm{};
     localtime_r(&now, &tm);
     const int fy = tm.tm_mon >= 3 ? tm.tm_year + 1900 : tm.tm_year + 1899;
-    const std::string expected = "QT-" + std::to_string(fy) + "-0007";
+    const std::string expected = "QT-" + std::to_string(fy) + "-0001";
     EXPECT_EQ(get("/api/next-invoice-number?type=quotation")["next_invoice_number"], expected);
     EXPECT_EQ(get("/api/next-invoice-number?type=quotation&date=31/03/2027")["next_invoice_number"], expected);
     char today[16];

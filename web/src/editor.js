@@ -118,6 +118,7 @@ async function startNewDocument(type = 'sale_invoice') {
   currentLineItems = [createEmptyLineItem()];
   renderLineItemsTable();
   triggerCalculation();
+  runScreenHook('loadOpenBills');
   showView('create-doc-view');
 
   // A purchase bill carries the supplier's own number, typed from the bill.
@@ -202,6 +203,7 @@ async function editDocument(id) {
     currentLineItems = [createEmptyLineItem()];
     renderLineItemsTable();
     updatePaymentAmount(fieldValue('pay_amount'));
+    runScreenHook('loadOpenBills', doc.settlements || []);
   } else {
     currentLineItems = Array.isArray(doc.items) && doc.items.length
       ? doc.items : [createEmptyLineItem()];
@@ -282,6 +284,7 @@ function onPartySelect(partyId) {
     if (state) setFieldValue('place_of_supply', state);
   }
   triggerCalculation();
+  runScreenHook('loadOpenBills');
 }
 
 function onPartyGstinChange(gstin) {
@@ -369,6 +372,7 @@ function pickParty(index) {
 
 function updatePaymentAmount(amount) {
   setText('calc-grandtotal', formatMoney(amount));
+  runScreenHook('onPaymentAmountForBills');
 }
 
 // ---------------------------------------------------------------- line items
@@ -734,6 +738,7 @@ function buildDocumentObjectFromForm(status = 'Issued') {
     payment_mode: fieldValue('pay_mode'),
     cheque_utr_no: fieldValue('pay_cheque_utr'),
     status,
+    settlements: payment ? (runScreenHook('collectSettlements') || []) : [],
     items: payment ? [] : currentLineItems,
     total_taxable: payment ? amount : 0,
     total_cgst: 0,
@@ -801,6 +806,8 @@ async function offerNextFreeNumber(message) {
 
 async function saveDocument(status = 'Issued') {
   const doc = buildDocumentObjectFromForm(status);
+  // A draft takes no number from the series: the preview only showed what it would get.
+  if (status === 'Draft' && !currentEditingDocId && doc.invoice_number === previewedNumber) doc.invoice_number = '';
   const problem = documentProblem(doc);
   if (problem) {
     alert(problem);
@@ -824,7 +831,7 @@ async function saveDocument(status = 'Issued') {
     saveInFlight = false;
   }
   editorChanged = false;
-  alert('Document ' + saved.invoice_number + ' saved successfully!');
+  alert('Document ' + (saved.invoice_number || 'Draft') + ' saved successfully!');
   runScreenHook('loadHistory');
   runScreenHook('loadOverview');
   loadProducts();
