@@ -2,7 +2,8 @@
 // all tax arithmetic; the editor collects input, asks /api/calculate after
 // every change, shows the answer and posts the finished document.
 
-const SUPPLIER_SIDE_TYPES = ['purchase_invoice', 'purchase_order', 'debit_note'];
+// A payment voucher pays a supplier: it settles purchase bills.
+const SUPPLIER_SIDE_TYPES = ['purchase_invoice', 'purchase_order', 'debit_note', 'outward_payment'];
 const PAYMENT_TYPES = ['inward_payment', 'outward_payment'];
 const NOTE_TYPES = ['credit_note', 'debit_note'];
 const CHALLAN_TYPES = ['delivery_challan', 'job_work'];
@@ -231,10 +232,10 @@ function onDocTypeChange() {
 
   const supplierSide = isSupplierSide(type);
   let numberLabel;
-  if (supplierSide) numberLabel = type === 'purchase_invoice' ? 'Supplier Bill Number' : 'PO Number';
-  else if (type === 'quotation') numberLabel = 'Quotation Number';
-  else if (type === 'inward_payment') numberLabel = 'Receipt Number';
+  if (type === 'inward_payment') numberLabel = 'Receipt Number';
   else if (type === 'outward_payment') numberLabel = 'Voucher Number';
+  else if (supplierSide) numberLabel = type === 'purchase_invoice' ? 'Supplier Bill Number' : 'PO Number';
+  else if (type === 'quotation') numberLabel = 'Quotation Number';
   else numberLabel = 'Invoice Number';
   setText('lbl-doc-number', numberLabel);
   setText('lbl-party-select', supplierSide ? 'Select Supplier / Vendor' : 'Select Customer');
