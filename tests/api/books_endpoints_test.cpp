@@ -143,7 +143,7 @@ TEST_F(BooksEndpoints, CreditNoteLowersTheInvoiceAndTheLedgerRunsToTheClosingBal
     EXPECT_EQ(out["total"], 1000.0 + 16992 - 1180 - 5000);
 
     struct Bad {
-        Handler handler;
+        test::Handler handler;
         const char* target;
         int status;
         const char* message;
