@@ -24,8 +24,11 @@ add_executable(windows_platform_tests ${CQ_WINDOWS_ONLY_SOURCES}
                ${CMAKE_SOURCE_DIR}/tests/unit/updater_digest_test.cpp
                ${CMAKE_SOURCE_DIR}/tests/unit/crash_log_test.cpp
                ${CMAKE_SOURCE_DIR}/tests/unit/cli_test.cpp
-               ${CMAKE_SOURCE_DIR}/tests/unit/page_bridge_test.cpp)
-target_link_libraries(windows_platform_tests PRIVATE cq_windows_platform GTest::gtest GTest::gtest_main)
+               ${CMAKE_SOURCE_DIR}/tests/unit/page_bridge_test.cpp
+               ${CMAKE_SOURCE_DIR}/tests/api/http_client_test.cpp)
+# The HTTP client's tests answer from a loopback cpp-httplib server.
+target_link_libraries(windows_platform_tests PRIVATE cq_windows_platform PkgConfig::HTTPLIB
+                      GTest::gtest GTest::gtest_main)
 target_include_directories(windows_platform_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 # Listing the tests starts Wine, which takes seconds the first time.
 gtest_discover_tests(windows_platform_tests DISCOVERY_TIMEOUT 180 PROPERTIES TIMEOUT 120)

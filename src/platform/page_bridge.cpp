@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/platform.hpp"
+
 namespace cq::window {
 
 std::optional<PageMessage> parse_page_message(std::string_view json) {
@@ -47,7 +49,7 @@ std::filesystem::path pdf_destination(const std::filesystem::path& folder, std::
     if (file.size() > 4 && file.ends_with(".pdf")) file.resize(file.size() - 4);
     trim(" .");
     if (file.empty() || file.find_first_not_of('-') == std::string::npos) file = "document";
-    return folder / (file + ".pdf");
+    return folder / platform::path_from_utf8(file + ".pdf");
 }
 
 bool external_address_allowed(std::string_view url) {

@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cctype>
 #include <climits>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/windows/text.hpp"
 
@@ -49,6 +52,42 @@ struct Deadline {
         ::WinHttpSetTimeouts(request, left, left, left, left);
         return true;
     }
+};
+
+// Enforces the deadline where WinHTTP's own time-outs fall short (a slow
+// answer trickling in, or a system that does not honour them): at the end of
+// the request's time it closes the request handle, which makes the call
+// waiting on it fail at once.
+class Watchdog {
+public:
+    Watchdog(HINTERNET request, const Deadline& deadline) {
+        if (!deadline.limited) return;
+        thread_ = std::thread([this, request, end = deadline.end] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!finished_changed_.wait_until(lock, end, [this] { return finished_; })) {
+                fired_ = true;
+                ::WinHttpCloseHandle(request);
+            }
+        });
+    }
+    ~Watchdog() { stop(); }
+    // Ends the watch; true when the deadline had already closed the request.
+    bool stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        finished_changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return fired_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable finished_changed_;
+    bool finished_ = false;
+    bool fired_ = false;
+    std::thread thread_;
 };
 
 // The session: one per process, as WinHTTP intends; the system's proxy
@@ -103,32 +142,8 @@ bool scheme_allowed(const std::string& url) {
 
 }  // namespace
 
-HttpResult perform(const Call& call) {
-    const Deadline deadline{call.timeout_ms > 0, Clock::now() + std::chrono::milliseconds(call.timeout_ms)};
-    if (!scheme_allowed(*call.url)) return transport_failure("Unsupported protocol");
-    const auto target = parse_url(*call.url);
-    if (!target) return transport_failure("URL using bad/illegal format or missing URL");
-
-    std::wstring header_lines;
-    for (const auto& [name, value] : *call.headers) {
-        // A CR or LF would let a value smuggle in further header lines.
-        if (name.empty() || !header_safe(name) || !header_safe(value))
-            return transport_failure("invalid request header");
-        header_lines += platform::win::widen(name + ": " + value) + L"\r\n";
-    }
-    if (call.method == Method::post && !has_header(*call.headers, "Content-Type"))
-        header_lines += L"Content-Type: application/json\r\n";
-
-    HINTERNET s = session();
-    if (s == nullptr) return system_failure(::GetLastError());
-    Internet connection(::WinHttpConnect(s, target->host.c_str(), target->port, 0));
-    if (!connection) return system_failure(::GetLastError());
-    const wchar_t* verb = call.method == Method::post ? L"POST" : L"GET";
-    Internet request(::WinHttpOpenRequest(connection.get(), verb, target->path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                          WINHTTP_DEFAULT_ACCEPT_TYPES, target->tls ? WINHTTP_FLAG_SECURE : 0));
-    if (!request) return system_failure(::GetLastError());
-    HINTERNET h = request.get();
-
+// One request on an open handle: send, wait for the answer, read its body.
+HttpResult exchange(const Call& call, HINTERNET h, const Deadline& deadline, const std::wstring& header_lines) {
     if (call.follow_redirects) {
         // The default policy already never steps down from https to http.
         DWORD max = static_cast<DWORD>(kMaxRedirects);
@@ -182,6 +197,40 @@ HttpResult perform(const Call& call) {
     }
     result.transport_ok = true;
     result.status = static_cast<long>(status);
+    return result;
+}
+
+HttpResult perform(const Call& call) {
+    const Deadline deadline{call.timeout_ms > 0, Clock::now() + std::chrono::milliseconds(call.timeout_ms)};
+    if (!scheme_allowed(*call.url)) return transport_failure("Unsupported protocol");
+    const auto target = parse_url(*call.url);
+    if (!target) return transport_failure("URL using bad/illegal format or missing URL");
+
+    std::wstring header_lines;
+    for (const auto& [name, value] : *call.headers) {
+        // A CR or LF would let a value smuggle in further header lines.
+        if (name.empty() || !header_safe(name) || !header_safe(value))
+            return transport_failure("invalid request header");
+        header_lines += platform::win::widen(name + ": " + value) + L"\r\n";
+    }
+    if (call.method == Method::post && !has_header(*call.headers, "Content-Type"))
+        header_lines += L"Content-Type: application/json\r\n";
+
+    HINTERNET s = session();
+    if (s == nullptr) return system_failure(::GetLastError());
+    Internet connection(::WinHttpConnect(s, target->host.c_str(), target->port, 0));
+    if (!connection) return system_failure(::GetLastError());
+    const wchar_t* verb = call.method == Method::post ? L"POST" : L"GET";
+    Internet request(::WinHttpOpenRequest(connection.get(), verb, target->path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                          WINHTTP_DEFAULT_ACCEPT_TYPES, target->tls ? WINHTTP_FLAG_SECURE : 0));
+    if (!request) return system_failure(::GetLastError());
+    HINTERNET h = request.get();
+    Watchdog watchdog(h, deadline);
+    HttpResult result = exchange(call, h, deadline, header_lines);
+    if (watchdog.stop()) {
+        (void)request.release();  // closed by the watchdog
+        return system_failure(ERROR_WINHTTP_TIMEOUT);
+    }
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/windows/text.hpp"
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <climits>
@@ -36,6 +37,26 @@ std::string narrow(std::wstring_view wide) { return to_utf8(wide, 0).value_or(st
 
 std::optional<std::string> narrow_exact(std::wstring_view wide) { return to_utf8(wide, WC_ERR_INVALID_CHARS); }
 
+namespace {
+
+// The socket errors the server reports, for systems whose message tables
+// lack them (Wine's do).
+std::string socket_error_text(unsigned long code) {
+    switch (code) {
+        case WSAEADDRINUSE: return "Address already in use";
+        case WSAEACCES: return "Permission denied";
+        case WSAEADDRNOTAVAIL: return "Cannot assign requested address";
+        case WSAECONNREFUSED: return "Connection refused";
+        case WSAECONNRESET: return "Connection reset by peer";
+        case WSAETIMEDOUT: return "Connection timed out";
+        case WSAENOBUFS: return "No buffer space available";
+        case WSAEMFILE: return "Too many open sockets";
+        default: return {};
+    }
+}
+
+}  // namespace
+
 std::string error_text(unsigned long code) {
     wchar_t* buffer = nullptr;
     const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
@@ -52,6 +73,7 @@ std::string error_text(unsigned long code) {
     if (buffer != nullptr) ::LocalFree(buffer);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
+    if (text.empty()) text = socket_error_text(code);
     if (text.empty()) text = "error " + std::to_string(code);
     return text;
 }
