@@ -7,6 +7,7 @@
 #include "api/document_query_params.hpp"
 #include "api/query_params.hpp"
 #include "api/record_ops.hpp"
+#include "books/balances.hpp"
 #include "gst_engine/doc_types.hpp"
 #include "gst_engine/document_checks.hpp"
 #include "gst_engine/financial_year.hpp"
@@ -108,12 +109,18 @@ void store_document(AppData& data, Document& doc, bool is_new, std::string_view 
     const StockEffect change = effect_change(before, stock_effect(doc, data.products));
     check_stock_change(change, data);
     const StockEvent event = save_event(stored, doc);
+    if (auto problem = settlement_problem(doc, data)) throw HttpError(400, *problem);
 
     fill_owner(doc, data);
     // Whether the cloud holds it is the sync's to know, never the page's.
     doc.cloud_inserted = stored != nullptr && stored->cloud_inserted;
-    if (assign_number(doc, series_of(doc, data, today), data, is_new) == NumberOutcome::exhausted)
-        throw HttpError(400, "document numbering is exhausted: next_invoice_num is at its maximum");
+    const Series series = series_of(doc, data, today);
+    switch (assign_number(doc, series, data, is_new)) {
+        case NumberOutcome::exhausted:
+            throw HttpError(400, "document numbering is exhausted: the series' counter is at its maximum");
+        case NumberOutcome::too_long: throw HttpError(400, too_long_message(series, data));
+        default: break;
+    }
     apply_stock_change(change, ledger_reason(doc, event), data);
     replace_or_append(data.documents, doc);
 }
@@ -121,8 +128,12 @@ void store_document(AppData& data, Document& doc, bool is_new, std::string_view 
 // One page of the active company's documents (see document_query.hpp).
 Response list_page(AppState& state, const Request& req) {
     const DocumentQuery query = document_query_of(req, "newest");
-    std::string body = state.store.read_indexed(
-        [&](const AppData&, const DocumentIndex& index) { return document_page_json(run_document_query(index, query)); });
+    const std::string today = local_date_now();
+    std::string body = state.store.read_books([&](const AppData&, const DocumentIndex& index, const BooksIndex& books) {
+        return document_page_json(run_document_query(index, query), [&](const DocumentSummary& s) {
+            return books.balance_members(s.id, today);
+        });
+    });
     return Response::json(std::move(body));
 }
 
@@ -174,10 +185,15 @@ Response handle_list_documents(AppState& state, const Request& req) {
 
 Response handle_get_document(AppState& state, const Request& req) {
     const std::string_view id = id_from_path(req);
-    std::optional<std::string> body = state.store.read([&](const AppData& d) -> std::optional<std::string> {
-        const Document* doc = find_document(d, id);
-        return doc ? std::optional(to_json(*doc)) : std::nullopt;
-    });
+    const std::string today = local_date_now();
+    std::optional<std::string> body = state.store.read_books(
+        [&](const AppData& d, const DocumentIndex&, const BooksIndex& books) -> std::optional<std::string> {
+            const Document* doc = find_document(d, id);
+            if (doc == nullptr) return std::nullopt;
+            std::string text = to_json(*doc);
+            append_members(text, books.balance_members(doc->id, today));
+            return text;
+        });
     if (!body) throw HttpError(404, "Document not found");
     return Response::json(std::move(*body));
 }
@@ -198,7 +214,11 @@ Response handle_save_document(AppState& state, const Request& req) {
     const std::string today = local_date_now();
     state.store.write([&](AppData& d) { store_document(d, doc, is_new, today); });
     (void)state.store.save();  // a failure is kept in the save status and told by the header
-    return Response::json(to_json(doc));
+    std::string body = to_json(doc);
+    append_members(body, state.store.read_books([&](const AppData&, const DocumentIndex&, const BooksIndex& books) {
+        return books.balance_members(doc.id, today);
+    }));
+    return Response::json(std::move(body));
 }
 
 // Deleting reverses the document's stock effect, as cancelling does.

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/platform.hpp"
+
 namespace cq::window {
 
 std::optional<PageMessage> parse_page_message(std::string_view json) {
@@ -64,7 +66,7 @@ std::filesystem::path pdf_destination(const std::filesystem::path& folder, std::
         trim(" .");
     }
     if (file.empty() || file.find_first_not_of('-') == std::string::npos) file = "document";
-    return folder / (file + ".pdf");
+    return folder / platform::path_from_utf8(file + ".pdf");
 }
 
 std::filesystem::path pdf_numbered(const std::filesystem::path& first, int n) {

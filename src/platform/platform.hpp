@@ -78,10 +78,13 @@ bool is_protected_form(std::string_view stored);
 
 // Starts a detached process without a console window; does not wait. False
 // when it could not be started (a program not found included), with errno
-// telling why.
+// telling why. On Windows the arguments are quoted as the C runtime reads
+// them back, except for the command shell: {"cmd", "/C", line...} hands the
+// line to it unaltered ("cmd /S /C "line"").
 bool spawn_detached(const std::vector<std::string>& argv);
 
-// Opens an address in the user's default browser (xdg-open on Linux).
+// Opens an address in the user's default browser (xdg-open on Linux,
+// ShellExecuteW on Windows).
 bool open_in_browser(const std::string& url);
 
 // Runs `on_request` once, on a thread of its own, when the system asks the
@@ -91,9 +94,11 @@ bool open_in_browser(const std::string& url);
 void watch_exit_requests(std::function<void()> on_request);
 
 enum class BoxButtons { ok, yes_no };
-// A modal, topmost message box with an error icon; a GTK dialog when a display
-// is available, otherwise the text goes to standard error (and yes_no answers
-// no). Returns true for OK/Yes.
+// A modal, topmost message box with an error icon and no owner window. On
+// Linux a GTK dialog when a display is available, otherwise the text goes to
+// standard error (and yes_no answers no); on Windows MessageBoxW, or standard
+// error when COPPERQUILL_BOXES_TO_STDERR is set (for tests: without a desktop
+// a box would wait forever). Returns true for OK/Yes.
 bool message_box(const std::string& title, const std::string& text, BoxButtons buttons);
 
 // Runs the desktop window showing `url` until it is closed; ends the process

@@ -69,6 +69,7 @@ struct Profile {
 // Customers and suppliers share one shape; only the list that holds them differs.
 struct Party {
     std::string id, name, gstin, pan, email, phone, address, state_name, state_code;
+    double opening_balance;  // what they owed us (customer) or we them (supplier) when the books started
     OptString user_id;
     bool synced;
 
@@ -78,7 +79,8 @@ struct Party {
             req("id", &R::id), req("name", &R::name), req("gstin", &R::gstin), req("pan", &R::pan),
             req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
             req("state_name", &R::state_name), req("state_code", &R::state_code),
-            opt("user_id", &R::user_id), opt("synced", &R::synced, false));
+            opt("opening_balance", &R::opening_balance, 0.0), opt("user_id", &R::user_id),
+            opt("synced", &R::synced, false));
         return f;
     }
 };
@@ -160,6 +162,18 @@ struct DocumentItem {
     }
 };
 
+// The part of a receipt or payment that settles one bill.
+struct Settlement {
+    std::string document_id;
+    double amount;
+
+    static const auto& fields() {
+        using R = Settlement;
+        static const auto f = std::make_tuple(req("document_id", &R::document_id), req("amount", &R::amount));
+        return f;
+    }
+};
+
 struct Document {
     std::string id, doc_type, invoice_number, date, due_date;
     std::string company_id;  // the company that issued it; empty only in stores written before
@@ -173,6 +187,7 @@ struct Document {
     std::string bank_details, terms_conditions, notes, payment_type;
     double payment_received;
     std::string ref_doc_no, ref_doc_date, reason, payment_mode, cheque_utr_no, status;
+    std::vector<Settlement> settlements;  // receipts and payments: the bills they settle
     std::vector<DocumentItem> items;
     double total_taxable, total_cgst, total_sgst, total_igst, total_tax, round_off, grand_total;
     std::string amount_in_words, created_at, updated_at;
@@ -202,13 +217,27 @@ struct Document {
             opt("ref_doc_no", &R::ref_doc_no), opt("ref_doc_date", &R::ref_doc_date),
             opt("reason", &R::reason), opt("payment_mode", &R::payment_mode),
             opt("cheque_utr_no", &R::cheque_utr_no), req("status", &R::status),
-            req("items", &R::items), req("total_taxable", &R::total_taxable),
+            opt("settlements", &R::settlements), req("items", &R::items), req("total_taxable", &R::total_taxable),
             req("total_cgst", &R::total_cgst), req("total_sgst", &R::total_sgst),
             req("total_igst", &R::total_igst), req("total_tax", &R::total_tax),
             req("round_off", &R::round_off), req("grand_total", &R::grand_total),
             req("amount_in_words", &R::amount_in_words), req("created_at", &R::created_at),
             req("updated_at", &R::updated_at), opt("user_id", &R::user_id),
             opt("synced", &R::synced, false), opt("cloud_inserted", &R::cloud_inserted, false));
+        return f;
+    }
+};
+
+// Where one number series stands: the next counter value of a document type
+// of one company in one financial year ("2026-27").
+struct NumberSeries {
+    std::string company_id, doc_type, financial_year;
+    std::uint64_t next;
+
+    static const auto& fields() {
+        using R = NumberSeries;
+        static const auto f = std::make_tuple(req("company_id", &R::company_id), req("doc_type", &R::doc_type),
+                                              req("financial_year", &R::financial_year), req("next", &R::next));
         return f;
     }
 };
@@ -224,7 +253,8 @@ struct AppData {
     std::vector<StockAdjustment> stock_adjustments;
     std::vector<Transporter> transporters;
     std::vector<Document> documents;
-    std::uint64_t next_invoice_num;
+    std::uint64_t next_invoice_num;  // kept for older readers; numbering uses number_series
+    std::vector<NumberSeries> number_series;
 
     static const auto& fields() {
         using R = AppData;
@@ -234,7 +264,8 @@ struct AppData {
             opt("active_company_id", &R::active_company_id), req("customers", &R::customers),
             req("suppliers", &R::suppliers), req("products", &R::products),
             opt("stock_adjustments", &R::stock_adjustments), req("transporters", &R::transporters),
-            req("documents", &R::documents), req("next_invoice_num", &R::next_invoice_num));
+            req("documents", &R::documents), req("next_invoice_num", &R::next_invoice_num),
+            opt("number_series", &R::number_series));
         return f;
     }
 };

@@ -79,7 +79,7 @@ WriteOptions file_options(const SecretCodec& codec) {
 }  // namespace
 
 Store::Store(fs::path file, AppData data, SecretCodec codec)
-    : file_(std::move(file)), codec_(codec), data_(std::move(data)), index_(data_) {}
+    : file_(std::move(file)), codec_(codec), data_(std::move(data)), index_(data_), books_(data_) {}
 
 std::string Store::file_text() const {
     std::shared_lock lock(mutex_);
@@ -243,7 +243,10 @@ void tidy_loaded_store(AppData& data) {
     drop(data.transporters, kReservedTransporterIds);
     drop(data.documents, kReservedDocumentIds);
 
-    if (data.documents.empty()) data.next_invoice_num = 1;
+    if (data.documents.empty()) {
+        data.next_invoice_num = 1;
+        data.number_series.clear();
+    }
 }
 
 namespace {

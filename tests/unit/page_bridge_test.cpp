@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/page_bridge.hpp"
+#include "platform/platform.hpp"
 #include "unit/store_fixtures.hpp"
 
 namespace cq::window {
@@ -57,7 +58,7 @@ TEST(PdfDestination, OneFileNameInsideTheFolder) {
     for (const auto& c : cases) {
         const std::filesystem::path path = pdf_destination(folder, c.name);
         EXPECT_EQ(path.parent_path(), folder) << c.name;
-        EXPECT_EQ(path.filename().string(), c.file) << c.name;
+        EXPECT_EQ(platform::path_to_utf8(path.filename()), c.file) << c.name;
     }
 }
 

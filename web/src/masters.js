@@ -28,6 +28,7 @@ function partyFields(prefix) {
     [`${prefix}_phone`, 'phone', 'text', ''],
     [`${prefix}_email`, 'email', 'text', ''],
     [`${prefix}_address`, 'address', 'text', ''],
+    [`${prefix}_opening`, 'opening_balance', 'number', '0.00', 0],
   ];
 }
 
@@ -68,6 +69,7 @@ const MASTER_SCREENS = {
     emptyText: 'No customers found. Click "Add New Customer" to register one.',
     edit: 'editCustomer',
     remove: 'deleteCustomer',
+    ledgerKey: 'customer_id',
   },
   supplier: {
     noun: 'supplier',
@@ -90,6 +92,7 @@ const MASTER_SCREENS = {
     emptyText: 'No suppliers found. Click "Add New Supplier" to create your vendor directory.',
     edit: 'editSupplier',
     remove: 'deleteSupplier',
+    ledgerKey: 'supplier_id',
   },
   product: {
     noun: 'product',
@@ -189,6 +192,7 @@ function renderMasterTable(kind) {
     const id = jsArg(record.id);
     return `<tr>${screen.row(record).join('')}
       <td class="actions-col">
+        ${screen.ledgerKey ? iconButton(`openPartyLedger('${screen.ledgerKey}', '${id}')`, 'fa-solid fa-book-open', 'Ledger') : ''}
         ${iconButton(`${screen.edit}('${id}')`, 'fa-solid fa-pen', 'Edit')}
         ${iconButton(`${screen.remove}('${id}')`, 'fa-solid fa-trash', 'Delete', 'btn-icon-danger')}
       </td></tr>`;
