@@ -109,7 +109,7 @@ TEST_F(DocumentEndpoints, NewIssuedSaleInvoiceMovesStock) {
 TEST_F(DocumentEndpoints, PurchaseAddsStockAndNewestEntryComesFirst) {
     add_products({product("prod-1", "Widget", 10)});
     state().store.write([](AppData& d) {
-        d.stock_adjustments.push_back({"adj-1", "prod-1", "Widget", 10, "Opening", "2026-01-01 09:00", 10});
+        d.stock_adjustments.push_back({"adj-1", "prod-1", "Widget", 10, "Opening", "2026-01-01 09:00", 10, ""});
     });
     const Document saved = save(document("purchase_invoice", {item("widget", 5), item("WIDGET", 2)}));
     EXPECT_EQ(saved.invoice_number, "BILL-2026-0001");

@@ -319,7 +319,7 @@ TEST_F(Life, NumbersCarryTheFinancialYearOfTheirDate) {
         server_.state().store.write([&](AppData& d) { d.profile.invoice_prefix = c.prefix; });
         const std::string query = std::string("?type=") + c.type + "&date=" + c.date;
         EXPECT_EQ(get("/api/next-invoice-number" + query)["next_invoice_number"], c.number) << query;
-        Document d = document(c.type, {});
+        Document d = document(c.type, {item("Labour", 1)});
         d.date = c.date;
         EXPECT_EQ(save(d).invoice_number, c.number) << query;
     }
