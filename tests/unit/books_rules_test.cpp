@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "api/document_fixtures.hpp"
 #include "books/document_rules.hpp"
 #include "books/stock_book.hpp"
 
@@ -10,13 +11,6 @@ namespace cq {
 std::ostream& operator<<(std::ostream& os, const ProductQty& m) { return os << "{" << m.product_id << ", " << m.qty << "}"; }
 
 namespace {
-
-DocumentItem line(std::string description, double qty) {
-    DocumentItem it = record_defaults<DocumentItem>();
-    it.description = std::move(description);
-    it.qty = qty;
-    return it;
-}
 
 Document sale(std::vector<DocumentItem> items, std::string status = "Issued") {
     Document d = record_defaults<Document>();
@@ -85,7 +79,7 @@ TEST(DocumentInput, RefusesWhatAReturnCannotUse) {
         {"payment", [](Document& d) { d.doc_type = "outward_payment"; d.payment_received = 50; }, ""},
     };
     for (const Case& c : cases) {
-        Document d = sale({line("Widget", 1)});
+        Document d = sale({test::item("Widget", 1)});
         c.change(d);
         const auto problem = document_input_problem(d, nullptr);
         if (std::string(c.message_part).empty()) {
@@ -120,7 +114,7 @@ TEST(IssuedTaxDocuments, AreCancelledNotErased) {
         {"purchase_invoice", "Issued", false},
     };
     for (const Case& c : cases) {
-        Document stored = sale({line("Widget", 1)}, c.status);
+        Document stored = sale({test::item("Widget", 1)}, c.status);
         stored.doc_type = c.type;
         Document draft = stored;
         draft.status = "Draft";
@@ -167,7 +161,7 @@ TEST(StockBook, MovesChangeByProduct) {
 
 TEST(StockBook, AnEditThatLeavesLinesAndStatusKeepsTheRecordedMoves) {
     const std::vector<Product> products = {goods("p-w", "Widget XL", {})};  // renamed since the sale
-    Document stored = sale({line("Widget", 3)});
+    Document stored = sale({test::item("Widget", 3)});
     stored.stock_moves = {{"p-w-old", -3}};
     Document edited = stored;
     edited.notes = "delivered";
@@ -214,7 +208,7 @@ TEST(StockBook, AnOlderStoreIsBroughtUpOnce) {
     d.products = {goods("p-w", "Widget", {}), goods("p-g", "Gadget", {})};
     d.products[0].current_stock = 7;
     d.stock_adjustments = {StockAdjustment{"adj-1", "p-w", "Widget", 7, "Opening stock", "t", 7, ""}};
-    d.documents = {sale({line("widget", 3)}), sale({line("Gadget", 1)}, "Draft")};
+    d.documents = {sale({test::item("widget", 3)}), sale({test::item("Gadget", 1)}, "Draft")};
 
     EXPECT_EQ(bring_books_up(d), 1u);
     EXPECT_EQ(d.books_version, kBooksVersion);
