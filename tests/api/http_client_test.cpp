@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "net/http_client.hpp"
+#include "platform/http_client.hpp"
 
 namespace cq::test {
 namespace {

@@ -3,8 +3,8 @@
 #include <regex>
 #include <thread>
 
-#include "app/crash_log.hpp"
-#include "app/failure.hpp"
+#include "platform/crash_log.hpp"
+#include "platform/failure.hpp"
 #include "support/scoped_env.hpp"
 #include "unit/store_fixtures.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/page_bridge.hpp"
+#include "platform/page_bridge.hpp"
 
 namespace cq::window {
 namespace {

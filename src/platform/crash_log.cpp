@@ -1,7 +1,7 @@
-#include "app/crash_log.hpp"
+#include "platform/crash_log.hpp"
 
-#include "app/dirs.hpp"
-#include "app/platform.hpp"
+#include "platform/dirs.hpp"
+#include "platform/platform.hpp"
 
 namespace cq {
 

@@ -1,4 +1,4 @@
-#include "app/page_bridge.hpp"
+#include "platform/page_bridge.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 // libcurl easy handles, one per request. Nothing here logs: failures come back
 // as text in HttpResult::error, which names the curl failure and never a header.
-#include "net/http_client.hpp"
+#include "platform/http_client.hpp"
 
 #include <curl/curl.h>
 
