@@ -80,6 +80,10 @@ int run_app(int argc, char** argv) {
 
     const std::vector<std::string> args = platform::arguments(argc, argv);
     const CommandLine cl = parse_command_line(args);
+    if (!cl.error.empty()) {
+        std::fprintf(stderr, "Copperquill: %s\n", cl.error.c_str());
+        return 2;
+    }
 
     // Handed to the server thread below and kept until the process ends; freed
     // (its socket closed) only when another copy is already running.

@@ -7,6 +7,7 @@
 
 #include "gst_engine/doc_types.hpp"
 #include "gst_engine/financial_year.hpp"
+#include "gst_engine/text_fold.hpp"
 #include "store/company_scope.hpp"
 
 namespace cq {
@@ -133,8 +134,8 @@ std::string too_long_message(const Series& series, const AppData& data) {
 const Document* number_holder(const Document& doc, const AppData& data) {
     const std::string_view company = company_of(doc, data);
     for (const Document& other : data.documents)
-        if (other.invoice_number == doc.invoice_number && other.doc_type == doc.doc_type && other.id != doc.id &&
-            company_of(other, data) == company)
+        if (same_ignoring_ascii_case(other.invoice_number, doc.invoice_number) && other.doc_type == doc.doc_type &&
+            other.id != doc.id && company_of(other, data) == company)
             return &other;
     return nullptr;
 }

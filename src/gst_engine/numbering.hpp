@@ -57,7 +57,8 @@ NumberOutcome assign_number(Document& doc, const Series& series, AppData& data, 
 std::string too_long_message(const Series& series, const AppData& data);
 
 // Another stored document (not of this id) of the same type and company with
-// the same number, or nullptr.
+// the same number, letters A-Z compared without case ("SHOP-7" holds
+// "shop-7"), or nullptr.
 const Document* number_holder(const Document& doc, const AppData& data);
 
 // The form of numbers that go into GST returns: 1 to 16 characters of

@@ -87,14 +87,40 @@ struct Party {
 using Customer = Party;
 using Supplier = Party;
 
+// A quantity of one product: a company's stock of it, or what a document moved.
+struct ProductQty {
+    std::string product_id;
+    double qty;
+
+    static const auto& fields() {
+        using R = ProductQty;
+        static const auto f = std::make_tuple(req("product_id", &R::product_id), req("qty", &R::qty));
+        return f;
+    }
+};
+
+// One company's stock of a product.
+struct CompanyStock {
+    std::string company_id;
+    double current_stock;
+
+    static const auto& fields() {
+        using R = CompanyStock;
+        static const auto f =
+            std::make_tuple(req("company_id", &R::company_id), req("current_stock", &R::current_stock));
+        return f;
+    }
+};
+
 struct Product {
     std::string id, name, sku, hsn_sac, uom;
     double price, purchase_price, tax_rate;
     std::string description;
-    double current_stock, low_stock_threshold;
+    double current_stock, low_stock_threshold;  // current_stock: the active company's stock
     std::string item_type;
     OptString user_id;
     bool synced;
+    std::vector<CompanyStock> company_stock;  // every company's stock; the record of it
 
     static const auto& fields() {
         using R = Product;
@@ -105,7 +131,7 @@ struct Product {
             req("description", &R::description), opt("current_stock", &R::current_stock, 0.0),
             opt("low_stock_threshold", &R::low_stock_threshold, 5.0),
             opt("item_type", &R::item_type, "goods"), opt("user_id", &R::user_id),
-            opt("synced", &R::synced, false));
+            opt("synced", &R::synced, false), opt("company_stock", &R::company_stock));
         return f;
     }
 };
@@ -126,14 +152,15 @@ struct StockAdjustment {
     std::string id, product_id, product_name;
     double qty_change;
     std::string reason, date;
-    double remaining_stock;
+    double remaining_stock;   // the company's stock right after the movement
+    std::string company_id;   // whose stock moved
 
     static const auto& fields() {
         using R = StockAdjustment;
         static const auto f = std::make_tuple(
             req("id", &R::id), req("product_id", &R::product_id), req("product_name", &R::product_name),
             req("qty_change", &R::qty_change), req("reason", &R::reason), req("date", &R::date),
-            req("remaining_stock", &R::remaining_stock));
+            req("remaining_stock", &R::remaining_stock), opt("company_id", &R::company_id));
         return f;
     }
 };
@@ -196,6 +223,7 @@ struct Document {
     // The cloud holds this document (its first send was accepted): later
     // sends change it rather than add it again.
     bool cloud_inserted;
+    std::vector<ProductQty> stock_moves;  // what it moved in its company's stock, set by the server
 
     static const auto& fields() {
         using R = Document;
@@ -223,7 +251,8 @@ struct Document {
             req("round_off", &R::round_off), req("grand_total", &R::grand_total),
             req("amount_in_words", &R::amount_in_words), req("created_at", &R::created_at),
             req("updated_at", &R::updated_at), opt("user_id", &R::user_id),
-            opt("synced", &R::synced, false), opt("cloud_inserted", &R::cloud_inserted, false));
+            opt("synced", &R::synced, false), opt("cloud_inserted", &R::cloud_inserted, false),
+            opt("stock_moves", &R::stock_moves));
         return f;
     }
 };
@@ -242,6 +271,9 @@ struct NumberSeries {
     }
 };
 
+// The books_version of stores this program writes.
+inline constexpr std::uint64_t kBooksVersion = 1;
+
 struct AppData {
     UserAccount user_account;
     Profile profile;
@@ -255,6 +287,9 @@ struct AppData {
     std::vector<Document> documents;
     std::uint64_t next_invoice_num;  // kept for older readers; numbering uses number_series
     std::vector<NumberSeries> number_series;
+    // 1 once stock is kept per company and documents carry their moves; 0 in
+    // stores written before, which are brought up to it when loaded.
+    std::uint64_t books_version;
 
     static const auto& fields() {
         using R = AppData;
@@ -265,7 +300,8 @@ struct AppData {
             req("suppliers", &R::suppliers), req("products", &R::products),
             opt("stock_adjustments", &R::stock_adjustments), req("transporters", &R::transporters),
             req("documents", &R::documents), req("next_invoice_num", &R::next_invoice_num),
-            opt("number_series", &R::number_series));
+            opt("number_series", &R::number_series),
+            opt("books_version", &R::books_version, std::uint64_t{0}));
         return f;
     }
 };

@@ -200,8 +200,15 @@ AppData load_store(const std::filesystem::path& file, const SecretCodec& codec =
 // regular file or missing.
 std::optional<std::string> unusable_store_file(const std::filesystem::path& file);
 
-// The tidy steps applied to a store read at start-up (not to a restore).
+// The tidy steps applied to a store read at start-up (not to a restore): the
+// sample company's details cleared, the sample records (reserved ids) removed,
+// numbering restarted in a store without documents.
 void tidy_loaded_store(AppData& data);
+
+// Whether the working profile is still the sample company: its id and name,
+// while the sample records it came with are in the store. A real company
+// that carries the same name is never taken for it.
+bool is_sample_company(const AppData& data);
 
 // Process-wide identifier source: "<prefix><milliseconds>", the milliseconds
 // strictly increasing across calls so two records never share an identifier.

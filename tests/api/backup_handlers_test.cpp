@@ -66,7 +66,9 @@ TEST_F(Backup, RestoreRoundTripReplacesEverythingAndIsSaved) {
     });
     const Response r = restore(first);
     EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.body, R"({"success":true})");
+    const Json answer = Json::parse(r.body);
+    EXPECT_EQ(answer["success"], true);
+    EXPECT_TRUE(answer["undo_backup"].get<std::string>().starts_with("before-restore-")) << r.body;
     EXPECT_EQ(backup(), first);
 
     const AppData now = snapshot();
@@ -188,10 +190,15 @@ TEST_F(Backup, DailyBackupsAreListedAndRestoredByName) {
     put("data-2026-03-05.json", "{}");
     put("notes.txt", "not a backup");
 
-    const Json list = ok(handle_list_backups, "GET", "/api/backups");
+    Json list = ok(handle_list_backups, "GET", "/api/backups");
+    // Each tells the local time its data was saved (the file's time).
+    for (Json& b : list["backups"]) {
+        EXPECT_EQ(b["saved_at"].get<std::string>().size(), 16u) << b;
+        b.erase("saved_at");
+    }
     EXPECT_EQ(list, Json::parse(R"({"backups":[)"
-                                R"({"name":"data-2026-03-05.json","date":"2026-03-05","size":2},)"
-                                R"({"name":"data-2026-03-04.json","date":"2026-03-04","size":)" +
+                                R"({"name":"data-2026-03-05.json","date":"2026-03-05","size":2,"kind":"daily"},)"
+                                R"({"name":"data-2026-03-04.json","date":"2026-03-04","kind":"daily","size":)" +
                                 std::to_string(older_text.size()) + "}]}"));
 
     ok(handle_restore_backup, "POST", "/api/backups/restore", R"({"name":"data-2026-03-04.json"})");

@@ -118,7 +118,7 @@ TEST_F(DocumentEndpoints, NewIssuedSaleInvoiceMovesStock) {
 TEST_F(DocumentEndpoints, PurchaseAddsStockAndNewestEntryComesFirst) {
     add_products({product("prod-1", "Widget", 10)});
     state().store.write([](AppData& d) {
-        d.stock_adjustments.push_back({"adj-1", "prod-1", "Widget", 10, "Opening", "2026-01-01 09:00", 10});
+        d.stock_adjustments.push_back({"adj-1", "prod-1", "Widget", 10, "Opening", "2026-01-01 09:00", 10, ""});
     });
     const Document saved = save(document("purchase_invoice", {item("widget", 5), item("WIDGET", 2)}));
     EXPECT_EQ(saved.invoice_number, "BILL-2026-0001");
@@ -141,7 +141,6 @@ TEST_F(DocumentEndpoints, SavesThatMoveNoStock) {
     };
     const std::vector<Case> cases = {
         {"draft", {product("p1", "Widget", 10)}, document("sale_invoice", {item("Widget", 3)}, "Draft")},
-        {"lower-case status", {product("p1", "Widget", 10)}, document("sale_invoice", {item("Widget", 3)}, "issued")},
         {"service", {product("p1", "Repair", 10, "service")}, document("purchase_invoice", {item("Repair", 3)})},
         // The first match decides: a service stops the search.
         {"service first", {product("p1", "widget", 10, "service"), product("p2", "Widget", 10)},
@@ -323,7 +322,7 @@ TEST_F(DocumentEndpoints, PaymentKeepsItsAmount) {
 TEST_F(DocumentEndpoints, DeleteRemovesOnlyThatDocumentAndReversesItsStock) {
     add_products({product("prod-1", "Widget", 10)});
     const Document a = save(document("quotation", {}));
-    const Document b = save(document("sale_invoice", {item("Widget", 2)}));
+    const Document b = save(document("purchase_invoice", {item("Widget", 2)}));
     const Document c = save(document("quotation", {}));
 
     Response r = call(handle_delete_document, make_request("DELETE", "/api/documents/" + b.id));
@@ -336,9 +335,9 @@ TEST_F(DocumentEndpoints, DeleteRemovesOnlyThatDocumentAndReversesItsStock) {
     // The stock comes back with a ledger entry; the counter stays.
     EXPECT_EQ(data.products[0].current_stock, 10);
     ASSERT_EQ(data.stock_adjustments.size(), 2u);
-    EXPECT_EQ(data.stock_adjustments[0].qty_change, 2);
-    EXPECT_EQ(data.stock_adjustments[0].reason, "Sale Invoice INV-0001 deleted");
-    EXPECT_EQ(series_next(data, "sale_invoice"), 2u);
+    EXPECT_EQ(data.stock_adjustments[0].qty_change, -2);
+    EXPECT_EQ(data.stock_adjustments[0].reason, "Purchase Bill BILL-2026-0001 deleted");
+    EXPECT_EQ(series_next(data, "purchase_invoice"), 2u);
     EXPECT_EQ(file_contents().documents.size(), 2u);
 
     for (const std::string& missing : std::vector<std::string>{"doc-404", "", b.id}) {
@@ -365,7 +364,7 @@ TEST_F(DocumentEndpoints, ReadOne) {
 TEST_F(DocumentEndpoints, ListFiltersByType) {
     EXPECT_EQ(call(handle_list_documents, make_request("GET", "/api/documents")).body, "[]");
     const Document q1 = save(document("quotation", {}));
-    const Document s = save(document("sale_invoice", {}));
+    const Document s = save(document("sale_invoice", {item("Labour", 1)}));
     const Document q2 = save(document("quotation", {}));
 
     struct Case {
@@ -430,7 +429,7 @@ TEST_F(DocumentEndpoints, CalculateStoresNothing) {
 TEST_F(DocumentEndpoints, PreviewedNumberIsConsumedOnce) {
     std::set<std::string> numbers;
     for (int i = 0; i < 3; ++i) {
-        Document d = document("sale_invoice", {});
+        Document d = document("sale_invoice", {item("Labour", 1)});
         d.invoice_number = next_number("?type=sale_invoice");
         numbers.insert(save(d).invoice_number);
     }
@@ -438,7 +437,7 @@ TEST_F(DocumentEndpoints, PreviewedNumberIsConsumedOnce) {
     EXPECT_EQ(series_next(snapshot(), "sale_invoice"), 4u);
 
     // A server-numbered document after them continues the sequence.
-    EXPECT_EQ(save(document("sale_invoice", {})).invoice_number, "INV-0004");
+    EXPECT_EQ(save(document("sale_invoice", {item("Labour", 1)})).invoice_number, "INV-0004");
     // Re-saving an existing document with the current preview does not consume it.
     Document existing = snapshot().documents[0];
     existing.invoice_number = next_number("?type=sale_invoice");

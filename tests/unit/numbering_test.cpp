@@ -306,7 +306,7 @@ TEST(Numbering, NumberHolder) {
         {stored("new", "sale_invoice", "comp-1", "INV-0003"), "d1"},
         {stored("new", "sale_invoice", "", "INV-0003"), "d1"},
         {stored("d1", "sale_invoice", "comp-1", "INV-0003"), nullptr},  // itself
-        {stored("new", "sale_invoice", "comp-1", "inv-0003"), nullptr},  // numbers compare exactly
+        {stored("new", "sale_invoice", "comp-1", "inv-0003"), "d1"},  // letters compare without case
         {stored("new", "quotation", "comp-1", "INV-0003"), nullptr},
         {stored("new", "sale_invoice", "comp-1", "INV-0009"), nullptr},
         {stored("new", "sale_invoice", "comp-2", "INV-0009"), "d3"},

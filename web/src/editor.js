@@ -97,6 +97,7 @@ async function startNewDocument(type = 'sale_invoice') {
   previewedNumber = '';
   clearFieldErrors(document.getElementById('create-doc-view'));
   currentEditingDocId = null;
+  showDraftSaving(null);
   setFieldValue('doc_type', type);
   onDocTypeChange();
 
@@ -166,6 +167,7 @@ async function editDocument(id) {
   previewedNumber = '';
   clearFieldErrors(document.getElementById('create-doc-view'));
   currentEditingDocId = doc.id;
+  showDraftSaving(doc);
   setFieldValue('doc_type', doc.doc_type);
   setFieldValue('doc_invoice_number', doc.invoice_number);
   onDocTypeChange();
@@ -805,6 +807,16 @@ async function offerNextFreeNumber(message) {
     `${message}. The next free number, ${number}, is filled in.`);
 }
 
+// An issued sale invoice, credit note or debit note is cancelled, never
+// turned back into a draft: the editor offers no "Save as Draft" for one.
+const TAX_DOCUMENT_TYPES = ['sale_invoice', 'credit_note', 'debit_note'];
+function showDraftSaving(doc) {
+  const button = document.getElementById('btn-save-draft');
+  if (!button) return;
+  const issued = doc && TAX_DOCUMENT_TYPES.includes(doc.doc_type) && (doc.status === 'Issued' || doc.status === 'Cancelled');
+  button.style.display = issued ? 'none' : '';
+}
+
 async function saveDocument(status = 'Issued') {
   const doc = buildDocumentObjectFromForm(status);
   // A draft takes no number from the series: the preview only showed what it would get.
@@ -825,7 +837,7 @@ async function saveDocument(status = 'Issued') {
   } catch (e) {
     saveInFlight = false;
     showRefusalAtField(e.message);
-    if (e.status === 409) await offerNextFreeNumber(e.message);
+    if (e.status === 409 && e.message.startsWith('Number ')) await offerNextFreeNumber(e.message);
     alert('Failed to save document: ' + e.message);
     return;
   } finally {

@@ -106,6 +106,7 @@ const MASTER_SCREENS = {
     titleId: 'prod-modal-title',
     titles: ['Add New Product', 'Edit Product'],
     nameMessage: 'Product name is required.',
+    afterOpen: (record) => showProductStockMode(record),
     // The fifth entry is the value an edit shows when the record lacks the key.
     fields: [
       ['modal_prod_name', 'name', 'text', ''],
@@ -226,7 +227,25 @@ function openMasterModal(kind, id) {
     if (reader === 'state') selectStateEntry(input, value);
     else setFieldValue(input, value);
   });
+  if (screen.afterOpen) screen.afterOpen(record);
   openModal(screen.modal);
+}
+
+// A new product's stock is its opening stock; afterwards the stock is shown
+// read-only: it changes through documents and stock adjustments, each in the
+// stock ledger, and the server keeps it whatever the form sends.
+function showProductStockMode(record) {
+  const input = document.getElementById('modal_prod_stock');
+  if (input) input.readOnly = Boolean(record);
+  setText('modal_prod_stock_label', record ? 'Current Stock' : 'Opening Stock');
+  const note = document.getElementById('modal_prod_stock_note');
+  if (note) note.style.display = record && record.item_type !== 'service' ? '' : 'none';
+}
+
+function adjustStockFromProductModal() {
+  const id = fieldValue('modal_prod_id');
+  closeModal('product-modal');
+  openStockAdjustModal(id);
 }
 
 function masterBody(screen) {
