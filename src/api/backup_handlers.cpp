@@ -52,10 +52,12 @@ Response handle_list_backups(AppState& state, const Request&) {
 }
 
 Response handle_restore_backup(AppState& state, const Request& req) {
-    const auto body = nlohmann::json::parse(req.body, nullptr, false);
-    if (!body.is_object() || !body.contains("name") || !body["name"].is_string())
+    std::string name;
+    try {
+        name = decode_body<RestoreBackupReq>(req).name;
+    } catch (const HttpError&) {
         throw HttpError(400, "name is required");
-    const std::string name = body["name"].get<std::string>();
+    }
     if (!backup_date(name)) throw HttpError(400, "Not a backup name: " + name);
     std::ifstream in(backup_folder(state.store.file()) / name, std::ios::binary);
     if (!in) throw HttpError(404, "Backup not found: " + name);

@@ -81,8 +81,8 @@ Response handle_gstr1_portal(AppState& state, const Request& req) {
     const bool quarterly = optional_param(req, "quarterly") == "1";
     const std::optional<DateRange> range = return_period_range(fp, quarterly);
     if (!range)
-        throw HttpError(400, quarterly ? "period must be MMYYYY with the last month of a quarter"
-                                       : "period must be MMYYYY");
+        throw HttpError(400, quarterly ? "period must be MMYYYY with the last month of a quarter, from 092017 on"
+                                       : "period must be MMYYYY, from 072017 on");
     const Gstr1Report r = state.store.read([&](const AppData& d) { return build_gstr1(d, range->from, range->to); });
     if (r.gstin.empty()) throw HttpError(400, "the active company has no GSTIN");
     return Response::attachment("application/json; charset=utf-8", gstr1_portal_file_name(r, fp),

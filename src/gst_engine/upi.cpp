@@ -50,8 +50,13 @@ std::optional<std::string> upi_amount_due(const Document& doc) {
     return std::string(buf);
 }
 
+bool offers_upi_payment(const Document& doc) {
+    return (doc.doc_type == "sale_invoice" || doc.doc_type == "proforma") && doc.status != "Draft" &&
+           doc.status != "Cancelled";
+}
+
 std::optional<std::string> upi_payment_uri(const Profile& company, const Document& doc) {
-    if (company.upi_id.empty()) return std::nullopt;
+    if (company.upi_id.empty() || !offers_upi_payment(doc)) return std::nullopt;
     const std::optional<std::string> due = upi_amount_due(doc);
     if (!due) return std::nullopt;
     return "upi://pay?pa=" + percent_encode(company.upi_id) + "&pn=" + percent_encode(company.company_name) +

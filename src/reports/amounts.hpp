@@ -6,29 +6,28 @@
 #include <cmath>
 #include <cstdint>
 
+#include "store/money_bounds.hpp"
 #include "store/records.hpp"
 
 namespace cq {
 
-using Paise = std::int64_t;
-
-// Nearest paisa, halves away from zero; non-finite amounts count as 0.
-inline Paise to_paise(double rupees) {
-    return std::isfinite(rupees) ? static_cast<Paise>(std::llround(rupees * 100)) : 0;
-}
+// Nearest paisa, halves away from zero; non-finite amounts count as 0, and
+// amounts beyond any bill as the bound (see money_bounds.hpp).
+inline Paise to_paise(double rupees) { return bounded_paise(rupees); }
 inline double to_rupees(Paise p) { return static_cast<double>(p) / 100; }
 
 // Taxable value and the tax heads of a line, a document or a table.
 struct TaxSplit {
     Paise taxable = 0, igst = 0, cgst = 0, sgst = 0, cess = 0;
 
-    Paise tax() const { return igst + cgst + sgst + cess; }
+    Paise tax() const { return add_paise(add_paise(igst, cgst), add_paise(sgst, cess)); }
     void add(const TaxSplit& o, int sign = 1) {
-        taxable += sign * o.taxable;
-        igst += sign * o.igst;
-        cgst += sign * o.cgst;
-        sgst += sign * o.sgst;
-        cess += sign * o.cess;
+        auto step = [sign](Paise& to, Paise amount) { to = sign < 0 ? sub_paise(to, amount) : add_paise(to, amount); };
+        step(taxable, o.taxable);
+        step(igst, o.igst);
+        step(cgst, o.cgst);
+        step(sgst, o.sgst);
+        step(cess, o.cess);
     }
     bool operator==(const TaxSplit&) const = default;
 };

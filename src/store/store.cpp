@@ -2,6 +2,7 @@
 
 #include "store/backups.hpp"
 #include "store/clock.hpp"
+#include "store/corrupt_copies.hpp"
 #include "store/company_scope.hpp"
 #include "store/reserved_ids.hpp"
 #include "store/file_sink.hpp"
@@ -267,6 +268,7 @@ std::string set_aside(const fs::path& file, const std::string& reason, LoadLog l
             return {};
         }
     }
+    prune_corrupt_copies(file.parent_path());
     if (log)
         log("Store file " + file.string() + " could not be read (" + reason + "); kept as " +
             aside.string() + ", " + outcome);

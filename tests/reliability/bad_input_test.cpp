@@ -134,3 +134,33 @@ TEST(BadInput, EveryBrokenBodyIsRefusedAndChangesNothing) {
     }
     EXPECT_EQ(server.request("GET", "/api/customers").body, "[]");
 }
+
+TEST(BadInput, BadQueryTextIsRefusedAndLeavesNoCrashLogEntry) {
+    struct QueryCase {
+        std::string target, message_part;
+    };
+    const QueryCase cases[] = {
+        {"/api/reports/daybook?date=2025-07-01&type=%FF", "type is not valid text"},
+        {"/api/reports/daybook?date=2025-07-01&type=%E2%82", "type is not valid text"},
+        {"/api/export/daybook.csv?date=2025-07-01&type=%C0%AF", "type is not valid text"},
+        {"/api/documents?q=50%", "q is not valid text"},
+        {"/api/documents?q=%zz", "q is not valid text"},
+        {"/api/documents?from=2025-13-45", "from must be a date"},
+        {"/api/documents?from=2025-02-30", "from must be a date"},
+        {"/api/documents?to=0000-01-01", "to must be a date"},
+        {"/api/reports/gstr1?from=2025-02-29&to=2025-03-31", "from must be a date"},
+        {"/api/reports/daybook?date=2025-04-31", "date must be a date"},
+        {"/api/reports/gstr1/portal?period=120000", "period must be MMYYYY"},
+        {"/api/reports/gstr1/portal?period=062017", "period must be MMYYYY"},
+    };
+    TestServer server(route_table(), ServerLimits{});
+    for (const QueryCase& c : cases) {
+        const HttpReply reply = server.request("GET", c.target);
+        EXPECT_EQ(reply.status, 400) << c.target << ": " << reply.body;
+        EXPECT_NE(reply.body.find(c.message_part), std::string::npos) << c.target << ": " << reply.body;
+    }
+    EXPECT_FALSE(fs::exists(server.crash_log())) << read_file(server.crash_log());
+    // The days that do exist are taken.
+    EXPECT_EQ(server.request("GET", "/api/documents?from=2024-02-29&q=50%25").status, 200);
+    EXPECT_EQ(server.request("GET", "/api/reports/daybook?date=2025-07-01&type=sale%5Finvoice").status, 200);
+}
