@@ -148,14 +148,16 @@ public:
     }
 
     ssize_t write(const char* ptr, size_t size) override {
-        if (!wait(POLLOUT, write_deadline())) {
-            expired_ = true;
-            return -1;
-        }
         ssize_t n;
         do {
-            n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-        } while (n < 0 && errno == EINTR);
+            if (!wait(POLLOUT, write_deadline())) {
+                expired_ = true;
+                return -1;
+            }
+            // Without waiting: a blocking send of a large answer would wait
+            // for the client to take all of it, past every deadline.
+            n = ::send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK));
         if (n > 0 && phase_ == Phase::answering) moved_ += static_cast<std::size_t>(n);
         return n;
     }
@@ -522,6 +524,12 @@ private:
             if (!keep || !stream.next_request_here()) break;
         }
         t_connection = nullptr;
+        if (stream.expired()) {
+            // Cut for being too slow: reset at once, so what the client did not
+            // take is dropped instead of kept in the socket's buffers.
+            const linger abort_now{1, 0};
+            ::setsockopt(p.sock, SOL_SOCKET, SO_LINGER, &abort_now, sizeof abort_now);
+        }
         if (!keep || stopping_) return close_now(p.sock);
         std::string leftover = stream.leftover();
         const bool idle = leftover.empty();

@@ -190,7 +190,7 @@ TEST(Hardening, TwoDifferentContentLengthsAre400AndTheConnectionCloses) {
 
 TEST(Hardening, EachRouteHasItsBodyCapAndBodiesShareOneBudget) {
     TestServer server(kTable, ServerLimits{.max_body = 10000, .keep_alive_seconds = 1, .max_record_body = 1000,
-                                           .body_budget = 3000});
+                                           .body_budget = 10500});
     const struct {
         const char* target;
         std::size_t size;
@@ -204,19 +204,19 @@ TEST(Hardening, EachRouteHasItsBodyCapAndBodiesShareOneBudget) {
         EXPECT_EQ(r.status, c.status) << c.target << " " << c.size << ": " << r.body;
     }
 
-    // A restore on its way holds 2500 bytes of the budget of 3000: a record
+    // A restore on its way holds 10000 bytes of the budget of 10500: a record
     // of 1000 more is refused for now, one of 500 still fits.
     const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
     Connection slow(server.port());
-    slow.send_raw("POST /api/store HTTP/1.1\r\n" + host + "Content-Length: 2500\r\n\r\n" + std::string(1000, 's'));
+    slow.send_raw("POST /api/store HTTP/1.1\r\n" + host + "Content-Length: 10000\r\n\r\n" + std::string(1000, 's'));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its headers are read
     HttpReply busy = server.request("POST", "/api/change", std::string(1000, 'a'));
     EXPECT_EQ(busy.status, 503);
     EXPECT_EQ(busy.body, R"({"error":"Server busy, try again"})");
     EXPECT_EQ(server.request("POST", "/api/change", std::string(500, 'a')).status, 200);
     // Once it is done, its share is free again.
-    slow.send_raw(std::string(1500, 's'));
-    EXPECT_EQ(slow.read_reply().body, R"({"size":2500})");
+    slow.send_raw(std::string(9000, 's'));
+    EXPECT_EQ(slow.read_reply().body, R"({"size":10000})");
     EXPECT_EQ(server.request("POST", "/api/change", std::string(1000, 'a')).status, 200);
 }
 

@@ -104,22 +104,30 @@ TEST(ConnectionLimits, SlowHeadersAndSlowBodiesAreCutAtTheirDeadlines) {
 TEST(ConnectionLimits, BeyondTheThreadsConnectionsWaitInLineThenGet503) {
     TestServer server(kTable, ServerLimits{.max_body = 1 << 20, .keep_alive_seconds = 1,
                                            .header_timeout = 20000ms, .max_connections = 2, .max_waiting = 1});
-    // Two idle connections hold both threads.
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    // Two requests whose bodies have not come hold both threads.
     auto a = std::make_unique<Client>(server.port());
     Client b(server.port());
-    // The third waits in line: connected, not yet answered.
+    for (Client* c : {a.get(), &b}) ASSERT_TRUE(c->send("POST /api/change HTTP/1.1\r\n" + host + "Content-Length: 10\r\n\r\n"));
+    std::this_thread::sleep_for(200ms);
+    // An idle connection takes no thread, and is not refused.
+    Client idle(server.port());
+    // The third request waits in line: connected, not yet answered.
     Connection waiting(server.port());
-    waiting.send_raw("GET /api/read HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n");
-    // The line is full: the fourth is refused at once, without being read.
+    waiting.send_raw("GET /api/read HTTP/1.1\r\n" + host + "\r\n");
+    std::this_thread::sleep_for(200ms);
+    // The line is full: the fourth is refused at once, without its body being read.
     Connection refused(server.port());
+    refused.send_raw("POST /api/change HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nhello");
     const HttpReply busy = refused.read_reply();
     EXPECT_EQ(busy.status, 503);
     EXPECT_EQ(busy.body, R"({"error":"Server busy, try again"})");
     EXPECT_EQ(busy.header("Connection"), "close");
 
-    // A thread comes free: the waiting connection is served.
+    // A thread comes free: the waiting request is served.
     a.reset();
     EXPECT_EQ(waiting.read_reply().status, 200);
+    EXPECT_FALSE(idle.closed_by_server());
 }
 
 TEST(ConnectionLimits, AChunkedBodyOverTheCapNeverHoldsMuchMoreThanTheCap) {
