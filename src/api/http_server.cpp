@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "api/query_params.hpp"
-#include "app/crash_log.hpp"
-#include "app/failure.hpp"
+#include "platform/crash_log.hpp"
+#include "platform/failure.hpp"
 
 namespace cq {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/crash_log.hpp"
+#include "platform/crash_log.hpp"
 #include "store/clock.hpp"
 #include "store/file_sink.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "net/http_client.hpp"
+#include "platform/http_client.hpp"
 #include "sync/account_rules.hpp"
 #include "sync/cloud_payloads.hpp"
 #include "sync/sync_engine.hpp"

@@ -16,7 +16,7 @@
 
 #include "api/app_state.hpp"
 #include "api/http_types.hpp"
-#include "net/http_client.hpp"
+#include "platform/http_client.hpp"
 #include "sync/sync_state.hpp"
 
 namespace cq {

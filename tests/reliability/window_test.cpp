@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/gtk_session.hpp"
-#include "app/window.hpp"
-#include "app/window_gtk.hpp"
+#include "platform/linux/gtk_session.hpp"
+#include "platform/linux/window_gtk.hpp"
+#include "platform/window.hpp"
 #include "support/command_output.hpp"
 #include "support/desktop.hpp"
 #include "support/scoped_env.hpp"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/page_bridge.hpp"
+#include "platform/page_bridge.hpp"
+#include "platform/platform.hpp"
 
 namespace cq::window {
 namespace {
@@ -52,7 +53,7 @@ TEST(PdfDestination, OneFileNameInsideTheFolder) {
     for (const auto& c : cases) {
         const std::filesystem::path path = pdf_destination(folder, c.name);
         EXPECT_EQ(path.parent_path(), folder) << c.name;
-        EXPECT_EQ(path.filename().string(), c.file) << c.name;
+        EXPECT_EQ(platform::path_to_utf8(path.filename()), c.file) << c.name;
     }
 }
 

@@ -1,6 +1,8 @@
-// Outgoing HTTP(S) through libcurl: the one client used by the sync and the
-// updater. TLS verification is always on; proxies come from the environment as
-// libcurl reads them. Header values are never logged (they carry the token).
+// Outgoing HTTP(S): the one client used by the sync and the updater, through
+// libcurl on Linux (linux/http_client.cpp) and WinHTTP on Windows. TLS
+// verification is always on; proxies come from the system's settings (on
+// Linux the environment, as libcurl reads it). Header values are never logged
+// (they carry the token).
 #pragma once
 
 #include <functional>

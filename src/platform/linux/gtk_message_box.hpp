@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace cq::gtk_box {
 

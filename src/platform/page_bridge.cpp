@@ -1,6 +1,8 @@
-#include "app/page_bridge.hpp"
+#include "platform/page_bridge.hpp"
 
 #include <nlohmann/json.hpp>
+
+#include "platform/platform.hpp"
 
 namespace cq::window {
 
@@ -47,7 +49,7 @@ std::filesystem::path pdf_destination(const std::filesystem::path& folder, std::
     if (file.size() > 4 && file.ends_with(".pdf")) file.resize(file.size() - 4);
     trim(" .");
     if (file.empty() || file.find_first_not_of('-') == std::string::npos) file = "document";
-    return folder / (file + ".pdf");
+    return folder / platform::path_from_utf8(file + ".pdf");
 }
 
 bool external_address_allowed(std::string_view url) {

@@ -1,6 +1,6 @@
 // libcurl easy handles, one per request. Nothing here logs: failures come back
 // as text in HttpResult::error, which names the curl failure and never a header.
-#include "net/http_client.hpp"
+#include "platform/http_call.hpp"
 
 #include <curl/curl.h>
 
@@ -8,12 +8,8 @@
 #include <memory>
 #include <mutex>
 
-namespace cq::net {
+namespace cq::net::detail {
 namespace {
-
-// Answers of get/post are held in memory; anything bigger is not one of ours.
-constexpr std::size_t kMaxBodyBytes = 32u * 1024u * 1024u;
-constexpr long kMaxRedirects = 5;
 
 void global_init() {
     static std::once_flag once;
@@ -60,40 +56,7 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
-bool header_safe(const std::string& s) {
-    return s.find_first_of("\r\n") == std::string::npos;
-}
-
-bool has_header(const Headers& headers, std::string_view name) {
-    for (const auto& [k, v] : headers) {
-        if (k.size() != name.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < k.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(k[i])) ==
-                   std::tolower(static_cast<unsigned char>(name[i]));
-        if (same) return true;
-    }
-    return false;
-}
-
-HttpResult transport_failure(std::string text) {
-    HttpResult r;
-    r.transport_ok = false;
-    r.error = std::move(text);
-    return r;
-}
-
-enum class Method { get, post };
-
-struct Call {
-    Method method = Method::get;
-    const std::string* url = nullptr;
-    const std::string* body = nullptr;  // post only
-    const Headers* headers = nullptr;
-    long timeout_ms = 0;
-    bool follow_redirects = false;
-    const std::function<bool(const char*, std::size_t)>* sink = nullptr;
-};
+}  // namespace
 
 HttpResult perform(const Call& call) {
     global_init();
@@ -147,9 +110,7 @@ HttpResult perform(const Call& call) {
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
         // Never step down from TLS to plain HTTP on a redirect.
-        std::string scheme = call.url->substr(0, 8);
-        for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        const bool tls = scheme == "https://";
+        const bool tls = is_https(*call.url);
         curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, tls ? "https" : "http,https");
     }
     if (call.method == Method::post) {
@@ -173,39 +134,4 @@ HttpResult perform(const Call& call) {
     return result;
 }
 
-}  // namespace
-
-HttpResult get(const std::string& url, const Headers& headers, long timeout_ms,
-               bool follow_redirects) {
-    Call call;
-    call.url = &url;
-    call.headers = &headers;
-    call.timeout_ms = timeout_ms;
-    call.follow_redirects = follow_redirects;
-    return perform(call);
-}
-
-HttpResult post_json(const std::string& url, const std::string& json_body, const Headers& headers,
-                     long timeout_ms) {
-    Call call;
-    call.method = Method::post;
-    call.url = &url;
-    call.body = &json_body;
-    call.headers = &headers;
-    call.timeout_ms = timeout_ms;
-    return perform(call);
-}
-
-HttpResult download(const std::string& url, long timeout_ms,
-                    const std::function<bool(const char* data, std::size_t size)>& sink) {
-    const Headers none;
-    Call call;
-    call.url = &url;
-    call.headers = &none;
-    call.timeout_ms = timeout_ms;
-    call.follow_redirects = true;
-    call.sink = &sink;
-    return perform(call);
-}
-
-}  // namespace cq::net
+}  // namespace cq::net::detail

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <utility>
 
-#include "app/crash_log.hpp"
-#include "app/platform.hpp"
-#include "app/window_module.hpp"
+#include "platform/crash_log.hpp"
+#include "platform/linux/window_module.hpp"
+#include "platform/platform.hpp"
 
 namespace cq::platform {
 

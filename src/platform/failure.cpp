@@ -1,10 +1,10 @@
-#include "app/failure.hpp"
+#include "platform/failure.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/crash_log.hpp"
-#include "app/platform.hpp"
+#include "platform/crash_log.hpp"
+#include "platform/platform.hpp"
 
 namespace cq {
 

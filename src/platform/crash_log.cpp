@@ -1,10 +1,10 @@
-#include "app/crash_log.hpp"
+#include "platform/crash_log.hpp"
 
 #include <mutex>
 #include <system_error>
 
-#include "app/dirs.hpp"
-#include "app/platform.hpp"
+#include "platform/dirs.hpp"
+#include "platform/platform.hpp"
 
 namespace cq {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "app/platform_name.hpp"
 #include "app_version.hpp"
+#include "platform/platform_name.hpp"
 
 namespace cq::window {
 

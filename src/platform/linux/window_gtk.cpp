@@ -1,4 +1,4 @@
-#include "app/window_gtk.hpp"
+#include "platform/linux/window_gtk.hpp"
 
 #include <unistd.h>
 
@@ -6,10 +6,10 @@
 #include <system_error>
 #include <utility>
 
-#include "app/gtk_session.hpp"
-#include "app/gtk_message_box.hpp"
-#include "app/page_bridge_gtk.hpp"
-#include "app/window.hpp"
+#include "platform/linux/gtk_message_box.hpp"
+#include "platform/linux/gtk_session.hpp"
+#include "platform/linux/page_bridge_gtk.hpp"
+#include "platform/window.hpp"
 
 namespace cq::window {
 

@@ -21,8 +21,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/dirs.hpp"
-#include "app/platform.hpp"
+#include "platform/dirs.hpp"
+#include "platform/platform.hpp"
 
 namespace cq::platform {
 namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/platform.hpp"
-#include "app/window.hpp"
+#include "platform/platform.hpp"
+#include "platform/window.hpp"
 
 namespace cq::window_module {
 

@@ -1,4 +1,4 @@
-#include "app/gtk_message_box.hpp"
+#include "platform/linux/gtk_message_box.hpp"
 
 #include <gtk/gtk.h>
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/gtk_session.hpp"
+#include "platform/linux/gtk_session.hpp"
 
 namespace cq::gtk_box {
 

@@ -1,7 +1,7 @@
 // Linux implementation of the platform layer (everything but the message box
-// and the window, which live in platform_gtk.cpp, and secret protection, which
-// lives in platform_secret_linux.cpp).
-#include "app/platform.hpp"
+// and the window, which live in desktop.cpp, and secret protection, which
+// lives in secret.cpp).
+#include "platform/platform.hpp"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -21,12 +21,25 @@
 namespace cq::platform {
 namespace fs = std::filesystem;
 
+std::vector<std::string> arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+std::FILE* open_file(const fs::path& file, const char* mode) {
+    std::string with_binary(mode);
+    if (with_binary.find('b') == std::string::npos) with_binary += 'b';
+    return std::fopen(file.c_str(), with_binary.c_str());
+}
+
 std::optional<std::string> env(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr) return std::nullopt;
     std::string text(value);
     if (!valid_utf8(text)) return std::nullopt;
     return text;
+}
+
+void set_env(const char* name, const std::optional<std::string>& value) {
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
 }
 
 fs::path temp_dir() {
@@ -52,6 +65,11 @@ std::string local_time_text(const char* format) {
     char buf[128];
     std::size_t n = std::strftime(buf, sizeof buf, format, &tm);
     return std::string(buf, n);
+}
+
+std::error_code replace_file(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return std::error_code(errno, std::generic_category());
+    return {};
 }
 
 bool append_to_file(const fs::path& file, std::string_view bytes) {

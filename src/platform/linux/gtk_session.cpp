@@ -1,4 +1,4 @@
-#include "app/gtk_session.hpp"
+#include "platform/linux/gtk_session.hpp"
 
 #include <gtk/gtk.h>
 

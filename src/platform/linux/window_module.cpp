@@ -1,7 +1,7 @@
 // The window module's one exported entry point.
-#include "app/window_module.hpp"
+#include "platform/linux/window_module.hpp"
 
-#include "app/gtk_message_box.hpp"
+#include "platform/linux/gtk_message_box.hpp"
 
 namespace {
 

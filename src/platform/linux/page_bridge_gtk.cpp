@@ -1,4 +1,4 @@
-#include "app/page_bridge_gtk.hpp"
+#include "platform/linux/page_bridge_gtk.hpp"
 
 #include <gtk/gtk.h>
 
@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/page_bridge.hpp"
+#include "platform/page_bridge.hpp"
 
 namespace cq::window {
 

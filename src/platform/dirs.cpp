@@ -1,9 +1,9 @@
-#include "app/dirs.hpp"
+#include "platform/dirs.hpp"
 
 #include <optional>
 #include <system_error>
 
-#include "app/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace cq {
 namespace fs = std::filesystem;
@@ -14,7 +14,7 @@ constexpr const char* kFolder = "Copperquill";
 
 // The Windows-style variables: set means present and valid UTF-8.
 std::optional<fs::path> from_env(const char* name, const char* folder) {
-    if (auto value = platform::env(name)) return fs::path(*value) / folder;
+    if (auto value = platform::env(name)) return platform::path_from_utf8(*value) / folder;
     return std::nullopt;
 }
 
@@ -22,7 +22,7 @@ std::optional<fs::path> from_env(const char* name, const char* folder) {
 // ignored; otherwise the home-relative default applies.
 std::optional<fs::path> from_xdg(const char* name, const char* home_relative) {
     if (auto value = platform::env(name)) {
-        fs::path p(*value);
+        fs::path p = platform::path_from_utf8(*value);
         if (p.is_absolute()) return p / kFolder;
     }
     fs::path home = platform::home_dir();
