@@ -103,10 +103,12 @@ Response handle_list_backups(AppState& state, const Request&) {
 }
 
 Response handle_restore_backup(AppState& state, const Request& req) {
-    const auto body = nlohmann::json::parse(req.body, nullptr, false);
-    if (!body.is_object() || !body.contains("name") || !body["name"].is_string())
+    std::string name;
+    try {
+        name = decode_body<RestoreBackupReq>(req).name;
+    } catch (const HttpError&) {
         throw HttpError(400, "name is required");
-    const std::string name = body["name"].get<std::string>();
+    }
     const std::optional<std::filesystem::path> file = backup_file_named(state, name);
     if (!file) throw HttpError(400, "Not a backup name: " + name);
     std::ifstream in(*file, std::ios::binary);

@@ -55,7 +55,7 @@ Response handle_switch_company(AppState& state, const Request& req) {
     } catch (const HttpError&) {
         // Text that is not JSON keeps the reader's message; JSON of another
         // shape (not an object, no `company_id`, not a string) is this one.
-        if (!nlohmann::json::accept(req.body)) throw;
+        if (!is_json_text(req.body)) throw;
         throw HttpError(400, "company_id is required");
     }
     state.store.write([&](AppData& d) {

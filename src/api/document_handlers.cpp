@@ -10,6 +10,7 @@
 #include "books/balances.hpp"
 #include "books/document_rules.hpp"
 #include "books/stock_book.hpp"
+#include "gst_engine/amount_limits.hpp"
 #include "gst_engine/doc_types.hpp"
 #include "gst_engine/document_checks.hpp"
 #include "gst_engine/financial_year.hpp"
@@ -54,11 +55,13 @@ Profile claim_company(AppState& state, Document& doc) {
     });
 }
 
-// Refuses line values no document can hold, then runs the tax computation and
-// refuses a document whose amounts overflowed.
+// Refuses line values no document can hold and amounts beyond any bill, then
+// runs the tax computation and refuses a document whose amounts grew beyond it.
 void compute_or_refuse(Document& doc, const Profile& company) {
     if (auto problem = line_problem(doc)) throw HttpError(400, *problem);
+    if (auto problem = input_amount_problem(doc)) throw HttpError(400, *problem);
     calculate(doc, company);
+    if (auto problem = computed_amount_problem(doc)) throw HttpError(400, *problem);
     if (!all_finite(doc))
         throw HttpError(400, "amount out of range: a quantity or price is too large to compute");
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api/query_params.hpp"
+#include "reports/scope.hpp"
 
 namespace cq {
 namespace {
@@ -11,7 +12,7 @@ constexpr std::size_t kMaxPageSize = 1000;
 
 std::string date_param(const Request& req, std::string_view name) {
     std::string date = query_param(req.query, name).value_or("");
-    if (!date.empty() && date_key(date) == 0)
+    if (!date.empty() && !is_iso_date(date))
         throw HttpError(400, std::string(name) + " must be a date written YYYY-MM-DD");
     return date;
 }

@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -27,7 +28,9 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
+#include "api/query_params.hpp"
 #include "platform/crash_log.hpp"
 #include "platform/failure.hpp"
 
@@ -39,78 +42,123 @@ constexpr const char* kLoopback = "127.0.0.1";
 using Clock = std::chrono::steady_clock;
 
 // A complete answer written straight to a socket, for the connections that
-// never reach httplib's request handling (refused for want of a thread, or
-// failed inside it).
+// never reach httplib's request handling (refused for want of a thread or of
+// room, or failed inside it).
 std::string raw_answer(const Response& r) {
-    const char* reason = r.status == 503 ? "Service Unavailable" : "Internal Server Error";
+    const char* reason = r.status == 503   ? "Service Unavailable"
+                         : r.status == 431 ? "Request Header Fields Too Large"
+                                           : "Internal Server Error";
     std::string text = "HTTP/1.1 " + std::to_string(r.status) + " " + reason + "\r\n";
     for (const auto& [name, value] : r.headers) text += name + ": " + value + "\r\n";
     text += "Content-Length: " + std::to_string(r.body.size()) + "\r\nConnection: close\r\n\r\n";
     return text + r.body;
 }
 
+// Writes a short answer without waiting (it fits an empty socket buffer),
+// takes off what the client already sent, so the close is orderly (unread
+// data would turn it into a reset that can swallow the answer), and closes.
+void answer_and_close(int sock, const Response& r) {
+    const std::string text = raw_answer(r);
+    [[maybe_unused]] const ssize_t sent = ::send(sock, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::shutdown(sock, SHUT_WR);
+    char drain[4096];
+    while (::recv(sock, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+    }
+    ::close(sock);
+}
+
+void close_now(int sock) {
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+}
+
+// Where the request line and headers of `bytes` end (just past the blank
+// line), or npos while they are incomplete.
+std::size_t end_of_headers(std::string_view bytes) {
+    const std::size_t crlf = bytes.find("\r\n\r\n");
+    const std::size_t lf = bytes.find("\n\n");
+    if (crlf == std::string_view::npos && lf == std::string_view::npos) return std::string_view::npos;
+    return std::min(crlf == std::string_view::npos ? crlf : crlf + 4, lf == std::string_view::npos ? lf : lf + 2);
+}
+
+// The most a request line and its headers may take.
+constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+// Requests served on one connection before it is closed.
+constexpr std::size_t kRequestsPerConnection = 100;
+
+// A connection between requests: what has arrived of its next request, and
+// until when it may wait for the rest.
+struct Pending {
+    int sock = -1;
+    std::string bytes;
+    Clock::time_point deadline;
+    bool idle = false;  // kept alive after an answer, nothing of the next request yet
+    std::size_t requests_left = kRequestsPerConnection;
+};
+
 // One connection's socket as httplib reads and writes it, with the deadlines
-// httplib itself does not keep: its own time-outs apply to each read, so a
-// client sending a byte now and then could hold a connection for ever.
+// httplib itself does not keep: its own time-outs apply to each read or
+// write, so a client sending or taking a byte now and then could hold a
+// connection for ever. It starts with the bytes that arrived before it.
 class DeadlineStream : public httplib::Stream {
 public:
-    DeadlineStream(int sock, const ServerLimits& limits, const std::atomic<bool>& stopping)
-        : sock_(sock), limits_(limits), stopping_(stopping) {}
+    DeadlineStream(int sock, const ServerLimits& limits, const std::atomic<bool>& stopping, std::string arrived)
+        : sock_(sock), limits_(limits), stopping_(stopping), buf_(std::move(arrived)) {}
 
     // A new request: its line and headers are due within the header time-out.
-    void start_request() {
-        phase_ = Phase::headers;
-        phase_start_ = Clock::now();
-    }
+    void start_request() { start(Phase::headers); }
     // Headers read; the body (if any) keeps up the minimum rate after a grace period.
-    void start_body() {
-        phase_ = Phase::body;
-        phase_start_ = Clock::now();
-        body_bytes_ = 0;
-    }
-    // Nothing more is read for this request.
-    void end_of_reading() { phase_ = Phase::answering; }
+    void start_body() { start(Phase::body); }
+    // Nothing more is read for this request; the answer keeps up the minimum
+    // write rate after the same grace period.
+    void end_of_reading() { start(Phase::answering); }
 
-    // Waits up to `idle` for the next request on a kept connection.
-    bool next_request_arrives(std::chrono::milliseconds idle) {
-        if (off_ < len_) return true;
-        return wait(POLLIN, Clock::now() + idle);
-    }
+    // Whether the next request's line and headers are all here already.
+    bool next_request_here() const { return end_of_headers(std::string_view(buf_).substr(off_)) != std::string::npos; }
+    // What has arrived of the next request.
+    std::string leftover() const { return buf_.substr(off_); }
 
     bool expired() const { return expired_; }
     void close_after_answer() { close_ = true; }
     bool must_close() const { return close_ || expired_; }
 
-    bool is_readable() const override { return off_ < len_ || wait(POLLIN, read_deadline()); }
-    bool is_writable() const override { return wait(POLLOUT, Clock::now() + limits_.header_timeout); }
+    bool is_readable() const override { return off_ < buf_.size() || wait(POLLIN, read_deadline()); }
+    bool is_writable() const override { return wait(POLLOUT, write_deadline()); }
 
     ssize_t read(char* ptr, size_t size) override {
-        if (off_ == len_) {
+        if (off_ == buf_.size()) {
             if (!wait(POLLIN, read_deadline())) {
                 expired_ = true;
                 return -1;
             }
+            buf_.resize(kReadSize);
             ssize_t n;
             do {
-                n = ::recv(sock_, buf_, sizeof buf_, 0);
+                n = ::recv(sock_, buf_.data(), buf_.size(), 0);
             } while (n < 0 && errno == EINTR);
-            if (n <= 0) return n;
+            buf_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
             off_ = 0;
-            len_ = static_cast<std::size_t>(n);
-            if (phase_ == Phase::body) body_bytes_ += len_;
+            if (n <= 0) return n;
+            if (phase_ == Phase::body) moved_ += buf_.size();
         }
-        const std::size_t n = std::min(size, len_ - off_);
-        std::memcpy(ptr, buf_ + off_, n);
+        const std::size_t n = std::min(size, buf_.size() - off_);
+        std::memcpy(ptr, buf_.data() + off_, n);
         off_ += n;
         return static_cast<ssize_t>(n);
     }
 
     ssize_t write(const char* ptr, size_t size) override {
-        if (!wait(POLLOUT, Clock::now() + limits_.header_timeout)) return -1;
         ssize_t n;
         do {
-            n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-        } while (n < 0 && errno == EINTR);
+            if (!wait(POLLOUT, write_deadline())) {
+                expired_ = true;
+                return -1;
+            }
+            // Without waiting: a blocking send of a large answer would wait
+            // for the client to take all of it, past every deadline.
+            n = ::send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK));
+        if (n > 0 && phase_ == Phase::answering) moved_ += static_cast<std::size_t>(n);
         return n;
     }
 
@@ -124,18 +172,32 @@ public:
 
 private:
     enum class Phase { headers, body, answering };
+    static constexpr std::size_t kReadSize = 16 * 1024;
+
+    void start(Phase phase) {
+        phase_ = phase;
+        phase_start_ = Clock::now();
+        moved_ = 0;
+    }
+
+    // The grace period, plus the time the bytes moved so far may take at `rate`.
+    Clock::time_point rate_deadline(std::size_t rate) const {
+        const auto allowed = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+            static_cast<double>(moved_) / static_cast<double>(std::max<std::size_t>(rate, 1))));
+        return phase_start_ + limits_.header_timeout + allowed;
+    }
 
     Clock::time_point read_deadline() const {
         switch (phase_) {
             case Phase::headers: return phase_start_ + limits_.header_timeout;
-            case Phase::body: {
-                const auto allowed = std::chrono::duration_cast<Clock::duration>(
-                    std::chrono::duration<double>(static_cast<double>(body_bytes_) /
-                                                  static_cast<double>(std::max<std::size_t>(limits_.min_body_rate, 1))));
-                return phase_start_ + limits_.header_timeout + allowed;
-            }
+            case Phase::body: return rate_deadline(limits_.min_body_rate);
             case Phase::answering: break;
         }
+        return Clock::now() + limits_.header_timeout;
+    }
+
+    Clock::time_point write_deadline() const {
+        if (phase_ == Phase::answering) return rate_deadline(limits_.min_write_rate);
         return Clock::now() + limits_.header_timeout;
     }
 
@@ -170,90 +232,185 @@ private:
     const std::atomic<bool>& stopping_;
     Phase phase_ = Phase::headers;
     Clock::time_point phase_start_ = Clock::now();
-    std::size_t body_bytes_ = 0;
+    std::size_t moved_ = 0;  // body bytes read, or answer bytes written, in this phase
     bool expired_ = false, close_ = false;
-    char buf_[4096];
-    std::size_t off_ = 0, len_ = 0;
+    std::string buf_;
+    std::size_t off_ = 0;
 };
 
-// The connection the calling thread serves (each is served on one thread from
-// start to end), for the request hooks to move its deadlines along.
+// The connection the calling thread serves, for the request hooks to move its
+// deadlines along.
 thread_local DeadlineStream* t_connection = nullptr;
-// Set while the accepting thread hands over a connection no thread can take.
+// Set while a connection no thread can take is handed over.
 thread_local bool t_refuse = false;
 
-// httplib::Server with its connection handling replaced: the keep-alive loop
-// runs over a DeadlineStream, and a refused connection gets its 503 unread.
-class ListeningServer : public httplib::Server {
+// Connections waiting for their next request, watched by one thread with
+// poll(): a connection takes a serving thread only once its request line and
+// headers are all here, so clients that send them slowly, or that sit idle
+// between requests, hold no thread and never keep the page's requests
+// waiting. A connection past its deadline is closed; when `max_pending` are
+// waiting, a new one pushes out an idle one, else the one nearest its deadline.
+class HeaderGate {
 public:
-    ListeningServer(const ServerLimits& limits, const std::atomic<bool>& stopping)
-        : limits_(limits), stopping_(stopping) {}
+    using Ready = std::function<void(Pending)>;
 
-    int listening_socket() const { return svr_sock_; }
+    HeaderGate(const ServerLimits& limits, Ready ready) : limits_(limits), ready_(std::move(ready)) {
+        if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::system_error(errno, std::system_category(), "pipe");
+        thread_ = std::thread([this] { run(); });
+    }
+    ~HeaderGate() {
+        stop();
+        ::close(wake_[0]);
+        ::close(wake_[1]);
+    }
+    HeaderGate(const HeaderGate&) = delete;
+    HeaderGate& operator=(const HeaderGate&) = delete;
 
-private:
-    bool process_and_close_socket(socket_t sock) override {
-        if (t_refuse) {
-            refuse(sock);
-            return false;
-        }
-        DeadlineStream stream(sock, limits_, stopping_);
-        t_connection = &stream;
-        bool ok = false;
-        for (std::size_t left = keep_alive_max_count_; left > 0 && !stopping_; --left) {
-            if (left != keep_alive_max_count_ &&
-                !stream.next_request_arrives(std::chrono::seconds(keep_alive_timeout_sec_)))
-                break;
-            stream.start_request();
-            bool closed = false;
-            try {
-                ok = process_request(stream, left == 1, closed, nullptr);
-            } catch (...) {
-                // Outside any request handler (reading the request itself ran
-                // out of memory, say): the client still gets an answer.
-                write_crash_log("Connection failed: " + failure_report(std::current_exception()));
-                const std::string text = raw_answer(Response::error(500, "Internal Server Error"));
-                stream.write(text.data(), text.size());
-                ok = false;
+    // Takes a connection to watch (any thread); after stop() it is closed.
+    void admit(Pending p) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!stopped_) {
+                inbox_.push_back(std::move(p));
+                p.sock = -1;
             }
-            if (!ok || closed || stream.must_close()) break;
         }
-        t_connection = nullptr;
-        ::shutdown(sock, SHUT_RDWR);
-        ::close(sock);
-        return ok;
+        if (p.sock >= 0) return close_now(p.sock);
+        wake();
     }
 
-    // Answers 503 without reading the request: the write goes into an empty
-    // socket buffer, so the accepting thread never waits on the client.
-    static void refuse(socket_t sock) {
-        const std::string text = raw_answer(Response::error(503, "Server busy, try again"));
-        [[maybe_unused]] const ssize_t sent = ::send(sock, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        // What the client already sent is taken off, so the close is orderly
-        // (unread data would turn it into a reset that can swallow the answer).
-        ::shutdown(sock, SHUT_WR);
-        char drain[4096];
-        while (::recv(sock, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+    // Closes every waiting connection and ends the watching thread.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopped_) return;
+            stopped_ = true;
         }
-        ::close(sock);
+        wake();
+        thread_.join();
+    }
+
+private:
+    void wake() {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wake_[1], &byte, 1);
+    }
+
+    void take_inbox() {
+        std::vector<Pending> arrived;
+        {
+            std::lock_guard lock(mutex_);
+            arrived.swap(inbox_);
+        }
+        for (Pending& p : arrived) {
+            if (waiting_.size() >= static_cast<std::size_t>(std::max(limits_.max_pending, 1))) push_one_out();
+            waiting_.push_back(std::move(p));
+        }
+    }
+
+    void push_one_out() {
+        auto victim = std::find_if(waiting_.begin(), waiting_.end(), [](const Pending& p) { return p.idle; });
+        if (victim == waiting_.end())
+            victim = std::min_element(waiting_.begin(), waiting_.end(),
+                                      [](const Pending& a, const Pending& b) { return a.deadline < b.deadline; });
+        close_now(victim->sock);
+        waiting_.erase(victim);
+    }
+
+    // Reads what has arrived; false when the connection is done with (closed
+    // or handed over).
+    bool take_bytes(Pending& p) {
+        char buf[16 * 1024];
+        for (;;) {
+            const ssize_t n = ::recv(p.sock, buf, sizeof buf, MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            if (n <= 0) {
+                // The client is gone, or sent its request and closed its side.
+                if (end_of_headers(p.bytes) != std::string::npos) break;
+                close_now(p.sock);
+                return false;
+            }
+            if (p.idle) {
+                p.idle = false;
+                p.deadline = Clock::now() + limits_.header_timeout;
+            }
+            p.bytes.append(buf, static_cast<std::size_t>(n));
+            if (end_of_headers(p.bytes) != std::string::npos) break;
+            if (p.bytes.size() > kMaxHeaderBytes) {
+                answer_and_close(p.sock, Response::error(431, "Request headers too large"));
+                return false;
+            }
+        }
+        if (end_of_headers(p.bytes) == std::string::npos) return true;
+        ready_(std::move(p));
+        return false;
+    }
+
+    void run() {
+        std::vector<pollfd> fds;
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                if (stopped_) break;
+            }
+            take_inbox();
+            fds.assign(1, pollfd{wake_[0], POLLIN, 0});
+            auto next = Clock::now() + std::chrono::seconds(1);
+            for (const Pending& p : waiting_) {
+                fds.push_back(pollfd{p.sock, POLLIN, 0});
+                next = std::min(next, p.deadline);
+            }
+            const auto wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+            const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(wait_ms + 1, 0, 1000)));
+            if (ready < 0 && errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            char drain[64];
+            while (::read(wake_[0], drain, sizeof drain) > 0) {
+            }
+            const auto now = Clock::now();
+            // fds[i + 1] watches waiting_[i]; the list only shrinks below.
+            std::vector<Pending> kept;
+            kept.reserve(waiting_.size());
+            for (std::size_t i = 0; i < waiting_.size(); ++i) {
+                Pending& p = waiting_[i];
+                const bool readable = ready > 0 && (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+                if (readable && !take_bytes(p)) continue;
+                if (now >= p.deadline) {
+                    close_now(p.sock);
+                    continue;
+                }
+                kept.push_back(std::move(p));
+            }
+            waiting_.swap(kept);
+        }
+        for (const Pending& p : waiting_) close_now(p.sock);
+        waiting_.clear();
+        std::lock_guard lock(mutex_);
+        for (const Pending& p : inbox_) close_now(p.sock);
+        inbox_.clear();
     }
 
     const ServerLimits& limits_;
-    const std::atomic<bool>& stopping_;
+    Ready ready_;
+    int wake_[2] = {-1, -1};
+    std::mutex mutex_;
+    bool stopped_ = false;
+    std::vector<Pending> inbox_;    // admitted, not yet watched (under mutex_)
+    std::vector<Pending> waiting_;  // watched (the gate's thread only)
+    std::thread thread_;
 };
 
-// Connection threads, at most `max` at once. A connection beyond that waits in
-// a bounded line for the next thread to come free; beyond the line (or when no
-// thread can be started) it is refused with 503. The accepting thread only
-// ever hands over, so it never serves a connection itself.
-class ConnectionThreads : public httplib::TaskQueue {
+// Serving threads, at most `max_connections` at once. A connection beyond that waits in a
+// bounded line for the next thread to come free; beyond the line (or when no
+// thread can be started) it is refused with 503.
+class ConnectionThreads {
 public:
-    ConnectionThreads(int max, int max_waiting) : max_(max), max_waiting_(max_waiting) {}
+    explicit ConnectionThreads(const ServerLimits& limits) : limits_(limits) {}
 
-    void enqueue(std::function<void()> fn) override {
+    void enqueue(std::function<void()> fn) {
         std::unique_lock lock(mutex_);
-        if (live_ >= max_) {
-            if (static_cast<int>(waiting_.size()) >= max_waiting_) {
+        if (live_ >= limits_.max_connections) {
+            if (static_cast<int>(waiting_.size()) >= limits_.max_waiting) {
                 lock.unlock();
                 return refuse(fn);
             }
@@ -274,7 +431,8 @@ public:
         }
     }
 
-    void shutdown() override {
+    // Waits for every connection handed over to be done with.
+    void wait_idle() {
         std::unique_lock lock(mutex_);
         idle_.wait(lock, [&] { return live_ == 0 && waiting_.empty(); });
     }
@@ -304,11 +462,99 @@ private:
         }
     }
 
-    const int max_, max_waiting_;
+    const ServerLimits& limits_;
     std::mutex mutex_;
     std::condition_variable idle_;
     int live_ = 0;
     std::deque<std::function<void()>> waiting_;
+};
+
+// httplib::Server with its connection handling replaced: an accepted
+// connection goes to the header gate, and a thread serves it once its request
+// line and headers have arrived; after the answer it goes back to the gate to
+// wait for its next request.
+class ListeningServer : public httplib::Server {
+public:
+    ListeningServer(const ServerLimits& limits, const std::atomic<bool>& stopping)
+        : limits_(limits), stopping_(stopping),
+          gate_(limits, [this](Pending p) { hand_over(std::move(p)); }) {}
+
+    int listening_socket() const { return svr_sock_; }
+
+    // After the accepting loop ended: closes the waiting connections and
+    // waits for the served ones.
+    void end_connections() {
+        gate_.stop();
+        threads_.wait_idle();
+    }
+
+private:
+    // Runs on the accepting thread (see AcceptedConnections): never blocks.
+    bool process_and_close_socket(socket_t sock) override {
+        gate_.admit(Pending{sock, {}, Clock::now() + limits_.header_timeout, false, kRequestsPerConnection});
+        return true;
+    }
+
+    void hand_over(Pending p) {
+        auto task = std::make_shared<Pending>(std::move(p));
+        threads_.enqueue([this, task] {
+            if (t_refuse) return answer_and_close(task->sock, Response::error(503, "Server busy, try again"));
+            serve(std::move(*task));
+        });
+    }
+
+    void serve(Pending p) {
+        DeadlineStream stream(p.sock, limits_, stopping_, std::move(p.bytes));
+        t_connection = &stream;
+        bool keep = false;
+        while (p.requests_left > 0 && !stopping_) {
+            stream.start_request();
+            bool closed = false, ok = false;
+            try {
+                ok = process_request(stream, p.requests_left == 1, closed, nullptr);
+            } catch (...) {
+                // Outside any request handler (reading the request itself ran
+                // out of memory, say): the client still gets an answer.
+                write_crash_log("Connection failed: " + failure_report(std::current_exception()));
+                const std::string text = raw_answer(Response::error(500, "Internal Server Error"));
+                stream.write(text.data(), text.size());
+            }
+            --p.requests_left;
+            keep = ok && !closed && !stream.must_close() && p.requests_left > 0;
+            if (!keep || !stream.next_request_here()) break;
+        }
+        t_connection = nullptr;
+        if (stream.expired()) {
+            // Cut for being too slow: reset at once, so what the client did not
+            // take is dropped instead of kept in the socket's buffers.
+            const linger abort_now{1, 0};
+            ::setsockopt(p.sock, SOL_SOCKET, SO_LINGER, &abort_now, sizeof abort_now);
+        }
+        if (!keep || stopping_) return close_now(p.sock);
+        std::string leftover = stream.leftover();
+        const bool idle = leftover.empty();
+        const auto wait = idle ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::seconds(limits_.keep_alive_seconds))
+                               : limits_.header_timeout;
+        gate_.admit(Pending{p.sock, std::move(leftover), Clock::now() + wait, idle, p.requests_left});
+    }
+
+    const ServerLimits& limits_;
+    const std::atomic<bool>& stopping_;
+    ConnectionThreads threads_{limits_};
+    HeaderGate gate_;
+};
+
+// httplib's task queue, given each accepted connection: hands it to the gate
+// on the accepting thread at once, so that thread never waits on a client.
+class AcceptedConnections : public httplib::TaskQueue {
+public:
+    explicit AcceptedConnections(ListeningServer& server) : server_(server) {}
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override { server_.end_connections(); }
+
+private:
+    ListeningServer& server_;
 };
 
 std::string lower(std::string s) {
@@ -356,11 +602,52 @@ bool conflicting_lengths(const httplib::Request& req) {
     return false;
 }
 
-// The room a body needs: its declared length (httplib refuses one over the
-// cap before reading), else the cap.
-std::size_t expected_size(const httplib::Request& req, std::size_t cap) {
-    if (!req.has_header("Content-Length")) return cap;
-    return std::min<std::size_t>(std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10), cap);
+// Room for the request bodies being received at once, shared by every
+// connection: a body takes its share before it is held.
+class BodyBudget {
+public:
+    explicit BodyBudget(const std::size_t& total) : total_(total) {}
+    bool take(std::size_t n) {
+        std::size_t used = used_.load();
+        do {
+            if (used > total_ || n > total_ - used) return false;
+        } while (!used_.compare_exchange_weak(used, used + n));
+        return true;
+    }
+    void give(std::size_t n) { used_ -= n; }
+
+private:
+    const std::size_t& total_;
+    std::atomic<std::size_t> used_{0};
+};
+
+// One body's share of the budget, given back when the request is done.
+class BudgetShare {
+public:
+    explicit BudgetShare(BodyBudget& budget) : budget_(budget) {}
+    ~BudgetShare() { budget_.give(held_); }
+    BudgetShare(const BudgetShare&) = delete;
+    BudgetShare& operator=(const BudgetShare&) = delete;
+    // Holds at least `n` bytes; false when the budget has no room.
+    bool hold(std::size_t n) {
+        if (n <= held_) return true;
+        if (!budget_.take(n - held_)) return false;
+        held_ = n;
+        return true;
+    }
+
+private:
+    BodyBudget& budget_;
+    std::size_t held_ = 0;
+};
+
+// A chunked body's share grows in steps of this many bytes.
+constexpr std::size_t kBudgetStep = std::size_t{1} << 20;
+
+// The declared length of a body, if any.
+std::optional<std::size_t> declared_length(const httplib::Request& req) {
+    if (!req.has_header("Content-Length")) return std::nullopt;
+    return static_cast<std::size_t>(std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10));
 }
 
 bool declares_body(const httplib::Request& req) {
@@ -368,15 +655,23 @@ bool declares_body(const httplib::Request& req) {
            lower(req.get_header_value("Transfer-Encoding")) == "chunked";
 }
 
+// The path is percent-decoded after the query is split off, so an encoded
+// '?' stays in the path (an identifier may hold one).
 Request to_request(const httplib::Request& in, std::string body) {
     Request r;
     r.method = in.method;
     r.target = in.target;
     const auto q = r.target.find('?');
-    r.path = r.target.substr(0, q);
+    r.path = decode_path(std::string_view(r.target).substr(0, q));
     if (q != std::string::npos) r.query = r.target.substr(q + 1);
     r.body = std::move(body);
     return r;
+}
+
+// Refuses what the router cannot take: a decoded path that is not UTF-8.
+std::optional<Response> refuse_path(const Request& req) {
+    if (!valid_utf8(req.path)) return Response::error(400, "The request path is not percent-encoded UTF-8");
+    return std::nullopt;
 }
 
 void send(httplib::Response& out, Response in) {
@@ -408,52 +703,83 @@ Response component_error(const httplib::Request& req, int status) {
 }  // namespace
 
 struct HttpServer::Impl {
-    ServerLimits limits;
+    explicit Impl(const ServerLimits& l) : limits(l) {}
+
+    const ServerLimits limits;
     std::atomic<bool> stopping{false};
     ListeningServer server{limits, stopping};
     std::atomic<int> port{0};
     std::atomic<bool> run_started{false}, run_ended{false};
 
-    Response answer(Context& ctx, std::span<const Route> table, const httplib::Request& req,
-                    std::string body) {
+    BodyBudget budget{limits.body_budget};
+
+    Response answer(Context& ctx, std::span<const Route> table, const httplib::Request& req) {
         if (auto refused = refuse_foreign(req, port)) return std::move(*refused);
-        return dispatch(ctx, to_request(req, std::move(body)), table);
+        Request request = to_request(req, {});
+        if (auto refused = refuse_path(request)) return std::move(*refused);
+        return dispatch(ctx, request, table);
+    }
+
+    // The largest body the route of a request takes.
+    std::size_t body_cap(std::span<const Route> table, const Request& request) const {
+        const Route* route = find_route(table, request.method, request.path);
+        if (route && route->body == BodySize::store) return limits.max_body;
+        return std::min(limits.max_record_body, limits.max_body);
     }
 
     void answer_with_body(Context& ctx, std::span<const Route> table, const httplib::Request& req,
                           httplib::Response& res, const httplib::ContentReader& reader) {
-        auto refused = refuse_foreign(req, port);
+        Request request = to_request(req, {});
+        std::optional<Response> refused = refuse_foreign(req, port);
+        if (!refused) refused = refuse_path(request);
+        const std::size_t cap = body_cap(table, request);
+        const std::optional<std::size_t> declared = declared_length(req);
         std::string body;
-        bool too_large = false, read_ok = true, reserved = false;
+        BudgetShare share(budget);
+        bool too_large = declared && *declared > cap, busy = false, read_ok = true;
+        // A declared body takes its whole share (and room) before it is read.
+        if (!refused && !too_large && declared) {
+            busy = !share.hold(*declared);
+            if (!busy) body.reserve(*declared);
+        }
         // Without Content-Length or chunking the request has no body (httplib
         // would otherwise wait for the client to close the connection).
         if (declares_body(req)) {
             if (t_connection) t_connection->start_body();
             read_ok = reader([&](const char* data, std::size_t n) {
-                // A refused or oversized body is still read to its end and
-                // dropped, so the connection stays in step for the next request.
-                if (refused || too_large) return true;
-                if (n > limits.max_body - body.size()) {
+                // A refused, oversized or unbudgeted body is still read to its
+                // end and dropped, so the connection stays in step for the next
+                // request; only what was kept counts in memory.
+                if (refused || too_large || busy) return true;
+                if (n > cap - body.size()) {
                     too_large = true;
                     std::string().swap(body);
                     return true;
                 }
-                // Room for the whole body at once: the declared length, or the
-                // cap for a chunked one. Only the pages written count in memory,
-                // and growing never copies, so a body refused at the cap never
-                // held more than the cap.
-                if (!reserved) body.reserve(expected_size(req, limits.max_body));
-                reserved = true;
+                if (!declared) {
+                    // A chunked body grows its share a step at a time, and its
+                    // room to the cap at once: only the pages written count in
+                    // memory, and growing never copies.
+                    const std::size_t need = body.size() + n;
+                    if (!share.hold(std::min(cap, (need / kBudgetStep + 1) * kBudgetStep))) {
+                        busy = true;
+                        std::string().swap(body);
+                        return true;
+                    }
+                    if (body.capacity() < cap) body.reserve(cap);
+                }
                 body.append(data, n);
                 return true;
             });
         }
         if (t_connection) t_connection->end_of_reading();
         if (refused) return send(res, std::move(*refused));
-        // httplib itself answers 413 to a Content-Length over the cap.
+        // httplib itself answers 413 to a Content-Length over the largest cap.
         if (too_large || res.status == 413) return send(res, component_error(req, 413));
+        if (busy) return send(res, Response::error(503, "Server busy, try again"));
         if (!read_ok) return send(res, Response::error(400, "Could not read the request body"));
-        send(res, dispatch(ctx, to_request(req, std::move(body)), table));
+        request.body = std::move(body);
+        send(res, dispatch(ctx, request, table));
     }
 
     void install(Context& ctx, std::span<const Route> table) {
@@ -478,7 +804,7 @@ struct HttpServer::Impl {
                 return Server::HandlerResponse::Unhandled;
             }
             if (t_connection) t_connection->end_of_reading();
-            send(res, answer(ctx, table, req, {}));
+            send(res, answer(ctx, table, req));
             return Server::HandlerResponse::Handled;
         });
         auto with_body = [this, &ctx, table](const httplib::Request& req, httplib::Response& res,
@@ -505,8 +831,7 @@ struct HttpServer::Impl {
     }
 };
 
-HttpServer::HttpServer(ServerLimits limits) : impl_(std::make_unique<Impl>()) {
-    impl_->limits = limits;
+HttpServer::HttpServer(ServerLimits limits) : impl_(std::make_unique<Impl>(limits)) {
     auto& s = impl_->server;
     // httplib's default sets SO_REUSEPORT, which lets a second process bind a
     // port that is in use and share its connections. SO_REUSEADDR only allows
@@ -520,11 +845,7 @@ HttpServer::HttpServer(ServerLimits limits) : impl_(std::make_unique<Impl>()) {
     // Linux), which capped a kept-alive connection at about 25 answers a second.
     s.set_tcp_nodelay(true);
     s.set_payload_max_length(limits.max_body);
-    s.set_keep_alive_max_count(100);
-    s.set_keep_alive_timeout(limits.keep_alive_seconds);
-    s.new_task_queue = [impl = impl_.get()] {
-        return new ConnectionThreads(impl->limits.max_connections, impl->limits.max_waiting);
-    };
+    s.new_task_queue = [impl = impl_.get()] { return new AcceptedConnections(impl->server); };
 }
 
 HttpServer::~HttpServer() {

@@ -9,14 +9,19 @@
 //    origins (blocks cross-site form posts), else 403;
 //  * a request the browser marks "Sec-Fetch-Site: cross-site" (an image,
 //    script or form of another site) is refused with 403, whatever its method;
-//  * request bodies are capped (413), two different Content-Length headers
-//    are refused (400) and the connection closed.
+//  * request bodies are capped by route (413): a restore takes a whole store,
+//    every other route a record; the bodies being received at once share one
+//    budget (503 beyond it); two different Content-Length headers are refused
+//    (400) and the connection closed.
 //
-// Connections cannot hold the server: the request line and headers must
-// arrive within a deadline and a body at a minimum rate, else the connection
-// is closed; at most `max_connections` connections are served at once, up to
-// `max_waiting` more wait for a free thread, and any beyond get 503 at once.
-// The accepting thread never serves a connection itself.
+// Connections cannot hold the server: one thread watches every connection
+// until its request line and headers have arrived (within a deadline), and
+// only then does a thread serve it, so slow or idle clients take no thread
+// from the page. A body must keep up a minimum rate, and so must a client
+// taking its answer, else the connection is closed. At most `max_connections`
+// requests are served at once, up to `max_waiting` more wait for a free
+// thread, and any beyond get 503 at once. The accepting thread never serves a
+// connection itself.
 #pragma once
 
 #include <chrono>
@@ -31,7 +36,7 @@
 namespace cq {
 
 struct ServerLimits {
-    std::size_t max_body = std::size_t{512} << 20;  // bytes
+    std::size_t max_body = std::size_t{512} << 20;  // bytes, a restore (a whole store)
     int keep_alive_seconds = 5;                      // idle time before a kept connection closes
     // From the start of a request to the end of its headers; also the grace
     // period of a body, and the longest wait for one write to proceed.
@@ -39,6 +44,10 @@ struct ServerLimits {
     std::size_t min_body_rate = 64 * 1024;  // bytes per second a body keeps up after the grace
     int max_connections = 64;               // connections served at once (one thread each)
     int max_waiting = 64;                   // accepted connections waiting for a thread
+    std::size_t min_write_rate = 64 * 1024; // bytes per second a client takes its answer at, after the grace
+    int max_pending = 512;                  // connections waiting for their next request's headers
+    std::size_t max_record_body = std::size_t{4} << 20;    // bytes, every route but a restore
+    std::size_t body_budget = std::size_t{640} << 20;      // bytes of all bodies being received at once
 };
 
 class HttpServer {

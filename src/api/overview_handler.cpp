@@ -5,6 +5,7 @@
 
 #include "api/record_ops.hpp"
 #include "store/company_scope.hpp"
+#include "store/money_bounds.hpp"
 
 namespace cq {
 namespace {
@@ -57,8 +58,9 @@ Overview compute_overview(const AppData& d) {
         if (!of_active_company(doc, d)) continue;
         ++o.total_invoices;
         if (doc.status == "Cancelled") continue;
-        revenue += doc.grand_total;
-        tax += doc.total_tax;
+        // Bounded, so figures stored before amounts were checked cannot make the sums infinite.
+        revenue += bounded_rupees(doc.grand_total);
+        tax += bounded_rupees(doc.total_tax);
     }
     o.total_revenue = round_paise(revenue);
     o.total_tax_collected = round_paise(tax);

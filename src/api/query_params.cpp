@@ -1,6 +1,9 @@
 #include "api/query_params.hpp"
 
+#include <algorithm>
+
 #include "api/http_types.hpp"
+#include "store/json_read.hpp"
 
 namespace cq {
 
@@ -13,14 +16,12 @@ int hex_value(char c) {
     return -1;
 }
 
-}  // namespace
-
-std::string decode_query_component(std::string_view text) {
+std::string percent_decode(std::string_view text, bool plus_is_space) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '+') {
+        if (c == '+' && plus_is_space) {
             out += ' ';
         } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
             out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
@@ -32,13 +33,27 @@ std::string decode_query_component(std::string_view text) {
     return out;
 }
 
+}  // namespace
+
+std::string decode_query_component(std::string_view text) { return percent_decode(text, true); }
+
+std::string decode_path(std::string_view path) { return percent_decode(path, false); }
+
 std::optional<std::string> query_param(std::string_view query, std::string_view name) {
     while (!query.empty()) {
         const std::size_t amp = query.find('&');
         const std::string_view part = query.substr(0, amp);
         const std::size_t eq = part.find('=');
         if (decode_query_component(part.substr(0, eq)) == name) {
-            return eq == std::string_view::npos ? std::string() : decode_query_component(part.substr(eq + 1));
+            if (eq == std::string_view::npos) return std::string();
+            const std::string_view raw = part.substr(eq + 1);
+            std::string value = decode_query_component(raw);
+            // A '%' left undecoded was not followed by two hex digits.
+            const bool stray_percent = std::count(raw.begin(), raw.end(), '%') !=
+                                       static_cast<std::ptrdiff_t>(raw.size() - value.size()) / 2;
+            if (stray_percent || !valid_utf8(value))
+                throw HttpError(400, std::string(name) + " is not valid text: use percent-encoded UTF-8");
+            return value;
         }
         if (amp == std::string_view::npos) break;
         query.remove_prefix(amp + 1);

@@ -9,9 +9,10 @@
 namespace cq {
 
 // The value of the first `name`=value part of `query` (split at '&'), decoded:
-// '+' is a space and %XX the byte XX (a '%' not followed by two hex digits
-// stays as it is). A part without '=' has the empty value. Nullopt when the
-// query has no such part.
+// '+' is a space and %XX the byte XX. A part without '=' has the empty value.
+// Nullopt when the query has no such part. A value with a '%' not followed by
+// two hex digits, or that decodes to bytes that are not UTF-8, is refused
+// with 400 naming the parameter.
 std::optional<std::string> query_param(std::string_view query, std::string_view name);
 
 // The whole number from 0 to `max`, written in decimal digits only, of the
@@ -19,7 +20,12 @@ std::optional<std::string> query_param(std::string_view query, std::string_view 
 // refused with 400 naming the parameter.
 std::size_t whole_number_param(std::string_view query, std::string_view name, std::size_t fallback, std::size_t max);
 
-// Decodes one query-string component as query_param does.
+// Decodes one query-string component as query_param does, leaving a '%' not
+// followed by two hex digits as it is.
 std::string decode_query_component(std::string_view text);
+
+// A request path with each %XX turned into the byte XX ('+' stays '+'; a '%'
+// not followed by two hex digits stays as it is).
+std::string decode_path(std::string_view path);
 
 }  // namespace cq

@@ -19,8 +19,8 @@ DateRange required_period(const Request& req) {
     const bool quarterly = optional_param(req, "quarterly") == "1";
     const std::optional<DateRange> range = return_period_range(optional_param(req, "period"), quarterly);
     if (!range)
-        throw HttpError(400, quarterly ? "period must be MMYYYY with the last month of a quarter"
-                                       : "period must be MMYYYY");
+        throw HttpError(400, quarterly ? "period must be MMYYYY with the last month of a quarter, from 092017 on"
+                                       : "period must be MMYYYY, from 072017 on");
     return *range;
 }
 

@@ -109,7 +109,7 @@ const Route kRoutes[] = {
 
     // POST: API changes and actions
     {"POST", "/api/profile", Match::exact, &handle_save_profile},
-    {"POST", "/api/restore", Match::exact, &handle_restore},
+    {"POST", "/api/restore", Match::exact, &handle_restore, BodySize::store},
     {"POST", "/api/products", Match::exact, &handle_save_product},
     {"POST", "/api/companies", Match::exact, &handle_save_company},
     {"POST", "/api/customers", Match::exact, &handle_save_customer},

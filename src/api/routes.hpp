@@ -26,11 +26,16 @@ using PlainHandler = Response (*)(const Request&);  // built-in files
 
 enum class Match { exact, pattern, prefix };
 
+// How large a body a route takes: a record or a request of a few fields, or a
+// whole store (a restore). The server holds each route to its cap (413 beyond).
+enum class BodySize { record, store };
+
 struct Route {
     std::string_view method;
     std::string_view path;
     Match match;
     std::variant<AppHandler, UpdaterHandler, PlainHandler> handler;
+    BodySize body = BodySize::record;
 };
 
 std::span<const Route> route_table();

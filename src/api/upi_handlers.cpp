@@ -33,6 +33,7 @@ Response handle_document_upi_qr(AppState& state, const Request& req) {
     const std::string uri = state.store.read_books([&](const AppData& d, const DocumentIndex&, const BooksIndex& books) {
         for (const Document& doc : d.documents) {
             if (doc.id != id) continue;
+            if (!offers_upi_payment(doc)) throw HttpError(404, "No UPI payment is asked for this document");
             const Profile* company = issuing_company(d, doc);
             if (company == nullptr) throw HttpError(404, "Company not found");
             if (company->upi_id.empty()) throw HttpError(404, "The company has no UPI id");

@@ -63,12 +63,17 @@ std::optional<std::string> upi_amount_text(std::int64_t due_paise) {
     return std::to_string(due_paise / 100) + "." + cents;
 }
 
+bool offers_upi_payment(const Document& doc) {
+    return (doc.doc_type == "sale_invoice" || doc.doc_type == "proforma") && doc.status != "Draft" &&
+           doc.status != "Cancelled";
+}
+
 std::optional<std::string> upi_payment_uri(const Profile& company, const Document& doc) {
     return upi_payment_uri(company, doc, due_on_document(doc));
 }
 
 std::optional<std::string> upi_payment_uri(const Profile& company, const Document& doc, std::int64_t due_paise) {
-    if (company.upi_id.empty() || doc.status == "Cancelled") return std::nullopt;
+    if (company.upi_id.empty() || !offers_upi_payment(doc)) return std::nullopt;
     const std::optional<std::string> due = upi_amount_text(due_paise);
     if (!due) return std::nullopt;
     return "upi://pay?pa=" + percent_encode(company.upi_id) + "&pn=" + percent_encode(company.company_name) +

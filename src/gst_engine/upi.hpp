@@ -16,6 +16,11 @@ namespace cq {
 // space is "%20", never "+".
 std::string percent_encode(std::string_view value);
 
+// Whether a customer is asked to pay the document by UPI: an issued (not
+// draft, not cancelled) sale invoice or proforma. Purchase documents are paid
+// by the company itself, and the other types ask for no payment.
+bool offers_upi_payment(const Document& doc);
+
 // What is still due: grand total less the payment received, in paise-exact
 // two-decimal form ("1180.00"); nullopt when nothing is due or the document is
 // cancelled.

@@ -8,20 +8,20 @@
 #include <cstdint>
 #include <system_error>
 
+#include "store/money_bounds.hpp"
 #include "store/records.hpp"
 
 namespace cq {
 
-using Paise = std::int64_t;
-
 // Nearest paisa of the decimal the amount was written as (its shortest
 // text: 15.495 is 15.495, not the binary value just below it), halves away
-// from zero; non-finite amounts and amounts beyond 10^15 rupees count as 0.
+// from zero; non-finite amounts count as 0, amounts beyond any bill as the
+// bound (see money_bounds.hpp).
 inline Paise to_paise(double rupees) {
-    if (!std::isfinite(rupees) || std::fabs(rupees) >= 1e15) return 0;
+    if (!std::isfinite(rupees) || std::fabs(rupees) >= kMaxBillAmount) return bounded_paise(rupees);
     char text[64];
     const auto [end, ec] = std::to_chars(text, text + sizeof text, rupees, std::chars_format::fixed);
-    if (ec != std::errc()) return static_cast<Paise>(std::llround(rupees * 100));
+    if (ec != std::errc()) return bounded_paise(rupees);
     const char* p = text;
     const bool negative = *p == '-';
     if (negative) ++p;
@@ -39,13 +39,14 @@ inline double to_rupees(Paise p) { return static_cast<double>(p) / 100; }
 struct TaxSplit {
     Paise taxable = 0, igst = 0, cgst = 0, sgst = 0, cess = 0;
 
-    Paise tax() const { return igst + cgst + sgst + cess; }
+    Paise tax() const { return add_paise(add_paise(igst, cgst), add_paise(sgst, cess)); }
     void add(const TaxSplit& o, int sign = 1) {
-        taxable += sign * o.taxable;
-        igst += sign * o.igst;
-        cgst += sign * o.cgst;
-        sgst += sign * o.sgst;
-        cess += sign * o.cess;
+        auto step = [sign](Paise& to, Paise amount) { to = sign < 0 ? sub_paise(to, amount) : add_paise(to, amount); };
+        step(taxable, o.taxable);
+        step(igst, o.igst);
+        step(cgst, o.cgst);
+        step(sgst, o.sgst);
+        step(cess, o.cess);
     }
     bool operator==(const TaxSplit&) const = default;
 };

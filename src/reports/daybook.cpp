@@ -43,10 +43,11 @@ DayBook build_daybook(const AppData& data, std::string_view date, std::string_vi
                        !is_draft(doc) && !is_cancelled(doc)};
         if (row.counted && rule != nullptr) {
             if (rule->card != nullptr) {
-                (book.*(rule->card)).total += row.amount;
+                (book.*(rule->card)).total = add_paise((book.*(rule->card)).total, row.amount);
                 (book.*(rule->card)).count += 1;
             }
-            (rule->debit ? book.debit : book.credit) += row.amount;
+            Paise& column = rule->debit ? book.debit : book.credit;
+            column = add_paise(column, row.amount);
         }
         book.rows.push_back(std::move(row));
     }

@@ -39,7 +39,7 @@ void merge_line(std::vector<Gstr1Line>& lines, double rate, const TaxSplit& amou
 
 void add_to(SectionTotal& total, const Gstr1Doc& doc) {
     total.count += 1;
-    total.value += doc.sign() * doc.value;
+    total.value = doc.sign() < 0 ? sub_paise(total.value, doc.value) : add_paise(total.value, doc.value);
     total.amounts.add(doc.amounts(), doc.sign());
 }
 
@@ -256,7 +256,7 @@ private:
         for (const SectionTotal* s : {&report_.b2b_total, &report_.b2cl_total, &report_.b2cs_total,
                                       &report_.cdnr_total, &report_.cdnur_total, &report_.exp_total}) {
             report_.total.count += s->count;
-            report_.total.value += s->value;
+            report_.total.value = add_paise(report_.total.value, s->value);
             report_.total.amounts.add(s->amounts);
         }
 
@@ -341,6 +341,8 @@ std::optional<DateRange> return_period_range(std::string_view fp, bool quarterly
     const int month = (fp[0] - '0') * 10 + (fp[1] - '0');
     if (month < 1 || month > 12 || (quarterly && month % 3 != 0)) return std::nullopt;
     const std::string year(fp.substr(2));
+    // No return is due for a month before GST began (July 2017).
+    if (year < "2017" || (year == "2017" && month < (quarterly ? 9 : 7))) return std::nullopt;
     auto two = [](int m) { return std::string(1, static_cast<char>('0' + m / 10)) + static_cast<char>('0' + m % 10); };
     // Every day of a month sorts before "-32", so no month length is needed.
     return DateRange{year + "-" + two(quarterly ? month - 2 : month) + "-01", year + "-" + two(month) + "-31"};

@@ -22,7 +22,8 @@ inline bool of_active_company(const Document& doc, const AppData& data) {
 inline bool is_draft(const Document& doc) { return doc.status == "Draft"; }
 inline bool is_cancelled(const Document& doc) { return doc.status == "Cancelled"; }
 
-// A calendar date as the store keeps it: "YYYY-MM-DD".
+// A calendar date as the store keeps it: "YYYY-MM-DD", a day that exists
+// (2025-02-30 and year 0000 do not).
 bool is_iso_date(std::string_view text);
 
 // Whether a "YYYY-MM-DD" date lies from `from` to `to`, both included.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "reports/scope.hpp"
+#include "store/money_bounds.hpp"
 
 namespace cq {
 
@@ -30,9 +31,7 @@ DocumentIndex::Entry entry_of(const Document& d) {
     return e;
 }
 
-std::int64_t paise(double rupees) {
-    return std::isfinite(rupees) ? static_cast<std::int64_t>(std::llround(rupees * 100.0)) : 0;
-}
+std::int64_t paise(double rupees) { return bounded_paise(rupees); }
 
 std::string group_key(std::string_view company, std::string_view type) {
     std::string key(company);
@@ -43,15 +42,16 @@ std::string group_key(std::string_view company, std::string_view type) {
 
 }  // namespace
 
+// Saturating: stores written before amounts were bounded may hold any figure.
 PaiseTotals& PaiseTotals::operator+=(const PaiseTotals& o) {
-    taxable += o.taxable;
-    tax += o.tax;
-    grand_total += o.grand_total;
+    taxable = add_paise(taxable, o.taxable);
+    tax = add_paise(tax, o.tax);
+    grand_total = add_paise(grand_total, o.grand_total);
     return *this;
 }
 
 PaiseTotals PaiseTotals::operator-(const PaiseTotals& o) const {
-    return {taxable - o.taxable, tax - o.tax, grand_total - o.grand_total};
+    return {sub_paise(taxable, o.taxable), sub_paise(tax, o.tax), sub_paise(grand_total, o.grand_total)};
 }
 
 PaiseTotals totals_of(const DocumentSummary& s) {

@@ -275,6 +275,17 @@ void Cursor::expect_end() {
 
 namespace cq {
 
+bool is_json_text(std::string_view text) {
+    try {
+        json_detail::Cursor c(text);
+        c.skip_value();
+        c.expect_end();
+        return true;
+    } catch (const JsonError&) {
+        return false;
+    }
+}
+
 bool valid_utf8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();

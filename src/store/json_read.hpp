@@ -28,6 +28,10 @@ using SecretReader = bool (*)(std::string_view stored, std::string& clear);
 template <Record R>
 R read_json(std::string_view text, SecretReader unprotect = nullptr);
 
+// True when the text is one JSON value of any shape, under the same strict
+// rules and nesting limit as read_json.
+bool is_json_text(std::string_view text);
+
 // True when the bytes are valid UTF-8.
 bool valid_utf8(std::string_view bytes);
 

@@ -3,6 +3,7 @@
 #include "books/stock_book.hpp"
 #include "store/backups.hpp"
 #include "store/clock.hpp"
+#include "store/corrupt_copies.hpp"
 #include "store/company_scope.hpp"
 #include "store/reserved_ids.hpp"
 #include "store/file_sink.hpp"
@@ -295,6 +296,7 @@ std::string set_aside(const fs::path& file, const std::string& reason, LoadLog l
             return {};
         }
     }
+    prune_corrupt_copies(file.parent_path());
     if (log)
         log("Store file " + file.string() + " could not be read (" + reason + "); kept as " +
             aside.string() + ", " + outcome);

@@ -262,34 +262,74 @@ TEST_F(DocumentEndpoints, UnreadableBodiesStoreNothing) {
     EXPECT_EQ(series_next(data, "sale_invoice"), 1u);
 }
 
-TEST_F(DocumentEndpoints, OutOfRangeAmountsAreRefused) {
+TEST_F(DocumentEndpoints, AmountsBeyondAnyBillAreRefused) {
     add_products({product("prod-1", "Widget", 10)});
-    const std::string body = to_json(document("sale_invoice", {item("Widget", 1e200, 1e200)}));
-    for (auto handler : {handle_save_document, handle_calculate}) {
-        Response r = call(handler, make_request("POST", "/api/documents", body));
-        EXPECT_EQ(r.status, 400);
-        EXPECT_NE(r.body.find("out of range"), std::string::npos) << r.body;
+    auto with_payment = [](Document d, double paid) {
+        d.payment_received = paid;
+        return d;
+    };
+    auto percent_off = [](DocumentItem it, double discount) {
+        it.discount_type = "percentage";
+        it.discount = discount;
+        return it;
+    };
+    const struct {
+        const char* name;
+        Document doc;
+        const char* message_part;  // nullptr: taken
+    } cases[] = {
+        {"a quantity past 10^9", document("sale_invoice", {item("Widget", 1e9 + 1, 1)}), "Line 1: qty must not be more"},
+        {"a far quantity and price", document("sale_invoice", {item("Widget", 1e154, 1e154)}), "Line 1: qty"},
+        {"a price past 10^13", document("sale_invoice", {item("Gadget", 1), item("Widget", 1e6, 1e15)}),
+         "Line 2: price must not be more"},
+        {"a flat discount past 10^13", document("sale_invoice", {[] {
+                                                     DocumentItem it = item("Widget", 1, 1e13);
+                                                     it.discount = 2e13;
+                                                     return it;
+                                                 }()}),
+         "Line 1: discount must not be more"},
+        {"a line whose tax takes it past 10^13", document("sale_invoice", {item("Widget", 1e6, 1e7)}),
+         "Line 1: amount must not be more"},
+        {"lines that together pass 10^13",
+         document("sale_invoice", {item("Widget", 1e6, 5e6), item("Gadget", 1e6, 5e6)}), "grand total must not be more"},
+        {"a payment past 10^13", with_payment(document("sale_invoice", {item("Widget", 1)}), 1e14),
+         "payment_received must not be more"},
+        {"the largest quantity at a plain price", document("sale_invoice", {item("Widget", 1e9, 1000)}), nullptr},
+        {"a percentage discount", document("sale_invoice", {percent_off(item("Widget", 1e9, 1000), 50)}), nullptr},
+    };
+    for (const auto& c : cases) {
+        for (auto handler : {handle_calculate, handle_save_document}) {
+            SCOPED_TRACE(c.name);
+            Response r = call(handler, make_request("POST", "/api/documents", to_json(c.doc)));
+            if (c.message_part == nullptr) {
+                EXPECT_EQ(r.status, 200) << r.body;
+                continue;
+            }
+            EXPECT_EQ(r.status, 400) << r.body;
+            EXPECT_NE(r.body.find(c.message_part), std::string::npos) << r.body;
+        }
     }
     AppData data = snapshot();
-    EXPECT_TRUE(data.documents.empty());
-    EXPECT_EQ(data.products[0].current_stock, 10);
-    EXPECT_EQ(series_next(data, "sale_invoice"), 1u);
+    ASSERT_EQ(data.documents.size(), 2u);  // the two that were taken
+    for (const Document& d : data.documents) EXPECT_LE(d.grand_total, 1e13);
 
     // A finite document whose quantities would push a stock past the largest
-    // number (only together: each line alone would fit): refused before the
-    // counter, the stock or the ledger change.
+    // number is refused by the quantity bound before the counter, the stock or
+    // the ledger change.
     add_products({product("prod-1", "Widget", -1e308), product("prod-2", "Gadget", 10)});
+    const std::size_t ledger = snapshot().stock_adjustments.size();
+    const std::uint64_t counter = series_next(snapshot(), "sale_invoice");
     const std::string overflow =
         to_json(document("sale_invoice", {item("Gadget", 1), item("Widget", 4e307, 0), item("Widget", 4e307, 0)}));
     Response r = call(handle_save_document, make_request("POST", "/api/documents", overflow));
     EXPECT_EQ(r.status, 400);
-    EXPECT_NE(r.body.find("Widget"), std::string::npos) << r.body;
+    EXPECT_NE(r.body.find("qty must not be more"), std::string::npos) << r.body;
     data = snapshot();
-    EXPECT_TRUE(data.documents.empty());
+    EXPECT_EQ(data.documents.size(), 2u);
     EXPECT_EQ(data.products[0].current_stock, -1e308);
     EXPECT_EQ(data.products[1].current_stock, 10);
-    EXPECT_TRUE(data.stock_adjustments.empty());
-    EXPECT_EQ(series_next(data, "sale_invoice"), 1u);
+    EXPECT_EQ(data.stock_adjustments.size(), ledger);
+    EXPECT_EQ(series_next(data, "sale_invoice"), counter);
 }
 
 TEST_F(DocumentEndpoints, ExhaustedCounterRefusesServerNumbering) {

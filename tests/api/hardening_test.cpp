@@ -3,6 +3,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "api/test_server.hpp"
 
 using namespace cq;
@@ -22,6 +25,7 @@ const Route kTable[] = {
     {"DELETE", "/api/things/", Match::prefix, &body_size},
     {"GET", "/api/oom", Match::exact, &out_of_memory},
     {"POST", "/api/oom", Match::exact, &out_of_memory},
+    {"POST", "/api/store", Match::exact, &body_size, BodySize::store},
 };
 
 // A TCP listener on 127.0.0.1 that holds a port for the test.
@@ -182,6 +186,38 @@ TEST(Hardening, TwoDifferentContentLengthsAre400AndTheConnectionCloses) {
         c.send_raw(head + "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}");
         EXPECT_EQ(c.read_reply().body, R"({"size":2})");
     }
+}
+
+TEST(Hardening, EachRouteHasItsBodyCapAndBodiesShareOneBudget) {
+    TestServer server(kTable, ServerLimits{.max_body = 10000, .keep_alive_seconds = 1, .max_record_body = 1000,
+                                           .body_budget = 10500});
+    const struct {
+        const char* target;
+        std::size_t size;
+        int status;
+    } cases[] = {
+        {"/api/change", 1000, 200}, {"/api/change", 1001, 413}, {"/api/store", 5000, 200},
+        {"/api/store", 10000, 200}, {"/api/store", 10001, 413}, {"/api/nothing", 1001, 413},
+    };
+    for (const auto& c : cases) {
+        HttpReply r = server.request("POST", c.target, std::string(c.size, 'a'));
+        EXPECT_EQ(r.status, c.status) << c.target << " " << c.size << ": " << r.body;
+    }
+
+    // A restore on its way holds 10000 bytes of the budget of 10500: a record
+    // of 1000 more is refused for now, one of 500 still fits.
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    Connection slow(server.port());
+    slow.send_raw("POST /api/store HTTP/1.1\r\n" + host + "Content-Length: 10000\r\n\r\n" + std::string(1000, 's'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its headers are read
+    HttpReply busy = server.request("POST", "/api/change", std::string(1000, 'a'));
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(busy.body, R"({"error":"Server busy, try again"})");
+    EXPECT_EQ(server.request("POST", "/api/change", std::string(500, 'a')).status, 200);
+    // Once it is done, its share is free again.
+    slow.send_raw(std::string(9000, 's'));
+    EXPECT_EQ(slow.read_reply().body, R"({"size":10000})");
+    EXPECT_EQ(server.request("POST", "/api/change", std::string(1000, 'a')).status, 200);
 }
 
 TEST(Hardening, OutOfMemoryIsAnInternalServerError) {

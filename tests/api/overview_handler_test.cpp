@@ -99,6 +99,10 @@ TEST_F(OverviewTest, RoundsTheSumsNotEachDocument) {
         {{1.0049, 1.0049}, 2.01},       // each alone to 1.0, together 2.0
         {{-0.005}, -0.01},              // halves away from zero
         {{}, 0.0},
+        // Figures stored before amounts were bounded count at ₹10^13 each:
+        // the sums stay finite and the answer is written.
+        {{1e308, 1e308, 1e308}, 3e13},
+        {{1e13, 5e14, -1e300}, 1e13},
     };
     for (const Case& c : cases) {
         state.store.write([&](AppData& d) {

@@ -75,9 +75,9 @@ TEST_F(ReportRoutes, ParametersAreChecked) {
     EXPECT_EQ(refused(400, "/api/reports/gstr1?from=2025-07-01"), "to must be a date YYYY-MM-DD");
     EXPECT_EQ(refused(400, "/api/reports/gstr1?from=2025-13-01&to=2025-07-31"), "from must be a date YYYY-MM-DD");
     EXPECT_EQ(refused(400, "/api/reports/daybook"), "date must be a date YYYY-MM-DD");
-    EXPECT_EQ(refused(400, "/api/reports/gstr1/portal?period=2025-07"), "period must be MMYYYY");
+    EXPECT_EQ(refused(400, "/api/reports/gstr1/portal?period=2025-07"), "period must be MMYYYY, from 072017 on");
     EXPECT_EQ(refused(400, "/api/reports/gstr1/portal?period=072025&quarterly=1"),
-              "period must be MMYYYY with the last month of a quarter");
+              "period must be MMYYYY with the last month of a quarter, from 092017 on");
     EXPECT_EQ(refused(404, "/api/export/gstr1/nothing.csv?from=2025-07-01&to=2025-07-31"),
               "no GSTR-1 table named nothing");
 }

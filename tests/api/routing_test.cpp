@@ -110,7 +110,10 @@ TEST(Routing, TargetsReachTheirHandlersVerbatim) {
         {"GET", "/api/documents?type=sale_invoice", 2, "/api/documents", "type=sale_invoice"},
         {"GET", "/api/documents/", 1, "/api/documents/", ""},
         {"GET", "/api/documents/a/b", 1, "/api/documents/a/b", ""},
-        {"GET", "/api/documents/a%20b", 1, "/api/documents/a%20b", ""},
+        {"GET", "/api/documents/a%20b", 1, "/api/documents/a b", ""},
+        {"GET", "/api/documents/victim%3Fx?y=%3F", 1, "/api/documents/victim?x", "y=%3F"},
+        {"GET", "/api/documents/50%25+1%", 1, "/api/documents/50%+1%", ""},
+        {"GET", "/api/documents/%E2%82%B9", 1, "/api/documents/\xE2\x82\xB9", ""},
         {"GET", "/api/documents/x?y", 1, "/api/documents/x", "y"},
         {"GET", "/api/documents?", 2, "/api/documents", ""},
         {"DELETE", "/api/products/", 7, "/api/products/", ""},
@@ -128,6 +131,36 @@ TEST(Routing, TargetsReachTheirHandlersVerbatim) {
         EXPECT_EQ(j["path"], c.path);
         EXPECT_EQ(j["query"], c.query);
     }
+}
+
+TEST(Routing, IdentifiersComeFromTheDecodedPathWithoutTheQuery) {
+    TestServer server;  // the real table
+    server.state().store.write([](AppData& d) {
+        for (const char* id : {"victim", "victim?x", "a/b"}) {
+            Customer c = record_defaults<Customer>();
+            c.id = id;
+            c.name = id;
+            d.customers.push_back(c);
+        }
+    });
+    auto ids = [&] {
+        std::vector<std::string> out;
+        server.state().store.read([&](const AppData& d) {
+            for (const Customer& c : d.customers) out.push_back(c.id);
+        });
+        return out;
+    };
+    EXPECT_EQ(server.request("DELETE", "/api/customers/victim%3Fx").status, 200);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"victim", "a/b"}));
+    EXPECT_EQ(server.request("DELETE", "/api/customers/a%2Fb?victim").status, 200);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"victim"}));
+
+    // A path that decodes to bytes that are not UTF-8 reaches no handler.
+    HttpReply bad = server.request("DELETE", "/api/customers/victim%FF");
+    EXPECT_EQ(bad.status, 400);
+    EXPECT_EQ(bad.body, R"({"error":"The request path is not percent-encoded UTF-8"})");
+    EXPECT_EQ(server.request("GET", "/api/documents/%C0%AF").status, 400);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"victim"}));
 }
 
 TEST(Routing, UnroutedMethodsAndPathsAreNotFound) {

@@ -26,9 +26,10 @@ protected:
         });
     }
     void add(std::string id, std::string company_id, double total, double received,
-             std::string status = "Issued") {
+             std::string status = "Issued", std::string doc_type = "sale_invoice") {
         Document doc = record_defaults<Document>();
         doc.id = std::move(id);
+        doc.doc_type = std::move(doc_type);
         doc.company_id = std::move(company_id);
         doc.invoice_number = "INV-0003";
         doc.grand_total = total;
@@ -65,12 +66,20 @@ TEST_F(UpiQrEndpoint, NotFoundWithTheErrorBody) {
     add("doc-no-upi", "comp-3", 1180, 0);
     add("doc-cancelled", "", 1180, 0, "Cancelled");
     add("doc-gone-company", "comp-9", 1180, 0);
+    add("doc-draft", "", 1180, 0, "Draft");
+    add("doc-purchase", "", 1180, 0, "Issued", "purchase_invoice");
+    add("doc-purchase-order", "", 1180, 0, "Issued", "purchase_order");
+    add("doc-quotation", "", 1180, 0, "Issued", "quotation");
     const struct {
         const char* id;
         const char* error;
     } cases[] = {
         {"doc-paid", "Nothing is due on this document"},
-        {"doc-cancelled", "Nothing is due on this document"},
+        {"doc-cancelled", "No UPI payment is asked for this document"},
+        {"doc-draft", "No UPI payment is asked for this document"},
+        {"doc-purchase", "No UPI payment is asked for this document"},
+        {"doc-purchase-order", "No UPI payment is asked for this document"},
+        {"doc-quotation", "No UPI payment is asked for this document"},
         {"doc-no-upi", "The company has no UPI id"},
         {"doc-gone-company", "Company not found"},
         {"doc-missing", "Document not found"},

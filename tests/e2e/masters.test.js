@@ -384,3 +384,24 @@ test('stock ledger: one page of the newest movements at a time', async () => {
   assert.deepEqual(ledgerApp.pageErrors, []);
   await ledgerApp.context.close();
 });
+
+test('deleting a party whose id holds URL characters deletes that party only', async () => {
+  const base = { gstin: '', pan: '', email: '', phone: '', address: '', state_name: 'Maharashtra', state_code: '27' };
+  for (const [id, name] of [['victim', 'Kept Party'], ['victim?x', 'Odd Party'], ['a/b#c', 'Slashed Party']])
+    await api(env.server.baseUrl, 'POST', '/api/customers', { ...base, id, name });
+  const ids = async () => (await api(env.server.baseUrl, 'GET', '/api/customers')).map((c) => c.id).sort();
+  const before = await ids();
+  const partyApp = await openApp(env.browser, env.server.baseUrl);
+  const { page } = partyApp;
+  await openFromSidebar(page, 'Customers (Debtors)', 'Customers Master (Debtors)');
+  for (const name of ['Odd Party', 'Slashed Party']) {
+    await waitForText(page, '#customers-table-body', name);
+    const before = partyApp.dialogs.length;
+    await page.click(`#customers-table-body tr:has-text("${name}") button[title="Delete"]`);
+    await waitForDialog(partyApp, before + 1);
+    await page.waitForFunction((n) => !document.querySelector('#customers-table-body').textContent.includes(n), name);
+  }
+  assert.deepEqual(await ids(), before.filter((id) => id !== 'victim?x' && id !== 'a/b#c'));
+  assert.ok((await ids()).includes('victim'));
+  await partyApp.context.close();
+});

@@ -43,7 +43,8 @@ TEST(BadInput, EveryBrokenBodyIsRefusedAndChangesNothing) {
     const std::string store_text =
         to_json(new_store(), {.indent = true, .secrets = SecretMode::protect});
     const std::string doc = document_json("", "");
-    const std::string big(50u << 20, 'x');
+    // Just under the cap of a record's body, so the reader sees it whole.
+    const std::string big(3u << 20, 'x');
     std::string object_nest;
     for (int i = 0; i < 100000; ++i) object_nest += "{\"a\":";
     object_nest += "1" + std::string(100000, '}');
@@ -75,10 +76,12 @@ TEST(BadInput, EveryBrokenBodyIsRefusedAndChangesNothing) {
          "number out of range"},
         // (A number out of range under a key the reader skips is not converted, so it is no fault.)
         {"a malformed number in a skipped key", "/api/customers", customer_with_extra("1e+"), "invalid number"},
-        {"a 50 MB string as the whole body", "/api/customers", "\"" + big + "\"", "invalid type"},
-        {"a 50 MB string as a price", "/api/products", with(kProductJson, "250", "\"" + big + "\""),
+        {"a 3 MB string as the whole body", "/api/customers", "\"" + big + "\"", "invalid type"},
+        {"a 50 MB body for a record", "/api/customers", "\"" + std::string(50u << 20, 'x') + "\"",
+         "Request body too large"},
+        {"a 3 MB string as a price", "/api/products", with(kProductJson, "250", "\"" + big + "\""),
          "invalid type"},
-        {"a 50 MB number", "/api/products", with(kProductJson, "250", "1" + std::string(50u << 20, '0')),
+        {"a 3 MB number", "/api/products", with(kProductJson, "250", "1" + std::string(3u << 20, '0')),
          "number out of range"},
         {"duplicate key", "/api/customers", with(kCustomer, "\"gstin\":\"\"", "\"name\":\"Other\""),
          "duplicate field `name`"},
@@ -133,4 +136,35 @@ TEST(BadInput, EveryBrokenBodyIsRefusedAndChangesNothing) {
         EXPECT_EQ(server.state().store.file_text(), before) << c.name;
     }
     EXPECT_EQ(server.request("GET", "/api/customers").body, "[]");
+}
+
+TEST(BadInput, BadQueryTextIsRefusedAndLeavesNoCrashLogEntry) {
+    struct QueryCase {
+        std::string target, message_part;
+    };
+    const QueryCase cases[] = {
+        {"/api/reports/daybook?date=2025-07-01&type=%FF", "type is not valid text"},
+        {"/api/reports/daybook?date=2025-07-01&type=%E2%82", "type is not valid text"},
+        {"/api/export/daybook.csv?date=2025-07-01&type=%C0%AF", "type is not valid text"},
+        {"/api/documents?limit=10&q=50%", "q is not valid text"},
+        {"/api/documents?limit=10&q=%zz", "q is not valid text"},
+        {"/api/documents?limit=10&from=2025-13-45", "from must be a date"},
+        {"/api/documents?limit=10&from=2025-02-30", "from must be a date"},
+        {"/api/documents?limit=10&to=0000-01-01", "to must be a date"},
+        {"/api/export/documents.csv?from=2025-02-30", "from must be a date"},
+        {"/api/reports/gstr1?from=2025-02-29&to=2025-03-31", "from must be a date"},
+        {"/api/reports/daybook?date=2025-04-31", "date must be a date"},
+        {"/api/reports/gstr1/portal?period=120000", "period must be MMYYYY"},
+        {"/api/reports/gstr1/portal?period=062017", "period must be MMYYYY"},
+    };
+    TestServer server(route_table(), ServerLimits{});
+    for (const QueryCase& c : cases) {
+        const HttpReply reply = server.request("GET", c.target);
+        EXPECT_EQ(reply.status, 400) << c.target << ": " << reply.body;
+        EXPECT_NE(reply.body.find(c.message_part), std::string::npos) << c.target << ": " << reply.body;
+    }
+    EXPECT_FALSE(fs::exists(server.crash_log())) << read_file(server.crash_log());
+    // The days that do exist are taken.
+    EXPECT_EQ(server.request("GET", "/api/documents?limit=10&from=2024-02-29&q=50%25").status, 200);
+    EXPECT_EQ(server.request("GET", "/api/reports/daybook?date=2025-07-01&type=sale%5Finvoice").status, 200);
 }

@@ -9,7 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "api/test_server.hpp"
 
@@ -21,16 +26,21 @@ namespace {
 
 Response ok(const Request& req) { return Response::json("{\"size\":" + std::to_string(req.body.size()) + "}"); }
 
+constexpr std::size_t kBigAnswer = std::size_t{16} << 20;
+Response big(const Request&) { return Response::json(std::string(kBigAnswer, ' ')); }
+
 const Route kTable[] = {
     {"GET", "/api/read", Match::exact, &ok},
     {"POST", "/api/change", Match::exact, &ok},
+    {"GET", "/api/big", Match::exact, &big},
 };
 
 // A raw client socket, so a test can send as slowly as it likes.
 struct Client {
     int fd = -1;
-    explicit Client(int port) {
+    explicit Client(int port, int receive_buffer = 0) {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<uint16_t>(port));
@@ -94,22 +104,30 @@ TEST(ConnectionLimits, SlowHeadersAndSlowBodiesAreCutAtTheirDeadlines) {
 TEST(ConnectionLimits, BeyondTheThreadsConnectionsWaitInLineThenGet503) {
     TestServer server(kTable, ServerLimits{.max_body = 1 << 20, .keep_alive_seconds = 1,
                                            .header_timeout = 20000ms, .max_connections = 2, .max_waiting = 1});
-    // Two idle connections hold both threads.
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    // Two requests whose bodies have not come hold both threads.
     auto a = std::make_unique<Client>(server.port());
     Client b(server.port());
-    // The third waits in line: connected, not yet answered.
+    for (Client* c : {a.get(), &b}) ASSERT_TRUE(c->send("POST /api/change HTTP/1.1\r\n" + host + "Content-Length: 10\r\n\r\n"));
+    std::this_thread::sleep_for(200ms);
+    // An idle connection takes no thread, and is not refused.
+    Client idle(server.port());
+    // The third request waits in line: connected, not yet answered.
     Connection waiting(server.port());
-    waiting.send_raw("GET /api/read HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n");
-    // The line is full: the fourth is refused at once, without being read.
+    waiting.send_raw("GET /api/read HTTP/1.1\r\n" + host + "\r\n");
+    std::this_thread::sleep_for(200ms);
+    // The line is full: the fourth is refused at once, without its body being read.
     Connection refused(server.port());
+    refused.send_raw("POST /api/change HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nhello");
     const HttpReply busy = refused.read_reply();
     EXPECT_EQ(busy.status, 503);
     EXPECT_EQ(busy.body, R"({"error":"Server busy, try again"})");
     EXPECT_EQ(busy.header("Connection"), "close");
 
-    // A thread comes free: the waiting connection is served.
+    // A thread comes free: the waiting request is served.
     a.reset();
     EXPECT_EQ(waiting.read_reply().status, 200);
+    EXPECT_FALSE(idle.closed_by_server());
 }
 
 TEST(ConnectionLimits, AChunkedBodyOverTheCapNeverHoldsMuchMoreThanTheCap) {
@@ -141,4 +159,93 @@ TEST(ConnectionLimits, AChunkedBodyOverTheCapNeverHoldsMuchMoreThanTheCap) {
 
     // The connection stays in step.
     EXPECT_EQ(c.request("GET", "/api/read").status, 200);
+}
+
+TEST(ConnectionLimits, DawdlingSocketsLeaveNormalRequestsServedAtOnce) {
+    // The program's own limits, but for a header deadline that outlasts the test.
+    TestServer server(kTable, ServerLimits{.max_body = 1 << 20, .keep_alive_seconds = 5, .header_timeout = 20000ms});
+    const std::string request = "GET /api/read HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    constexpr int kDawdlers = 300;
+    std::vector<std::unique_ptr<Client>> dawdlers;
+    for (int i = 0; i < kDawdlers; ++i) dawdlers.push_back(std::make_unique<Client>(server.port()));
+
+    // Each sends one more byte of its headers every 250 ms, never finishing.
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        for (std::size_t at = 0; !done && at < request.size(); ++at) {
+            for (auto& d : dawdlers) d->send(request.substr(at, 1));
+            std::this_thread::sleep_for(250ms);
+        }
+    });
+    std::this_thread::sleep_for(500ms);
+    double longest_ms = 0;
+    for (int i = 0; i < 20; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const HttpReply reply = server.request("GET", "/api/read");
+        longest_ms = std::max(longest_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        std::this_thread::sleep_for(50ms);
+    }
+    std::printf("%d dawdling sockets: the longest of 20 normal requests took %.1f ms\n", kDawdlers, longest_ms);
+    // A dawdler is still connected (not pushed out to make room).
+    EXPECT_FALSE(dawdlers.front()->closed_by_server());
+    done = true;
+    trickle.join();
+}
+
+TEST(ConnectionLimits, AClientTakingItsAnswerTooSlowlyIsCut) {
+    // After a 500 ms grace an answer must go out at 1 MiB/s; this client takes 32 KiB/s.
+    TestServer server(kTable, ServerLimits{.max_body = 1 << 20, .keep_alive_seconds = 1, .header_timeout = 500ms,
+                                           .min_write_rate = 1 << 20});
+    Client c(server.port(), 16 * 1024);
+    ASSERT_TRUE(c.send("GET /api/big HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n"));
+    std::size_t received = 0;
+    bool cut = false;
+    const auto give_up = std::chrono::steady_clock::now() + 30s;
+    while (!cut && std::chrono::steady_clock::now() < give_up) {
+        char buf[16 * 1024];
+        const ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) cut = true;
+        if (n > 0) received += static_cast<std::size_t>(n);
+        std::this_thread::sleep_for(500ms);
+    }
+    EXPECT_TRUE(cut) << "still served after 30 s";
+    EXPECT_LT(received, kBigAnswer);
+    // The server goes on serving others.
+    EXPECT_EQ(server.request("GET", "/api/read").status, 200);
+}
+
+TEST(ConnectionLimits, A32MiBNestedBodyNeitherExhaustsMemoryNorTakesLong) {
+    TestServer server(route_table(), ServerLimits{});  // the program's own limits
+    const std::string nested(std::size_t{32} << 20, '[');
+    const struct {
+        const char* target;
+        int status;
+        const char* message_part;
+    } cases[] = {
+        {"/api/restore", 400, "Invalid backup JSON: "},          // a store is that large
+        {"/api/backups/restore", 413, "Request body too large"},  // a name is not
+    };
+    for (const auto& c : cases) {
+        // The request is made up before the peak is reset: only the server's memory counts.
+        const std::string request = std::string("POST ") + c.target + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                    std::to_string(server.port()) + "\r\nContent-Length: " +
+                                    std::to_string(nested.size()) + "\r\n\r\n" + nested;
+        Connection connection(server.port());
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before_kib = proc_status_kib("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
+        connection.send_raw(request);
+        const HttpReply reply = connection.read_reply();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const long peak_kib = proc_status_kib("VmHWM:");
+        EXPECT_EQ(reply.status, c.status) << c.target;
+        EXPECT_NE(reply.body.find(c.message_part), std::string::npos) << c.target << ": " << reply.body;
+        ASSERT_GT(before_kib, 0);
+        const double growth_mib = static_cast<double>(peak_kib - before_kib) / 1024.0;
+        std::printf("32 MiB of '[' to %s: peak resident growth %.1f MiB, answered in %.2f s\n", c.target,
+                    growth_mib, seconds);
+        // At most the body itself, nothing in proportion to its nesting.
+        EXPECT_LT(growth_mib, 2 * 32.0) << c.target;
+    }
 }

@@ -63,6 +63,20 @@ TEST(CrashLog, AnUnwritableLogIsIgnored) {
     EXPECT_EQ(read_file(tmp.path / "file"), "x");
 }
 
+TEST(CrashLog, AFullLogIsMovedAsideAndANewOneBegun) {
+    TempDir tmp;
+    const fs::path file = tmp.path / "crash.log", older = tmp.path / "crash.log.1";
+    write_file(older, "oldest\n");
+    append_crash_entry(file, "one\n", 8);
+    append_crash_entry(file, "two\n", 8);  // 4 bytes: under the cap
+    EXPECT_EQ(read_file(file), "one\ntwo\n");
+    EXPECT_EQ(read_file(older), "oldest\n");
+    append_crash_entry(file, "three\n", 8);  // 8 bytes: full, moved aside
+    EXPECT_EQ(read_file(file), "three\n");
+    EXPECT_EQ(read_file(older), "one\ntwo\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path), fs::directory_iterator()), 2);
+}
+
 TEST(CrashLog, ConcurrentEntriesNeverInterleave) {
     CrashLogDir log;
     const std::string long_text(3000, 'x');

@@ -168,6 +168,27 @@ TEST(DocumentQuery, PageJsonCarriesSummariesAndTotals) {
               R"("total_taxable":200.0,"total_tax":36.0,"grand_total":236.0,"synced":false}]})");
 }
 
+TEST(DocumentQuery, TotalsOfStoredAmountsBeyondAnyBillStayInRange) {
+    // Stores written before amounts were bounded: each figure counts at most
+    // ₹10^13, and a sum past the range of paise stays at its end.
+    const AppData far = store_of({doc("a", "sale_invoice", "2026-04-01", "A", 1e300),
+                                  doc("b", "sale_invoice", "2026-04-02", "B", 1e21),
+                                  doc("c", "sale_invoice", "2026-04-03", "C", 118)});
+    const DocumentPage page = run_document_query(DocumentIndex(far), {.limit = 50});
+    EXPECT_EQ(page.totals.grand_total, 2 * 1'000'000'000'000'000 + 11800);
+
+    std::vector<Document> many;
+    for (int i = 0; i < 10000; ++i)
+        many.push_back(doc("m" + std::to_string(i), "sale_invoice", "2026-04-01", "M", 1e13));
+    const AppData full = store_of(std::move(many));
+    const DocumentIndex index(full);
+    for (const DocumentQuery& q : {DocumentQuery{.limit = 10}, DocumentQuery{.limit = 10, .from = "2026-04-01"}}) {
+        const DocumentPage p = run_document_query(index, q);
+        EXPECT_EQ(p.totals.grand_total, std::numeric_limits<std::int64_t>::max());
+        EXPECT_GT(p.totals.taxable, 0);
+    }
+}
+
 TEST(DocumentIndex, DateKeyReadsOnlyFullIsoDates) {
     EXPECT_EQ(date_key("2026-04-02"), 20260402u);
     for (const char* bad : {"", "2026-4-02", "2026/04/02", "2026-04-0x", "02-04-2026", "2026-04-021"})

@@ -323,6 +323,10 @@ TEST(Gstr1Rules, PortalNumbersDatesAndPeriods) {
         {"122025", true, "2025-10-01", "2025-12-31"},  {"072025", true, nullptr, nullptr},
         {"132025", false, nullptr, nullptr},           {"7-2025", false, nullptr, nullptr},
         {"", false, nullptr, nullptr},
+        // None before GST began in July 2017.
+        {"120000", false, nullptr, nullptr},           {"062017", false, nullptr, nullptr},
+        {"072017", false, "2017-07-01", "2017-07-31"}, {"062017", true, nullptr, nullptr},
+        {"092017", true, "2017-07-01", "2017-09-31"},
     };
     for (const auto& p : periods) {
         SCOPED_TRACE(p.fp);

@@ -3,6 +3,7 @@
 #include <set>
 #include <thread>
 
+#include "store/corrupt_copies.hpp"
 #include "store/store.hpp"
 #include "store_fixtures.hpp"
 
@@ -131,6 +132,34 @@ TEST(StoreLoad, UnusableFileIsKeptAsideAndNeverOverwritten) {
         EXPECT_EQ(read_file(aside[0]), bad);
     }
     EXPECT_EQ(logged.size(), std::size(cases));
+}
+
+TEST(StoreLoad, RepeatedRecoveriesKeepOnlyTheNewestCopiesAside) {
+    TempDir tmp;
+    const fs::path file = tmp.path / "data.json";
+    // Copies of earlier recoveries, the newest two within one second, and files that are no copies.
+    const std::vector<std::string> earlier = {
+        "data.corrupt-20260101T000000Z.json", "data.corrupt-20260102T000000Z.json",
+        "data.corrupt-20260103T000000Z.json", "data.corrupt-20260104T000000Z.json",
+        "data.corrupt-20260105T000000Z.json", "data.corrupt-20260105T000000Z-1.json"};
+    for (const std::string& name : earlier) write_file(tmp.path / name, name);
+    write_file(tmp.path / "data.corrupt-notes.txt", "mine");
+    write_file(tmp.path / "data.corrupt-x-y.json", "mine");
+    write_file(file, "{");
+    (void)load_store(file, {}, nullptr);
+
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(tmp.path)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left.size(), kCorruptCopiesKept + 2) << testing::PrintToString(left);
+    for (const char* gone : {"data.corrupt-20260101T000000Z.json", "data.corrupt-20260102T000000Z.json"})
+        EXPECT_EQ(left.count(gone), 0u) << gone;
+    for (const char* kept : {"data.corrupt-20260105T000000Z-1.json", "data.corrupt-20260103T000000Z.json",
+                             "data.corrupt-notes.txt", "data.corrupt-x-y.json"})
+        EXPECT_EQ(left.count(kept), 1u) << kept;
+    // The copy just made is among those kept: it holds the unreadable text.
+    bool just_made = false;
+    for (const fs::path& p : corrupt_copies(tmp.path)) just_made = just_made || read_file(p) == "{";
+    EXPECT_TRUE(just_made);
 }
 
 TEST(StoreSave, WritesThroughTemporaryFileAndLeavesNoneBehind) {

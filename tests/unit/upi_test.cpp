@@ -10,6 +10,7 @@ namespace {
 
 Document due_document(double grand_total, double received, std::string status = "Issued") {
     Document d = record_defaults<Document>();
+    d.doc_type = "sale_invoice";
     d.invoice_number = "INV-0003";
     d.grand_total = grand_total;
     d.payment_received = received;

@@ -176,7 +176,7 @@ async function editDocument(id) {
   const opening = ++editorOpenSeq;
   let doc;
   try {
-    doc = await apiRequest('/api/documents/' + id);
+    doc = await apiRequest('/api/documents/' + encodeURIComponent(id));
   } catch (e) {
     alert('Failed to load document for editing: ' + e.message);
     return;

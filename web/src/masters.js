@@ -283,7 +283,7 @@ async function deleteMaster(kind, id) {
   const screen = MASTER_SCREENS[kind];
   if (!confirm(`Are you sure you want to delete this ${screen.noun}?`)) return;
   try {
-    await apiRequest(`${screen.endpoint}/${id}`, undefined, 'DELETE');
+    await apiRequest(`${screen.endpoint}/${encodeURIComponent(id)}`, undefined, 'DELETE');
   } catch (e) {
     alert('Failed to delete: ' + e.message);
     return;

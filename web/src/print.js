@@ -383,7 +383,7 @@ function onCopyLabelChange() {
 async function viewPrintDocument(id) {
   let doc;
   try {
-    doc = await apiRequest('/api/documents/' + id);
+    doc = await apiRequest('/api/documents/' + encodeURIComponent(id));
   } catch (e) {
     alert('Failed to load document: ' + e.message);
     return;

@@ -220,7 +220,7 @@ function filterHistoryByType(type) {
 async function deleteDocument(id) {
   if (!confirm('Are you sure you want to delete this document?')) return;
   try {
-    await apiRequest('/api/documents/' + id, undefined, 'DELETE');
+    await apiRequest('/api/documents/' + encodeURIComponent(id), undefined, 'DELETE');
   } catch (e) {
     alert('Failed to delete: ' + e.message);
     return;
@@ -233,7 +233,7 @@ async function deleteDocument(id) {
 async function cancelDocument(id) {
   if (!confirm('Cancel this document? It stays in the register as Cancelled and its stock is returned.')) return;
   try {
-    const doc = await apiRequest('/api/documents/' + id);
+    const doc = await apiRequest('/api/documents/' + encodeURIComponent(id));
     await apiRequest('/api/documents', { ...doc, status: 'Cancelled' });
   } catch (e) {
     alert('Failed to cancel: ' + e.message);

@@ -1,0 +1,56 @@
+#include "gst_engine/amount_limits.hpp"
+
+#include <cmath>
+#include <string_view>
+#include <utility>
+
+namespace cq {
+namespace {
+
+const std::string kAmountBound = "₹10,00,00,00,00,00,000 (ten lakh crore)";
+
+// The first of the named values whose size passes `bound`, as "<name> must not be more than <shown>".
+std::optional<std::string> first_beyond(std::initializer_list<std::pair<std::string_view, double>> values,
+                                        double bound, const std::string& shown) {
+    for (const auto& [name, value] : values)
+        if (!(std::fabs(value) <= bound)) return std::string(name) + " must not be more than " + shown;
+    return std::nullopt;
+}
+
+std::optional<std::string> on_line(std::size_t index, std::optional<std::string> problem) {
+    if (!problem) return std::nullopt;
+    return "Line " + std::to_string(index + 1) + ": " + *problem;
+}
+
+}  // namespace
+
+std::optional<std::string> input_amount_problem(const Document& doc) {
+    for (std::size_t i = 0; i < doc.items.size(); ++i) {
+        const DocumentItem& line = doc.items[i];
+        if (auto p = on_line(i, first_beyond({{"qty", line.qty}}, kMaxQuantity, "1000000000"))) return p;
+        const double flat_discount = line.discount_type == "percentage" ? 0.0 : line.discount;
+        if (auto p = on_line(i, first_beyond({{"price", line.price}, {"discount", flat_discount}}, kMaxBillAmount,
+                                             kAmountBound)))
+            return p;
+    }
+    return first_beyond({{"payment_received", doc.payment_received}}, kMaxBillAmount, kAmountBound);
+}
+
+std::optional<std::string> computed_amount_problem(const Document& doc) {
+    for (std::size_t i = 0; i < doc.items.size(); ++i) {
+        const DocumentItem& line = doc.items[i];
+        if (auto p = on_line(i, first_beyond({{"taxable value", line.taxable_value},
+                                              {"CGST", line.cgst_amount},
+                                              {"SGST", line.sgst_amount},
+                                              {"IGST", line.igst_amount},
+                                              {"amount", line.total}},
+                                             kMaxBillAmount, kAmountBound)))
+            return p;
+    }
+    return first_beyond({{"total taxable value", doc.total_taxable},
+                         {"total tax", doc.total_tax},
+                         {"grand total", doc.grand_total}},
+                        kMaxBillAmount, kAmountBound);
+}
+
+}  // namespace cq
