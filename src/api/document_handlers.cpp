@@ -194,7 +194,10 @@ Response handle_save_document(AppState& state, const Request& req) {
     compute_or_refuse(doc, claim_company(state, doc));
 
     const std::string today = local_date_now();
-    state.store.write([&](AppData& d) { store_document(d, doc, is_new, today); });
+    state.store.write_tracked([&](AppData& d, TrackedDocuments& docs) {
+        docs.changed(doc.id);
+        store_document(d, doc, is_new, today);
+    });
     (void)state.store.save();  // a failure is kept in the save status and told by the header
     return Response::json(to_json(doc));
 }
@@ -202,9 +205,10 @@ Response handle_save_document(AppState& state, const Request& req) {
 // Deleting reverses the document's stock effect, as cancelling does.
 Response handle_delete_document(AppState& state, const Request& req) {
     const std::string_view id = id_from_path(req);
-    state.store.write([&](AppData& d) {
+    state.store.write_tracked([&](AppData& d, TrackedDocuments& docs) {
         const Document* doc = find_document(d, id);
         if (doc == nullptr) return;
+        docs.changed(id);
         const StockEffect change = effect_change(stock_effect(*doc, d.products), {});
         check_stock_change(change, d);
         apply_stock_change(change, ledger_reason(*doc, StockEvent::deleted), d);

@@ -12,7 +12,12 @@ namespace fs = std::filesystem;
 
 std::optional<std::string> save_before_exit(const Store& store, const fs::path& log_dir,
                                             std::chrono::system_clock::time_point now) {
-    if (store.saved()) return std::nullopt;
+    if (store.saved()) {
+        // The journal is folded into the store file, so the file alone is the
+        // whole store; a failure keeps the journal (and is logged by the store).
+        (void)store.compact();
+        return std::nullopt;
+    }
     const SaveStatus before = store.save_status();
     if (!store.retry_save()) {
         write_crash_log("Store saved on exit.");

@@ -12,7 +12,7 @@
 
 namespace cq {
 
-// Nothing to do when the store is saved. Otherwise saves once more; if that
+// When the store is saved, folds its journal into the store file. Otherwise saves once more; if that
 // fails, writes the store's text to "data.unsaved-<UTC stamp>.json" in
 // `log_dir`. Each outcome is written to the crash log. Returns the text to
 // show the user when the store file does not hold every change (nullopt when
