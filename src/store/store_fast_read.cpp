@@ -52,7 +52,7 @@ void read(od::value& v, double& out, SecretReader) {
     int digits = 0;
     for (char c : v.raw_json_token()) {
         if (c == 'e' || c == 'E') break;
-        digits += c >= '0' && c <= '9';
+        if ((c >= '1' && c <= '9') || (c == '0' && digits > 0)) ++digits;  // significant digits
     }
     if (digits > 17) throw NotClean{};
     out = take(v.get_double());
