@@ -12,6 +12,9 @@
 //   day book   F4 with the day book's date on a day of the store until painted
 //   GSTR-1     F2 with the month of the newest document as a custom range
 //              until its tables are painted
+//   outstanding  F3 pressed on the dashboard until the receivables are painted
+//   ledger     the statement of the party owing most, opened from the
+//              dashboard, until its rows are painted
 //   heap       the page's JavaScript heap after visiting every screen, after a
 //              garbage collection
 // The server runs headless, started as the browser tests start it.
@@ -84,12 +87,14 @@ async function dashboardMs(page, url) {
   return Date.now() - started;
 }
 
-const SCREENS = ['dashboard-view', 'history-view', 'daybook-view', 'gstr1-view', 'customers-view', 'suppliers-view',
+const SCREENS = ['dashboard-view', 'history-view', 'daybook-view', 'gstr1-view', 'outstanding-view', 'ledger-view',
+  'customers-view', 'suppliers-view',
   'products-view', 'inventory-view', 'transporters-view', 'settings-view', 'backup-view', 'create-doc-view'];
 
 async function measureSize(browser, stores, size, rounds, timeout) {
   const server = await startServer({ APPDATA: path.join(stores, String(size)), LOCALAPPDATA: path.join(stores, String(size)) });
-  const f = { size, reference: [], register: [], search: [], daybook: [], gstr1: [], heapMb: NaN };
+  const f = { size, reference: [], register: [], search: [], daybook: [], gstr1: [], outstanding: [], ledger: [],
+    heapMb: NaN };
   try {
     const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
     const page = await context.newPage();
@@ -97,6 +102,9 @@ async function measureSize(browser, stores, size, rounds, timeout) {
     // A day and a month of the store: the newest document's.
     const newest = await (await fetch(server.baseUrl + '/api/documents?limit=1')).json();
     const day = newest.items && newest.items[0] ? newest.items[0].date : '';
+    // The party owing most: the ledger measured.
+    const owing = await (await fetch(server.baseUrl + '/api/outstanding?side=receivable')).json();
+    const top = (owing.parties || [])[0] || { name: '' };
     for (let round = 0; round < rounds; round++) {
       f.reference.push(await dashboardMs(page, server.baseUrl + '/'));
       f.register.push(await timed(page, '#history-table-body', () => page.keyboard.press('F6'), timeout));
@@ -118,6 +126,15 @@ async function measureSize(browser, stores, size, rounds, timeout) {
         set('gstr1-to', d.slice(0, 8) + '31');
       }, day);
       f.gstr1.push(await timed(page, '#gstr1-tables', () => page.keyboard.press('F2'), timeout));
+      await toDashboard(page);
+      f.outstanding.push(await timed(page, '#outstanding-table-body', () => page.keyboard.press('F3'), timeout));
+      await toDashboard(page);
+      // No key opens a ledger: a key event marks the start, then the ledger opens.
+      f.ledger.push(await timed(page, '#ledger-table-body', () => page.evaluate((p) => {
+        window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Shift' }));
+        if (p.customer_id) openPartyLedger('customer_id', p.customer_id);
+        else openPartyLedgerByName(p.name, 'receivable');
+      }, top), timeout));
       await toDashboard(page);
     }
     for (const view of SCREENS) {
@@ -143,15 +160,16 @@ function row(f) {
     return Number.isFinite(m) ? `${m.toFixed(0)} | **${(m / ref).toFixed(2)}**` : 'timed out | -';
   };
   return `| ${f.size} | ${ref.toFixed(0)} | ${cell(f.register)} | ${cell(f.search)} | ${cell(f.daybook)} | ` +
-    `${cell(f.gstr1)} | ${f.heapMb.toFixed(1)} |`;
+    `${cell(f.gstr1)} | ${cell(f.outstanding)} | ${cell(f.ledger)} | ${f.heapMb.toFixed(1)} |`;
 }
 
 async function main() {
   const o = options();
   const browser = await launchBrowser();
   console.log('| documents | dashboard ms (reference) | register ms | register ratio | search ms | search ratio | ' +
-    'day book ms | day book ratio | GSTR-1 ms | GSTR-1 ratio | heap MB |');
-  console.log('|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
+    'day book ms | day book ratio | GSTR-1 ms | GSTR-1 ratio | outstanding ms | outstanding ratio | ' +
+    'ledger ms | ledger ratio | heap MB |');
+  console.log('|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
   try {
     for (const size of o.sizes) console.log(row(await measureSize(browser, o.stores, size, o.rounds, o.timeout)));
   } finally {

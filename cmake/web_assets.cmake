@@ -39,13 +39,24 @@ foreach(line IN LISTS cq_resource_lines)
 endforeach()
 list(REMOVE_DUPLICATES cq_embed_deps)
 
-add_executable(cq_embed_assets ${CMAKE_SOURCE_DIR}/cmake/embed_assets.cpp)
+# The generator runs at build time, so it is built for the build machine: a
+# cross build is given one built there (scripts/windows.sh does).
+if(CMAKE_CROSSCOMPILING)
+  set(COPPERQUILL_HOST_EMBED_ASSETS "" CACHE FILEPATH "cmake/embed_assets.cpp built for the build machine")
+  if(NOT EXISTS "${COPPERQUILL_HOST_EMBED_ASSETS}")
+    message(FATAL_ERROR "A cross build needs COPPERQUILL_HOST_EMBED_ASSETS")
+  endif()
+  set(cq_embed_tool "${COPPERQUILL_HOST_EMBED_ASSETS}")
+else()
+  add_executable(cq_embed_assets ${CMAKE_SOURCE_DIR}/cmake/embed_assets.cpp)
+  set(cq_embed_tool cq_embed_assets)
+endif()
 
 set(CQ_ASSET_SOURCES ${CMAKE_BINARY_DIR}/generated/web_assets_data.cpp)
 add_custom_command(
   OUTPUT ${CQ_ASSET_SOURCES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-  COMMAND cq_embed_assets ${CQ_ASSET_SOURCES} ${CMAKE_SOURCE_DIR} ${CQ_RESOURCE_LIST}
-  DEPENDS cq_embed_assets ${CQ_RESOURCE_LIST} ${cq_embed_deps}
+  COMMAND ${cq_embed_tool} ${CQ_ASSET_SOURCES} ${CMAKE_SOURCE_DIR} ${CQ_RESOURCE_LIST}
+  DEPENDS ${cq_embed_tool} ${CQ_RESOURCE_LIST} ${cq_embed_deps}
   COMMENT "Embedding the front-end files"
   VERBATIM)

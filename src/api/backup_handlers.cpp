@@ -1,13 +1,20 @@
 #include "api/backup_handlers.hpp"
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "api/record_ops.hpp"
+#include "books/stock_book.hpp"
 #include "store/backups.hpp"
+#include "store/clock.hpp"
+#include "store/reserved_id_renewal.hpp"
+#include "store/restore_undo.hpp"
 
 namespace cq {
 
@@ -28,9 +35,45 @@ Response restore_text(AppState& state, const std::string& text) {
     // A backup carries no token, and a token taken from another store file
     // is not trusted either: the account logs in again.
     restored.user_account.auth_token.clear();
-    state.store.write([&](AppData& d) { d = std::move(restored); });
+    restored.user_account.auth_token_url.clear();
+    // Records under the ids of the old sample data would be removed at the
+    // next start: they are taken in under new ids instead.
+    renew_reserved_ids(restored);
+    // A backup written before stock was held per company is brought up as a
+    // loaded store is.
+    bring_books_up(restored);
+    // The data being replaced is kept first, so the restore can be undone;
+    // without that copy nothing is restored.
+    const std::string undo = state.store.write([&](AppData& d) {
+        std::optional<std::string> kept;
+        try {
+            const std::string current = to_json(d, {.indent = true, .secrets = SecretMode::omit_value});
+            kept = keep_restore_undo(state.store.file(), current, std::chrono::system_clock::now());
+        } catch (const JsonError&) {
+            kept.reset();
+        }
+        if (!kept)
+            throw HttpError(500, "The data being replaced could not be kept in the backups folder; nothing was restored");
+        d = std::move(restored);
+        return *kept;
+    });
     (void)state.store.save();  // the outcome is in the save status and the answer's header
-    return Response::success();
+    return Response::json(nlohmann::ordered_json{{"success", true}, {"undo_backup", undo}}.dump());
+}
+
+// Where the backup of this name lies: a daily backup or a restore undo; none
+// for any other name.
+std::optional<std::filesystem::path> backup_file_named(const AppState& state, const std::string& name) {
+    if (!backup_date(name) && !restore_undo_moment(name)) return std::nullopt;
+    return backup_folder(state.store.file()) / name;
+}
+
+// The local time the file was last written: when the data it holds was saved.
+std::string saved_at(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(file, ec);
+    if (ec) return {};
+    return local_minute(std::chrono::file_clock::to_sys(written));
 }
 
 }  // namespace
@@ -45,9 +88,17 @@ Response handle_backup(AppState& state, const Request&) {
 Response handle_restore(AppState& state, const Request& req) { return restore_text(state, req.body); }
 
 Response handle_list_backups(AppState& state, const Request&) {
+    // The copies of data a restore replaced come first, newest first: each
+    // undoes the restore made at its time. Then the daily backups, with the
+    // time their data was saved.
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const RestoreUndo& u : list_restore_undos(state.store.file()))
+        list.push_back({{"name", u.name}, {"date", u.date}, {"size", u.size}, {"kind", "before_restore"},
+                        {"time", u.time}});
+    const std::filesystem::path folder = backup_folder(state.store.file());
     for (const BackupFile& b : list_backups(state.store.file()))
-        list.push_back({{"name", b.name}, {"date", b.date}, {"size", b.size}});
+        list.push_back({{"name", b.name}, {"date", b.date}, {"size", b.size}, {"kind", "daily"},
+                        {"saved_at", saved_at(folder / b.name)}});
     return Response::json(nlohmann::ordered_json{{"backups", list}}.dump());
 }
 
@@ -56,8 +107,9 @@ Response handle_restore_backup(AppState& state, const Request& req) {
     if (!body.is_object() || !body.contains("name") || !body["name"].is_string())
         throw HttpError(400, "name is required");
     const std::string name = body["name"].get<std::string>();
-    if (!backup_date(name)) throw HttpError(400, "Not a backup name: " + name);
-    std::ifstream in(backup_folder(state.store.file()) / name, std::ios::binary);
+    const std::optional<std::filesystem::path> file = backup_file_named(state, name);
+    if (!file) throw HttpError(400, "Not a backup name: " + name);
+    std::ifstream in(*file, std::ios::binary);
     if (!in) throw HttpError(404, "Backup not found: " + name);
     std::ostringstream text;
     text << in.rdbuf();

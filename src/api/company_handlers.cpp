@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "api/record_ops.hpp"
+#include "books/stock_book.hpp"
 #include "gst_engine/numbering.hpp"
+#include "store/company_scope.hpp"
 
 namespace cq {
 namespace {
@@ -36,8 +38,10 @@ Response handle_save_company(AppState& state, const Request& req) {
         fill_owner(company, d);
         replace_or_append(d.companies, company);
         if (d.active_company_id.empty() || d.active_company_id == company.id) {
+            hold_unassigned_stock(d);
             d.profile = company;
             d.active_company_id = company.id;
+            show_active_stock(d);
         }
     });
     (void)state.store.save();
@@ -58,8 +62,10 @@ Response handle_switch_company(AppState& state, const Request& req) {
         auto it = std::find_if(d.companies.begin(), d.companies.end(),
                                [&](const Profile& p) { return p.id == body.company_id; });
         if (it == d.companies.end()) throw HttpError(404, "Company not found");
+        hold_unassigned_stock(d);
         d.profile = *it;
         d.active_company_id = body.company_id;
+        show_active_stock(d);  // each company keeps its own stock
     });
     (void)state.store.save();
     return Response::success();
@@ -70,11 +76,19 @@ Response handle_get_profile(AppState& state, const Request&) {
 }
 
 Response handle_save_profile(AppState& state, const Request& req) {
-    // The id is kept as sent, even when empty: no identifier is made here.
+    // A profile without an id is the active company's: it never adds a
+    // company whose id is empty.
     Profile profile = decode_body<Profile>(req);
     check_prefix(profile);
     profile.synced = false;
     state.store.write([&](AppData& d) {
+        if (profile.id.empty()) profile.id = std::string(active_company(d));
+        if (profile.id.empty()) profile.id = new_id("comp-");
+        if (d.active_company_id.empty()) {
+            hold_unassigned_stock(d);
+            d.active_company_id = profile.id;
+            show_active_stock(d);
+        }
         fill_owner(profile, d);
         d.profile = profile;
         replace_or_append(d.companies, profile);

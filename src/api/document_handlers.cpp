@@ -7,6 +7,9 @@
 #include "api/document_query_params.hpp"
 #include "api/query_params.hpp"
 #include "api/record_ops.hpp"
+#include "books/balances.hpp"
+#include "books/document_rules.hpp"
+#include "books/stock_book.hpp"
 #include "gst_engine/doc_types.hpp"
 #include "gst_engine/document_checks.hpp"
 #include "gst_engine/financial_year.hpp"
@@ -76,51 +79,50 @@ void check_number(const Document& doc, const Document* stored, const AppData& da
 }
 
 // Refuses, before anything changes, a movement that would take a stock out of range.
-void check_stock_change(const StockEffect& change, const AppData& data) {
-    for (const StockDelta& m : change) {
-        const Product& product = data.products[m.product];
-        if (!std::isfinite(m.qty) || !std::isfinite(product.current_stock + m.qty))
-            throw HttpError(400, "quantity out of range: the stock of " + product.name + " would overflow");
-    }
-}
-
-// Applies the movements and records them at the front of the ledger, newest first.
-void apply_stock_change(const StockEffect& change, const std::string& reason, AppData& data) {
-    if (change.empty()) return;
-    const std::string date = local_minute_now();
-    std::vector<StockAdjustment> added;
-    for (const StockDelta& m : change) {
-        Product& product = data.products[m.product];
-        product.current_stock += m.qty;
-        added.push_back(StockAdjustment{new_id("adj-"), product.id, product.name, m.qty, reason, date,
-                                        product.current_stock});
-    }
-    data.stock_adjustments.insert(data.stock_adjustments.begin(), std::make_move_iterator(added.rbegin()),
-                                  std::make_move_iterator(added.rend()));
+void check_stock_change(const std::vector<ProductQty>& change, std::string_view company, const AppData& data) {
+    if (auto problem = stock_change_problem(change, company, data)) throw HttpError(400, *problem);
 }
 
 // The save's changes under the write lock: owner, number, stock, insertion.
 // Every refusal comes before the first change.
 void store_document(AppData& data, Document& doc, bool is_new, std::string_view today) {
     const Document* stored = is_new ? nullptr : find_document(data, doc.id);
+    if (auto problem = document_input_problem(doc, stored)) throw HttpError(400, *problem);
+    if (stored && reverts_to_draft(*stored, doc)) throw HttpError(409, std::string(kCancelInstead));
     check_number(doc, stored, data);
-    const StockEffect before = stored ? stock_effect(*stored, data.products) : StockEffect{};
-    const StockEffect change = effect_change(before, stock_effect(doc, data.products));
-    check_stock_change(change, data);
+    // What the document moved stays with it: a change reverses exactly that.
+    std::vector<ProductQty> moves = moves_after_save(stored, doc, data.products);
+    const std::vector<ProductQty> change =
+        moves_change(stored ? stored->stock_moves : std::vector<ProductQty>{}, moves);
+    const std::string company(company_of(doc, data));
+    check_stock_change(change, company, data);
     const StockEvent event = save_event(stored, doc);
+    if (auto problem = settlement_problem(doc, data)) throw HttpError(400, *problem);
 
     fill_owner(doc, data);
-    if (assign_number(doc, series_of(doc, data, today), data, is_new) == NumberOutcome::exhausted)
-        throw HttpError(400, "document numbering is exhausted: next_invoice_num is at its maximum");
-    apply_stock_change(change, ledger_reason(doc, event), data);
+    // Whether the cloud holds it is the sync's to know, never the page's.
+    doc.cloud_inserted = stored != nullptr && stored->cloud_inserted;
+    const Series series = series_of(doc, data, today);
+    switch (assign_number(doc, series, data, is_new)) {
+        case NumberOutcome::exhausted:
+            throw HttpError(400, "document numbering is exhausted: the series' counter is at its maximum");
+        case NumberOutcome::too_long: throw HttpError(400, too_long_message(series, data));
+        default: break;
+    }
+    doc.stock_moves = std::move(moves);
+    apply_moves(change, company, ledger_reason(doc, event), local_minute_now(), data);
     replace_or_append(data.documents, doc);
 }
 
 // One page of the active company's documents (see document_query.hpp).
 Response list_page(AppState& state, const Request& req) {
     const DocumentQuery query = document_query_of(req, "newest");
-    std::string body = state.store.read_indexed(
-        [&](const AppData&, const DocumentIndex& index) { return document_page_json(run_document_query(index, query)); });
+    const std::string today = local_date_now();
+    std::string body = state.store.read_books([&](const AppData&, const DocumentIndex& index, const BooksIndex& books) {
+        return document_page_json(run_document_query(index, query), [&](const DocumentSummary& s) {
+            return books.balance_members(s.id, today);
+        });
+    });
     return Response::json(std::move(body));
 }
 
@@ -172,10 +174,15 @@ Response handle_list_documents(AppState& state, const Request& req) {
 
 Response handle_get_document(AppState& state, const Request& req) {
     const std::string_view id = id_from_path(req);
-    std::optional<std::string> body = state.store.read([&](const AppData& d) -> std::optional<std::string> {
-        const Document* doc = find_document(d, id);
-        return doc ? std::optional(to_json(*doc)) : std::nullopt;
-    });
+    const std::string today = local_date_now();
+    std::optional<std::string> body = state.store.read_books(
+        [&](const AppData& d, const DocumentIndex&, const BooksIndex& books) -> std::optional<std::string> {
+            const Document* doc = find_document(d, id);
+            if (doc == nullptr) return std::nullopt;
+            std::string text = to_json(*doc);
+            append_members(text, books.balance_members(doc->id, today));
+            return text;
+        });
     if (!body) throw HttpError(404, "Document not found");
     return Response::json(std::move(*body));
 }
@@ -199,19 +206,26 @@ Response handle_save_document(AppState& state, const Request& req) {
         store_document(d, doc, is_new, today);
     });
     (void)state.store.save();  // a failure is kept in the save status and told by the header
-    return Response::json(to_json(doc));
+    std::string body = to_json(doc);
+    append_members(body, state.store.read_books([&](const AppData&, const DocumentIndex&, const BooksIndex& books) {
+        return books.balance_members(doc.id, today);
+    }));
+    return Response::json(std::move(body));
 }
 
-// Deleting reverses the document's stock effect, as cancelling does.
+// Deleting reverses what the document moved, as cancelling does. An issued
+// tax document is cancelled, never deleted.
 Response handle_delete_document(AppState& state, const Request& req) {
     const std::string_view id = id_from_path(req);
     state.store.write_tracked([&](AppData& d, TrackedDocuments& docs) {
         const Document* doc = find_document(d, id);
         if (doc == nullptr) return;
         docs.changed(id);
-        const StockEffect change = effect_change(stock_effect(*doc, d.products), {});
-        check_stock_change(change, d);
-        apply_stock_change(change, ledger_reason(*doc, StockEvent::deleted), d);
+        if (is_issued_tax_document(*doc)) throw HttpError(409, std::string(kCancelInstead));
+        const std::vector<ProductQty> change = moves_change(doc->stock_moves, {});
+        const std::string company(company_of(*doc, d));
+        check_stock_change(change, company, d);
+        apply_moves(change, company, ledger_reason(*doc, StockEvent::deleted), local_minute_now(), d);
         std::erase_if(d.documents, [&](const Document& other) { return other.id == id; });
     });
     (void)state.store.save();

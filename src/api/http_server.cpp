@@ -28,8 +28,8 @@
 #include <system_error>
 #include <thread>
 
-#include "app/crash_log.hpp"
-#include "app/failure.hpp"
+#include "platform/crash_log.hpp"
+#include "platform/failure.hpp"
 
 namespace cq {
 

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "api/record_ops.hpp"
+#include "books/stock_book.hpp"
 #include "gst_engine/document_checks.hpp"
 #include "store/clock.hpp"
+#include "store/company_scope.hpp"
 #include "store/reserved_ids.hpp"
 
 namespace cq {
@@ -32,12 +34,22 @@ const MasterKind<Product> kProducts{&AppData::products, "prod-", "/api/products"
 const MasterKind<Transporter> kTransporters{&AppData::transporters, "tr-", "/api/transporters",
                                             kReservedTransporterIds};
 
-// A new product that arrives holding stock starts the ledger with it.
-void record_opening_stock(const Product& product, AppData& data) {
-    if (product.current_stock == 0) return;
-    data.stock_adjustments.insert(data.stock_adjustments.begin(),
-                                  StockAdjustment{new_id("adj-"), product.id, product.name, product.current_stock,
-                                                  "Opening stock", local_minute_now(), product.current_stock});
+// A product's stock moves only through the ledger: a new product's stock is
+// its opening stock in the active company, recorded as the first movement; a
+// product saved again keeps the stock it holds, whatever the form sent.
+void settle_product_stock(Product& product, const Product* stored, AppData& data) {
+    if (stored != nullptr) {
+        product.current_stock = stored->current_stock;
+        product.company_stock = stored->company_stock;
+        return;
+    }
+    const double opening = product.current_stock;
+    product.current_stock = 0;
+    product.company_stock.clear();
+    if (opening == 0) return;
+    data.stock_adjustments.insert(
+        data.stock_adjustments.begin(),
+        move_stock(product, active_company(data), opening, "Opening stock", local_minute_now(), data));
 }
 
 template <class R>
@@ -58,11 +70,8 @@ Response save_record(AppState& state, const Request& req, const MasterKind<R>& k
     // Master records: no document changes.
     state.store.write_tracked([&](AppData& d, TrackedDocuments&) {
         if constexpr (OwnedRecord<R>) fill_owner(record, d);
-        const std::vector<R>& list = d.*kind.list;
-        const bool is_new = std::none_of(list.begin(), list.end(), [&](const R& r) { return r.id == record.id; });
+        if constexpr (std::is_same_v<R, Product>) settle_product_stock(record, find_product(d, record.id), d);
         replace_or_append(d.*kind.list, record);
-        if constexpr (std::is_same_v<R, Product>)
-            if (is_new) record_opening_stock(record, d);
     });
     (void)state.store.save();
     return json_answer(record);

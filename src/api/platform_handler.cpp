@@ -1,6 +1,6 @@
 #include "api/platform_handler.hpp"
 
-#include "app/platform_name.hpp"
+#include "platform/platform_name.hpp"
 #include "store/json_write.hpp"
 
 namespace cq {

@@ -4,6 +4,7 @@
 
 #include "api/assets.hpp"
 #include "api/backup_handlers.hpp"
+#include "api/books_handlers.hpp"
 #include "api/company_handlers.hpp"
 #include "api/document_handlers.hpp"
 #include "api/export_handlers.hpp"
@@ -15,8 +16,8 @@
 #include "api/store_status_handler.hpp"
 #include "api/unit_handler.hpp"
 #include "api/upi_handlers.hpp"
-#include "app/crash_log.hpp"
-#include "app/failure.hpp"
+#include "platform/crash_log.hpp"
+#include "platform/failure.hpp"
 #include "sync/account_handlers.hpp"
 #include "sync/sync_engine.hpp"
 #include "updater/updater_handlers.hpp"
@@ -34,6 +35,7 @@ namespace {
 //               "/api/transporters", "/api/updater/status", "/api/next-invoice-number",
 //               "/api/financial-year",
 //               "/api/inventory/adjustments", "/api/store/status", "/api/backups",
+//               "/api/outstanding", "/api/ledger",
 //               the reports "/api/reports/gstr1",
 //               "/api/reports/gstr1/portal", "/api/reports/daybook" and the exports
 //               "/api/export/documents.csv" (.xlsx), "/api/export/daybook.csv" (.xlsx),
@@ -75,6 +77,8 @@ const Route kRoutes[] = {
     {"GET", "/api/inventory/adjustments", Match::exact, &handle_list_adjustments},
     {"GET", "/api/store/status", Match::exact, &handle_store_status},
     {"GET", "/api/backups", Match::exact, &handle_list_backups},
+    {"GET", "/api/outstanding", Match::exact, &handle_outstanding},
+    {"GET", "/api/ledger", Match::exact, &handle_ledger},
 
     // GET: reports and exports
     {"GET", "/api/reports/gstr1", Match::exact, &handle_gstr1_report},

@@ -30,13 +30,16 @@ const Profile* issuing_company(const AppData& d, const Document& doc) {
 
 Response handle_document_upi_qr(AppState& state, const Request& req) {
     const std::string_view id = document_id(req.path);
-    const std::string uri = state.store.read([&](const AppData& d) {
+    const std::string uri = state.store.read_books([&](const AppData& d, const DocumentIndex&, const BooksIndex& books) {
         for (const Document& doc : d.documents) {
             if (doc.id != id) continue;
             const Profile* company = issuing_company(d, doc);
             if (company == nullptr) throw HttpError(404, "Company not found");
             if (company->upi_id.empty()) throw HttpError(404, "The company has no UPI id");
-            std::optional<std::string> link = upi_payment_uri(*company, doc);
+            // A bill asks for its balance after receipts and notes.
+            const BillFigures* figures = books.figures(doc.id);
+            std::optional<std::string> link =
+                figures ? upi_payment_uri(*company, doc, figures->balance()) : upi_payment_uri(*company, doc);
             if (!link) throw HttpError(404, "Nothing is due on this document");
             return std::move(*link);
         }

@@ -19,11 +19,15 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     for (const auto& a : args) {
         if (a == "--server-only" || a == "--headless") cl.headless = true;
     }
-    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == "--port") {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--port") continue;
+        if (i + 1 == args.size()) {
+            cl.error = "--port needs a value: a port number from 0 to 65535";
+        } else {
             cl.port = parse_port(args[i + 1]);
-            break;
+            if (!cl.port) cl.error = "--port " + args[i + 1] + " is not a port number: use 0 to 65535";
         }
+        break;
     }
     return cl;
 }

@@ -12,12 +12,13 @@ namespace cq {
 struct CommandLine {
     bool headless = false;
     std::optional<int> port;  // a custom port; nullopt means the default search
+    std::string error;        // why the command line cannot be used; empty when it can
 };
 
 // `args` includes the program's own name as the first element.
-// "--port" is read from the first consecutive pair whose first member is
-// "--port"; a value that is not a port drops the option (no later "--port" is
-// looked at), and a trailing "--port" has no pair and is not seen.
+// "--port" takes the argument after the first "--port"; a value that is not a
+// port, or a "--port" without a value, sets `error` (the program then ends
+// with it and exit code 2 rather than quietly searching the default ports).
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
 // An optional single leading '+', then one or more decimal digits and nothing

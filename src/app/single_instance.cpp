@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "app/cli.hpp"
-#include "app/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace cq {
 

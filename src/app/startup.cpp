@@ -1,11 +1,8 @@
 #include "app/startup.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,12 +13,12 @@
 #include "api/http_server.hpp"
 #include "api/routes.hpp"
 #include "app/cli.hpp"
-#include "app/crash_log.hpp"
-#include "app/dirs.hpp"
 #include "app/exit_save.hpp"
-#include "app/failure.hpp"
-#include "app/platform.hpp"
 #include "app/single_instance.hpp"
+#include "platform/crash_log.hpp"
+#include "platform/dirs.hpp"
+#include "platform/failure.hpp"
+#include "platform/platform.hpp"
 #include "store/save_retry.hpp"
 #include "sync/sync_thread.hpp"
 #include "updater/update_thread.hpp"
@@ -49,18 +46,6 @@ void log_load_problem(const std::string& line) { write_crash_log(line); }
     std::_Exit(code);
 }
 
-// The signals that ask the program to end are turned into a byte on a pipe,
-// read by one thread that then runs the exit path as ordinary code. (Blocking
-// them in every thread would not do: libraries start threads of their own
-// before main.) A signal handler can reach nothing but process-wide data, so
-// the pipe's write end is kept here.
-int g_exit_signal_pipe = -1;
-
-extern "C" void on_exit_signal(int signal_number) {
-    const unsigned char byte = static_cast<unsigned char>(signal_number);
-    [[maybe_unused]] const ssize_t n = ::write(g_exit_signal_pipe, &byte, 1);
-}
-
 // What ending the process involves, whichever way it is asked for: the
 // background retry stops, unsaved changes get their last chance, and the
 // user hears of any that are lost to the store file.
@@ -73,41 +58,32 @@ struct ExitPath {
     void run() {
         once.lock();  // never unlocked: a second caller waits for the process to end
         retry.stop();
-        if (auto text = save_before_exit(store, log_dir()); text && window)
-            platform::message_box(kUnsavedTitle, *text, platform::BoxButtons::ok);
+        std::error_code ec;
+        const char* home = std::getenv("HOME");
+        ExitSave how;
+        how.copy_folders = emergency_copy_folders(log_dir(), store.file().parent_path(),
+                                                  std::filesystem::temp_directory_path(ec),
+                                                  home != nullptr ? home : "");
+        if (auto text = save_before_exit(store, how)) {
+            // Said where the user will see it: the crash log may be on the full disk too.
+            if (window) platform::message_box(kUnsavedTitle, *text, platform::BoxButtons::ok);
+            else std::fprintf(stderr, "%s\n", text->c_str());
+        }
         std::fflush(nullptr);
     }
 };
-
-void start_signal_thread(ExitPath& exit_path) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;  // the signals keep their default action
-    g_exit_signal_pipe = fds[1];
-    struct sigaction action {};
-    action.sa_handler = on_exit_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    std::thread([&exit_path, read_end = fds[0]] {
-        unsigned char byte = 0;
-        while (::read(read_end, &byte, 1) != 1) {
-        }
-        exit_path.run();
-        // Ended the way the signal would have ended it.
-        ::signal(byte, SIG_DFL);
-        ::raise(byte);
-        std::_Exit(128 + byte);
-    }).detach();
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-}
 
 }  // namespace
 
 int run_app(int argc, char** argv) {
     install_failure_hook();
 
-    const std::vector<std::string> args(argv, argv + argc);
+    const std::vector<std::string> args = platform::arguments(argc, argv);
     const CommandLine cl = parse_command_line(args);
+    if (!cl.error.empty()) {
+        std::fprintf(stderr, "Copperquill: %s\n", cl.error.c_str());
+        return 2;
+    }
 
     // Handed to the server thread below and kept until the process ends; freed
     // (its socket closed) only when another copy is already running.
@@ -147,7 +123,7 @@ int run_app(int argc, char** argv) {
     state->store.set_recovered_from(set_aside_as);
     auto* retry = new SaveRetry(state->store);
     auto* exit_path = new ExitPath{state->store, *retry, !cl.headless, {}};
-    start_signal_thread(*exit_path);
+    platform::watch_exit_requests([exit_path] { exit_path->run(); });
     auto* updater = new UpdaterStatus();
     auto* context = new Context{*state, *updater};
 

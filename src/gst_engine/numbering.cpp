@@ -7,6 +7,7 @@
 
 #include "gst_engine/doc_types.hpp"
 #include "gst_engine/financial_year.hpp"
+#include "gst_engine/text_fold.hpp"
 #include "store/company_scope.hpp"
 
 namespace cq {
@@ -18,21 +19,61 @@ bool gst_char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-';
 }
 
-// The first counter value from next_invoice_num whose number is free in the
-// series; nullopt when the counter would run past its maximum.
+// The counter value a number of the series carries: the digits after the
+// prefix, or nullopt for a number of another form.
+std::optional<std::uint64_t> counter_in(std::string_view number, std::string_view prefix) {
+    if (!number.starts_with(prefix) || number.size() == prefix.size()) return std::nullopt;
+    const std::string_view digits = number.substr(prefix.size());
+    if (digits.size() > 19 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : digits) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    return value;
+}
+
+const NumberSeries* stored_series(const Series& series, const AppData& data, std::string_view year) {
+    for (const NumberSeries& s : data.number_series)
+        if (s.company_id == series.company.id && s.doc_type == series.doc_type && s.financial_year == year)
+            return &s;
+    return nullptr;
+}
+
+bool in_series(const Document& d, const Series& series, const AppData& data) {
+    return d.doc_type == series.doc_type && company_of(d, data) == series.company.id &&
+           financial_year_of(d.date, "") == series.fy_start_year;
+}
+
+// The first counter value from the series' counter whose number is free in
+// the series; nullopt when the counter would run past its maximum.
 std::optional<std::uint64_t> free_counter(const Series& series, const AppData& data) {
     const std::string prefix = prefix_of(series.doc_type, series.company, series.fy_start_year);
     std::unordered_set<std::string_view> used;
-    for (const Document& d : data.documents)
-        if (d.doc_type == series.doc_type && company_of(d, data) == series.company.id &&
-            d.invoice_number.starts_with(prefix))
-            used.insert(d.invoice_number);
-    std::uint64_t counter = data.next_invoice_num;
+    std::uint64_t highest = 0;
+    for (const Document& d : data.documents) {
+        if (!in_series(d, series, data)) continue;
+        const std::optional<std::uint64_t> held = counter_in(d.invoice_number, prefix);
+        if (!held) continue;
+        used.insert(d.invoice_number);
+        highest = std::max(highest, *held);
+    }
+    const NumberSeries* stored = stored_series(series, data, financial_year_label(series.fy_start_year));
+    if (!stored && highest == kCounterMax) return std::nullopt;
+    std::uint64_t counter = stored ? stored->next : highest + 1;
     while (used.contains(number_text(prefix, counter))) {
         if (counter == kCounterMax) return std::nullopt;
         ++counter;
     }
     return counter;
+}
+
+void advance_series(const Series& series, AppData& data, std::uint64_t next) {
+    const std::string year = financial_year_label(series.fy_start_year);
+    for (NumberSeries& s : data.number_series)
+        if (s.company_id == series.company.id && s.doc_type == series.doc_type && s.financial_year == year) {
+            s.next = next;
+            return;
+        }
+    data.number_series.push_back(NumberSeries{series.company.id, std::string(series.doc_type), year, next});
 }
 
 }  // namespace
@@ -56,6 +97,8 @@ std::string preview_number(const Series& series, const AppData& data) {
 
 NumberOutcome assign_number(Document& doc, const Series& series, AppData& data, bool is_new) {
     if (!doc.invoice_number.empty() && !is_new) return NumberOutcome::kept;
+    const bool draft = doc.status == "Draft";
+    if (draft && doc.invoice_number.empty()) return NumberOutcome::kept;
     const std::optional<std::uint64_t> counter = free_counter(series, data);
     const std::string preview =
         number_text(prefix_of(series.doc_type, series.company, series.fy_start_year), counter.value_or(kCounterMax));
@@ -63,19 +106,36 @@ NumberOutcome assign_number(Document& doc, const Series& series, AppData& data, 
     if (doc.invoice_number.empty()) outcome = NumberOutcome::assigned;
     else if (doc.invoice_number == preview) outcome = NumberOutcome::consumed;
     if (outcome == NumberOutcome::kept) return outcome;
+    if (draft) {
+        // The preview was only shown: the draft is numbered when it is issued.
+        doc.invoice_number.clear();
+        return NumberOutcome::kept;
+    }
 
     // Wrapping to 0 would hand out numbers again.
     if (!counter || *counter == kCounterMax) return NumberOutcome::exhausted;
+    if (preview.size() > kGstNumberMax) return NumberOutcome::too_long;
     doc.invoice_number = preview;
-    data.next_invoice_num = *counter + 1;
+    advance_series(series, data, *counter + 1);
     return outcome;
+}
+
+std::string too_long_message(const Series& series, const AppData& data) {
+    const DocType* type = find_doc_type(series.doc_type);
+    const bool own_prefix = type == nullptr || type->series.empty();
+    const std::string prefix = own_prefix ? series.company.invoice_prefix
+                                          : prefix_of(series.doc_type, series.company, series.fy_start_year);
+    const std::string next = preview_number(series, data);
+    return "The next number " + next + " would be longer than " + std::to_string(kGstNumberMax) +
+           " characters: shorten the prefix \"" + prefix + "\"" +
+           (own_prefix ? " in the company's invoice prefix" : "");
 }
 
 const Document* number_holder(const Document& doc, const AppData& data) {
     const std::string_view company = company_of(doc, data);
     for (const Document& other : data.documents)
-        if (other.invoice_number == doc.invoice_number && other.doc_type == doc.doc_type && other.id != doc.id &&
-            company_of(other, data) == company)
+        if (same_ignoring_ascii_case(other.invoice_number, doc.invoice_number) && other.doc_type == doc.doc_type &&
+            other.id != doc.id && company_of(other, data) == company)
             return &other;
     return nullptr;
 }

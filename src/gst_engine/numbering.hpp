@@ -1,6 +1,6 @@
-// Document numbers: a prefix per type, company and financial year followed
-// by the store's one counter, next_invoice_num, shared by every type and
-// every company; and the rules a number must meet.
+// Document numbers: one series per document type, company and financial
+// year, each with its own counter kept in the store (number_series), and the
+// rules a number must meet.
 #pragma once
 
 #include <cstdint>
@@ -29,27 +29,36 @@ struct Series {
 Series series_of(const Document& doc, const AppData& data, std::string_view today);
 
 // The number the next server-numbered document of the series would receive:
-// the first counter value from next_invoice_num whose number no document of
-// the same type and company holds.
+// the first counter value from the series' own counter whose number no
+// document of the series holds. A series without a counter yet (a store
+// written before series had counters, or a new year) starts after the
+// highest number its documents hold, or at 1.
 std::string preview_number(const Series& series, const AppData& data);
 
 enum class NumberOutcome {
-    kept,       // the document's own number stays, the counter is untouched
+    kept,       // the document's own number stays (or a draft stays unnumbered); the counter is untouched
     assigned,   // an empty number was filled from the counter
     consumed,   // a new document brought the previewed number: the counter moved past it
     exhausted,  // the counter is at its maximum and cannot hand out another number
+    too_long,   // the next number would be longer than kGstNumberMax characters
 };
 
 // Numbers a document being saved (call under the store's write lock).
-// An empty invoice_number is filled with the preview, and the counter moves
-// past it. A new document (one that arrived without an id) whose number
-// equals the current preview takes that number the same way, so editors that
-// fill in the preview do not hand the same number out twice.
-// On `exhausted` nothing has changed.
+// An empty invoice_number of an issued document is filled with the preview,
+// and the series' counter moves past it. A new document (one that arrived
+// without an id) whose number equals the current preview takes that number
+// the same way, so editors that fill in the preview do not hand the same
+// number out twice. A draft takes no number: an empty one stays empty, and a
+// new draft that brings the preview is stored without it (it is numbered
+// when issued). On `exhausted` and `too_long` nothing has changed.
 NumberOutcome assign_number(Document& doc, const Series& series, AppData& data, bool is_new);
 
+// The refusal for a `too_long` outcome: names the prefix to shorten.
+std::string too_long_message(const Series& series, const AppData& data);
+
 // Another stored document (not of this id) of the same type and company with
-// the same number, or nullptr.
+// the same number, letters A-Z compared without case ("SHOP-7" holds
+// "shop-7"), or nullptr.
 const Document* number_holder(const Document& doc, const AppData& data);
 
 // The form of numbers that go into GST returns: 1 to 16 characters of

@@ -4,15 +4,10 @@
 #include <string_view>
 
 #include "gst_engine/doc_types.hpp"
+#include "gst_engine/text_fold.hpp"
 
 namespace cq {
 namespace {
-
-bool same_ascii_letters_folded(std::string_view a, std::string_view b) {
-    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
-}
 
 // Adds qty to the product's entry, making the entry on first sight.
 void add_to(StockEffect& effect, std::size_t product, double qty) {
@@ -37,7 +32,7 @@ std::string_view event_suffix(StockEvent event) {
 
 const Product* product_of_line(const DocumentItem& line, const std::vector<Product>& products) {
     auto it = std::find_if(products.begin(), products.end(),
-                           [&](const Product& p) { return same_ascii_letters_folded(p.name, line.description); });
+                           [&](const Product& p) { return same_ignoring_ascii_case(p.name, line.description); });
     if (it == products.end() || it->item_type == "service") return nullptr;
     return &*it;
 }

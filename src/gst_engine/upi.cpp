@@ -41,18 +41,35 @@ std::string percent_encode(std::string_view value) {
     return out;
 }
 
+namespace {
+
+// Grand total less the payment received, in paise; 0 when not finite.
+std::int64_t due_on_document(const Document& doc) {
+    const double paise = std::round((doc.grand_total - doc.payment_received) * 100.0);
+    return std::isfinite(paise) && paise < 9e15 ? static_cast<std::int64_t>(paise) : 0;
+}
+
+}  // namespace
+
 std::optional<std::string> upi_amount_due(const Document& doc) {
     if (doc.status == "Cancelled") return std::nullopt;
-    const double paise = std::round((doc.grand_total - doc.payment_received) * 100.0);
-    if (!std::isfinite(paise) || paise < 1.0) return std::nullopt;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", paise / 100.0);
-    return std::string(buf);
+    return upi_amount_text(due_on_document(doc));
+}
+
+std::optional<std::string> upi_amount_text(std::int64_t due_paise) {
+    if (due_paise < 1) return std::nullopt;
+    std::string cents = std::to_string(due_paise % 100);
+    if (cents.size() < 2) cents.insert(0, "0");
+    return std::to_string(due_paise / 100) + "." + cents;
 }
 
 std::optional<std::string> upi_payment_uri(const Profile& company, const Document& doc) {
-    if (company.upi_id.empty()) return std::nullopt;
-    const std::optional<std::string> due = upi_amount_due(doc);
+    return upi_payment_uri(company, doc, due_on_document(doc));
+}
+
+std::optional<std::string> upi_payment_uri(const Profile& company, const Document& doc, std::int64_t due_paise) {
+    if (company.upi_id.empty() || doc.status == "Cancelled") return std::nullopt;
+    const std::optional<std::string> due = upi_amount_text(due_paise);
     if (!due) return std::nullopt;
     return "upi://pay?pa=" + percent_encode(company.upi_id) + "&pn=" + percent_encode(company.company_name) +
            "&am=" + *due + "&cu=INR&tn=" + percent_encode(doc.invoice_number);

@@ -2,11 +2,20 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string_view>
 
 namespace cq {
 namespace {
 
-void append_field(std::string& out, const std::string& text) {
+// A spreadsheet program reads a field starting with one of these as a formula
+// (or, for tab and CR, may drop them and find one behind).
+bool formula_lead(const std::string& text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+void append_field(std::string& out, const std::string& raw) {
+    // Text is shown as text: a leading quote keeps "=HYPERLINK(...)" from running.
+    const std::string text = formula_lead(raw) ? "'" + raw : raw;
     if (text.find_first_of(",\"\r\n") == std::string::npos) {
         out += text;
         return;

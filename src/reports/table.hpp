@@ -35,7 +35,9 @@ struct Table {
 
 // RFC 4180 text: a heading line, the rows and the footer, CRLF line ends;
 // fields holding a comma, quote or line break are quoted with quotes doubled.
-// Money has two decimals; other numbers their shortest form. Starts with a
+// Money has two decimals; other numbers their shortest form. A text field
+// starting with = + - @ tab or CR gets a leading single quote, so that a
+// spreadsheet shows it rather than running it as a formula. Starts with a
 // UTF-8 byte-order mark so spreadsheet programs read names in any script.
 std::string to_csv(const Table& table);
 

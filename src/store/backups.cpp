@@ -55,15 +55,25 @@ std::optional<std::string> backup_date(std::string_view name) {
     return std::string(date);
 }
 
-std::vector<std::string> backups_to_keep(std::vector<std::string> dates, int daily, int weekly) {
+std::vector<std::string> backups_to_keep(std::vector<std::string> dates, const std::string& today, int daily,
+                                         int weekly) {
     std::sort(dates.begin(), dates.end(), std::greater<>());
     dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
     std::vector<std::string> kept;
+    // Dated after today: taken while the clock ran ahead. They hold recent
+    // data and keep their own `daily` places, but never take today's.
+    int later = 0;
+    for (const std::string& date : dates) {
+        if (date <= today) break;
+        if (day_number(date) && later++ < daily) kept.push_back(date);
+    }
+    const std::size_t rotated_from = kept.size();
     std::set<long> weeks;
     for (const std::string& date : dates) {
+        if (date > today) continue;
         const auto day = day_number(date);
         if (!day) continue;
-        if (static_cast<int>(kept.size()) < daily) {
+        if (static_cast<int>(kept.size() - rotated_from) < std::max(daily, 1)) {
             kept.push_back(date);
             continue;
         }
@@ -120,7 +130,8 @@ BackupMade keep_backup(const fs::path& store_file, const std::string& date, bool
 
     std::vector<std::string> dates;
     for (const BackupFile& b : list_backups(store_file)) dates.push_back(b.date);
-    const std::vector<std::string> kept = backups_to_keep(dates);
+    // The one just made is the newest up to today, so it is always kept.
+    const std::vector<std::string> kept = backups_to_keep(dates, date);
     for (const std::string& d : dates) {
         if (std::find(kept.begin(), kept.end(), d) == kept.end()) fs::remove(backup_path(store_file, d), ec);
     }

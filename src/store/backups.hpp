@@ -35,9 +35,12 @@ std::optional<std::string> backup_date(std::string_view name);
 enum class BackupMade { none, linked, copied };
 BackupMade keep_backup(const std::filesystem::path& store_file, const std::string& date, bool link_ok);
 
-// The rotation: of the backup dates given (any order), those kept.
-std::vector<std::string> backups_to_keep(std::vector<std::string> dates, int daily = kDailyBackups,
-                                         int weekly = kWeeklyBackups);
+// The rotation: of the backup dates given (any order), those kept, newest
+// first. It counts back from `today`, which is always kept (at least one
+// daily place); up to `daily` backups dated after today (the clock was set
+// ahead, then back) are kept as well, without taking the places of the others.
+std::vector<std::string> backups_to_keep(std::vector<std::string> dates, const std::string& today,
+                                         int daily = kDailyBackups, int weekly = kWeeklyBackups);
 
 // The backups present, newest first.
 std::vector<BackupFile> list_backups(const std::filesystem::path& store_file);

@@ -45,7 +45,13 @@ std::string format_time(std::chrono::system_clock::time_point t, bool local, con
 
 }  // namespace
 
-std::string local_minute_now() { return format_time(std::chrono::system_clock::now(), true, "%Y-%m-%d %H:%M"); }
+std::string local_minute_now() { return local_minute(std::chrono::system_clock::now()); }
+
+std::string local_minute(std::chrono::system_clock::time_point t) { return format_time(t, true, "%Y-%m-%d %H:%M"); }
+
+std::string local_time_text(std::chrono::system_clock::time_point t, const char* format) {
+    return format_time(t, true, format);
+}
 
 std::string local_date(std::chrono::system_clock::time_point t) { return format_time(t, true, "%Y-%m-%d"); }
 

@@ -13,6 +13,10 @@ std::string rfc3339_utc_now();
 
 // Local "%Y-%m-%d %H:%M" (stock ledger dates).
 std::string local_minute_now();
+std::string local_minute(std::chrono::system_clock::time_point t);
+
+// `t` in local time, formatted with strftime's `format`.
+std::string local_time_text(std::chrono::system_clock::time_point t, const char* format);
 
 // The local calendar day of `t`: "%Y-%m-%d".
 std::string local_date(std::chrono::system_clock::time_point t);

@@ -91,7 +91,7 @@ DocumentPage run_document_query(const DocumentIndex& index, const DocumentQuery&
     return page;
 }
 
-std::string document_page_json(const DocumentPage& page) {
+std::string document_page_json(const DocumentPage& page, const SummaryMembers& more) {
     std::string out = "{\"total\":";
     out += std::to_string(page.total);
     out += ",\"totals\":{\"taxable\":";
@@ -104,6 +104,13 @@ std::string document_page_json(const DocumentPage& page) {
     for (std::size_t i = 0; i < page.items.size(); ++i) {
         if (i > 0) out += ',';
         write_summary(out, *page.items[i]);
+        if (!more) continue;
+        const std::string members = more(*page.items[i]);
+        if (members.empty()) continue;
+        out.pop_back();  // the summary's closing brace
+        out += ',';
+        out += members;
+        out += '}';
     }
     out += "]}";
     return out;

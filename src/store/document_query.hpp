@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ struct DocumentPage {
 // with one, the summaries within the date range are scanned.
 DocumentPage run_document_query(const DocumentIndex& index, const DocumentQuery& query);
 
-// {"total":N,"totals":{"taxable":..,"tax":..,"grand_total":..},"items":[summaries]}
-std::string document_page_json(const DocumentPage& page);
+// {"total":N,"totals":{"taxable":..,"tax":..,"grand_total":..},"items":[summaries]};
+// `more` may add members (text without braces) to each summary.
+using SummaryMembers = std::function<std::string(const DocumentSummary&)>;
+std::string document_page_json(const DocumentPage& page, const SummaryMembers& more = {});
 
 }  // namespace cq

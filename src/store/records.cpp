@@ -11,6 +11,7 @@ AppData new_store() {
     data.companies = {data.profile};
     data.active_company_id = "comp-1";
     data.next_invoice_num = 1;
+    data.books_version = kBooksVersion;
     return data;
 }
 

@@ -22,6 +22,8 @@ inline constexpr const char* kOfflineEmail = "offline@localhost";
 
 struct UserAccount {
     std::string id, email, full_name, role, auth_token, cloud_api_url;
+    // The cloud address that issued `auth_token`: the token goes nowhere else.
+    std::string auth_token_url;
     bool sync_enabled, auto_sync;
     OptString last_synced_at;
     bool is_logged_in;
@@ -34,7 +36,8 @@ struct UserAccount {
             secret("auth_token", &R::auth_token),
             opt("cloud_api_url", &R::cloud_api_url, kDefaultCloudDataUrl),
             opt("sync_enabled", &R::sync_enabled, true), opt("auto_sync", &R::auto_sync, true),
-            opt("last_synced_at", &R::last_synced_at), opt("is_logged_in", &R::is_logged_in, false));
+            opt("last_synced_at", &R::last_synced_at), opt("is_logged_in", &R::is_logged_in, false),
+            opt("auth_token_url", &R::auth_token_url));
         return f;
     }
 };
@@ -66,6 +69,7 @@ struct Profile {
 // Customers and suppliers share one shape; only the list that holds them differs.
 struct Party {
     std::string id, name, gstin, pan, email, phone, address, state_name, state_code;
+    double opening_balance;  // what they owed us (customer) or we them (supplier) when the books started
     OptString user_id;
     bool synced;
 
@@ -75,21 +79,48 @@ struct Party {
             req("id", &R::id), req("name", &R::name), req("gstin", &R::gstin), req("pan", &R::pan),
             req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
             req("state_name", &R::state_name), req("state_code", &R::state_code),
-            opt("user_id", &R::user_id), opt("synced", &R::synced, false));
+            opt("opening_balance", &R::opening_balance, 0.0), opt("user_id", &R::user_id),
+            opt("synced", &R::synced, false));
         return f;
     }
 };
 using Customer = Party;
 using Supplier = Party;
 
+// A quantity of one product: a company's stock of it, or what a document moved.
+struct ProductQty {
+    std::string product_id;
+    double qty;
+
+    static const auto& fields() {
+        using R = ProductQty;
+        static const auto f = std::make_tuple(req("product_id", &R::product_id), req("qty", &R::qty));
+        return f;
+    }
+};
+
+// One company's stock of a product.
+struct CompanyStock {
+    std::string company_id;
+    double current_stock;
+
+    static const auto& fields() {
+        using R = CompanyStock;
+        static const auto f =
+            std::make_tuple(req("company_id", &R::company_id), req("current_stock", &R::current_stock));
+        return f;
+    }
+};
+
 struct Product {
     std::string id, name, sku, hsn_sac, uom;
     double price, purchase_price, tax_rate;
     std::string description;
-    double current_stock, low_stock_threshold;
+    double current_stock, low_stock_threshold;  // current_stock: the active company's stock
     std::string item_type;
     OptString user_id;
     bool synced;
+    std::vector<CompanyStock> company_stock;  // every company's stock; the record of it
 
     static const auto& fields() {
         using R = Product;
@@ -100,7 +131,7 @@ struct Product {
             req("description", &R::description), opt("current_stock", &R::current_stock, 0.0),
             opt("low_stock_threshold", &R::low_stock_threshold, 5.0),
             opt("item_type", &R::item_type, "goods"), opt("user_id", &R::user_id),
-            opt("synced", &R::synced, false));
+            opt("synced", &R::synced, false), opt("company_stock", &R::company_stock));
         return f;
     }
 };
@@ -121,14 +152,15 @@ struct StockAdjustment {
     std::string id, product_id, product_name;
     double qty_change;
     std::string reason, date;
-    double remaining_stock;
+    double remaining_stock;   // the company's stock right after the movement
+    std::string company_id;   // whose stock moved
 
     static const auto& fields() {
         using R = StockAdjustment;
         static const auto f = std::make_tuple(
             req("id", &R::id), req("product_id", &R::product_id), req("product_name", &R::product_name),
             req("qty_change", &R::qty_change), req("reason", &R::reason), req("date", &R::date),
-            req("remaining_stock", &R::remaining_stock));
+            req("remaining_stock", &R::remaining_stock), opt("company_id", &R::company_id));
         return f;
     }
 };
@@ -157,6 +189,18 @@ struct DocumentItem {
     }
 };
 
+// The part of a receipt or payment that settles one bill.
+struct Settlement {
+    std::string document_id;
+    double amount;
+
+    static const auto& fields() {
+        using R = Settlement;
+        static const auto f = std::make_tuple(req("document_id", &R::document_id), req("amount", &R::amount));
+        return f;
+    }
+};
+
 struct Document {
     std::string id, doc_type, invoice_number, date, due_date;
     std::string company_id;  // the company that issued it; empty only in stores written before
@@ -170,11 +214,16 @@ struct Document {
     std::string bank_details, terms_conditions, notes, payment_type;
     double payment_received;
     std::string ref_doc_no, ref_doc_date, reason, payment_mode, cheque_utr_no, status;
+    std::vector<Settlement> settlements;  // receipts and payments: the bills they settle
     std::vector<DocumentItem> items;
     double total_taxable, total_cgst, total_sgst, total_igst, total_tax, round_off, grand_total;
     std::string amount_in_words, created_at, updated_at;
     OptString user_id;
     bool synced;
+    // The cloud holds this document (its first send was accepted): later
+    // sends change it rather than add it again.
+    bool cloud_inserted;
+    std::vector<ProductQty> stock_moves;  // what it moved in its company's stock, set by the server
 
     static const auto& fields() {
         using R = Document;
@@ -196,16 +245,34 @@ struct Document {
             opt("ref_doc_no", &R::ref_doc_no), opt("ref_doc_date", &R::ref_doc_date),
             opt("reason", &R::reason), opt("payment_mode", &R::payment_mode),
             opt("cheque_utr_no", &R::cheque_utr_no), req("status", &R::status),
-            req("items", &R::items), req("total_taxable", &R::total_taxable),
+            opt("settlements", &R::settlements), req("items", &R::items), req("total_taxable", &R::total_taxable),
             req("total_cgst", &R::total_cgst), req("total_sgst", &R::total_sgst),
             req("total_igst", &R::total_igst), req("total_tax", &R::total_tax),
             req("round_off", &R::round_off), req("grand_total", &R::grand_total),
             req("amount_in_words", &R::amount_in_words), req("created_at", &R::created_at),
             req("updated_at", &R::updated_at), opt("user_id", &R::user_id),
-            opt("synced", &R::synced, false));
+            opt("synced", &R::synced, false), opt("cloud_inserted", &R::cloud_inserted, false),
+            opt("stock_moves", &R::stock_moves));
         return f;
     }
 };
+
+// Where one number series stands: the next counter value of a document type
+// of one company in one financial year ("2026-27").
+struct NumberSeries {
+    std::string company_id, doc_type, financial_year;
+    std::uint64_t next;
+
+    static const auto& fields() {
+        using R = NumberSeries;
+        static const auto f = std::make_tuple(req("company_id", &R::company_id), req("doc_type", &R::doc_type),
+                                              req("financial_year", &R::financial_year), req("next", &R::next));
+        return f;
+    }
+};
+
+// The books_version of stores this program writes.
+inline constexpr std::uint64_t kBooksVersion = 1;
 
 struct AppData {
     UserAccount user_account;
@@ -218,7 +285,11 @@ struct AppData {
     std::vector<StockAdjustment> stock_adjustments;
     std::vector<Transporter> transporters;
     std::vector<Document> documents;
-    std::uint64_t next_invoice_num;
+    std::uint64_t next_invoice_num;  // kept for older readers; numbering uses number_series
+    std::vector<NumberSeries> number_series;
+    // 1 once stock is kept per company and documents carry their moves; 0 in
+    // stores written before, which are brought up to it when loaded.
+    std::uint64_t books_version;
 
     static const auto& fields() {
         using R = AppData;
@@ -228,7 +299,9 @@ struct AppData {
             opt("active_company_id", &R::active_company_id), req("customers", &R::customers),
             req("suppliers", &R::suppliers), req("products", &R::products),
             opt("stock_adjustments", &R::stock_adjustments), req("transporters", &R::transporters),
-            req("documents", &R::documents), req("next_invoice_num", &R::next_invoice_num));
+            req("documents", &R::documents), req("next_invoice_num", &R::next_invoice_num),
+            opt("number_series", &R::number_series),
+            opt("books_version", &R::books_version, std::uint64_t{0}));
         return f;
     }
 };

@@ -1,5 +1,6 @@
 #include "store/store.hpp"
 
+#include "books/stock_book.hpp"
 #include "store/backups.hpp"
 #include "store/clock.hpp"
 #include "store/company_scope.hpp"
@@ -81,7 +82,7 @@ constexpr std::size_t kMegabyte = std::size_t{1} << 20;
 }  // namespace
 
 Store::Store(fs::path file, AppData data, SecretCodec codec)
-    : file_(std::move(file)), codec_(codec), data_(std::move(data)), index_(data_) {}
+    : file_(std::move(file)), codec_(codec), data_(std::move(data)), index_(data_), books_(data_) {}
 
 Store::~Store() {
     if (compactor_.joinable()) compactor_.join();
@@ -334,9 +335,32 @@ std::optional<std::string> Store::write_whole() const {
     return std::nullopt;
 }
 
+namespace {
+
+// The sample company of early versions: it came with the sample records, under
+// the first company's id and this name.
+constexpr std::string_view kSampleCompanyId = "comp-1", kSampleCompanyName = "My Business Pvt Ltd";
+
+bool holds_sample_records(const AppData& data) {
+    auto any_reserved = [](const auto& list, const auto& reserved) {
+        return std::any_of(list.begin(), list.end(), [&](const auto& r) { return is_reserved(reserved, r.id); });
+    };
+    return any_reserved(data.customers, kReservedCustomerIds) || any_reserved(data.suppliers, kReservedSupplierIds) ||
+           any_reserved(data.products, kReservedProductIds) ||
+           any_reserved(data.transporters, kReservedTransporterIds) ||
+           any_reserved(data.documents, kReservedDocumentIds);
+}
+
+}  // namespace
+
+bool is_sample_company(const AppData& data) {
+    const Profile& p = data.profile;
+    return p.id == kSampleCompanyId && p.company_name == kSampleCompanyName && holds_sample_records(data);
+}
+
 void tidy_loaded_store(AppData& data) {
     Profile& p = data.profile;
-    if (p.company_name == "My Business Pvt Ltd") {
+    if (is_sample_company(data)) {
         for (std::string* field : {&p.company_name, &p.gstin, &p.pan, &p.business_address,
                                    &p.company_phone, &p.company_email, &p.bank_name,
                                    &p.bank_account_no, &p.bank_ifsc, &p.bank_branch, &p.upi_id})
@@ -362,7 +386,10 @@ void tidy_loaded_store(AppData& data) {
     drop(data.transporters, kReservedTransporterIds);
     drop(data.documents, kReservedDocumentIds);
 
-    if (data.documents.empty()) data.next_invoice_num = 1;
+    if (data.documents.empty()) {
+        data.next_invoice_num = 1;
+        data.number_series.clear();
+    }
 }
 
 namespace {
@@ -540,6 +567,9 @@ AppData load_store(const fs::path& file, const SecretCodec& codec, LoadLog log, 
         if (const std::size_t n = assign_missing_companies(d); n != 0 && log)
             log(std::to_string(n) + " stored document(s) had no company; given the active company " +
                 std::string(active_company(d)));
+        if (const std::size_t n = bring_books_up(d); n != 0 && log)
+            log("Stock of " + std::to_string(n) + " product(s) kept before stock was held per company; given to the "
+                "active company " + std::string(active_company(d)));
     };
     std::string reason;
     StoreStamp stamp;

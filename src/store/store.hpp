@@ -35,6 +35,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "books/books_index.hpp"
 #include "store/document_index.hpp"
 #include "store/file_sink.hpp"
 #include "store/journal_change.hpp"
@@ -135,6 +136,15 @@ public:
         return f(static_cast<const AppData&>(data_), static_cast<const DocumentIndex&>(index_));
     }
 
+    // f(data, index, books): both indexes of the documents as they are.
+    template <class F>
+    auto read_books(F&& f) const {
+        std::shared_lock lock(mutex_);
+        if (poisoned_) throw PoisonedLock();
+        return f(static_cast<const AppData&>(data_), static_cast<const DocumentIndex&>(index_),
+                 static_cast<const BooksIndex&>(books_));
+    }
+
     template <class F>
     auto write(F&& f) {
         return locked_write(false, [&] {
@@ -231,6 +241,7 @@ private:
     void update_index(bool tracked) {
         if (!tracked) index_.update(data_);
         else if (!index_.update_named(data_, tracked_)) whole_pending_ = true;
+        books_.update(data_);
     }
     std::optional<std::string> save_change() const;  // under save_mutex_
     std::optional<std::string> write_file() const;  // under save_mutex_
@@ -258,6 +269,7 @@ private:
     bool daily_backups_ = true;
     mutable std::string backup_day_;  // the local day whose backup is taken; under save_mutex_
     DocumentIndex index_;  // of data_, guarded by mutex_
+    BooksIndex books_;     // balances of data_'s documents, guarded by mutex_
 
     // The journal. The recorder and the flags are changed by writes (under
     // mutex_) and by saves (under save_mutex_ and mutex_ shared).
@@ -294,8 +306,15 @@ AppData load_store(const std::filesystem::path& file, const SecretCodec& codec =
 // regular file or missing.
 std::optional<std::string> unusable_store_file(const std::filesystem::path& file);
 
-// The tidy steps applied to a store read at start-up (not to a restore).
+// The tidy steps applied to a store read at start-up (not to a restore): the
+// sample company's details cleared, the sample records (reserved ids) removed,
+// numbering restarted in a store without documents.
 void tidy_loaded_store(AppData& data);
+
+// Whether the working profile is still the sample company: its id and name,
+// while the sample records it came with are in the store. A real company
+// that carries the same name is never taken for it.
+bool is_sample_company(const AppData& data);
 
 // Process-wide identifier source: "<prefix><milliseconds>", the milliseconds
 // strictly increasing across calls so two records never share an identifier.

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "net/http_client.hpp"
+#include "platform/http_client.hpp"
 #include "sync/account_rules.hpp"
 #include "sync/cloud_payloads.hpp"
 #include "sync/sync_engine.hpp"
@@ -52,6 +52,7 @@ void apply_account_update(UserAccount& account, const UpdateAccountReq& u) {
         // The token was issued by the old cloud and never goes to another:
         // the account is unlinked and logs in again.
         account.auth_token.clear();
+        account.auth_token_url.clear();
         account.is_logged_in = false;
     }
     if (u.auto_sync) account.auto_sync = *u.auto_sync;
@@ -80,7 +81,11 @@ Response handle_account_login(AppState& state, const Request& req) {
     const net::HttpResult answer =
         net::post_json(account::login_url(url), account::login_request_body(login.email, login.password),
                        {{"Content-Type", "application/json"}}, state.sync.settings.login_timeout_ms);
-    const bool online = answer.transport_ok && answer.status < 400;
+    if (answer.transport_ok && answer.status >= 400) {
+        // The cloud refused: a mistyped password or address changes nothing.
+        throw HttpError(answer.status < 500 ? 401 : 502, account::refused_login_message(answer.status));
+    }
+    const bool online = answer.transport_ok;
     std::optional<account::LoginAnswer> cloud;
     if (online) {
         try {
@@ -96,10 +101,15 @@ Response handle_account_login(AppState& state, const Request& req) {
             a.email = login.email;
             a.id = account::offline_identity(login.email);
             a.full_name = account::display_name(login.email);
+            // An unreachable cloud links offline with no token: the old one
+            // belongs to the old address and user.
+            a.auth_token.clear();
+            a.auth_token_url.clear();
             if (cloud) {
                 if (!cloud->user_id.empty()) a.id = cloud->user_id;
                 if (!cloud->full_name.empty()) a.full_name = cloud->full_name;
                 a.auth_token = cloud->access_token;
+                a.auth_token_url = url;
             }
             a.cloud_api_url = url;
             a.is_logged_in = true;
@@ -122,6 +132,7 @@ Response handle_account_logout(AppState& state, const Request&) {
         state.store.write([](AppData& d) {
             d.user_account.is_logged_in = false;
             d.user_account.auth_token.clear();
+            d.user_account.auth_token_url.clear();
         });
     });
     (void)state.store.save();

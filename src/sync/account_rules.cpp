@@ -116,4 +116,9 @@ std::string offline_link_message(std::string_view email) {
            "connection is available.";
 }
 
+std::string refused_login_message(long status) {
+    return "The cloud refused the login (status " + std::to_string(status) +
+           "): check the e-mail address, password and cloud address. Nothing was changed.";
+}
+
 }  // namespace cq::account

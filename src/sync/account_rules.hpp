@@ -32,5 +32,7 @@ std::string login_request_body(const std::string& email, const std::string& pass
 
 std::string online_link_message(std::string_view email);
 std::string offline_link_message(std::string_view email);
+// The error told when the cloud answers the login with an error status.
+std::string refused_login_message(long status);
 
 }  // namespace cq::account

@@ -2,9 +2,9 @@
 
 namespace cq::cloud {
 
-Json push_message(std::string_view table, Json data) {
+Json push_message(std::string_view table, Json data, std::string_view action) {
     Json msg;
-    msg["action"] = "insert";
+    msg["action"] = std::string(action);
     msg["table"] = std::string(table);
     msg["data"] = std::move(data);
     return msg;

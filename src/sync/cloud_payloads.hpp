@@ -14,8 +14,9 @@ namespace cq::cloud {
 
 using Json = nlohmann::ordered_json;
 
-// {"action":"insert","table":<table>,"data":<data>}
-Json push_message(std::string_view table, Json data);
+// {"action":<action>,"table":<table>,"data":<data>}; the action is "insert"
+// for a record the cloud does not hold yet, "update" for one it holds.
+Json push_message(std::string_view table, Json data, std::string_view action = "insert");
 
 // Customers and suppliers map alike; `user_id` is the account identifier.
 Json party_data(const Party& party, const std::string& user_id);

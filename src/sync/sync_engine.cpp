@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "store/clock.hpp"
@@ -53,8 +54,8 @@ struct Pusher {
     const Snapshot& snap;
     net::Headers headers;
 
-    bool post(std::string_view table, Json data) const {
-        const std::string body = cloud::dump(cloud::push_message(table, std::move(data)));
+    bool post(std::string_view table, Json data, std::string_view action = "insert") const {
+        const std::string body = cloud::dump(cloud::push_message(table, std::move(data), action));
         return net::post_json(snap.cloud_url, body, headers, settings.push_timeout_ms).ok();
     }
 
@@ -79,10 +80,14 @@ struct Pusher {
     }
 
     // A document and then its lines; it counts as sent only when both were taken,
-    // so a document whose lines were refused stays pending and goes again.
-    bool post_document(const Document& doc) const {
-        if (!post("invoices", cloud::invoice_data(doc, snap.account_id))) return false;
-        return doc.items.empty() || post("invoice_items", cloud::invoice_items_data(doc));
+    // so a document whose lines were refused stays pending and goes again, then
+    // as an update of the document the cloud already holds (ids in `inserted`).
+    // The lines go with the document's action: an update sets them anew.
+    bool post_document(const Document& doc, std::unordered_set<std::string>& inserted) const {
+        const char* action = doc.cloud_inserted ? "update" : "insert";
+        if (!post("invoices", cloud::invoice_data(doc, snap.account_id), action)) return false;
+        if (!doc.cloud_inserted) inserted.insert(doc.id);
+        return doc.items.empty() || post("invoice_items", cloud::invoice_items_data(doc), action);
     }
 };
 
@@ -102,6 +107,13 @@ void mark_accepted(std::vector<R>& list, const Accepted<R>& accepted) {
             }
         }
     }
+}
+
+// The documents the cloud now holds, whatever became of their lines.
+void mark_inserted(std::vector<Document>& list, const std::unordered_set<std::string>& inserted) {
+    if (inserted.empty()) return;
+    for (Document& d : list)
+        if (inserted.count(d.id) > 0) d.cloud_inserted = true;
 }
 
 // Keeps a probe's outcome for the status, and wakes a status request waiting
@@ -125,7 +137,7 @@ SyncResult run_locked(AppState& state) {
         state.store.read([&](const AppData& d) {
             snap.cloud_url = d.user_account.cloud_api_url;
             snap.account_id = d.user_account.id;
-            snap.token = d.user_account.auth_token;
+            snap.token = token_for_address(d.user_account);
             snap.customers = copy_unsynced(d.customers);
             snap.suppliers = copy_unsynced(d.suppliers);
             snap.products = copy_unsynced(d.products);
@@ -144,12 +156,20 @@ SyncResult run_locked(AppState& state) {
         return result;
     }
     result.is_online = true;
+    // Without a token for this address a cloud refuses every push, and an
+    // address that issued none (a restored file's, a mistyped one) is not
+    // trusted with the records.
+    if (snap.token.empty()) {
+        result.message = kNoTokenMessage;
+        return result;
+    }
 
     const Pusher pusher{settings, snap, cloud_headers(snap.token)};
     Accepted<Customer> customers;
     Accepted<Supplier> suppliers;
     Accepted<Product> products;
     Accepted<Document> documents;
+    std::unordered_set<std::string> inserted;
     result.synced_customers =
         pusher.push_all("customers", snap.customers, cloud::party_data, customers, result.pushed);
     result.synced_suppliers =
@@ -157,7 +177,7 @@ SyncResult run_locked(AppState& state) {
     result.synced_products =
         pusher.push_all("products", snap.products, cloud::product_data, products, result.pushed);
     result.synced_documents = pusher.push_all(
-        snap.documents, [&](const Document& doc) { return pusher.post_document(doc); }, documents,
+        snap.documents, [&](const Document& doc) { return pusher.post_document(doc, inserted); }, documents,
         result.pushed);
 
     try {
@@ -166,6 +186,7 @@ SyncResult run_locked(AppState& state) {
             mark_accepted(d.suppliers, suppliers);
             mark_accepted(d.products, products);
             mark_accepted(d.documents, documents);
+            mark_inserted(d.documents, inserted);
             d.user_account.last_synced_at = result.timestamp;
         });
     } catch (const PoisonedLock&) {
@@ -182,6 +203,11 @@ SyncResult run_locked(AppState& state) {
 std::size_t pending_count(const AppData& d) {
     return count_unsynced(d.documents) + count_unsynced(d.customers) + count_unsynced(d.products) +
            count_unsynced(d.suppliers);
+}
+
+const std::string& token_for_address(const UserAccount& a) {
+    static const std::string none;
+    return a.auth_token_url == a.cloud_api_url ? a.auth_token : none;
 }
 
 net::Headers cloud_headers(const std::string& auth_token) {
@@ -204,7 +230,7 @@ void probe_online(AppState& state) {
     try {
         state.store.read([&](const AppData& d) {
             url = d.user_account.cloud_api_url;
-            token = d.user_account.auth_token;
+            token = token_for_address(d.user_account);
         });
     } catch (const PoisonedLock&) {
         record_probe(state.sync, false);
@@ -262,16 +288,18 @@ Response handle_sync_status(AppState& state, const Request&) {
         bool sync_enabled = true, auto_sync = true, is_logged_in = false;
         std::size_t pending = 0;
         OptString last_synced_at;
+        bool has_token = false;
     } c;
     try {
         state.store.read([&](const AppData& d) {
             const UserAccount& a = d.user_account;
-            c = Copy{a.id,           a.email,        a.full_name,      a.cloud_api_url, a.sync_enabled,
-                     a.auto_sync,    a.is_logged_in, pending_count(d), a.last_synced_at};
+            c = Copy{a.id,           a.email,          a.full_name,      a.cloud_api_url,
+                     a.sync_enabled, a.auto_sync,      a.is_logged_in,   pending_count(d),
+                     a.last_synced_at, !token_for_address(a).empty()};
         });
     } catch (const PoisonedLock&) {
         c = Copy{"usr_local", kOfflineEmail, "Local Account", kDefaultCloudDataUrl, true, true, false, 0,
-                 std::nullopt};
+                 std::nullopt, false};
     }
     bool online = false, running = false;
     Json last = nullptr;
@@ -302,6 +330,8 @@ Response handle_sync_status(AppState& state, const Request&) {
                 {"last_synced_at", c.last_synced_at ? Json(*c.last_synced_at) : Json(nullptr)},
                 {"message", status_message(online, c.pending)},
                 {"is_syncing", running},
+                // Whether records can be sent: a token issued by this address is held.
+                {"has_token", c.has_token},
                 {"last_result", last}};
     return Response::json(cloud::dump(status));
 }

@@ -16,13 +16,17 @@
 
 #include "api/app_state.hpp"
 #include "api/http_types.hpp"
-#include "net/http_client.hpp"
+#include "platform/http_client.hpp"
 #include "sync/sync_state.hpp"
 
 namespace cq {
 
 // Documents, customers, products and suppliers whose `synced` is false.
 std::size_t pending_count(const AppData& data);
+
+// The account's token when it was issued for the account's present cloud
+// address, else empty text: a token is only ever sent where it came from.
+const std::string& token_for_address(const UserAccount& account);
 
 // Headers of every cloud request: Content-Type, and Authorization only when
 // the token is not empty.
@@ -43,6 +47,9 @@ SyncResult run_sync(AppState& state);
 
 // Texts of the run result and of the status.
 inline constexpr const char* kStorageLockError = "Storage lock error";
+inline constexpr const char* kNoTokenMessage =
+    "Not logged in to this cloud address: nothing was sent. Log in on the Sync screen to send "
+    "your records; they stay saved on this PC.";
 inline constexpr const char* kRunOfflineMessage =
     "Working offline. Changes are saved locally on this PC and will sync automatically when "
     "connected to internet.";

@@ -36,7 +36,7 @@ Gate read_gate(const AppState& state) {
         return state.store.read([](const AppData& d) {
             Gate g;
             const UserAccount& a = d.user_account;
-            g.enabled = a.auto_sync && a.sync_enabled;
+            g.enabled = a.auto_sync && a.sync_enabled && !token_for_address(a).empty();
             if (!g.enabled) return g;
             g.pending = pending_count(d);
             if (g.pending == 0) return g;

@@ -10,7 +10,9 @@
 #include <system_error>
 #include <thread>
 
-#include "net/http_client.hpp"
+#include "platform/platform.hpp"
+
+#include "platform/http_client.hpp"
 #include "updater/file_digest.hpp"
 #include "updater/update_server.hpp"
 
@@ -36,7 +38,7 @@ public:
 
     bool open(const fs::path& path) {
         errno = 0;
-        file_ = std::fopen(path.c_str(), "wb");
+        file_ = platform::open_file(path, "wb");
         if (!file_) {
             error_ = errno;
             return false;
@@ -215,14 +217,14 @@ void run_download(UpdaterStatus& status, const DownloadJob& job, std::uint64_t i
         remove_quietly(temp_path);
         return fail(status, id, mismatch_message(job.version));
     }
-    fs::rename(temp_path, final_path, ec);
+    ec = platform::replace_file(temp_path, final_path);
     if (ec) {
         remove_quietly(temp_path);
         return fail(status, id, "Failed to save update: " + ec.message());
     }
     finish(status, id, [&](UpdaterState& s) {
         s.info.state = "ready";
-        s.info.downloaded_path = final_path.string();
+        s.info.downloaded_path = platform::path_to_utf8(final_path);
         s.info.message = ready_message(job.version);
         s.ready_version = job.version;
         s.ready_digest = job.sha256;

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/platform.hpp"
+#include "platform/platform.hpp"
 #include "store/store.hpp"
 #include "updater/file_digest.hpp"
 
@@ -38,8 +38,8 @@ void start_install(UpdaterStatus& status) {
     });
     if (!path) throw Refusal(500, "No update installer downloaded yet.");
     std::error_code ec;
-    if (!std::filesystem::exists(*path, ec)) throw Refusal(500, "Downloaded update file not found on disk.");
-    const auto actual = sha256_file(*path);
+    if (!std::filesystem::exists(platform::path_from_utf8(*path), ec)) throw Refusal(500, "Downloaded update file not found on disk.");
+    const auto actual = sha256_file(platform::path_from_utf8(*path));
     if (!actual || !digests_match(*actual, digest))
         throw Refusal(500, "Downloaded update file no longer matches its checksum; it was not installed.");
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "net/http_client.hpp"
+#include "platform/http_client.hpp"
 #include "store/clock.hpp"
 #include "store/json_read.hpp"
 #include "updater/download.hpp"

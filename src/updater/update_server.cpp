@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/platform.hpp"
+#include "platform/platform.hpp"
 
 #ifndef COPPERQUILL_UPDATE_URL
 #define COPPERQUILL_UPDATE_URL "https://updates.copperquill.invalid"
@@ -51,7 +51,7 @@ std::string installer_file_name(std::string_view version) {
 
 std::filesystem::path download_dir() {
     if (auto local = platform::env("LOCALAPPDATA"))
-        return std::filesystem::path(*local) / "Copperquill" / "updates";
+        return platform::path_from_utf8(*local) / "Copperquill" / "updates";
     return platform::temp_dir() / "Copperquill_updates";
 }
 

@@ -88,38 +88,84 @@ TEST_F(AccountTest, OnlineAnswerWithoutIdentityOrToken) {
     EXPECT_EQ(login_calls().at(0).body, R"({"email":"a.b@c.co.in","password":""})");
 }
 
-TEST_F(AccountTest, OfflineLinkKeepsTheTokenAndDerivesTheIdentity) {
+// Logged in to one cloud, a login to another address that refuses (a mistyped
+// password) or cannot be reached never lets the first cloud's token go there.
+TEST_F(AccountTest, AFailedLoginNeverHandsTheTokenToTheNewAddress) {
     struct Case {
         const char* name;
-        std::function<std::string(const FakeCloud&)> url;
-        int status;
+        int status;       // the other cloud's answer to the login; 0: unreachable
+        int answered;     // what the login answers; 200: linked offline
     };
     const Case cases[] = {
-        {"refused", [](const FakeCloud& c) { return c.data_url(); }, 401},
-        {"server error", [](const FakeCloud& c) { return c.data_url(); }, 503},
-        {"unresolvable host", [](const FakeCloud&) { return std::string("https://cloud.copperquill.invalid/api/data"); }, 200},
+        {"refused", 401, 401},
+        {"server error", 503, 502},
+        {"unresolvable host", 0, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        change([](AppData& d) {
-            d.user_account.auth_token = "kept-token";
-            d.user_account.id = "usr_local";
-        });
+        cloud.script(login_ok);
+        login(R"({"email":"ravi@shop.in","password":"pw","cloud_url":")" + cloud.data_url() + R"("})");
+        ASSERT_EQ(account().auth_token, "tok-from-cloud");
+        change([](AppData& d) { d.customers = {make_party("cust-new", "Pending")}; });
+        const UserAccount before = account();
+
+        FakeCloud other;
         const int status = c.status;
-        cloud.script([status](const CloudRequest& r) {
-            return r.path == "/api/auth/login" ? CloudAnswer{status, "{}"} : CloudAnswer{};
-        });
-        const std::string url = c.url(cloud);
-        const Response res = login(R"({"email":"first.last@mail.example.com","cloud_url":")" + url + R"("})");
-        ASSERT_EQ(res.status, 200);
-        EXPECT_EQ(body_json(res)["message"], "Account first.last@mail.example.com" + kOfflineText);
+        other.script([status](const CloudRequest&) { return CloudAnswer{status, "{}"}; });
+        const std::string url =
+            c.status ? other.data_url() : std::string("https://cloud.copperquill.invalid/api/data");
+        int answered = 0;
+        try {
+            const Response res = login(R"({"email":"first.last@mail.example.com","password":"typo","cloud_url":")" +
+                                       url + R"("})");
+            answered = res.status;
+            EXPECT_EQ(body_json(res)["message"], "Account first.last@mail.example.com" + kOfflineText);
+        } catch (const HttpError& e) {
+            answered = e.status;
+            EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(answered, c.answered);
+
         const UserAccount a = account();
-        EXPECT_EQ(a.id, "usr_first_last_mail_example_com");
-        EXPECT_EQ(a.full_name, "first.last");
-        EXPECT_EQ(a.auth_token, "kept-token");
-        EXPECT_EQ(a.cloud_api_url, url);
-        EXPECT_TRUE(a.is_logged_in);
+        if (c.answered != 200) {
+            EXPECT_TRUE(records_equal(a, before)) << "a refused login changes nothing";
+        } else {
+            EXPECT_EQ(a.id, "usr_first_last_mail_example_com");
+            EXPECT_EQ(a.full_name, "first.last");
+            EXPECT_EQ(a.cloud_api_url, url);
+            EXPECT_TRUE(a.is_logged_in) << "linked offline";
+            EXPECT_EQ(a.auth_token, "") << "with no token";
+        }
+
+        // Whatever happened, the next runs send nothing to the other address
+        // and never the first cloud's token.
+        handle_sync_trigger(*state, make_request("POST", "/api/sync/trigger"));
+        for (const auto& r : other.requests()) {
+            EXPECT_FALSE(r.has_header("Authorization"));
+            EXPECT_NE(r.table(), "customers");
+        }
+        if (c.answered != 200) {
+            const auto pushes = cloud.pushes("customers");
+            ASSERT_FALSE(pushes.empty()) << "the first cloud still gets its records";
+            EXPECT_EQ(pushes.back().header("Authorization"), "Bearer tok-from-cloud");
+        }
+        cloud.clear();
     }
+}
+
+TEST_F(AccountTest, AnOnlineLoginToAnotherAddressReplacesTheToken) {
+    FakeCloud other;
+    other.script([](const CloudRequest& r) {
+        if (r.path == "/api/auth/login")
+            return CloudAnswer{200, R"({"data":{"session":{"access_token":"tok-other"}}})"};
+        return CloudAnswer{};
+    });
+    change([](AppData& d) { d.customers = {make_party("cust-1", "A")}; });
+    login(R"({"email":"a@b.in","cloud_url":")" + other.data_url() + R"("})");
+    EXPECT_EQ(account().auth_token, "tok-other");
+    ASSERT_EQ(other.pushes("customers").size(), 1u);
+    EXPECT_EQ(other.pushes("customers")[0].header("Authorization"), "Bearer tok-other");
+    EXPECT_TRUE(cloud.requests().empty());
 }
 
 TEST_F(AccountTest, OfflineLinkAfterUnreachableCloudReportsTheOfflineRun) {
@@ -309,14 +355,14 @@ TEST_F(AccountTest, ANewCloudAddressClearsTheTokenAndTheLink) {
     // The old token never reaches the new address.
     change([&](AppData& d) {
         d.user_account.cloud_api_url = cloud.data_url();
-        d.user_account.auth_token = "tok-old";
+        give_token(d.user_account, "tok-old");
         d.user_account.is_logged_in = true;
         d.customers = {make_party("cust-1", "A")};
     });
     FakeCloud other;
     update(R"({"cloud_api_url":")" + other.data_url() + R"("})");
     handle_sync_trigger(*state, make_request("POST", "/api/sync/trigger"));
-    ASSERT_FALSE(other.requests().empty());
+    EXPECT_TRUE(other.pushes("customers").empty()) << "without a token of its own it is sent no record";
     for (const auto& r : other.requests()) EXPECT_FALSE(r.has_header("Authorization"));
 }
 

@@ -2,7 +2,10 @@
 
 #include <fstream>
 
+#include "api/document_fixtures.hpp"
 #include "handler_fixture.hpp"
+#include "store/json_write.hpp"
+#include "store/store.hpp"
 #include "store/json_read.hpp"
 
 namespace cq::test {
@@ -63,7 +66,9 @@ TEST_F(Backup, RestoreRoundTripReplacesEverythingAndIsSaved) {
     });
     const Response r = restore(first);
     EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.body, R"({"success":true})");
+    const Json answer = Json::parse(r.body);
+    EXPECT_EQ(answer["success"], true);
+    EXPECT_TRUE(answer["undo_backup"].get<std::string>().starts_with("before-restore-")) << r.body;
     EXPECT_EQ(backup(), first);
 
     const AppData now = snapshot();
@@ -82,19 +87,59 @@ TEST_F(Backup, RestoringAStoreFileDropsItsToken) {
     EXPECT_EQ(now.products.size(), 1u);
 }
 
-TEST_F(Backup, RestoreKeepsPlaceholdersUntilTheNextStart) {
+// The start-up tidy step removes records under the old sample ids. A restore
+// takes such records in under new ids, with what refers to them, so that the
+// next start drops nothing that was restored; the rest is taken as it stands.
+TEST_F(Backup, RestoredRecordsUnderSampleIdsGetNewIdsAndSurviveTheNextStart) {
     Json text = Json::parse(backup());
     text["profile"]["company_name"] = "My Business Pvt Ltd";
-    text["customers"] = Json::parse(
-        R"([{"id":"cust-1","name":"Sample","gstin":"","pan":"","email":"","phone":"","address":"",)"
-        R"("state_name":"","state_code":""}])");
-    text["documents"] = Json::array();
+    const Json party = Json::parse(R"({"name":"","gstin":"","pan":"","email":"","phone":"","address":"",)"
+                                   R"("state_name":"","state_code":""})");
+    Json customer = party, other = party, supplier = party;
+    customer["id"] = "cust-1";
+    customer["name"] = "Real customer";
+    other["id"] = "cust-77";
+    supplier["id"] = "sup-1";
+    text["customers"] = Json::array({customer, other});
+    text["suppliers"] = Json::array({supplier});
+    Json product = text["products"][0];
+    product["id"] = "prod-1";
+    text["products"].push_back(product);
+    Json doc = Json::parse(to_json(document("sale_invoice", {})));
+    doc["id"] = "doc-1";
+    doc["customer_id"] = "cust-1";
+    Json bill = doc;
+    bill["id"] = "doc-9";
+    bill["customer_id"] = "sup-1";
+    text["documents"] = Json::array({doc, bill});
+    StockAdjustment adj = record_defaults<StockAdjustment>();
+    adj.id = "adj-1";
+    adj.product_id = "prod-1";
+    text["stock_adjustments"] = Json::array({Json::parse(to_json(adj))});
     ASSERT_EQ(restore(text.dump()).status, 200);
+
     const AppData now = snapshot();
     EXPECT_EQ(now.profile.company_name, "My Business Pvt Ltd");
-    ASSERT_EQ(now.customers.size(), 1u);
-    EXPECT_EQ(now.customers[0].id, "cust-1");
-    EXPECT_EQ(now.next_invoice_num, 42u);
+    ASSERT_EQ(now.customers.size(), 2u);
+    EXPECT_EQ(now.customers[0].name, "Real customer");
+    EXPECT_NE(now.customers[0].id, "cust-1");
+    EXPECT_EQ(now.customers[1].id, "cust-77") << "other ids are kept";
+    EXPECT_NE(now.suppliers.at(0).id, "sup-1");
+    EXPECT_NE(now.products.at(1).id, "prod-1");
+    EXPECT_EQ(now.products.at(0).id, "prod-9");
+    ASSERT_EQ(now.documents.size(), 2u);
+    EXPECT_NE(now.documents[0].id, "doc-1");
+    EXPECT_EQ(now.documents[0].customer_id, OptString(now.customers[0].id)) << "the document follows its party";
+    EXPECT_EQ(now.documents[1].customer_id, OptString(now.suppliers[0].id));
+    EXPECT_EQ(now.stock_adjustments.at(0).product_id, now.products[1].id);
+
+    // The next start reads the saved file and tidies it: nothing restored goes.
+    AppData restarted = read_json<AppData>(file_text(), unwrap_secret);
+    tidy_loaded_store(restarted);
+    EXPECT_EQ(restarted.customers.size(), 2u);
+    EXPECT_EQ(restarted.suppliers.size(), 1u);
+    EXPECT_EQ(restarted.products.size(), 2u);
+    EXPECT_EQ(restarted.documents.size(), 2u);
 }
 
 TEST_F(Backup, RefusedRestoresLeaveStoreAndFileAlone) {
@@ -145,10 +190,15 @@ TEST_F(Backup, DailyBackupsAreListedAndRestoredByName) {
     put("data-2026-03-05.json", "{}");
     put("notes.txt", "not a backup");
 
-    const Json list = ok(handle_list_backups, "GET", "/api/backups");
+    Json list = ok(handle_list_backups, "GET", "/api/backups");
+    // Each tells the local time its data was saved (the file's time).
+    for (Json& b : list["backups"]) {
+        EXPECT_EQ(b["saved_at"].get<std::string>().size(), 16u) << b;
+        b.erase("saved_at");
+    }
     EXPECT_EQ(list, Json::parse(R"({"backups":[)"
-                                R"({"name":"data-2026-03-05.json","date":"2026-03-05","size":2},)"
-                                R"({"name":"data-2026-03-04.json","date":"2026-03-04","size":)" +
+                                R"({"name":"data-2026-03-05.json","date":"2026-03-05","size":2,"kind":"daily"},)"
+                                R"({"name":"data-2026-03-04.json","date":"2026-03-04","kind":"daily","size":)" +
                                 std::to_string(older_text.size()) + "}]}"));
 
     ok(handle_restore_backup, "POST", "/api/backups/restore", R"({"name":"data-2026-03-04.json"})");

@@ -131,13 +131,16 @@ TEST_F(Companies, ProfileSaveReplacesWorkingCopyAndAppendsUnknownCompany) {
     ASSERT_EQ(l["companies"].size(), 2u);
     EXPECT_EQ(l["companies"][1], p);
 
-    // The id is used as sent, even empty; an existing company is replaced in place.
+    // An existing company is replaced in place; a profile without an id is
+    // the active company's, never a company whose id is empty.
     ok(handle_save_profile, "POST", "/api/profile", company("comp-a", "Alpha Renamed").dump());
+    EXPECT_EQ(list()["companies"][0]["company_name"], "Alpha Renamed");
     ok(handle_save_profile, "POST", "/api/profile", company("", "No Id").dump());
     const Json after = list()["companies"];
-    ASSERT_EQ(after.size(), 3u);
-    EXPECT_EQ(after[0]["company_name"], "Alpha Renamed");
-    EXPECT_EQ(after[2]["id"], "");
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0]["id"], "comp-a");
+    EXPECT_EQ(after[0]["company_name"], "No Id");
+    EXPECT_EQ(profile()["id"], "comp-a");
     EXPECT_EQ(profile()["company_name"], "No Id");
 
     Json bad = company("comp-a", "x");

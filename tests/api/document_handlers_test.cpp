@@ -31,8 +31,17 @@ protected:
     void add_products(std::vector<Product> products) {
         state_->store.write([&](AppData& d) { d.products = std::move(products); });
     }
-    void set_counter(std::uint64_t n) {
-        state_->store.write([&](AppData& d) { d.next_invoice_num = n; });
+    // Sets where the active company's series of a type stands in 2026-27.
+    void set_counter(std::string type, std::uint64_t n) {
+        state_->store.write([&](AppData& d) {
+            d.number_series.push_back(NumberSeries{d.profile.id, std::move(type), "2026-27", n});
+        });
+    }
+    // The next counter value of that series (1 while it has handed out nothing).
+    static std::uint64_t series_next(const AppData& d, std::string_view type) {
+        for (const NumberSeries& s : d.number_series)
+            if (s.company_id == d.profile.id && s.doc_type == type && s.financial_year == "2026-27") return s.next;
+        return 1;
     }
 
     // Runs a handler; expected failures come back as their answer, as the router would give.
@@ -84,7 +93,7 @@ TEST_F(DocumentEndpoints, NewIssuedSaleInvoiceMovesStock) {
     EXPECT_FALSE(saved.synced);
 
     const AppData data = snapshot();
-    EXPECT_EQ(data.next_invoice_num, 2u);
+    EXPECT_EQ(series_next(data, "sale_invoice"), 2u);
     EXPECT_EQ(data.products[0].current_stock, 7);
     EXPECT_TRUE(data.products[0].synced);  // stock moves do not touch the product's flag
     ASSERT_EQ(data.stock_adjustments.size(), 1u);
@@ -109,7 +118,7 @@ TEST_F(DocumentEndpoints, NewIssuedSaleInvoiceMovesStock) {
 TEST_F(DocumentEndpoints, PurchaseAddsStockAndNewestEntryComesFirst) {
     add_products({product("prod-1", "Widget", 10)});
     state().store.write([](AppData& d) {
-        d.stock_adjustments.push_back({"adj-1", "prod-1", "Widget", 10, "Opening", "2026-01-01 09:00", 10});
+        d.stock_adjustments.push_back({"adj-1", "prod-1", "Widget", 10, "Opening", "2026-01-01 09:00", 10, ""});
     });
     const Document saved = save(document("purchase_invoice", {item("widget", 5), item("WIDGET", 2)}));
     EXPECT_EQ(saved.invoice_number, "BILL-2026-0001");
@@ -132,7 +141,6 @@ TEST_F(DocumentEndpoints, SavesThatMoveNoStock) {
     };
     const std::vector<Case> cases = {
         {"draft", {product("p1", "Widget", 10)}, document("sale_invoice", {item("Widget", 3)}, "Draft")},
-        {"lower-case status", {product("p1", "Widget", 10)}, document("sale_invoice", {item("Widget", 3)}, "issued")},
         {"service", {product("p1", "Repair", 10, "service")}, document("purchase_invoice", {item("Repair", 3)})},
         // The first match decides: a service stops the search.
         {"service first", {product("p1", "widget", 10, "service"), product("p2", "Widget", 10)},
@@ -184,13 +192,32 @@ TEST_F(DocumentEndpoints, UpdateReplacesInPlaceAndMovesTheDifference) {
     EXPECT_EQ(data.products[0].current_stock, 5);
     ASSERT_EQ(data.stock_adjustments.size(), 2u);
     EXPECT_EQ(data.stock_adjustments[0].qty_change, -2);
-    EXPECT_EQ(data.stock_adjustments[0].reason, "Sale Invoice INV-0002 edited");
-    EXPECT_EQ(data.next_invoice_num, 4u);
+    EXPECT_EQ(data.stock_adjustments[0].reason, "Sale Invoice INV-0001 edited");
+    EXPECT_EQ(series_next(data, "sale_invoice"), 2u);
+    EXPECT_EQ(series_next(data, "quotation"), 3u);
 
     // Sent back without a number, it is numbered again from the counter.
     edit.invoice_number = "";
-    EXPECT_EQ(save(edit).invoice_number, "INV-0004");
-    EXPECT_EQ(snapshot().next_invoice_num, 5u);
+    EXPECT_EQ(save(edit).invoice_number, "INV-0002");
+    EXPECT_EQ(series_next(snapshot(), "sale_invoice"), 3u);
+}
+
+// Whether the cloud holds a document is the sync's record: a page can
+// neither set it nor lose it by saving.
+TEST_F(DocumentEndpoints, ASaveKeepsWhetherTheCloudHoldsTheDocument) {
+    Document sent = document("quotation", {item("Widget", 1)});
+    sent.cloud_inserted = true;
+    const Document fresh = save(sent);
+    EXPECT_FALSE(snapshot().documents[0].cloud_inserted) << "a new document is not in the cloud";
+
+    state_->store.write([](AppData& d) { d.documents[0].cloud_inserted = true; });
+    for (const bool page_says : {false, true}) {
+        Document edit = fresh;
+        edit.notes = page_says ? "again" : "edited";
+        edit.cloud_inserted = page_says;
+        save(edit);
+        EXPECT_TRUE(snapshot().documents[0].cloud_inserted);
+    }
 }
 
 TEST_F(DocumentEndpoints, UnknownIdIsAppendedAsSent) {
@@ -232,7 +259,7 @@ TEST_F(DocumentEndpoints, UnreadableBodiesStoreNothing) {
     }
     const AppData data = snapshot();
     EXPECT_TRUE(data.documents.empty());
-    EXPECT_EQ(data.next_invoice_num, 1u);
+    EXPECT_EQ(series_next(data, "sale_invoice"), 1u);
 }
 
 TEST_F(DocumentEndpoints, OutOfRangeAmountsAreRefused) {
@@ -246,7 +273,7 @@ TEST_F(DocumentEndpoints, OutOfRangeAmountsAreRefused) {
     AppData data = snapshot();
     EXPECT_TRUE(data.documents.empty());
     EXPECT_EQ(data.products[0].current_stock, 10);
-    EXPECT_EQ(data.next_invoice_num, 1u);
+    EXPECT_EQ(series_next(data, "sale_invoice"), 1u);
 
     // A finite document whose quantities would push a stock past the largest
     // number (only together: each line alone would fit): refused before the
@@ -262,17 +289,17 @@ TEST_F(DocumentEndpoints, OutOfRangeAmountsAreRefused) {
     EXPECT_EQ(data.products[0].current_stock, -1e308);
     EXPECT_EQ(data.products[1].current_stock, 10);
     EXPECT_TRUE(data.stock_adjustments.empty());
-    EXPECT_EQ(data.next_invoice_num, 1u);
+    EXPECT_EQ(series_next(data, "sale_invoice"), 1u);
 }
 
 TEST_F(DocumentEndpoints, ExhaustedCounterRefusesServerNumbering) {
     const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-    set_counter(max);
+    set_counter("quotation", max);
     Response r = call(handle_save_document,
                       make_request("POST", "/api/documents", to_json(document("quotation", {}))));
     EXPECT_EQ(r.status, 400);
     EXPECT_TRUE(snapshot().documents.empty());
-    EXPECT_EQ(snapshot().next_invoice_num, max);
+    EXPECT_EQ(series_next(snapshot(), "quotation"), max);
     // The refusal leaves the store usable: a document with its own number still saves.
     Document own = document("quotation", {});
     own.invoice_number = "QT-OWN-1";
@@ -295,7 +322,7 @@ TEST_F(DocumentEndpoints, PaymentKeepsItsAmount) {
 TEST_F(DocumentEndpoints, DeleteRemovesOnlyThatDocumentAndReversesItsStock) {
     add_products({product("prod-1", "Widget", 10)});
     const Document a = save(document("quotation", {}));
-    const Document b = save(document("sale_invoice", {item("Widget", 2)}));
+    const Document b = save(document("purchase_invoice", {item("Widget", 2)}));
     const Document c = save(document("quotation", {}));
 
     Response r = call(handle_delete_document, make_request("DELETE", "/api/documents/" + b.id));
@@ -308,9 +335,9 @@ TEST_F(DocumentEndpoints, DeleteRemovesOnlyThatDocumentAndReversesItsStock) {
     // The stock comes back with a ledger entry; the counter stays.
     EXPECT_EQ(data.products[0].current_stock, 10);
     ASSERT_EQ(data.stock_adjustments.size(), 2u);
-    EXPECT_EQ(data.stock_adjustments[0].qty_change, 2);
-    EXPECT_EQ(data.stock_adjustments[0].reason, "Sale Invoice INV-0002 deleted");
-    EXPECT_EQ(data.next_invoice_num, 4u);
+    EXPECT_EQ(data.stock_adjustments[0].qty_change, -2);
+    EXPECT_EQ(data.stock_adjustments[0].reason, "Purchase Bill BILL-2026-0001 deleted");
+    EXPECT_EQ(series_next(data, "purchase_invoice"), 2u);
     EXPECT_EQ(file_contents().documents.size(), 2u);
 
     for (const std::string& missing : std::vector<std::string>{"doc-404", "", b.id}) {
@@ -337,7 +364,7 @@ TEST_F(DocumentEndpoints, ReadOne) {
 TEST_F(DocumentEndpoints, ListFiltersByType) {
     EXPECT_EQ(call(handle_list_documents, make_request("GET", "/api/documents")).body, "[]");
     const Document q1 = save(document("quotation", {}));
-    const Document s = save(document("sale_invoice", {}));
+    const Document s = save(document("sale_invoice", {item("Labour", 1)}));
     const Document q2 = save(document("quotation", {}));
 
     struct Case {
@@ -361,16 +388,18 @@ TEST_F(DocumentEndpoints, ListFiltersByType) {
 }
 
 TEST_F(DocumentEndpoints, NextNumberPreview) {
-    set_counter(9);
-    EXPECT_EQ(next_number("?type=purchase_invoice"), "BILL-2026-0009");
-    EXPECT_EQ(next_number("?type=purchase_invoice"), "BILL-2026-0009");
-    EXPECT_EQ(next_number(""), "INV-0009");
-    EXPECT_EQ(next_number("?type="), "INV-0009");
-    EXPECT_EQ(next_number("?type=unknown"), "INV-0009");
-    EXPECT_EQ(snapshot().next_invoice_num, 9u);
+    set_counter("purchase_invoice", 9);
+    set_counter("sale_invoice", 7);
+    EXPECT_EQ(next_number("?type=purchase_invoice&date=2026-05-01"), "BILL-2026-0009");
+    EXPECT_EQ(next_number("?type=purchase_invoice&date=2026-05-01"), "BILL-2026-0009");
+    EXPECT_EQ(next_number("?type=sale_invoice&date=2026-05-01"), "INV-0007");
+    EXPECT_EQ(next_number("?type=sale_invoice&date=2027-05-01"), "INV-0001");  // a new financial year
+    EXPECT_EQ(next_number("?type=quotation&date=2026-05-01"), "QT-2026-0001");
+    EXPECT_EQ(next_number("?type=unknown&date=2026-05-01"), "INV-0001");  // a series of its own
+    EXPECT_EQ(series_next(snapshot(), "purchase_invoice"), 9u);
 
     state().store.write([](AppData& d) { d.profile.invoice_prefix = "A\"B\\"; });
-    EXPECT_EQ(next_number("?type=sale_invoice"), "A\"B\\0009");
+    EXPECT_EQ(next_number("?type=sale_invoice&date=2026-05-01"), "A\"B\\0007");
 }
 
 TEST_F(DocumentEndpoints, CalculateStoresNothing) {
@@ -391,7 +420,7 @@ TEST_F(DocumentEndpoints, CalculateStoresNothing) {
 
     const AppData data = snapshot();
     EXPECT_TRUE(data.documents.empty());
-    EXPECT_EQ(data.next_invoice_num, 1u);
+    EXPECT_EQ(series_next(data, "sale_invoice"), 1u);
     EXPECT_EQ(list("/api/documents").size(), 0u);
 }
 
@@ -400,20 +429,20 @@ TEST_F(DocumentEndpoints, CalculateStoresNothing) {
 TEST_F(DocumentEndpoints, PreviewedNumberIsConsumedOnce) {
     std::set<std::string> numbers;
     for (int i = 0; i < 3; ++i) {
-        Document d = document("sale_invoice", {});
+        Document d = document("sale_invoice", {item("Labour", 1)});
         d.invoice_number = next_number("?type=sale_invoice");
         numbers.insert(save(d).invoice_number);
     }
     EXPECT_EQ(numbers, (std::set<std::string>{"INV-0001", "INV-0002", "INV-0003"}));
-    EXPECT_EQ(snapshot().next_invoice_num, 4u);
+    EXPECT_EQ(series_next(snapshot(), "sale_invoice"), 4u);
 
     // A server-numbered document after them continues the sequence.
-    EXPECT_EQ(save(document("sale_invoice", {})).invoice_number, "INV-0004");
+    EXPECT_EQ(save(document("sale_invoice", {item("Labour", 1)})).invoice_number, "INV-0004");
     // Re-saving an existing document with the current preview does not consume it.
     Document existing = snapshot().documents[0];
     existing.invoice_number = next_number("?type=sale_invoice");
     save(existing);
-    EXPECT_EQ(snapshot().next_invoice_num, 5u);
+    EXPECT_EQ(series_next(snapshot(), "sale_invoice"), 5u);
 }
 
 TEST_F(DocumentEndpoints, ConcurrentSavesGetDistinctNumbersAndConsistentStock) {
@@ -441,7 +470,7 @@ TEST_F(DocumentEndpoints, ConcurrentSavesGetDistinctNumbersAndConsistentStock) {
 
     const AppData on_disk = file_contents();
     EXPECT_EQ(on_disk.documents.size(), std::size_t{kThreads});
-    EXPECT_EQ(on_disk.next_invoice_num, kThreads + 1u);
+    EXPECT_EQ(series_next(on_disk, "sale_invoice"), kThreads + 1u);
     EXPECT_EQ(on_disk.products[0].current_stock, 100 - kThreads);
     ASSERT_EQ(on_disk.stock_adjustments.size(), std::size_t{kThreads});
     // Each ledger entry matches the stock right after its own movement.

@@ -100,26 +100,30 @@ TEST_F(Life, StockFollowsEveryEvent) {
         {"cancelled again", [&] { edit("sale", [](Document& d) { d.notes = "void"; }); }, 10, 20, {}},
         {"reissued", [&] { edit("sale", [](Document& d) { d.status = "Issued"; }); },
          10, 18, {{"Gadget", -2, "Sale Invoice INV-0001 reissued"}}},
-        {"deleted",
-         [&] { EXPECT_EQ(server_.request("DELETE", "/api/documents/" + docs.at("sale").id).status, 200); },
-         10, 20, {{"Gadget", 2, "Sale Invoice INV-0001 deleted"}}},
+        {"issued sale cannot be deleted",
+         [&] { EXPECT_EQ(server_.request("DELETE", "/api/documents/" + docs.at("sale").id).status, 409); },
+         10, 18, {}},
         {"purchase issued", [&] { create("bill", document("purchase_invoice", {item("Widget", 4), item("widget", 1)})); },
-         15, 20, {{"Widget", 5, "Purchase Bill BILL-2026-0002"}}},
+         15, 18, {{"Widget", 5, "Purchase Bill BILL-2026-0001"}}},
         {"sales return", [&] { create("return", credit); },
-         16, 20, {{"Widget", 1, "Credit Note CN-2026-0003 sales return"}}},
-        {"credit note for a discount", [&] { create("discount", discount_note); }, 16, 20, {}},
+         16, 18, {{"Widget", 1, "Credit Note CN-2026-0001 sales return"}}},
+        {"credit note for a discount", [&] { create("discount", discount_note); }, 16, 18, {}},
         {"return turned into another reason", [&] { edit("return", [](Document& d) { d.reason = "Other"; }); },
-         15, 20, {{"Widget", -1, "Credit Note CN-2026-0003 edited"}}},
-        {"issued sale deleted through the API", [&] {
+         15, 18, {{"Widget", -1, "Credit Note CN-2026-0001 edited"}}},
+        {"issued sale deleted through the API is kept", [&] {
              create("sale2", document("sale_invoice", {item("Gadget", 6)}));
-             server_.request("DELETE", "/api/documents/" + docs.at("sale2").id);
+             EXPECT_EQ(server_.request("DELETE", "/api/documents/" + docs.at("sale2").id).status, 409);
          },
-         15, 20, {{"Gadget", -6, "Sale Invoice INV-0005"}, {"Gadget", 6, "Sale Invoice INV-0005 deleted"}}},
+         15, 12, {{"Gadget", -6, "Sale Invoice INV-0002"}}},
         {"draft deleted", [&] {
              create("draft", document("sale_invoice", {item("Gadget", 6)}, "Draft"));
              server_.request("DELETE", "/api/documents/" + docs.at("draft").id);
          },
-         15, 20, {}},
+         15, 12, {}},
+        {"purchase deleted", [&] {
+             EXPECT_EQ(server_.request("DELETE", "/api/documents/" + docs.at("bill").id).status, 200);
+         },
+         10, 12, {{"Widget", -5, "Purchase Bill BILL-2026-0002 deleted"}}},
     };
 
     std::size_t ledger_size = 0;
@@ -145,8 +149,9 @@ TEST_F(Life, StockFollowsEveryEvent) {
         running[it->product_name] += it->qty_change;
         EXPECT_EQ(it->remaining_stock, running[it->product_name]) << it->reason;
     }
-    // Cancelling kept documents; deleting removed them.
-    EXPECT_EQ(d.documents.size(), 3u);
+    // Cancelling kept documents, and issued sales cannot be deleted; deleting
+    // removed the draft and the purchase.
+    EXPECT_EQ(d.documents.size(), 4u);
 }
 
 TEST_F(Life, NewProductOpeningStockStartsTheLedger) {
@@ -251,7 +256,7 @@ TEST_F(Life, ImpossibleInputIsRefusedAndChangesNothing) {
 }
 
 TEST_F(Life, NumberRules) {
-    const Document first = save(document("sale_invoice", {}));
+    const Document first = save(document("sale_invoice", {item("Labour", 1)}));
     ASSERT_EQ(first.invoice_number, "INV-0001");
 
     // Accepted: the stored number sent again, a supplier's number twice, the
@@ -275,7 +280,7 @@ TEST_F(Life, NumberRules) {
     dup.notes = "still editable";
     EXPECT_EQ(save(dup).invoice_number, "INV-0001");
     // But moving a document onto a taken number is refused.
-    Document moved = save(document("sale_invoice", {}));
+    Document moved = save(document("sale_invoice", {item("Labour", 1)}));
     ASSERT_EQ(moved.invoice_number, "INV-0002");
     moved.invoice_number = "INV-0001";
     HttpReply r = post("/api/documents", to_json(moved));
@@ -284,15 +289,15 @@ TEST_F(Life, NumberRules) {
 
     // The preview skips numbers already taken in the series: with the counter
     // at 3, a document typed in as INV-0004 is passed over once INV-0003 is used.
-    Document typed = document("sale_invoice", {});
+    Document typed = document("sale_invoice", {item("Labour", 1)});
     typed.invoice_number = "INV-0004";
     save(typed);
     EXPECT_EQ(get("/api/next-invoice-number?type=sale_invoice")["next_invoice_number"], "INV-0003");
-    Document previewed = document("sale_invoice", {});
+    Document previewed = document("sale_invoice", {item("Labour", 1)});
     previewed.invoice_number = "INV-0003";
     save(previewed);
     EXPECT_EQ(get("/api/next-invoice-number?type=sale_invoice")["next_invoice_number"], "INV-0005");
-    EXPECT_EQ(save(document("sale_invoice", {})).invoice_number, "INV-0005");
+    EXPECT_EQ(save(document("sale_invoice", {item("Labour", 1)})).invoice_number, "INV-0005");
 }
 
 TEST_F(Life, NumbersCarryTheFinancialYearOfTheirDate) {
@@ -304,17 +309,19 @@ TEST_F(Life, NumbersCarryTheFinancialYearOfTheirDate) {
     };
     const Case cases[] = {
         {"credit_note", "2027-05-10", "INV-", "CN-2027-0001"},
-        {"credit_note", "2027-03-31", "INV-", "CN-2026-0002"},
-        {"purchase_invoice", "2026-04-01", "INV-", "BILL-2026-0003"},
-        {"sale_invoice", "2026-06-30", "INV/{FY}/", "INV/26-27/0004"},
-        {"sale_invoice", "2028-01-15", "INV/{FY}/", "INV/27-28/0005"},
-        {"sale_invoice", "2026-06-30", "INV-", "INV-0006"},
+        {"credit_note", "2027-03-31", "INV-", "CN-2026-0001"},
+        {"credit_note", "2027-03-01", "INV-", "CN-2026-0002"},
+        {"purchase_invoice", "2026-04-01", "INV-", "BILL-2026-0001"},
+        {"sale_invoice", "2026-06-30", "INV/{FY}/", "INV/26-27/0001"},
+        {"sale_invoice", "2028-01-15", "INV/{FY}/", "INV/27-28/0001"},
+        // The series of a company, type and year goes on when its prefix changes.
+        {"sale_invoice", "2026-06-30", "INV-", "INV-0002"},
     };
     for (const Case& c : cases) {
         server_.state().store.write([&](AppData& d) { d.profile.invoice_prefix = c.prefix; });
         const std::string query = std::string("?type=") + c.type + "&date=" + c.date;
         EXPECT_EQ(get("/api/next-invoice-number" + query)["next_invoice_number"], c.number) << query;
-        Document d = document(c.type, {});
+        Document d = document(c.type, {item("Labour", 1)});
         d.date = c.date;
         EXPECT_EQ(save(d).invoice_number, c.number) << query;
     }
@@ -324,7 +331,7 @@ TEST_F(Life, NumbersCarryTheFinancialYearOfTheirDate) {
     std::tm tm{};
     localtime_r(&now, &tm);
     const int fy = tm.tm_mon >= 3 ? tm.tm_year + 1900 : tm.tm_year + 1899;
-    const std::string expected = "QT-" + std::to_string(fy) + "-0007";
+    const std::string expected = "QT-" + std::to_string(fy) + "-0001";
     EXPECT_EQ(get("/api/next-invoice-number?type=quotation")["next_invoice_number"], expected);
     EXPECT_EQ(get("/api/next-invoice-number?type=quotation&date=31/03/2027")["next_invoice_number"], expected);
     char today[16];
@@ -351,7 +358,7 @@ TEST_F(Life, EachCompanyKeepsItsOwnDocuments) {
     ASSERT_EQ(post("/api/companies/switch", R"({"company_id":"comp-b"})").status, 200);
     const Document b_doc = save(document("sale_invoice", {item("Gadget", 1)}));
     EXPECT_EQ(b_doc.company_id, "comp-b");
-    EXPECT_EQ(b_doc.invoice_number, "B-0002");
+    EXPECT_EQ(b_doc.invoice_number, "B-0001");  // its own series
     EXPECT_GT(b_doc.total_igst, 0);  // Karnataka to Maharashtra
 
     // Lists and figures cover the active company; any document is found by id.
@@ -380,10 +387,10 @@ TEST_F(Life, EachCompanyKeepsItsOwnDocuments) {
     EXPECT_EQ(resaved.total_cgst, 2 * a_doc.total_cgst);
     // Numbered again from the counter, it takes A's prefix.
     edit.invoice_number = "";
-    EXPECT_EQ(save(edit).invoice_number, "INV-0003");
+    EXPECT_EQ(save(edit).invoice_number, "INV-0002");
     // The same number may be used by each company.
-    Document same = document("sale_invoice", {});
-    same.invoice_number = "INV-0003";
+    Document same = document("sale_invoice", {item("Labour", 1)});
+    same.invoice_number = "INV-0002";
     EXPECT_EQ(save(same).company_id, "comp-b");
 
     ASSERT_EQ(post("/api/companies/switch", json{{"company_id", a_id}}.dump()).status, 200);

@@ -1,5 +1,6 @@
-// The libcurl client against a loopback server: answers with any status are
-// answers, failures to get one are transport failures, and time-outs hold.
+// The HTTP client (libcurl; WinHTTP under Wine) against a loopback server:
+// answers with any status are answers, failures to get one are transport
+// failures, and time-outs hold.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -7,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "net/http_client.hpp"
+#include "platform/http_client.hpp"
 
 namespace cq::test {
 namespace {

@@ -87,7 +87,10 @@ TEST_F(Inventory, RefusalsAddNoEntry) {
     }
 
     // Finite amounts whose sum is not finite must not reach the stock.
-    state.store.write([](AppData& d) { d.products[0].current_stock = 1.5e308; });
+    state.store.write([](AppData& d) {
+        d.products[0].current_stock = 1.5e308;
+        d.products[0].company_stock = {{"comp-1", 1.5e308}};
+    });
     refused(400, handle_adjust_stock, "POST", "/api/inventory/adjust",
             R"({"product_id":"p1","qty_change":1.5e308,"reason":"overflow"})");
 

@@ -48,6 +48,20 @@ TEST(Program, PortValuesWithPlusOrLeadingZerosBindThatPort) {
     }
 }
 
+TEST(Program, APortThatIsNoPortEndsWithExitCode2BeforeAnythingIsTouched) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--headless", "--port", "abc"}, {"--headless", "--port", "70000"},
+        {"--headless", "--port", "-5"},  {"--headless", "--port"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        TempDir tmp;
+        Program p(args, tmp.path / "roam", tmp.path / "local");
+        EXPECT_EQ(p.wait(), 2);
+        EXPECT_NE(p.standard_error().find("--port"), std::string::npos) << p.standard_error();
+        EXPECT_FALSE(fs::exists(tmp.path / "roam" / "Copperquill" / "data.json"));
+    }
+}
+
 TEST(Program, ATakenCustomPortEndsStartUpBeforeTheStoreIsTouched) {
     TempDir tmp;
     cq::HttpServer holder;

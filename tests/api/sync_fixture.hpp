@@ -74,6 +74,12 @@ inline Document make_document(const std::string& id, std::size_t lines) {
     return d;
 }
 
+// A token as a login to the account's present address leaves it.
+inline void give_token(UserAccount& a, const std::string& token) {
+    a.auth_token = token;
+    a.auth_token_url = a.cloud_api_url;
+}
+
 class SyncTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -83,6 +89,7 @@ protected:
         std::filesystem::create_directories(dir_);
         AppData data = new_store();
         data.user_account.cloud_api_url = cloud.data_url();
+        give_token(data.user_account, "tok-test");
         state = std::make_unique<AppState>(dir_ / "data.json", std::move(data),
                                            SecretCodec{test_protect, test_unprotect});
         SyncSettings& s = state->sync.settings;

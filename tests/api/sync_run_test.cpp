@@ -30,7 +30,7 @@ class SyncRunTest : public SyncTest {};
 TEST_F(SyncRunTest, PushesEveryKindInOrderThenMarksAndSaves) {
     change([](AppData& d) {
         d.user_account.id = "usr_42";
-        d.user_account.auth_token = "tok-abc";
+        give_token(d.user_account, "tok-abc");
         Customer c = make_party("cust-1", "Asha Traders");
         c.email = "asha@example.in";
         c.phone = "98200";
@@ -108,11 +108,55 @@ TEST_F(SyncRunTest, PushesEveryKindInOrderThenMarksAndSaves) {
     EXPECT_EQ(saved.user_account.last_synced_at, result["timestamp"].get<std::string>());
 }
 
-TEST_F(SyncRunTest, NoAuthorizationHeaderWithoutToken) {
-    change([](AppData& d) { d.customers = {make_party("cust-1", "A")}; });
-    trigger(*state);
-    ASSERT_EQ(cloud.requests().size(), 2u);
-    for (const auto& r : cloud.requests()) EXPECT_FALSE(r.has_header("Authorization"));
+TEST_F(SyncRunTest, NothingIsSentWithoutATokenIssuedByTheAddress) {
+    struct Case {
+        const char* name;
+        std::function<void(UserAccount&)> set;
+        bool sends;
+    };
+    const Case cases[] = {
+        {"token of this address", [](UserAccount& a) { give_token(a, "tok-here"); }, true},
+        {"no token", [](UserAccount& a) { a.auth_token.clear(); }, false},
+        {"token of another address (a restored or edited file)",
+         [](UserAccount& a) {
+             a.auth_token = "tok-elsewhere";
+             a.auth_token_url = "https://other-cloud.example/api/data";
+         },
+         false},
+        {"token from a store that never recorded its address",
+         [](UserAccount& a) {
+             a.auth_token = "tok-old";
+             a.auth_token_url.clear();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud.clear();
+        change([&](AppData& d) {
+            c.set(d.user_account);
+            d.user_account.is_logged_in = true;
+            d.customers = {make_party("cust-1", "A")};
+        });
+        const ordered_json result = body_json(trigger(*state));
+        EXPECT_EQ(result["success"], c.sends);
+        EXPECT_EQ(pending(), c.sends ? 0u : 1u);
+        EXPECT_EQ(cloud.pushes("customers").size(), c.sends ? 1u : 0u);
+        for (const auto& r : cloud.requests())
+            EXPECT_EQ(r.header("Authorization"), c.sends ? "Bearer tok-here" : "");
+        if (!c.sends) {
+            EXPECT_EQ(result["message"], kNoTokenMessage) << "the page tells why";
+        }
+
+        // The status tells the page whether records can go; the background
+        // thread's probe carries only a token of this address.
+        probe_online(*state);
+        EXPECT_EQ(body_json(status(*state))["has_token"], c.sends);
+        for (const auto& r : cloud.requests())
+            if (r.method == "GET") {
+                EXPECT_EQ(r.has_header("Authorization"), c.sends);
+            }
+    }
 }
 
 TEST_F(SyncRunTest, RefusedPushesStayPendingAndAreSentAgain) {
@@ -140,11 +184,14 @@ TEST_F(SyncRunTest, RefusedPushesStayPendingAndAreSentAgain) {
     EXPECT_EQ(pending(), 0u);
 }
 
-TEST_F(SyncRunTest, ADocumentWhoseLinesAreRefusedStaysPendingAndGoesAgain) {
+CloudAnswer refuse_lines(const CloudRequest& r) {
+    return r.table() == "invoice_items" ? CloudAnswer{500, "{}"} : CloudAnswer{};
+}
+using CloudScriptOf = FakeCloud::Script;
+
+TEST_F(SyncRunTest, ADocumentWhoseLinesAreRefusedStaysPendingAndGoesAgainAsAnUpdate) {
     change([](AppData& d) { d.documents = {make_document("doc-1", 2), make_document("doc-0", 0)}; });
-    cloud.script([](const CloudRequest& r) {
-        return r.table() == "invoice_items" ? CloudAnswer{500, "{}"} : CloudAnswer{};
-    });
+    cloud.script(refuse_lines);
     const ordered_json result = body_json(trigger(*state));
     EXPECT_EQ(result["synced_documents"], 1) << "only the document without lines is complete";
     EXPECT_EQ(cloud.pushes("invoice_items").size(), 1u);
@@ -154,16 +201,39 @@ TEST_F(SyncRunTest, ADocumentWhoseLinesAreRefusedStaysPendingAndGoesAgain) {
         return 0;
     });
 
+    const auto action = [](const CloudRequest& r) { return r.json()["action"].get<std::string>(); };
+    for (const auto& r : cloud.pushes("invoices")) EXPECT_EQ(action(r), "insert");
+
+    // The cloud holds doc-1 now: every later send of it is an update, the
+    // retry of its lines as well as a later edit.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        cloud.clear();
+        cloud.script(round == 0 ? CloudScriptOf(refuse_lines) : nullptr);
+        trigger(*state);
+        ASSERT_EQ(cloud.pushes("invoices").size(), 1u);
+        EXPECT_EQ(cloud.pushes("invoices")[0].json()["data"]["id"], "doc-1");
+        EXPECT_EQ(action(cloud.pushes("invoices")[0]), "update");
+        EXPECT_EQ(action(cloud.pushes("invoice_items")[0]), "update");
+        if (round == 2) continue;
+        if (round == 1) {
+            EXPECT_EQ(pending(), 0u);
+        }
+        change([](AppData& d) {  // an edit makes it pending again
+            d.documents[0].notes = "edited";
+            d.documents[0].synced = false;
+        });
+    }
+    // A new document is still added once.
     cloud.clear();
-    cloud.script(nullptr);
-    EXPECT_EQ(body_json(trigger(*state))["synced_documents"], 1);
-    EXPECT_EQ(cloud.pushes("invoices").size(), 1u);
-    EXPECT_EQ(cloud.pushes("invoice_items").size(), 1u);
-    EXPECT_EQ(pending(), 0u);
+    change([](AppData& d) { d.documents.push_back(make_document("doc-2", 1)); });
+    trigger(*state);
+    ASSERT_EQ(cloud.pushes("invoices").size(), 1u);
+    EXPECT_EQ(action(cloud.pushes("invoices")[0]), "insert");
 }
 
 TEST_F(SyncRunTest, StatusShowsTheLastProbeAndNeverProbesItself) {
-    change([](AppData& d) { d.user_account.auth_token = "tok-secret"; });
+    change([](AppData& d) { give_token(d.user_account, "tok-secret"); });
     state->sync.settings.probe_timeout_ms = 50;  // no background thread here to answer the request
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(body_json(status(*state))["is_online"]);
     EXPECT_TRUE(cloud.requests().empty()) << "no request, and so no token, leaves on a status call";
@@ -332,7 +402,7 @@ TEST_F(SyncRunTest, UnreachableCloudChangesNothing) {
 TEST_F(SyncRunTest, BlankCloudAddressProbesThePublicAddressWithoutTheToken) {
     change([](AppData& d) {
         d.user_account.cloud_api_url = "  ";
-        d.user_account.auth_token = "tok-secret";
+        give_token(d.user_account, "tok-secret");
         d.customers = {make_party("cust-1", "A")};
     });
     const ordered_json result = body_json(trigger(*state));
@@ -350,7 +420,7 @@ TEST_F(SyncRunTest, StatusReportsAccountAndProbe) {
         d.user_account.id = "usr_x";
         d.user_account.email = "x@example.in";
         d.user_account.full_name = "X";
-        d.user_account.auth_token = "tok-hidden";
+        give_token(d.user_account, "tok-hidden");
         d.customers = {make_party("cust-1", "A")};
         d.suppliers = {make_party("sup-1", "S")};
     });
@@ -372,6 +442,7 @@ TEST_F(SyncRunTest, StatusReportsAccountAndProbe) {
                                        {"last_synced_at", nullptr},
                                        {"message", "Online. 2 unsynced record(s) ready to sync to cloud."},
                                        {"is_syncing", false},
+                                       {"has_token", true},
                                        {"last_result", nullptr}})
                              .dump());
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <strings.h>
 
-#include "app/crash_log.hpp"
+#include "platform/crash_log.hpp"
 
 namespace cq::test {
 

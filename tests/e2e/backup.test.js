@@ -52,7 +52,8 @@ test('restore: changed data goes back to the backup', async () => {
   await openFromSidebar(page, 'Backup & Sync', 'Backup & Data Management');
   const before = await chooseRestoreFile(page, backupFile);
   assert.equal(await waitForDialog(app, before + 1),
-    `Are you sure you want to restore data from "${path.basename(backupFile)}"? This will overwrite existing local records.`);
+    `Restore the data of "${path.basename(backupFile)}"? This replaces all your current data (every company, party, product, document and the stock ledger) with the data of that file.\n\n` +
+    'The data replaced is kept first: "Undo restore" on this screen brings it back.');
   assert.equal(await waitForDialog(app, before + 2), 'Database restored successfully!');
   assert.equal(restoreRequests()[0].body, fs.readFileSync(backupFile, 'utf8'), 'the file is sent as it is');
   assert.equal(await page.inputValue('#restore-file-input'), '');
@@ -61,6 +62,29 @@ test('restore: changed data goes back to the backup', async () => {
   assert.deepEqual((await waitForRows(page, '#customers-table-body', 2)).map((r) => r[0]),
     ['Walk-in Retail', 'Bangalore Tools Pvt Ltd']);
   await waitForText(page, '#stat-customers', '2');
+});
+
+test('undo restore: the data a restore replaced is listed first and comes back', async () => {
+  const { page } = app;
+  await openFromSidebar(page, 'Backup & Sync', 'Backup & Data Management');
+  const listed = (await api(env.server.baseUrl, 'GET', '/api/backups')).backups;
+  assert.equal(listed[0].kind, 'before_restore');
+  const rows = await waitForRows(page, '#daily-backups-body', listed.length);
+  assert.match(rows[0][0], new RegExp(`^Before restore at ${listed[0].time}`));
+  assert.equal(rows[0][1], listed[0].name);
+  assert.equal(rows[0][3], 'Undo restore');
+
+  const before = app.dialogs.length;
+  await page.click(`#daily-backups-body button[data-backup="${listed[0].name}"]`);
+  assert.equal(await waitForDialog(app, before + 1),
+    `Undo the restore made at ${listed[0].time}? This puts back the data as it was just before that restore; the changes made since the restore will be replaced.\n\n` +
+    'The data replaced is kept first: "Undo restore" on this screen brings it back.');
+  assert.equal(await waitForDialog(app, before + 2), 'Database restored successfully!');
+  assert.deepEqual((await api(env.server.baseUrl, 'GET', '/api/customers')).map((c) => c.name),
+    ['Bangalore Tools Pvt Ltd', 'Added After Backup']);
+  // The undo kept what it replaced in turn, listed first.
+  await waitForRows(page, '#daily-backups-body', listed.length + 1);
+  assert.deepEqual(app.pageErrors, []);
 });
 
 test('restore refuses files that are not backups', async () => {

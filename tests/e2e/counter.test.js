@@ -174,7 +174,7 @@ test('the editor names the document it edits, and the sidebar follows the view',
   const doc = Object.fromEntries(DOCUMENT_KEYS.map((k) => [k, '']));
   Object.assign(doc, {
     doc_type: 'sale_invoice', date: '2026-04-10', customer_name: 'Walk-in Retail', reverse_charge: false,
-    distance_km: 0, payment_received: 0, status: 'Issued', customer_id: null,
+    distance_km: 0, payment_received: 0, status: 'Issued', customer_id: null, settlements: [],
     items: [{ id: 'item-1', description: 'Survey', hsn_sac: '', qty: 1, uom: 'NOS', price: 100, discount: 0,
       discount_type: 'flat', tax_rate: 18, taxable_value: 0, total: 0 }],
     total_taxable: 0, total_cgst: 0, total_sgst: 0, total_igst: 0, total_tax: 0, round_off: 0, grand_total: 0,

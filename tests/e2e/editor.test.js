@@ -410,7 +410,7 @@ test('the document type relabels the form and keeps number, dates and lines', as
     ['purchase_order', 'New Purchase Order', 'PO Number', 'Select Supplier / Vendor', '-- Select Existing Supplier --', false, false, false, false],
     ['proforma', 'New Proforma', 'Invoice Number', 'Select Customer', '-- Select Existing Customer --', false, false, false, false],
     ['inward_payment', 'New Inward Payment', 'Receipt Number', 'Select Customer', '-- Select Existing Customer --', false, false, false, true],
-    ['outward_payment', 'New Outward Payment', 'Voucher Number', 'Select Customer', '-- Select Existing Customer --', false, false, false, true],
+    ['outward_payment', 'New Outward Payment', 'Voucher Number', 'Select Supplier / Vendor', '-- Select Existing Supplier --', false, false, false, true],
     ['sale_invoice', 'New Sale Invoice', 'Invoice Number', 'Select Customer', '-- Select Existing Customer --', false, false, false, false],
   ];
   for (const [type, heading, numberLabel, partyLabel, placeholder, special, reason, challan, payment] of cases) {

@@ -248,6 +248,34 @@ test('products: goods and a service, the number rules of the dialog, and the inv
   await page.fill('#inv-search', '');
 });
 
+test('products: after creation the stock is read-only in the dialog and points to Adjust stock', async () => {
+  const { page } = app;
+  await openFromSidebar(page, 'Products & Services', 'Products & Services Master');
+  await waitForRows(page, '#products-table-body', 4);
+  await page.click('#products-table-body tr:nth-child(1) button[title="Edit"]');
+  await waitForText(page, '#prod-modal-title', 'Edit Product');
+  assert.equal(await page.inputValue('#modal_prod_stock'), '3');
+  assert.equal(await page.$eval('#modal_prod_stock', (el) => el.readOnly), true);
+  await waitForText(page, '#modal_prod_stock_label', 'Current Stock');
+  assert.equal(await isVisible(page, '#modal_prod_stock_note'), true);
+  await page.click('#modal_prod_adjust');
+  await page.waitForSelector('#stock-adjust-modal', { state: 'visible' });
+  assert.equal(await isVisible(page, '#product-modal'), false);
+  const bracket = (await api(env.server.baseUrl, 'GET', '/api/products')).find((p) => p.name === 'Steel Bracket');
+  assert.equal(await page.inputValue('#adjust_prod_id'), bracket.id);
+  await page.click('#stock-adjust-modal button:has-text("Cancel")');
+  await page.waitForSelector('#stock-adjust-modal', { state: 'hidden' });
+
+  // A service has no stock to adjust; a new product's stock is its opening stock again.
+  await page.click('#products-table-body tr:nth-child(4) button[title="Edit"]');
+  assert.equal(await isVisible(page, '#modal_prod_stock_note'), false);
+  await page.click('#product-modal button:has-text("Cancel")');
+  await page.click('button:has-text("Add New Product")');
+  await waitForText(page, '#modal_prod_stock_label', 'Opening Stock');
+  assert.equal(await page.$eval('#modal_prod_stock', (el) => el.readOnly), false);
+  await page.click('#product-modal button:has-text("Cancel")');
+});
+
 test('stock adjustments: refused quantities, an inward and an outward entry on top of the ledger', async () => {
   const { page } = app;
   await openFromSidebar(page, 'Inventory Stock (F7)', 'Inventory Stock Manager');

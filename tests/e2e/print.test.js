@@ -348,11 +348,22 @@ test('Save as PDF, WhatsApp and e-mail go through the desktop window when there 
   assert.deepEqual(posted.shown, { pending: 'Saving…', path: 'Saved to /home/asha/Documents/Copperquill/INV-42.pdf', folderButton: true });
   const summary = 'Sale Invoice INV/42 dated 10 Apr 2026\nAmount due: ₹1,000.00\nPay by UPI to ganesh@sbi\nShree Ganesh Traders';
   assert.deepEqual(posted.messages, [
-    { action: 'save-pdf', file: 'INV-42.pdf' },
+    { action: 'save-pdf', file: 'Invoice-INV-42-Walk-in-Retail.pdf' },
     { action: 'open-folder', file: '/home/asha/Documents/Copperquill/INV-42.pdf' },
     { action: 'open-external', url: `https://wa.me/919000000001?text=${encodeURIComponent(summary)}` },
     { action: 'open-external', url: `mailto:walkin@example.in?subject=${encodeURIComponent('Sale Invoice INV/42')}&body=${encodeURIComponent(summary)}` },
   ]);
+});
+
+test('a PDF is named after the document type, number and party', async () => {
+  const names = await app.page.evaluate(() => [
+    { doc_type: 'purchase_invoice', invoice_number: '101', customer_name: 'Supplier B' },
+    { doc_type: 'purchase_invoice', invoice_number: '101', customer_name: 'Supplier A' },
+    { doc_type: 'credit_note', invoice_number: 'CN/7', customer_name: '  Asha:Traders  ' },
+    { doc_type: 'quotation', invoice_number: '', id: 'doc-9', customer_name: '' },
+  ].map(pdfFileName));
+  assert.deepEqual(names, ['Purchase-101-Supplier-B.pdf', 'Purchase-101-Supplier-A.pdf', 'Credit-Note-CN-7-Asha-Traders.pdf',
+    'Quotation-doc-9.pdf']);
 });
 
 test("a document of another company is shared with that company's name and UPI id", async () => {

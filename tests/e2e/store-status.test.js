@@ -91,10 +91,13 @@ test('daily backups are listed with date and size and restored from the Backup s
   assert.equal(row[0], '07 Jan 2026');
   assert.equal(row[2], `${(backupText.length / 1024).toFixed(1)} KB`);
 
+  const savedAt = (await api(server.baseUrl, 'GET', '/api/backups')).backups.find((b) => b.name === 'data-2026-01-07.json').saved_at;
+  assert.match(savedAt, /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}$/);
   const before = app.dialogs.length;
   await page.click('#daily-backups-body button[data-backup="data-2026-01-07.json"]');
   assert.equal(await waitForDialog(app, before + 1),
-    'Are you sure you want to restore data from the daily backup "data-2026-01-07.json"? This will overwrite existing local records.');
+    `Restore the daily backup "data-2026-01-07.json"? This replaces all your current data: the changes made since ${savedAt} will be replaced by the data of that backup.\n\n` +
+    'The data replaced is kept first: "Undo restore" on this screen brings it back.');
   assert.equal(await waitForDialog(app, before + 2), 'Database restored successfully!');
   assert.deepEqual((await api(server.baseUrl, 'GET', '/api/customers')).map((c) => c.name), ['Kept In Backup']);
 }));

@@ -89,7 +89,9 @@ test('offline: pill, sidebar, banner and the settings card; the pending count on
   await waitForText(page, '#pending-badge', '3');
   assert.equal(await isVisible(page, '#pending-badge'), true);
   assert.equal(await page.textContent('#sync-btn-label'), 'Sync (3)');
-  assert.equal(await page.textContent('#sync_pending_count'), '3 record(s) pending sync');
+  // Not logged in: the records stay here, and the card says why.
+  assert.equal(await page.textContent('#sync_pending_count'),
+    '3 record(s) kept on this PC: not sent until you log in to this cloud address');
   await screenshot(page, 'backup-sync-offline.png');
 
   // A sync asked for while the cloud cannot be reached says so and keeps everything.

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/platform.hpp"
+#include "platform/platform.hpp"
 #include "support/desktop.hpp"
 
 namespace {

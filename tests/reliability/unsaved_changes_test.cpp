@@ -157,6 +157,7 @@ TEST(UnsavedChanges, ExitSavesOnceMoreElseKeepsAnEmergencyCopy) {
     const Case cases[] = {
         {"SIGTERM, store file still read-only", SIGTERM, false},
         {"SIGINT, store file still read-only", SIGINT, false},
+        {"SIGHUP (the terminal closed), store file still read-only", SIGHUP, false},
         {"SIGTERM, store file writable again", SIGTERM, true},
     };
     for (const Case& c : cases) {
@@ -194,6 +195,9 @@ TEST(UnsavedChanges, ExitSavesOnceMoreElseKeepsAnEmergencyCopy) {
             EXPECT_EQ(copy.customers[0].name, "Kept Customer");
             EXPECT_EQ(read_json<AppData>(read_file(store_file)).customers.size(), 0u);
             EXPECT_NE(log.find("are kept in " + copies[0].string()), std::string::npos) << log;
+            // Headless, the user reads it on standard error.
+            const std::string err = p.program->standard_error();
+            EXPECT_NE(err.find("They are kept in " + copies[0].string()), std::string::npos) << err;
         }
     }
 }

@@ -4,12 +4,13 @@
 
 #include "app_version.hpp"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
-#include "app/gtk_session.hpp"
-#include "app/window.hpp"
-#include "app/window_gtk.hpp"
+#include "platform/linux/gtk_session.hpp"
+#include "platform/linux/window_gtk.hpp"
+#include "platform/window.hpp"
 #include "support/command_output.hpp"
 #include "support/desktop.hpp"
 #include "support/scoped_env.hpp"
@@ -210,12 +211,23 @@ TEST_F(DesktopWindow, SaveAsPdfWritesThePageUnderDocumentsWithoutADialog) {
             dialog_seen = true;
         return site.saved().empty();
     });
+    // Another supplier's bill of the same name is there already: it stays.
+    const auto folder = home.path / "Documents" / "Copperquill";
+    std::filesystem::create_directories(folder);
+    const std::string other_bill = "%PDF-1.4 another supplier's bill";
+    std::ofstream(folder / "INV-24-25-0007.pdf", std::ios::binary) << other_bill;
+
     MainWindow main = create_main_window(site.url("/?save-pdf=INV%2F24-25%2F0007.pdf"), logs.path, {});
     gtk_widget_show_all(GTK_WIDGET(main.window));
     ASSERT_TRUE(pump_until([&] { return !site.saved().empty(); }, 90)) << "the page heard nothing back";
 
-    const auto file = home.path / "Documents" / "Copperquill" / "INV-24-25-0007.pdf";
+    const auto file = folder / "INV-24-25-0007 (2).pdf";
     EXPECT_EQ(site.saved(), std::vector<std::string>{"saved:" + file.string()});
+    std::ifstream kept(folder / "INV-24-25-0007.pdf", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), other_bill);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 2u) << "no printing file left behind";
     EXPECT_FALSE(dialog_seen);
     std::ifstream in(file, std::ios::binary);
     std::string head(5, '\0');
@@ -223,6 +235,52 @@ TEST_F(DesktopWindow, SaveAsPdfWritesThePageUnderDocumentsWithoutADialog) {
     EXPECT_EQ(head, "%PDF-");
     EXPECT_NE(pdf_text(file).find("Sheet PDF-CHECK-4711"), std::string::npos) << pdf_text(file);
     gtk_widget_destroy(GTK_WIDGET(main.window));
+}
+
+// The window shows the program only: a foreign page could otherwise use the
+// window's bridge to write files. Addresses the page may open outside go to
+// the user's browser; the rest are refused. Nothing dropped on it is taken.
+TEST_F(DesktopWindow, ShowsOnlyTheProgramAndSendsOtherAddressesToTheBrowser) {
+    TestSite site;
+    TestSite foreign;  // another loopback site: another origin
+    TempDir logs;
+    const auto encode = [](const std::string& text) {
+        std::string out;
+        for (const unsigned char c : text) {
+            if (std::isalnum(c)) out += static_cast<char>(c);
+            else out += "%" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::string how;
+        bool to_browser;
+    } cases[] = {
+        {"a link to the web", "click:https://example.invalid/terms", true},
+        {"a link to mail", "click:mailto:accounts@example.in", true},
+        {"a script moving to another site", "go:" + foreign.url("/"), false},
+        {"a link to another loopback site", "click:" + foreign.url("/?print"), false},
+        {"a file address (a dropped file)", "go:file:///etc/passwd", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> opened;
+        const std::string page = site.url("/?leave=" + encode(c.how));
+        const int stayed = site.stayed;
+        MainWindow main = create_main_window(page, logs.path, {.close_requested = {}, .web_view_failed = {}, .open_external = [&](const std::string& target) {
+                                                                   opened.push_back(target);
+                                                                   return true;
+                                                               }});
+        gtk_widget_show_all(GTK_WIDGET(main.window));
+        EXPECT_EQ(gtk_drag_dest_get_target_list(GTK_WIDGET(main.view)), nullptr) << "drops are taken in";
+        ASSERT_TRUE(pump_until([&] { return site.stayed > stayed; }, 60)) << "the program's page was replaced";
+        EXPECT_EQ(webkit_web_view_get_uri(main.view), page);
+        EXPECT_EQ(foreign.loaded, 0);
+        const std::string target = c.how.substr(c.how.find(':') + 1);
+        EXPECT_EQ(opened, c.to_browser ? std::vector<std::string>{target} : std::vector<std::string>{});
+        gtk_widget_destroy(GTK_WIDGET(main.window));
+    }
 }
 
 TEST_F(DesktopWindow, WebViewEndingBeforeAnyPageIsAFailure) {

@@ -126,7 +126,8 @@ inline void append_line(const std::filesystem::path& path, const std::string& te
 // colour that reports "/loaded" once it runs; "/?print" then calls
 // window.print() and reports "/printed" when the call returns; "/?download"
 // offers the text "saved by the page" as the file "backup.json", the way the
-// front end exports a backup. "/slow" answers only after a few seconds.
+// front end exports a backup; "/?leave=..." tries to move elsewhere and
+// reports "/stayed" if it is still shown. "/slow" answers only after a few seconds.
 class TestSite {
 public:
     static constexpr unsigned char red = 0x1e, green = 0x7b, blue = 0x4f;
@@ -137,6 +138,10 @@ public:
         });
         server_.Get("/loaded", [this](const httplib::Request&, httplib::Response& res) {
             ++loaded;
+            res.set_content("{}", "application/json");
+        });
+        server_.Get("/stayed", [this](const httplib::Request&, httplib::Response& res) {
+            ++stayed;
             res.set_content("{}", "application/json");
         });
         server_.Get("/printed", [this](const httplib::Request&, httplib::Response& res) {
@@ -168,6 +173,7 @@ public:
 
     std::atomic<int> loaded{0};
     std::atomic<int> printed{0};
+    std::atomic<int> stayed{0};  // "/?leave=" pages still there after trying to leave
 
     // What the page reported after asking the window for a PDF ("saved:<path>"
     // or "failed:<message>"), in order.
@@ -191,6 +197,25 @@ if (location.search.startsWith('?save-pdf=')) {
   window.pdfFailed = function (text) { fetch('/saved?result=' + encodeURIComponent('failed:' + text)); };
   var file = decodeURIComponent(location.search.slice('?save-pdf='.length));
   window.webkit.messageHandlers.copperquill.postMessage(JSON.stringify({action: 'save-pdf', file: file}));
+}
+if (location.search.startsWith('?leave=')) {
+  // "?leave=click:<address>", "go:<address>" or "open:<address>": try to
+  // leave by a link, by a script, or by a new window, then say if still here.
+  var how = decodeURIComponent(location.search.slice('?leave='.length));
+  var target = how.slice(how.indexOf(':') + 1);
+  setTimeout(function () {
+    if (how.startsWith('click:')) {
+      var a = document.createElement('a');
+      a.href = target;
+      document.body.appendChild(a);
+      a.click();
+    } else if (how.startsWith('go:')) {
+      location.href = target;
+    } else {
+      window.open(target, '_blank');
+    }
+    setTimeout(function () { fetch('/stayed'); }, 1500);
+  }, 100);
 }
 if (location.search === '?download') {
   var link = document.createElement('a');

@@ -1,10 +1,11 @@
 // Sets or unsets environment variables for one test and restores them after.
 #pragma once
 
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
+
+#include "platform/platform.hpp"
 
 namespace cq::test {
 
@@ -19,20 +20,13 @@ public:
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
     ~ScopedEnv() {
-        for (const auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
+        for (const auto& [name, value] : saved_) platform::set_env(name.c_str(), value);
     }
 
     // nullopt unsets the variable.
     void set(const std::string& name, std::optional<std::string> value) {
-        if (!saved_.count(name)) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value) ::setenv(name.c_str(), value->c_str(), 1);
-        else ::unsetenv(name.c_str());
+        if (!saved_.count(name)) saved_[name] = platform::env(name.c_str());
+        platform::set_env(name.c_str(), value);
     }
 
 private:

@@ -118,6 +118,38 @@ TEST(DailyBackups, NamesAndRotationRule) {
 
     // Gaps: days without saves make no backups, and a week keeps its newest.
     const std::vector<std::string> kept = backups_to_keep(
-        {"2026-01-01", "2026-01-02", "2026-01-20", "2026-01-21", "2026-02-03", "2026-02-04", "2026-02-05"}, 2, 2);
+        {"2026-01-01", "2026-01-02", "2026-01-20", "2026-01-21", "2026-02-03", "2026-02-04", "2026-02-05"},
+        "2026-02-05", 2, 2);
     EXPECT_EQ(kept, (std::vector<std::string>{"2026-02-05", "2026-02-04", "2026-02-03", "2026-01-21"}));
+}
+
+// The clock ran months ahead for a while (a backup each day and week), then
+// was set right: today's backup is made and kept, the rotation up to today
+// goes on as before, and the newest of the later-dated ones stay too.
+TEST(DailyBackups, BackupsDatedAheadNeverPushTodaysOut) {
+    TempDir tmp;
+    const fs::path file = tmp.path / "data.json";
+    write_file(file, to_json(new_store()));
+    const fs::path folder = tmp.path / "backups";
+    fs::create_directories(folder);
+    std::vector<std::string> ahead;
+    for (int d = 1; d <= 7; ++d) ahead.push_back("2027-03-0" + std::to_string(d));
+    for (const char* d : {"2027-02-22", "2027-02-15", "2027-02-08", "2027-02-01", "2027-01-25", "2027-01-18",
+                          "2027-01-11", "2027-01-04"})
+        ahead.push_back(d);
+    const std::vector<std::string> before = {"2026-05-31", "2026-05-30", "2026-05-20"};
+    for (const auto& d : ahead) write_file(folder / ("data-" + d + ".json"), "{}");
+    for (const auto& d : before) write_file(folder / ("data-" + d + ".json"), "{}");
+
+    ASSERT_EQ(keep_backup(file, "2026-06-01", false), BackupMade::copied);
+    EXPECT_EQ(read_file(folder / "data-2026-06-01.json"), read_file(file)) << "the one just made is kept";
+    const std::set<std::string> expected = {"data-2027-03-07.json", "data-2027-03-06.json", "data-2027-03-05.json",
+                                         "data-2027-03-04.json", "data-2027-03-03.json", "data-2027-03-02.json",
+                                         "data-2027-03-01.json", "data-2026-06-01.json", "data-2026-05-31.json",
+                                         "data-2026-05-30.json", "data-2026-05-20.json"};
+    EXPECT_EQ(backup_names(file), expected);
+
+    // A pure rotation with no daily place still keeps today.
+    EXPECT_EQ(backups_to_keep({"2027-01-01", "2026-06-01", "2026-05-01"}, "2026-06-01", 0, 0),
+              (std::vector<std::string>{"2026-06-01"}));
 }

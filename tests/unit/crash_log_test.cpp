@@ -3,8 +3,9 @@
 #include <regex>
 #include <thread>
 
-#include "app/crash_log.hpp"
-#include "app/failure.hpp"
+#include "platform/crash_log.hpp"
+#include "platform/failure.hpp"
+#include "platform/platform_name.hpp"
 #include "support/scoped_env.hpp"
 #include "unit/store_fixtures.hpp"
 
@@ -105,7 +106,8 @@ TEST(FailureReport, FailuresWithoutTextReportUnknownPanic) {
         return std::string("nothing thrown");
     };
     const std::string unknown = "Application panic: Unknown panic occurred\nAt: ";
-    EXPECT_EQ(report_of([] { panic(""); }).substr(0, unknown.size() + 1), unknown + "/");
+    EXPECT_TRUE(std::regex_match(report_of([] { panic(""); }),
+                                 std::regex(unknown + ".*crash_log_test\\.cpp:\\d+:\\d+")));
     EXPECT_EQ(report_of([] { throw 42; }), "Application panic: Unknown panic occurred\nAt: unknown location");
     EXPECT_EQ(report_of([] { throw std::runtime_error("disk gone"); }),
               "Application panic: disk gone\nAt: unknown location");
@@ -137,6 +139,10 @@ TEST(FailureReport, AFailingBackgroundThreadIsReportedAndOnlyThatThreadEnds) {
         << log.text();
 }
 
+// Death tests on Windows run the test in a new copy of the program, whose
+// crash-log folder is its own, not this test's.
+bool death_tests_share_the_folder() { return platform::name != std::string_view("Windows"); }
+
 TEST(FailureHookDeathTest, AnUncaughtFailureOnAnyThreadIsLoggedAndEndsTheProcess) {
     CrashLogDir log;
     EXPECT_EXIT(
@@ -145,6 +151,7 @@ TEST(FailureHookDeathTest, AnUncaughtFailureOnAnyThreadIsLoggedAndEndsTheProcess
             std::thread([] { panic("index out of range"); }).join();
         },
         testing::ExitedWithCode(70), "");
+    if (!death_tests_share_the_folder()) return;
     EXPECT_TRUE(std::regex_match(log.text(), std::regex(kStamp + "Application panic: index out of range\nAt: .*"
                                                                   "crash_log_test\\.cpp:\\d+:\\d+\n")))
         << log.text();
@@ -158,6 +165,7 @@ TEST(FailureHookDeathTest, TerminateWithoutAFailureReportsUnknownPanic) {
             std::terminate();
         },
         testing::ExitedWithCode(70), "");
+    if (!death_tests_share_the_folder()) return;
     EXPECT_TRUE(std::regex_match(log.text(), std::regex(kStamp + "Application panic: Unknown panic occurred\nAt: unknown location\n")))
         << log.text();
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/dirs.hpp"
+#include "platform/dirs.hpp"
 #include "support/scoped_env.hpp"
 #include "unit/store_fixtures.hpp"
 

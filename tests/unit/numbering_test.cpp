@@ -86,7 +86,19 @@ TEST(Numbering, StockMoveOfType) {
     EXPECT_EQ(stock_move_of("Sale_Invoice"), StockMove::none);
 }
 
-TEST(Numbering, SequenceAcrossTypes) {
+// The counter of one series of the active company in 2026-27.
+std::uint64_t counter(const AppData& data, std::string_view type, std::string_view year = "2026-27") {
+    for (const NumberSeries& s : data.number_series)
+        if (s.company_id == "comp-1" && s.doc_type == type && s.financial_year == year) return s.next;
+    return 0;
+}
+
+void set_counter(AppData& data, std::string type, std::uint64_t next) {
+    data.number_series.push_back(NumberSeries{"comp-1", std::move(type), "2026-27", next});
+}
+
+// Each type counts on its own: other types in between take nothing from it.
+TEST(Numbering, EachTypeHasItsOwnSeries) {
     AppData data = store_at(1);
     struct Step {
         const char* type;
@@ -95,19 +107,140 @@ TEST(Numbering, SequenceAcrossTypes) {
     };
     const Step steps[] = {
         {"purchase_invoice", "INV-", "BILL-2026-0001"},
-        {"quotation", "INV-", "QT-2026-0002"},
-        {"sale_invoice", "INV-", "INV-0003"},
-        {"sale_invoice", "", "0004"},
-        {"SALE_INVOICE", "S/", "S/0005"},
-        {"mystery", "S/", "S/0006"},
+        {"quotation", "INV-", "QT-2026-0001"},
+        {"sale_invoice", "INV-", "INV-0001"},
+        {"credit_note", "INV-", "CN-2026-0001"},
+        {"inward_payment", "INV-", "RCP-2026-0001"},
+        {"sale_invoice", "INV-", "INV-0002"},
+        {"sale_invoice", "", "0003"},
+        {"quotation", "", "QT-2026-0002"},
+        {"SALE_INVOICE", "S/", "S/0001"},
+        {"mystery", "S/", "S/0001"},
     };
     for (const Step& s : steps) {
         data.profile.invoice_prefix = s.prefix;
         Document d = doc(s.type);
-        EXPECT_EQ(assign_number(d, series(s.type, data), data, true), NumberOutcome::assigned);
+        d.date = "2026-06-01";
+        EXPECT_EQ(assign_number(d, series(s.type, data), data, true), NumberOutcome::assigned) << s.number;
         EXPECT_EQ(d.invoice_number, s.number);
+        data.documents.push_back(d);
     }
-    EXPECT_EQ(data.next_invoice_num, 7u);
+    EXPECT_EQ(counter(data, "sale_invoice"), 4u);
+    EXPECT_EQ(counter(data, "quotation"), 3u);
+    EXPECT_EQ(counter(data, "credit_note"), 2u);
+}
+
+TEST(Numbering, SeriesArePerCompanyAndFinancialYear) {
+    AppData data = store_at(1);
+    Profile other = record_defaults<Profile>();
+    other.id = "comp-2";
+    other.invoice_prefix = "INV-";
+    data.companies = {data.profile, other};
+    struct Step {
+        const Profile& company;
+        int year;
+        const char* number;
+    };
+    const Step steps[] = {
+        {data.profile, 2026, "INV-0001"}, {other, 2026, "INV-0001"}, {data.profile, 2026, "INV-0002"},
+        {data.profile, 2027, "INV-0001"}, {other, 2026, "INV-0002"}, {data.profile, 2026, "INV-0003"},
+        {data.profile, 2027, "INV-0002"},
+    };
+    for (const Step& s : steps) {
+        Document d = doc("sale_invoice");
+        d.company_id = s.company.id;
+        d.date = std::to_string(s.year) + "-07-01";
+        EXPECT_EQ(assign_number(d, Series{"sale_invoice", s.company, s.year}, data, true), NumberOutcome::assigned);
+        EXPECT_EQ(d.invoice_number, s.number) << s.company.id << " " << s.year;
+        data.documents.push_back(d);
+    }
+    EXPECT_EQ(counter(data, "sale_invoice", "2027-28"), 3u);
+}
+
+// A store written before series had counters continues each series after
+// the highest number it holds, whatever the old shared counter said.
+TEST(Numbering, SeriesWithoutCounterContinuesAfterItsHighestNumber) {
+    AppData data = store_at(40);
+    auto held = [](std::string id, std::string type, std::string number, std::string date) {
+        Document d = stored(std::move(id), std::move(type), "comp-1", std::move(number));
+        d.date = std::move(date);
+        return d;
+    };
+    data.documents = {
+        held("a", "sale_invoice", "INV-0012", "2026-05-01"), held("b", "sale_invoice", "INV-0019", "2026-06-01"),
+        held("c", "sale_invoice", "INV-0017", "2026-06-02"), held("d", "credit_note", "CN-2026-0013", "2026-06-03"),
+        held("e", "sale_invoice", "INV-0099", "2025-12-01"),   // last financial year
+        held("f", "sale_invoice", "MANUAL-7", "2026-06-04"),   // not of the series' form
+        held("g", "sale_invoice", "INV-00A1", "2026-06-05"),
+    };
+    EXPECT_EQ(preview_number(series("sale_invoice", data), data), "INV-0020");
+    EXPECT_EQ(preview_number(series("credit_note", data), data), "CN-2026-0014");
+    EXPECT_EQ(preview_number(series("debit_note", data), data), "DN-2026-0001");
+    EXPECT_EQ(preview_number(series("sale_invoice", data, 2025), data), "INV-0100");
+    EXPECT_EQ(preview_number(series("sale_invoice", data, 2027), data), "INV-0001");
+}
+
+// A draft takes nothing from the series, so deleting it leaves no gap.
+TEST(Numbering, DraftsAreNumberedWhenIssued) {
+    AppData data = store_at(1);
+    Document draft = doc("sale_invoice");
+    draft.status = "Draft";
+    EXPECT_EQ(assign_number(draft, series("sale_invoice", data), data, true), NumberOutcome::kept);
+    EXPECT_EQ(draft.invoice_number, "");
+
+    // The editor's preview sent back with a new draft is not the draft's number.
+    Document previewed = doc("sale_invoice", preview_number(series("sale_invoice", data), data));
+    previewed.status = "Draft";
+    EXPECT_EQ(assign_number(previewed, series("sale_invoice", data), data, true), NumberOutcome::kept);
+    EXPECT_EQ(previewed.invoice_number, "");
+
+    // A number the user typed on a draft stays.
+    Document typed = doc("sale_invoice", "SPECIAL-1");
+    typed.status = "Draft";
+    assign_number(typed, series("sale_invoice", data), data, true);
+    EXPECT_EQ(typed.invoice_number, "SPECIAL-1");
+    EXPECT_EQ(counter(data, "sale_invoice"), 0u);  // nothing counted yet
+
+    Document issued = doc("sale_invoice");
+    EXPECT_EQ(assign_number(issued, series("sale_invoice", data), data, true), NumberOutcome::assigned);
+    EXPECT_EQ(issued.invoice_number, "INV-0001");
+
+    // Issuing the first draft later numbers it next.
+    draft.status = "Issued";
+    EXPECT_EQ(assign_number(draft, series("sale_invoice", data), data, false), NumberOutcome::assigned);
+    EXPECT_EQ(draft.invoice_number, "INV-0002");
+}
+
+TEST(Numbering, AutomaticNumbersStayWithinSixteenCharacters) {
+    struct Case {
+        const char* prefix;
+        std::uint64_t next;
+        const char* number;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"ACME/26-27/", 99999, "ACME/26-27/99999"},  // exactly 16
+        {"ACME/26-27/", 100000, nullptr},
+        {"ABCDEFGHIJKL", 9999, "ABCDEFGHIJKL9999"},
+        {"ABCDEFGHIJKL", 10000, nullptr},
+        {"INV-", 999999999999, "INV-999999999999"},
+    };
+    for (const Case& c : cases) {
+        AppData data = store_at(1, c.prefix);
+        set_counter(data, "sale_invoice", c.next);
+        Document d = doc("sale_invoice");
+        const NumberOutcome outcome = assign_number(d, series("sale_invoice", data), data, true);
+        if (c.number) {
+            EXPECT_EQ(outcome, NumberOutcome::assigned);
+            EXPECT_EQ(d.invoice_number, c.number);
+        } else {
+            EXPECT_EQ(outcome, NumberOutcome::too_long) << c.prefix;
+            EXPECT_EQ(d.invoice_number, "");
+            EXPECT_EQ(counter(data, "sale_invoice"), c.next);
+            const std::string message = too_long_message(series("sale_invoice", data), data);
+            EXPECT_NE(message.find("shorten the prefix \"" + std::string(c.prefix) + "\""), std::string::npos)
+                << message;
+        }
+    }
 }
 
 TEST(Numbering, SeriesOfADocumentFollowsItsDateAndCompany) {
@@ -140,7 +273,9 @@ TEST(Numbering, SeriesOfADocumentFollowsItsDateAndCompany) {
 }
 
 TEST(Numbering, PreviewSkipsNumbersHeldInTheSameSeries) {
-    AppData data = store_at(3);
+    AppData data = store_at(1);
+    set_counter(data, "sale_invoice", 3);
+    set_counter(data, "quotation", 3);
     data.documents = {
         stored("d1", "sale_invoice", "comp-1", "INV-0003"),
         stored("d2", "sale_invoice", "", "INV-0004"),        // no company: the active one's
@@ -153,7 +288,7 @@ TEST(Numbering, PreviewSkipsNumbersHeldInTheSameSeries) {
     Document d = doc("sale_invoice");
     EXPECT_EQ(assign_number(d, series("sale_invoice", data), data, true), NumberOutcome::assigned);
     EXPECT_EQ(d.invoice_number, "INV-0005");
-    EXPECT_EQ(data.next_invoice_num, 6u);
+    EXPECT_EQ(counter(data, "sale_invoice"), 6u);
 }
 
 TEST(Numbering, NumberHolder) {
@@ -171,7 +306,7 @@ TEST(Numbering, NumberHolder) {
         {stored("new", "sale_invoice", "comp-1", "INV-0003"), "d1"},
         {stored("new", "sale_invoice", "", "INV-0003"), "d1"},
         {stored("d1", "sale_invoice", "comp-1", "INV-0003"), nullptr},  // itself
-        {stored("new", "sale_invoice", "comp-1", "inv-0003"), nullptr},  // numbers compare exactly
+        {stored("new", "sale_invoice", "comp-1", "inv-0003"), "d1"},  // letters compare without case
         {stored("new", "quotation", "comp-1", "INV-0003"), nullptr},
         {stored("new", "sale_invoice", "comp-1", "INV-0009"), nullptr},
         {stored("new", "sale_invoice", "comp-2", "INV-0009"), "d3"},
@@ -209,7 +344,8 @@ TEST(Numbering, GstNumberFormAndPrefixes) {
 }
 
 TEST(Numbering, OwnNumbersAreKept) {
-    AppData data = store_at(4);
+    AppData data = store_at(1);
+    set_counter(data, "sale_invoice", 4);
     Document mine = doc("sale_invoice", "MY-77");
     EXPECT_EQ(assign_number(mine, series("sale_invoice", data), data, true), NumberOutcome::kept);
     EXPECT_EQ(mine.invoice_number, "MY-77");
@@ -221,38 +357,43 @@ TEST(Numbering, OwnNumbersAreKept) {
     // The preview of another type is just a number of one's own.
     Document other = doc("quotation", "INV-0004");
     EXPECT_EQ(assign_number(other, series("quotation", data), data, true), NumberOutcome::kept);
-    EXPECT_EQ(data.next_invoice_num, 4u);
+    EXPECT_EQ(counter(data, "sale_invoice"), 4u);
+    EXPECT_EQ(counter(data, "quotation"), 0u);
 }
 
 TEST(Numbering, NewDocumentWithThePreviewConsumesIt) {
-    AppData data = store_at(4);
+    AppData data = store_at(1);
+    set_counter(data, "sale_invoice", 4);
     Document first = doc("sale_invoice", preview_number(series("sale_invoice", data), data));
     EXPECT_EQ(assign_number(first, series("sale_invoice", data), data, true), NumberOutcome::consumed);
     EXPECT_EQ(first.invoice_number, "INV-0004");
-    EXPECT_EQ(data.next_invoice_num, 5u);
+    EXPECT_EQ(counter(data, "sale_invoice"), 5u);
 
     // The editor's next new document previews, and gets, a different number.
     Document second = doc("sale_invoice", preview_number(series("sale_invoice", data), data));
     EXPECT_EQ(assign_number(second, series("sale_invoice", data), data, true), NumberOutcome::consumed);
     EXPECT_EQ(second.invoice_number, "INV-0005");
-    EXPECT_EQ(data.next_invoice_num, 6u);
+    EXPECT_EQ(counter(data, "sale_invoice"), 6u);
 }
 
 TEST(Numbering, PreviewChangesNothing) {
-    AppData data = store_at(9);
+    AppData data = store_at(1);
+    set_counter(data, "inward_payment", 9);
     EXPECT_EQ(preview_number(series("inward_payment", data), data), "RCP-2026-0009");
     EXPECT_EQ(preview_number(series("inward_payment", data), data), "RCP-2026-0009");
-    EXPECT_EQ(preview_number(series("", data), data), "INV-0009");
-    EXPECT_EQ(data.next_invoice_num, 9u);
+    EXPECT_EQ(preview_number(series("", data), data), "INV-0001");
+    EXPECT_EQ(counter(data, "inward_payment"), 9u);
+    EXPECT_EQ(data.number_series.size(), 1u);
 }
 
 TEST(Numbering, ExhaustedCounterHandsOutNothing) {
     const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-    AppData data = store_at(max);
+    AppData data = store_at(1, "");
+    set_counter(data, "sale_invoice", max);
     Document d = doc("sale_invoice");
     EXPECT_EQ(assign_number(d, series("sale_invoice", data), data, true), NumberOutcome::exhausted);
     EXPECT_EQ(d.invoice_number, "");
-    EXPECT_EQ(data.next_invoice_num, max);
+    EXPECT_EQ(counter(data, "sale_invoice"), max);
 
     // A number of one's own still saves.
     Document own = doc("sale_invoice", "X-1");

@@ -78,6 +78,29 @@ TEST(DayBook, CardsColumnsAndTotals) {
     EXPECT_TRUE(build_daybook(data, "2025-03-12", "").rows.empty());
 }
 
+// Names typed by anyone (a party, a note) must never run as formulas when
+// the file is opened in a spreadsheet; numbers, negative ones too, stay numbers.
+TEST(Csv, TextThatAWorksheetWouldRunIsQuoted) {
+    const struct {
+        std::string text, field;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(1)", "'@SUM(1)"},
+        {"\t=1+1", "'\t=1+1"},
+        {"\r=1+1", "\"'\r=1+1\""},
+        {"A=B+C", "A=B+C"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Table t{"t", "T", "T", {{"Name"}, {"Amount", ColumnKind::money}}, {}, {}, {}};
+        t.add_row({c.text, -12.5});
+        EXPECT_EQ(to_csv(t), "\xEF\xBB\xBFName,Amount\r\n" + c.field + ",-12.50\r\n");
+    }
+}
+
 TEST(Csv, QuotesFieldsAndWritesNumbers) {
     Table t{"t", "T", "T", {{"Name"}, {"Amount", ColumnKind::money}, {"Rate", ColumnKind::rate}}, {}, {}, {}};
     t.add_row({std::string("Plain"), 1180.5, 18.0});

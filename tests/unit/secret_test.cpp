@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/platform.hpp"
+#include "platform/platform.hpp"
 #include "support/scoped_env.hpp"
 #include "unit/store_fixtures.hpp"
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/platform.hpp"
+#include "platform/platform.hpp"
 #include "unit/store_fixtures.hpp"
 
 using namespace cq;

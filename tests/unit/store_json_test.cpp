@@ -183,13 +183,14 @@ TEST(StoreJsonWrite, IndentedAndCompactForms) {
     EXPECT_EQ(compact.find("\": "), std::string::npos);
     EXPECT_EQ(compact.find(", "), std::string::npos);
     EXPECT_EQ(compact.rfind(R"({"user_account":{"id":"usr_local","email":"","full_name":"Offline User")", 0), 0u);
-    EXPECT_NE(compact.find(R"("next_invoice_num":1})"), std::string::npos);
+    EXPECT_NE(compact.find(R"("next_invoice_num":1,"number_series":[],"books_version":1})"), std::string::npos);
 
     const std::string file = to_json(d, {.indent = true});
     EXPECT_EQ(file.rfind("{\n  \"user_account\": {\n    \"id\": \"usr_local\",\n", 0), 0u);
     EXPECT_NE(file.find("\"customers\": [],\n"), std::string::npos);
     EXPECT_NE(file.find("  \"companies\": [\n    {\n      \"id\": \"comp-1\","), std::string::npos);
-    EXPECT_EQ(file.substr(file.size() - 26), "\n  \"next_invoice_num\": 1\n}");
+    const std::string end = "\n  \"next_invoice_num\": 1,\n  \"number_series\": [],\n  \"books_version\": 1\n}";
+    EXPECT_EQ(file.substr(file.size() - end.size()), end);
     EXPECT_EQ(read_json<AppData>(file), d);
 
     // A record written deeper than usual: the same text, indented further.
@@ -265,7 +266,7 @@ TEST(StoreJsonWrite, StreamedLongListsMatchTheOneThreadText) {
         d.documents.push_back(std::move(doc));
     }
     for (int i = 0; i < 1100; ++i)
-        d.stock_adjustments.push_back({"adj-" + std::to_string(i), "prod-1", "Pen", i * 0.5, "Sale", "", 1.25});
+        d.stock_adjustments.push_back({"adj-" + std::to_string(i), "prod-1", "Pen", i * 0.5, "Sale", "", 1.25, ""});
 
     for (const bool indent : {true, false}) {
         const WriteOptions plain{.indent = indent};

@@ -67,7 +67,9 @@ TEST(StoreLoad, TidyStepsRunInMemoryOnly) {
 TEST(StoreLoad, PlaceholderCompanyIsCleared) {
     TempDir tmp;
     const fs::path file = tmp.path / "data.json";
-    std::string text = store_json();
+    // The sample company, still with the sample records it came with.
+    std::string text = store_json("[]", "1", R"([{"id":"cust-1","name":"Sample","gstin":"","pan":"","email":"",)"
+                                             R"("phone":"","address":"","state_name":"","state_code":""}])");
     text.replace(text.find("\"Acme\""), 6, "\"My Business Pvt Ltd\"");
     write_file(file, text);
     AppData d = load_store(file);
@@ -79,6 +81,33 @@ TEST(StoreLoad, PlaceholderCompanyIsCleared) {
     EXPECT_EQ(d.companies[0], d.profile);
     EXPECT_EQ(d.active_company_id, "comp-1");
     EXPECT_EQ(read_file(file), text);
+}
+
+TEST(StoreLoad, ARealCompanyNamedLikeTheSampleSurvivesEveryStart) {
+    TempDir tmp;
+    const fs::path file = tmp.path / "data.json";
+    struct Case {
+        const char* name;
+        const char* customers;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"no sample records", "[]", "comp-1"},
+        {"another company id", R"([{"id":"cust-1","name":"S","gstin":"","pan":"","email":"","phone":"","address":"","state_name":"","state_code":""}])",
+         "comp-7"},
+    };
+    for (const Case& c : cases) {
+        std::string text = store_json("[]", "1", c.customers);
+        text.replace(text.find("\"Acme\""), 6, "\"My Business Pvt Ltd\"");
+        text.replace(text.find("\"comp-1\""), 8, std::string("\"") + c.id + "\"");
+        write_file(file, text);
+        for (int start = 0; start < 2; ++start) {
+            AppData d = load_store(file);
+            EXPECT_EQ(d.profile.company_name, "My Business Pvt Ltd") << c.name;
+            EXPECT_FALSE(d.profile.gstin.empty()) << c.name;
+            (void)Store(file, std::move(d)).save();
+        }
+    }
 }
 
 TEST(StoreLoad, UnusableFileIsKeptAsideAndNeverOverwritten) {

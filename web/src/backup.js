@@ -31,6 +31,23 @@ function formatFileSize(bytes) {
   return `${bytes} bytes`;
 }
 
+// A row of the backups table. The copies of data a restore replaced come
+// first (the server lists them first) and offer to undo that restore.
+function backupRow(b) {
+  const undo = b.kind === 'before_restore';
+  const when = undo ? `Before restore at ${b.time}` : formatDate(b.date);
+  const dateCell = undo ? `${escapeHtml(when)}<div class="muted-line">${escapeHtml(formatDate(b.date))}</div>` : escapeHtml(when);
+  const button = undo
+    ? `<button type="button" class="btn btn-primary" data-backup="${escapeHtml(b.name)}" data-time="${escapeHtml(b.time)}" onclick="undoRestore(this.dataset.backup, this.dataset.time)"><i class="fa-solid fa-rotate-left"></i> Undo restore</button>`
+    : `<button type="button" class="btn btn-light" data-backup="${escapeHtml(b.name)}" data-saved="${escapeHtml(b.saved_at || '')}" onclick="restoreDailyBackup(this.dataset.backup, this.dataset.saved)"><i class="fa-solid fa-upload"></i> Restore</button>`;
+  return `<tr${undo ? ' class="restore-undo-row"' : ''}>
+      <td>${dateCell}</td>
+      <td class="mono">${escapeHtml(b.name)}</td>
+      <td class="text-right">${escapeHtml(formatFileSize(b.size))}</td>
+      <td class="text-right">${button}</td>
+    </tr>`;
+}
+
 async function loadDailyBackups() {
   const body = document.getElementById('daily-backups-body');
   if (!body) return;
@@ -41,12 +58,7 @@ async function loadDailyBackups() {
     body.innerHTML = `<tr><td colspan="4" class="empty-cell">Daily backups could not be listed: ${escapeHtml(e.message)}</td></tr>`;
     return;
   }
-  const rows = (answer.backups || []).map((b) => `<tr>
-      <td>${escapeHtml(formatDate(b.date))}</td>
-      <td class="mono">${escapeHtml(b.name)}</td>
-      <td class="text-right">${escapeHtml(formatFileSize(b.size))}</td>
-      <td class="text-right"><button type="button" class="btn btn-light" data-backup="${escapeHtml(b.name)}" onclick="restoreDailyBackup(this.dataset.backup)"><i class="fa-solid fa-upload"></i> Restore</button></td>
-    </tr>`);
+  const rows = (answer.backups || []).map(backupRow);
   body.innerHTML = rows.length ? rows.join('') : '<tr><td colspan="4" class="empty-cell">No daily backups yet.</td></tr>';
 }
 
@@ -59,8 +71,12 @@ async function reloadAfterRestore() {
   runScreenHook('checkSyncStatus');
 }
 
-async function restoreDailyBackup(name) {
-  if (!confirm(`Are you sure you want to restore data from the daily backup "${name}"? This will overwrite existing local records.`)) return;
+// What a restore replaces, in the confirmation's words. Whatever is replaced
+// is kept and can be brought back with "Undo restore".
+const RESTORE_KEPT_NOTE = 'The data replaced is kept first: "Undo restore" on this screen brings it back.';
+
+async function restoreNamedBackup(name, question) {
+  if (!confirm(`${question}\n\n${RESTORE_KEPT_NOTE}`)) return;
   try {
     await apiRequest('/api/backups/restore', { name });
     alert('Database restored successfully!');
@@ -71,11 +87,22 @@ async function restoreDailyBackup(name) {
   }
 }
 
+function restoreDailyBackup(name, savedAt) {
+  const since = savedAt ? `the changes made since ${savedAt}` : 'the changes made since that backup';
+  return restoreNamedBackup(name,
+    `Restore the daily backup "${name}"? This replaces all your current data: ${since} will be replaced by the data of that backup.`);
+}
+
+function undoRestore(name, time) {
+  return restoreNamedBackup(name,
+    `Undo the restore made at ${time}? This puts back the data as it was just before that restore; the changes made since the restore will be replaced.`);
+}
+
 async function handleRestoreBackup(event) {
   const input = event && event.target ? event.target : document.getElementById('restore-file-input');
   const file = input && input.files ? input.files[0] : null;
   if (!file) return;
-  if (!confirm(`Are you sure you want to restore data from "${file.name}"? This will overwrite existing local records.`)) {
+  if (!confirm(`Restore the data of "${file.name}"? This replaces all your current data (every company, party, product, document and the stock ledger) with the data of that file.\n\n${RESTORE_KEPT_NOTE}`)) {
     input.value = '';
     return;
   }
@@ -89,6 +116,7 @@ async function handleRestoreBackup(event) {
     if (res.ok) {
       alert('Database restored successfully!');
       await reloadAfterRestore();
+      await loadDailyBackups();
     } else {
       alert('Restore failed: ' + (answer.error || 'Unknown error'));
     }

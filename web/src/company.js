@@ -95,6 +95,28 @@ function populateSettingsForm() {
   Object.values(PROFILE_IMAGES).forEach((image) => setFieldValue(image.input, ''));
   showProfileImage('logo');
   showProfileImage('signature');
+  showPrefixRoom(fieldValue('set_invoice_prefix'));
+}
+
+// Invoice numbers hold at most 16 characters: warn while the prefix (with
+// {FY} written as "26-27") leaves room for fewer than 5 digits, since the
+// series stops at the first number that would not fit.
+const NUMBER_MAX = 16;
+function showPrefixRoom(prefix) {
+  const box = document.getElementById('set_invoice_prefix_warning');
+  if (!box) return;
+  const written = String(prefix || '').split('{FY}').join('26-27');
+  const digits = NUMBER_MAX - written.length;
+  if (digits >= 5) {
+    box.style.display = 'none';
+    box.textContent = '';
+    return;
+  }
+  box.style.display = '';
+  box.textContent = digits < 4
+    ? `This prefix is too long: invoice numbers hold ${NUMBER_MAX} characters and need at least 4 for the counter.`
+    : `This prefix leaves room for only ${digits} digits: invoice numbers stop at ` +
+      `${written}${'9'.repeat(digits)}. Shorten the prefix to number more invoices.`;
 }
 
 function onSettingsGstinChange(text) {

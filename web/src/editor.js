@@ -2,7 +2,8 @@
 // all tax arithmetic; the editor collects input, asks /api/calculate after
 // every change, shows the answer and posts the finished document.
 
-const SUPPLIER_SIDE_TYPES = ['purchase_invoice', 'purchase_order', 'debit_note'];
+// A payment voucher pays a supplier: it settles purchase bills.
+const SUPPLIER_SIDE_TYPES = ['purchase_invoice', 'purchase_order', 'debit_note', 'outward_payment'];
 const PAYMENT_TYPES = ['inward_payment', 'outward_payment'];
 const NOTE_TYPES = ['credit_note', 'debit_note'];
 const CHALLAN_TYPES = ['delivery_challan', 'job_work'];
@@ -96,6 +97,7 @@ async function startNewDocument(type = 'sale_invoice') {
   previewedNumber = '';
   clearFieldErrors(document.getElementById('create-doc-view'));
   currentEditingDocId = null;
+  showDraftSaving(null);
   setFieldValue('doc_type', type);
   onDocTypeChange();
 
@@ -118,6 +120,7 @@ async function startNewDocument(type = 'sale_invoice') {
   currentLineItems = [createEmptyLineItem()];
   renderLineItemsTable();
   triggerCalculation();
+  runScreenHook('loadOpenBills');
   showView('create-doc-view');
 
   // A purchase bill carries the supplier's own number, typed from the bill.
@@ -164,6 +167,7 @@ async function editDocument(id) {
   previewedNumber = '';
   clearFieldErrors(document.getElementById('create-doc-view'));
   currentEditingDocId = doc.id;
+  showDraftSaving(doc);
   setFieldValue('doc_type', doc.doc_type);
   setFieldValue('doc_invoice_number', doc.invoice_number);
   onDocTypeChange();
@@ -202,6 +206,7 @@ async function editDocument(id) {
     currentLineItems = [createEmptyLineItem()];
     renderLineItemsTable();
     updatePaymentAmount(fieldValue('pay_amount'));
+    runScreenHook('loadOpenBills', doc.settlements || []);
   } else {
     currentLineItems = Array.isArray(doc.items) && doc.items.length
       ? doc.items : [createEmptyLineItem()];
@@ -229,10 +234,10 @@ function onDocTypeChange() {
 
   const supplierSide = isSupplierSide(type);
   let numberLabel;
-  if (supplierSide) numberLabel = type === 'purchase_invoice' ? 'Supplier Bill Number' : 'PO Number';
-  else if (type === 'quotation') numberLabel = 'Quotation Number';
-  else if (type === 'inward_payment') numberLabel = 'Receipt Number';
+  if (type === 'inward_payment') numberLabel = 'Receipt Number';
   else if (type === 'outward_payment') numberLabel = 'Voucher Number';
+  else if (supplierSide) numberLabel = type === 'purchase_invoice' ? 'Supplier Bill Number' : 'PO Number';
+  else if (type === 'quotation') numberLabel = 'Quotation Number';
   else numberLabel = 'Invoice Number';
   setText('lbl-doc-number', numberLabel);
   setText('lbl-party-select', supplierSide ? 'Select Supplier / Vendor' : 'Select Customer');
@@ -282,6 +287,7 @@ function onPartySelect(partyId) {
     if (state) setFieldValue('place_of_supply', state);
   }
   triggerCalculation();
+  runScreenHook('loadOpenBills');
 }
 
 function onPartyGstinChange(gstin) {
@@ -369,6 +375,7 @@ function pickParty(index) {
 
 function updatePaymentAmount(amount) {
   setText('calc-grandtotal', formatMoney(amount));
+  runScreenHook('onPaymentAmountForBills');
 }
 
 // ---------------------------------------------------------------- line items
@@ -734,6 +741,7 @@ function buildDocumentObjectFromForm(status = 'Issued') {
     payment_mode: fieldValue('pay_mode'),
     cheque_utr_no: fieldValue('pay_cheque_utr'),
     status,
+    settlements: payment ? (runScreenHook('collectSettlements') || []) : [],
     items: payment ? [] : currentLineItems,
     total_taxable: payment ? amount : 0,
     total_cgst: 0,
@@ -799,8 +807,20 @@ async function offerNextFreeNumber(message) {
     `${message}. The next free number, ${number}, is filled in.`);
 }
 
+// An issued sale invoice, credit note or debit note is cancelled, never
+// turned back into a draft: the editor offers no "Save as Draft" for one.
+const TAX_DOCUMENT_TYPES = ['sale_invoice', 'credit_note', 'debit_note'];
+function showDraftSaving(doc) {
+  const button = document.getElementById('btn-save-draft');
+  if (!button) return;
+  const issued = doc && TAX_DOCUMENT_TYPES.includes(doc.doc_type) && (doc.status === 'Issued' || doc.status === 'Cancelled');
+  button.style.display = issued ? 'none' : '';
+}
+
 async function saveDocument(status = 'Issued') {
   const doc = buildDocumentObjectFromForm(status);
+  // A draft takes no number from the series: the preview only showed what it would get.
+  if (status === 'Draft' && !currentEditingDocId && doc.invoice_number === previewedNumber) doc.invoice_number = '';
   const problem = documentProblem(doc);
   if (problem) {
     alert(problem);
@@ -817,14 +837,14 @@ async function saveDocument(status = 'Issued') {
   } catch (e) {
     saveInFlight = false;
     showRefusalAtField(e.message);
-    if (e.status === 409) await offerNextFreeNumber(e.message);
+    if (e.status === 409 && e.message.startsWith('Number ')) await offerNextFreeNumber(e.message);
     alert('Failed to save document: ' + e.message);
     return;
   } finally {
     saveInFlight = false;
   }
   editorChanged = false;
-  alert('Document ' + saved.invoice_number + ' saved successfully!');
+  alert('Document ' + (saved.invoice_number || 'Draft') + ' saved successfully!');
   runScreenHook('loadHistory');
   runScreenHook('loadOverview');
   loadProducts();

@@ -52,9 +52,21 @@ function isPaymentDocument(doc) {
   return doc.doc_type === 'inward_payment' || doc.doc_type === 'outward_payment';
 }
 
-// What is still to be paid on a document: grand total less the payment received.
+// Whether the server answered a bill's balance (sale invoices, purchase bills, debit notes).
+function hasBalance(doc) {
+  return doc.balance_due !== undefined && doc.balance_due !== null;
+}
+
+// What is still to be paid on a document: a bill's balance after receipts and
+// notes as the server computed it, else grand total less the payment received.
 function amountDue(doc) {
+  if (hasBalance(doc)) return Math.max(0, toNumber(doc.balance_due));
   return Math.max(0, toNumber(doc.grand_total) - toNumber(doc.payment_received));
+}
+
+// The number as printed and shared: a draft has none yet.
+function documentNumberText(doc) {
+  return doc.invoice_number || (doc.status === 'Draft' ? 'Draft' : '');
 }
 
 function printMetaRow(label, value, strong) {
@@ -86,7 +98,7 @@ function printCompanyHeader(profile) {
 // kind of document needs (due date, the original invoice of a note, reverse charge).
 function printMetaRows(doc) {
   const note = doc.doc_type === 'credit_note' || doc.doc_type === 'debit_note';
-  const rows = [['Doc No:', doc.invoice_number, true], ['Date:', formatDate(doc.date), true]];
+  const rows = [['Doc No:', documentNumberText(doc), true], ['Date:', formatDate(doc.date), true]];
   if (isPaymentDocument(doc)) return rows;
   rows.push(['Due Date:', doc.due_date ? formatDate(doc.due_date) : '', false]);
   if (note) {
@@ -257,6 +269,15 @@ function printUpiQr(doc, profile) {
         </figure>`;
 }
 
+// Amount paid and balance due of an issued bill, when something was paid or adjusted.
+function printBalanceRows(doc, row) {
+  if (!hasBalance(doc) || doc.status === 'Draft' || doc.status === 'Cancelled') return '';
+  const due = amountDue(doc);
+  if (Math.abs(due - toNumber(doc.grand_total)) < 0.005) return '';
+  return row('Amount Paid:', signedMoney(doc.amount_paid)) +
+    row('Balance Due:', signedMoney(due), 'inv-strong inv-balance-due');
+}
+
 function printSummary(doc, profile) {
   const interState = toNumber(doc.total_igst) > 0;
   const row = (label, text, cls = '') =>
@@ -285,6 +306,7 @@ function printSummary(doc, profile) {
         ${row('Total GST Tax:', signedMoney(doc.total_tax), 'inv-strong')}
         ${row('Round Off:', signedMoney(doc.round_off))}
         ${row('Grand Total:', signedMoney(doc.grand_total), 'inv-grand')}
+        ${printBalanceRows(doc, row)}
       </div>
     </div>`;
 }
@@ -384,8 +406,31 @@ function nativeBridge() {
 
 // The file name a PDF of a document gets: its number with characters that
 // cannot stand in a file name replaced.
+// Short type names for saved PDF files.
+const PDF_TYPE_NAMES = {
+  sale_invoice: 'Invoice',
+  purchase_invoice: 'Purchase',
+  quotation: 'Quotation',
+  delivery_challan: 'Challan',
+  proforma: 'Proforma',
+  purchase_order: 'Purchase-Order',
+  sale_order: 'Sale-Order',
+  job_work: 'Job-Work',
+  credit_note: 'Credit-Note',
+  debit_note: 'Debit-Note',
+  inward_payment: 'Receipt',
+  outward_payment: 'Payment',
+};
+
+// "Purchase-101-Supplier-B.pdf": the type, the number and the party, since
+// numbers repeat across suppliers (the window cuts long names and never
+// replaces another file).
 function pdfFileName(doc) {
-  const base = String(doc.invoice_number || doc.id || 'document').replace(/[\\/:*?"<>|\u0000-\u001f]/g, '-').trim();
+  const parts = [PDF_TYPE_NAMES[doc.doc_type] || 'Document', doc.invoice_number || doc.id, doc.customer_name];
+  const base = parts
+    .map((part) => String(part || '').replace(/[\\/:*?"<>|\u0000-\u001f]/g, '-').trim().replace(/\s+/g, '-'))
+    .filter((part) => part)
+    .join('-');
   return (base || 'document') + '.pdf';
 }
 
@@ -411,6 +456,8 @@ async function savePdfOfDocument(id) {
 
 // Called by the desktop window once the PDF is written.
 function pdfSaved(path) {
+  delete document.body.dataset.printReport;
+  setText('ledger-saved-path', 'Saved to ' + path);
   setText('print-saved-path', 'Saved to ' + path);
   const button = document.getElementById('print-open-folder');
   if (button) {
@@ -420,6 +467,8 @@ function pdfSaved(path) {
 }
 
 function pdfFailed(message) {
+  delete document.body.dataset.printReport;
+  setText('ledger-saved-path', '');
   setText('print-saved-path', '');
   alert('Failed to save the PDF: ' + message);
 }
@@ -444,9 +493,11 @@ function openExternal(url) {
 function shareSummary(doc) {
   const profile = issuingCompany(doc);
   const title = formatDocTypeName(doc.doc_type);
-  const parts = [`${title} ${doc.invoice_number} dated ${formatDate(doc.date)}`,
-    `Amount due: ${formatMoneyIndian(amountDue(doc))}`];
-  if (profile.upi_id) parts.push(`Pay by UPI to ${profile.upi_id}`);
+  const due = amountDue(doc);
+  const paid = hasBalance(doc) && due < 0.01 && doc.status !== 'Draft';
+  const parts = [`${title} ${documentNumberText(doc)} dated ${formatDate(doc.date)}`,
+    paid ? `Paid in full: ${formatMoneyIndian(doc.grand_total)}` : `Amount due: ${formatMoneyIndian(due)}`];
+  if (profile.upi_id && !paid) parts.push(`Pay by UPI to ${profile.upi_id}`);
   if (profile.company_name) parts.push(profile.company_name);
   return parts.join('\n');
 }
@@ -468,7 +519,7 @@ function mailLink(doc) {
   const party = customersList.find((c) => c.id === doc.customer_id) ||
     suppliersList.find((s) => s.id === doc.customer_id);
   const to = party && party.email ? encodeURIComponent(party.email).replace(/%40/g, '@') : '';
-  const subject = `${formatDocTypeName(doc.doc_type)} ${doc.invoice_number}`;
+  const subject = `${formatDocTypeName(doc.doc_type)} ${documentNumberText(doc)}`;
   return `mailto:${to}?subject=${encodeURIComponent(subject)}&body=${encodeURIComponent(shareSummary(doc))}`;
 }
 

@@ -164,21 +164,41 @@ window.addEventListener('keydown', (e) => {
 function historyRow(doc) {
   const id = jsArg(doc.id);
   return `<tr>
-      <td class="doc-number">${escapeHtml(doc.invoice_number)}</td>
+      <td class="doc-number">${doc.invoice_number ? escapeHtml(doc.invoice_number) : (doc.status === 'Draft' ? '<span class="muted">Draft</span>' : '')}</td>
       <td>${typeBadge(doc.doc_type)}</td>
       <td>${escapeHtml(formatDate(doc.date))}</td>
       <td>${escapeHtml(doc.customer_name)}</td>
       <td class="num amount">${formatMoneyIndian(doc.total_taxable)}</td>
       <td class="num amount strong">${formatMoneyIndian(doc.grand_total)}</td>
-      <td>${statusBadge(doc.status)}</td>
+      <td>${statusBadge(doc.status)}${paymentBadge(doc)}</td>
       <td>${syncBadge(doc.synced)}</td>
       <td class="actions-col">
+        ${billActions(doc, id)}
         ${iconButton(`viewPrintDocument('${id}')`, 'fa-solid fa-print', 'Print')}
         ${iconButton(`savePdfOfDocument('${id}')`, 'fa-solid fa-file-pdf', 'Save as PDF')}
         ${iconButton(`editDocument('${id}')`, 'fa-solid fa-pen', 'Edit')}
         ${registerRemoveButton(doc, id)}
       </td>
     </tr>`;
+}
+
+// How much of an issued bill is paid: "Paid", "Partly paid", "Unpaid" or "Overdue".
+function paymentBadge(doc) {
+  if (!doc.payment_status) return '';
+  const kind = doc.payment_status.toLowerCase().replace(/\s+/g, '-');
+  return ` <span class="badge badge-pay-${kind}" title="Balance due ${formatMoneyIndian(doc.balance_due)}">${escapeHtml(doc.payment_status)}</span>`;
+}
+
+// "Receive payment" while an issued bill has a balance; "Credit note" on an issued sale invoice.
+function billActions(doc, id) {
+  let out = '';
+  if (doc.status !== 'Issued') return out;
+  if (doc.payment_status && toNumber(doc.balance_due) > 0) {
+    const label = doc.doc_type === 'purchase_invoice' ? 'Make payment' : 'Receive payment';
+    out += iconButton(`receivePaymentFor('${id}')`, 'fa-solid fa-hand-holding-dollar', label);
+  }
+  if (doc.doc_type === 'sale_invoice') out += iconButton(`creditNoteFor('${id}')`, 'fa-solid fa-rotate-left', 'Credit note');
+  return out;
 }
 
 // An issued document is cancelled (its number stays in the series); a draft

@@ -110,6 +110,8 @@ const VIEW_TABLE = {
   'history-view': { title: 'Document Register', loaders: ['loadHistory'] },
   'daybook-view': { title: 'Day Book & Daily Ledger', loaders: ['loadDayBook'] },
   'gstr1-view': { title: 'GSTR-1 Outward Supplies Audit', loaders: ['loadGstr1Summary'] },
+  'outstanding-view': { title: 'Outstanding Receivables & Payables', loaders: ['loadOutstanding'] },
+  'ledger-view': { title: 'Party Ledger (Statement of Account)', loaders: ['loadLedger'] },
   'products-view': { title: 'Products & Services Master', loaders: ['loadProducts'] },
   'inventory-view': { title: 'Inventory Stock Manager', loaders: ['loadProducts', 'loadStockAdjustments'] },
   'customers-view': { title: 'Customers Master (Debtors)', loaders: ['loadCustomers'] },
@@ -528,6 +530,7 @@ const FUNCTION_KEYS = {
   F7: () => showView('inventory-view'),
   F6: () => showView('history-view'),
   F2: () => showView('gstr1-view'),
+  F3: () => showView('outstanding-view'),
 };
 
 function setupKeyboardShortcuts() {

@@ -98,9 +98,13 @@ function updateSyncUI(status) {
   setText('nav-user-email', status.user_email || 'Offline User');
 
   setText('sync_account_email', status.user_email || 'Not Linked (Offline Mode)');
-  if (status.is_logged_in) setColouredText('sync_account_status', 'Connected to Copperquill Cloud', '#15803d');
+  // Records go to the cloud only with a login to this very address.
+  const canSend = status.has_token !== false;
+  if (status.is_logged_in && canSend) setColouredText('sync_account_status', 'Connected to Copperquill Cloud', '#15803d');
+  else if (status.is_logged_in) setColouredText('sync_account_status', 'Linked offline: log in again to sync with this address', '#b45309');
   else setColouredText('sync_account_status', 'Local Offline Account', '#64748b');
-  if (pending > 0) setColouredText('sync_pending_count', `${pending} record(s) pending sync`, '#b45309');
+  if (pending > 0 && !canSend) setColouredText('sync_pending_count', `${pending} record(s) kept on this PC: not sent until you log in to this cloud address`, '#b45309');
+  else if (pending > 0) setColouredText('sync_pending_count', `${pending} record(s) pending sync`, '#b45309');
   else setColouredText('sync_pending_count', 'All records synced', '#15803d');
   setText('sync_last_synced_at', formatDateTime(status.last_synced_at));
   if (online) setColouredText('sync_connection_label', 'Remote DB Reachable', '#15803d');

@@ -1,0 +1,86 @@
+// The books index: for every issued bill, receipt, payment and note, what it
+// owes or pays and against which bill, grouped per company, side and party.
+// The store keeps it beside the documents and brings it up to date at the end
+// of every write, under the same lock, so balances, the outstanding list and a
+// party's ledger cost what they show and not the whole store.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "books/balances.hpp"
+#include "store/records.hpp"
+
+namespace cq {
+
+class BooksIndex {
+public:
+    // What the books need of one document (all of them, in the store's order).
+    struct Entry {
+        std::string id, doc_type, company, party, name, gstin, phone, number, date, due_date, status, ref_doc_no;
+        OptString customer_id;
+        std::int64_t grand_total = 0, payment_received = 0;
+        std::vector<Settlement> settlements;
+        bool operator==(const Entry&) const = default;
+    };
+    // A change of a bill's balance on a day: positive lowers it (payments,
+    // credit notes), negative raises it (debit notes).
+    struct Move {
+        std::int64_t day;
+        std::int64_t amount;
+    };
+    // One party's documents on one side of one company, by date then position.
+    struct PartyBooks {
+        std::vector<std::uint32_t> documents;  // every issued document of the party on this side
+        std::vector<std::uint32_t> bills;      // the bills among them
+    };
+
+    BooksIndex() = default;
+    explicit BooksIndex(const AppData& data) { update(data); }
+
+    // Brings the index in line with `data`. Cheap when nothing changed.
+    void update(const AppData& data);
+
+    const std::vector<Entry>& entries() const { return entries_; }
+    // The figures of the bill with this id, or nullptr when it is not an
+    // issued bill (drafts, cancelled ones, debit notes folded into an invoice).
+    const BillFigures* figures(std::string_view id) const;
+    // What a bill answers about its payment, as the JSON members
+    // "amount_paid":..,"balance_due":..,"payment_status":".." (no braces);
+    // empty text for a document that is not a bill or not stored. A bill
+    // outside the books answers its own payment only: a draft what is left
+    // of its total and no status, a cancelled bill nothing due, a debit note
+    // folded into the invoice it names nothing due of its own.
+    std::string balance_members(std::string_view id, std::string_view today) const;
+
+    // The bill's figures as they stood at the end of `day`.
+    BillFigures figures_on(std::uint32_t position, std::int64_t day) const;
+    // What a receipt, payment or credit note leaves unsettled (a credit to the
+    // party's account), in paise; 0 for other documents.
+    std::int64_t on_account(std::uint32_t position) const { return on_account_[position]; }
+    // A document's day number (its date), or nullopt when it has none.
+    std::optional<std::int64_t> day_of(std::uint32_t position) const { return days_[position]; }
+
+    // The parties of a company on a side, by party key ("id:.." or "name:..").
+    const std::map<std::string, PartyBooks, std::less<>>* parties(std::string_view company, Side side) const;
+    const PartyBooks* party(std::string_view company, Side side, std::string_view key) const;
+
+private:
+    void rebuild();
+
+    std::vector<Entry> entries_;
+    std::vector<std::optional<std::int64_t>> days_;
+    std::unordered_map<std::string, std::uint32_t> at_;       // document id -> position
+    std::unordered_map<std::string, std::uint32_t> bill_at_;  // bill id -> position
+    std::vector<BillFigures> figures_;                        // per position (bills only)
+    std::vector<std::vector<Move>> moves_;                    // per position (bills only)
+    std::vector<std::int64_t> on_account_;                    // per position
+    std::map<std::string, std::map<std::string, PartyBooks, std::less<>>, std::less<>> parties_;  // company '\n' side
+};
+
+}  // namespace cq

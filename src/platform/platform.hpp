@@ -1,0 +1,110 @@
+// The platform layer: every OS facility the rest of the program uses. A port
+// to another OS adds a folder beside linux/ with its own implementations, and
+// leaves the callers alone. On Linux:
+//   linux/system.cpp   environment, folders, files, locks, processes, time
+//   linux/secret.cpp   secret protection
+//   linux/desktop.cpp  message boxes and the desktop window, loading the
+//                      window module (GTK + WebKitGTK, linux/window_module.hpp)
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace cq::platform {
+
+// Paths and UTF-8 text: the program's strings are UTF-8, which a path built
+// from a plain string would read in the system's code page on Windows (so
+// letters outside it would be lost). These two convert on every system.
+inline std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+inline std::string path_to_utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The command line as UTF-8 texts, the program's own name first.
+std::vector<std::string> arguments(int argc, char** argv);
+
+// std::fopen for a path: `mode` as fopen takes it, always with "b" (no line
+// ending is ever translated). Null on failure, with errno set.
+std::FILE* open_file(const std::filesystem::path& file, const char* mode);
+
+// An environment variable; nullopt when unset or not valid UTF-8 (an empty
+// value counts as set).
+std::optional<std::string> env(const char* name);
+
+// Sets an environment variable of this process (nullopt: removes it).
+void set_env(const char* name, const std::optional<std::string>& value);
+
+// The user's temporary folder as the OS reports it.
+std::filesystem::path temp_dir();
+
+// The user's home folder ("" when unknown).
+std::filesystem::path home_dir();
+
+// Moves `from` onto `to`, replacing a file there, in one step: after a crash
+// `to` is either the old file or the new one (Linux: rename; Windows:
+// MoveFileExW with replacement and write-through). Empty on success.
+std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Appends `bytes` to `file` (created when missing) with one write in append
+// mode, so concurrent appenders never interleave. False on any failure.
+bool append_to_file(const std::filesystem::path& file, std::string_view bytes);
+
+// The single-instance lock: an exclusive advisory lock on `file` (created when
+// missing), taken without waiting and held until the process ends. Once taken,
+// the file's content is replaced by `content`.
+enum class LockOutcome { taken, held_elsewhere, unavailable };
+LockOutcome lock_instance_file(const std::filesystem::path& file, std::string_view content);
+
+// Local time formatted with strftime (e.g. "%Y-%m-%d %H:%M:%S").
+std::string local_time_text(const char* format);
+
+// Protects a secret for this user (AES-256-GCM under a per-user key kept in a
+// 0600 file). The result carries a marker prefix and is base64 text.
+std::string protect_secret(std::string_view clear);
+// Reverses protect_secret; false when `stored` is not in protected form or
+// cannot be opened with this user's key.
+bool unprotect_secret(std::string_view stored, std::string& clear);
+// True when `stored` carries the protected-form marker (whether or not it opens).
+bool is_protected_form(std::string_view stored);
+
+// Starts a detached process without a console window; does not wait. False
+// when it could not be started (a program not found included), with errno
+// telling why. On Windows the arguments are quoted as the C runtime reads
+// them back, except for the command shell: {"cmd", "/C", line...} hands the
+// line to it unaltered ("cmd /S /C "line"").
+bool spawn_detached(const std::vector<std::string>& argv);
+
+// Opens an address in the user's default browser (xdg-open on Linux,
+// ShellExecuteW on Windows).
+bool open_in_browser(const std::string& url);
+
+// Runs `on_request` once, on a thread of its own, when the system asks the
+// program to end (Linux: SIGTERM, SIGINT, SIGHUP; Windows: Ctrl+C, Ctrl+Break, the
+// console closed, log-off, shut-down); when it returns, the process ends as
+// the request would have ended it. Called once, at start-up.
+void watch_exit_requests(std::function<void()> on_request);
+
+enum class BoxButtons { ok, yes_no };
+// A modal, topmost message box with an error icon and no owner window. On
+// Linux a GTK dialog when a display is available, otherwise the text goes to
+// standard error (and yes_no answers no); on Windows MessageBoxW, or standard
+// error when COPPERQUILL_BOXES_TO_STDERR is set (for tests: without a desktop
+// a box would wait forever). Returns true for OK/Yes.
+bool message_box(const std::string& title, const std::string& text, BoxButtons buttons);
+
+// Runs the desktop window showing `url` until it is closed; ends the process
+// with exit code 0 when the window closes, after `before_exit`. `log_dir`
+// holds the web view's profile ("EBWebView"). Does not return.
+[[noreturn]] void run_window(const std::string& url, const std::filesystem::path& log_dir,
+                             std::function<void()> before_exit);
+
+}  // namespace cq::platform
