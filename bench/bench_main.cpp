@@ -7,8 +7,10 @@
 //     writes PATH/<size>/Copperquill/data.json for each size and measures
 //     nothing (stores for the browser benchmark, bench/browser_bench.js)
 //
-// save    median POST /api/documents (new three-line invoice) / writing,
-//         fsyncing and renaming a file of the store's size in the same folder
+// save    median POST /api/documents (new three-line invoice) / appending
+//         and fsyncing as many bytes as the save added to the journal, in the
+//         same folder; and / the median save of the first (smallest) size
+// bytes   median bytes sent to storage per save (write_bytes, /proc/self/io)
 // start   launch of the program until its first answer / simdjson DOM parse
 //         of the same store file
 // list    GET /api/documents / the same server sending a precomputed body of
@@ -104,7 +106,7 @@ std::string machine_text(const fs::path& dir) {
 
 struct Figures {
     std::size_t documents = 0;
-    double file_mb = 0, save_ms = 0, save_ref_ms = 0, start_ms = 0, parse_ms = 0, list_ms = 0, list_ref_ms = 0,
+    double file_mb = 0, save_ms = 0, save_ref_ms = 0, save_bytes = 0, start_ms = 0, parse_ms = 0, list_ms = 0, list_ref_ms = 0,
            rss_mb = 0;
 };
 
@@ -128,13 +130,21 @@ void measure_program(const fs::path& appdata, const fs::path& file, int starts, 
 void measure_server(AppState& state, const AppData& data, int port, int rounds, Figures& f) {
     test::Connection conn(port);
     const fs::path dir = state.store.file().parent_path();
-    std::vector<double> save, save_ref, list, list_ref;
+    std::vector<double> save, save_ref, save_bytes, list, list_ref;
+    // The day's first save writes the store whole (the daily backup): not a figure of the change.
+    (void)conn.request("POST", "/api/documents", to_json(sample_invoice(data, 3, 999u)));
     for (int i = 0; i < rounds; ++i) {
         const std::string body = to_json(sample_invoice(data, 3, 1000u + static_cast<unsigned>(i)));
         test::HttpReply reply;
+        const std::size_t journal_before = state.store.journal_size();
+        const std::uint64_t bytes_before = storage_bytes_written();
         save.push_back(time_ms([&] { reply = conn.request("POST", "/api/documents", body); }));
+        save_bytes.push_back(static_cast<double>(storage_bytes_written() - bytes_before));
         if (reply.status != 200) throw std::runtime_error("document save answered " + reply.body);
-        save_ref.push_back(write_fsync_rename_ms(dir, fs::file_size(state.store.file())));
+        const std::size_t journal_after = state.store.journal_size();
+        const std::size_t appended = journal_after > journal_before ? journal_after - journal_before : 0;
+        if (appended == 0) throw std::runtime_error("a save appended nothing to the journal");
+        save_ref.push_back(append_fsync_ms(dir, appended));
     }
     for (int i = 0; i < rounds; ++i) {
         test::HttpReply reply;
@@ -144,6 +154,7 @@ void measure_server(AppState& state, const AppData& data, int port, int rounds, 
     }
     f.save_ms = median(save);
     f.save_ref_ms = median(save_ref);
+    f.save_bytes = median(save_bytes);
     f.list_ms = median(list);
     f.list_ref_ms = median(list_ref);
 }
@@ -176,12 +187,15 @@ int main(int argc, char** argv) try {
     const fs::path root = opt.dir.empty() ? fs::temp_directory_path() / ("cq-bench-" + std::to_string(::getpid()))
                                           : opt.dir;
     std::printf("Machine: %s\n\n", machine_text(root).c_str());
-    if (!opt.write_only) std::printf("| documents | file MB | save ms | write+fsync+rename ms | **save ratio** (<=1.5) | start ms "
-                "| simdjson ms | **start ratio** (<=2) | list ms | precomputed ms | **list ratio** (<=1.5) "
-                "| RSS MB | **memory ratio** (<=3) |\n|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    if (!opt.write_only)
+        std::printf("| documents | file MB | save ms | append+fsync ms | **save / append** (<=5) | **save / first size** (<=3 "
+                    "at 100,000) | KB written per save (<=1024) | start ms | simdjson ms | **start ratio** (<=1) | list ms "
+                    "| precomputed ms | **list ratio** (<=1.5) | RSS MB | **memory ratio** (<=1.5) |\n"
+                    "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     std::fflush(stdout);
     const std::vector<Route> routes = bench_routes();
     std::string load_table;
+    double first_save_ms = 0;
     for (std::size_t size : opt.sizes) {
         const fs::path appdata = root / std::to_string(size);
         const fs::path file = appdata / "Copperquill" / "data.json";
@@ -199,15 +213,19 @@ int main(int argc, char** argv) try {
         f.file_mb = static_cast<double>(fs::file_size(file)) / 1e6;
         measure_program(appdata, file, opt.starts, f);
 
-        AppState state(file, load_store(file));
+        JournalLoad journal;
+        AppState state(file, load_store(file, {}, nullptr, nullptr, &journal));
+        state.store.use_journal(journal);
         UpdaterStatus updater;
         Context ctx{state, updater};
         HttpServer server;
         if (auto err = server.bind(0)) throw std::runtime_error("bind: " + *err);
         std::thread serving([&] { server.run(ctx, routes); });
         measure_server(state, data, server.port(), opt.rounds, f);
-        std::printf("| %zu | %.1f | %.1f | %.1f | **%.2f** | %.0f | %.1f | **%.2f** | %.1f | %.1f | **%.2f** | %.0f | **%.2f** |\n",
-                    f.documents, f.file_mb, f.save_ms, f.save_ref_ms, f.save_ms / f.save_ref_ms, f.start_ms,
+        if (first_save_ms == 0) first_save_ms = f.save_ms;
+        std::printf("| %zu | %.1f | %.1f | %.1f | **%.2f** | **%.2f** | %.1f | %.0f | %.1f | **%.2f** | %.1f | %.1f | **%.2f** | %.0f | **%.2f** |\n",
+                    f.documents, f.file_mb, f.save_ms, f.save_ref_ms, f.save_ms / f.save_ref_ms,
+                    f.save_ms / first_save_ms, f.save_bytes / 1024.0, f.start_ms,
                     f.parse_ms, f.start_ms / f.parse_ms, f.list_ms, f.list_ref_ms, f.list_ms / f.list_ref_ms,
                     f.rss_mb, f.rss_mb / f.file_mb);
         std::fflush(stdout);

@@ -63,6 +63,28 @@ double write_fsync_rename_ms(const fs::path& dir, std::size_t size) {
     });
 }
 
+double append_fsync_ms(const fs::path& dir, std::size_t size) {
+    const std::string bytes(size, 'x');
+    const fs::path log = dir / "bench.log";
+    return time_ms([&] {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0) throw std::runtime_error("cannot open " + log.string());
+        if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            throw std::runtime_error("write failed");
+        ::fsync(fd);
+        ::close(fd);
+    });
+}
+
+std::uint64_t storage_bytes_written() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "write_bytes:") return value;
+    return 0;
+}
+
 double simdjson_parse_ms(const fs::path& file) {
     simdjson::dom::parser parser;
     return time_ms([&] {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,6 +27,13 @@ double time_ms(const std::function<void()>& fn);
 // Writes `size` bytes to "<dir>/bench.tmp", fsyncs it and renames it over
 // "<dir>/bench.dat": what any save of a file that size costs at least.
 double write_fsync_rename_ms(const std::filesystem::path& dir, std::size_t size);
+
+// Appends `size` bytes to "<dir>/bench.log" and fsyncs it: what a journal
+// append of that size costs at least.
+double append_fsync_ms(const std::filesystem::path& dir, std::size_t size);
+
+// Bytes this process has caused to be sent to storage (write_bytes of /proc/self/io).
+std::uint64_t storage_bytes_written();
 
 // A simdjson DOM parse of the file, reading it included.
 double simdjson_parse_ms(const std::filesystem::path& file);

@@ -15,13 +15,13 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 RUN_PACKAGES=(build-essential cmake pkg-config ccache
   libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libqrencode-dev libxlsxwriter-dev
-  nodejs npm)
+  libsimdjson-dev nodejs npm)
 # GoogleTest; the browser tests' Chromium, X server and PDF/QR readers; clang
-# and its sanitizer runtimes; the benchmark's JSON reader and load generator.
+# and its sanitizer runtimes; the benchmark's load generator.
 TEST_PACKAGES=(libgtest-dev
   chromium xvfb xauth poppler-utils zbar-tools
   clang libclang-rt-14-dev
-  libsimdjson-dev wrk)
+  wrk)
 
 install_debian_packages() {  # <package...>
   local missing=()

@@ -204,7 +204,10 @@ Response handle_save_document(AppState& state, const Request& req) {
     compute_or_refuse(doc, claim_company(state, doc));
 
     const std::string today = local_date_now();
-    state.store.write([&](AppData& d) { store_document(d, doc, is_new, today); });
+    state.store.write_tracked([&](AppData& d, TrackedDocuments& docs) {
+        docs.changed(doc.id);
+        store_document(d, doc, is_new, today);
+    });
     (void)state.store.save();  // a failure is kept in the save status and told by the header
     std::string body = to_json(doc);
     append_members(body, state.store.read_books([&](const AppData&, const DocumentIndex&, const BooksIndex& books) {
@@ -217,9 +220,10 @@ Response handle_save_document(AppState& state, const Request& req) {
 // tax document is cancelled, never deleted.
 Response handle_delete_document(AppState& state, const Request& req) {
     const std::string_view id = id_from_path(req);
-    state.store.write([&](AppData& d) {
+    state.store.write_tracked([&](AppData& d, TrackedDocuments& docs) {
         const Document* doc = find_document(d, id);
         if (doc == nullptr) return;
+        docs.changed(id);
         if (is_issued_tax_document(*doc)) throw HttpError(409, std::string(kCancelInstead));
         const std::vector<ProductQty> change = moves_change(doc->stock_moves, {});
         const std::string company(company_of(*doc, d));

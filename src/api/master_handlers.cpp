@@ -67,7 +67,8 @@ Response save_record(AppState& state, const Request& req, const MasterKind<R>& k
         if (auto problem = product_problem(record)) throw HttpError(400, *problem);
     if (record.id.empty()) record.id = new_id(kind.id_prefix);
     if constexpr (OwnedRecord<R>) record.synced = false;
-    state.store.write([&](AppData& d) {
+    // Master records: no document changes.
+    state.store.write_tracked([&](AppData& d, TrackedDocuments&) {
         if constexpr (OwnedRecord<R>) fill_owner(record, d);
         if constexpr (std::is_same_v<R, Product>) settle_product_stock(record, find_product(d, record.id), d);
         replace_or_append(d.*kind.list, record);
@@ -85,7 +86,8 @@ Response delete_records(AppState& state, const Request& req, const MasterKind<R>
         throw HttpError(404, "Not Found");
     }
     const std::string id(path.substr(kind.path.size() + 1));
-    state.store.write([&](AppData& d) { std::erase_if(d.*kind.list, [&](const R& r) { return r.id == id; }); });
+    state.store.write_tracked(
+        [&](AppData& d, TrackedDocuments&) { std::erase_if(d.*kind.list, [&](const R& r) { return r.id == id; }); });
     (void)state.store.save();
     return Response::success();
 }

@@ -27,6 +27,20 @@ std::optional<bool> saved_in_time(const Store& store, std::chrono::milliseconds 
     return outcome.get();
 }
 
+// Folds the journal into the store file, so that the file alone holds the
+// whole store; on a thread of its own, waited for `wait` at most. Ending the
+// process in the middle of it loses nothing (the journal stays until the new
+// store file is in place), and a failure is logged by the store.
+void fold_journal(const Store& store, std::chrono::milliseconds wait) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread([&store, done] {
+        (void)store.compact();
+        done->set_value();
+    }).detach();
+    finished.wait_for(wait);
+}
+
 // Writes `text` as `file`; 0 or the errno of the failure (the part written removed).
 int write_copy(const FileOps& ops, const fs::path& folder, const fs::path& file, const std::string& text) {
     std::error_code ec;
@@ -64,6 +78,7 @@ std::optional<std::string> save_before_exit(const Store& store, const ExitSave& 
     const std::optional<bool> saved = saved_in_time(store, how.save_wait);
     if (saved == true) {
         if (!before.saved) write_crash_log("Store saved on exit.");
+        fold_journal(store, how.save_wait);
         return std::nullopt;
     }
     const SaveStatus status = store.save_status();

@@ -37,7 +37,8 @@ std::vector<std::filesystem::path> emergency_copy_folders(const std::filesystem:
 // `copy_folders` that takes it. Each outcome is written to the crash log.
 // Returns the text to show the user when the store file does not hold every
 // change, naming where the copy went or saying that none could be made
-// (nullopt when the file holds everything).
+// (nullopt when the file holds everything). When the changes are on disk, the
+// journal is folded into the store file (waited for `save_wait` at most).
 std::optional<std::string> save_before_exit(const Store& store, const ExitSave& how,
                                             std::chrono::system_clock::time_point now =
                                                 std::chrono::system_clock::now());

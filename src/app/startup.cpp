@@ -109,10 +109,15 @@ int run_app(int argc, char** argv) {
     };
     const SecretCodec codec{platform::protect_secret, read_token};
     std::string set_aside_as;
-    AppData loaded = load_store(store_file, codec, log_load_problem, &set_aside_as);
+    JournalLoad journal;
+    AppData loaded = load_store(store_file, codec, log_load_problem, &set_aside_as, &journal);
 
     // Shared with every thread until the process ends, so never destroyed.
     auto* state = new AppState(store_file, std::move(loaded), codec);
+    state->store.use_journal(journal);
+    // A journal size at which to fold it into the store file, in bytes (tests).
+    if (const char* limit = std::getenv("COPPERQUILL_JOURNAL_LIMIT"))
+        state->store.set_compaction_size(std::strtoull(limit, nullptr, 10));
     state->port = port;
     state->store.set_event_log(log_load_problem);
     state->store.set_recovered_from(set_aside_as);

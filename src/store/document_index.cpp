@@ -86,6 +86,95 @@ void DocumentIndex::update(const AppData& data) {
     if (changed) rebuild_groups();
 }
 
+bool DocumentIndex::update_named(const AppData& data, const std::set<std::string, std::less<>>& named) {
+    const std::vector<Document>& docs = data.documents;
+    if (active_company_id(data) != active_company_) {
+        update(data);
+        return true;
+    }
+    // Walk both lists in step: a document not named must be where it was, as it was.
+    std::vector<std::uint32_t> edited, added;
+    bool in_place = true;  // nothing removed or inserted before the end
+    std::size_t i = 0, j = 0;
+    while (i < docs.size() || j < entries_.size()) {
+        if (i < docs.size() && j < entries_.size() && entries_[j].summary.id == docs[i].id) {
+            if (!summary_matches(entries_[j].summary, docs[i])) {
+                if (!named.contains(docs[i].id)) {
+                    update(data);
+                    return false;
+                }
+                edited.push_back(static_cast<std::uint32_t>(i));
+                in_place = in_place && i == j;
+            }
+            ++i;
+            ++j;
+        } else if (j < entries_.size() && named.contains(entries_[j].summary.id)) {
+            in_place = false;  // removed
+            ++j;
+        } else if (i < docs.size() && named.contains(docs[i].id)) {
+            in_place = in_place && j == entries_.size();  // added at the end
+            added.push_back(static_cast<std::uint32_t>(i));
+            ++i;
+        } else {
+            update(data);
+            return false;
+        }
+    }
+    if (!in_place) {
+        update(data);
+        return true;
+    }
+    for (std::uint32_t position : edited) {
+        Entry fresh = entry_of(docs[position]);
+        const DocumentSummary& old = entries_[position].summary;
+        const bool regrouped = fresh.date != entries_[position].date || fresh.summary.company_id != old.company_id ||
+                               fresh.summary.doc_type != old.doc_type;
+        const PaiseTotals delta = totals_of(fresh.summary) - totals_of(old);
+        if (regrouped) {
+            entries_[position] = std::move(fresh);
+            rebuild_groups();
+            continue;
+        }
+        entries_[position] = std::move(fresh);
+        if (delta != PaiseTotals{}) shift_totals(position, delta);
+    }
+    for (std::uint32_t position : added) {
+        entries_.push_back(entry_of(docs[position]));
+        add_to_groups(position);
+    }
+    return true;
+}
+
+void DocumentIndex::shift_totals(std::uint32_t position, const PaiseTotals& delta) {
+    const Entry& e = entries_[position];
+    auto shift = [&](std::string_view type) {
+        auto it = groups_.find(group_key(company_of(e.summary), type));
+        if (it == groups_.end()) return;
+        Group& g = it->second;
+        const auto at = std::find(g.order.begin(), g.order.end(), position);
+        for (auto k = static_cast<std::size_t>(at - g.order.begin()) + 1; k < g.running.size(); ++k)
+            g.running[k] += delta;
+    };
+    shift("");
+    if (!e.summary.doc_type.empty()) shift(e.summary.doc_type);
+}
+
+void DocumentIndex::add_to_groups(std::uint32_t position) {
+    const Entry& e = entries_[position];
+    const PaiseTotals adds = totals_of(e.summary);
+    auto add = [&](Group& g) {
+        // After every document of an earlier or equal date (all come before it).
+        const auto at = std::upper_bound(g.order.begin(), g.order.end(), e.date,
+                                         [&](std::uint32_t date, std::uint32_t other) { return date < entries_[other].date; });
+        const auto k = static_cast<std::size_t>(at - g.order.begin());
+        g.order.insert(at, position);
+        g.running.insert(g.running.begin() + static_cast<std::ptrdiff_t>(k) + 1, g.running[k]);
+        for (std::size_t r = k + 1; r < g.running.size(); ++r) g.running[r] += adds;
+    };
+    add(groups_[group_key(company_of(e.summary), "")]);
+    if (!e.summary.doc_type.empty()) add(groups_[group_key(company_of(e.summary), e.summary.doc_type)]);
+}
+
 const DocumentIndex::Group* DocumentIndex::group(std::string_view company, std::string_view type) const {
     auto it = groups_.find(group_key(company, type));
     return it == groups_.end() ? nullptr : &it->second;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -96,6 +97,13 @@ public:
     // whatever changed. Cheap when nothing did: one comparison per document.
     void update(const AppData& data);
 
+    // The same after a write that names the documents it changed (saved,
+    // added or removed), at a cost that grows with the change: a document
+    // added after the others or changed where it stands updates its groups in
+    // place; anything else is left to update(). Returns false, after a full
+    // update(), when a document not named changed or moved.
+    bool update_named(const AppData& data, const std::set<std::string, std::less<>>& named);
+
     const std::vector<Entry>& entries() const { return entries_; }
     // The active company (active_company_id, or the profile's id when that is
     // empty): the one a document with an empty company_id belongs to.
@@ -108,6 +116,13 @@ public:
 
 private:
     void rebuild_groups();
+    // Puts entry `position` (the last one) into its groups, in date order.
+    void add_to_groups(std::uint32_t position);
+    // Moves the running totals of entry `position` by `delta`.
+    void shift_totals(std::uint32_t position, const PaiseTotals& delta);
+    const std::string& company_of(const DocumentSummary& s) const {
+        return s.company_id.empty() ? active_company_ : s.company_id;
+    }
 
     std::vector<Entry> entries_;  // one per document, in the store's order
     std::string active_company_;

@@ -1,5 +1,7 @@
 #include "store/file_sink.hpp"
 
+#include "store/crc32c.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +20,13 @@ const FileOps& system_file_ops() {
         .truncate = ::ftruncate,
     };
     return ops;
+}
+
+void sync_directory(const FileOps& ops, const std::filesystem::path& dir) {
+    const int fd = ops.open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return;
+    ops.fsync(fd);
+    ops.close(fd);
 }
 
 FileSink::FileSink(const FileOps& ops, const std::filesystem::path& path, Mode mode, std::size_t size)
@@ -97,6 +106,7 @@ void FileSink::write_all(const std::string& text) {
         if (err_ == 0) err_ = err;
         return;
     }
+    crc_ = crc32c(text, crc_);
     // Let the disk start on this chunk while the next one is being produced,
     // so the closing fsync waits only for the tail. A hint: durability still
     // comes from that fsync.

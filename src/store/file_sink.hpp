@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -28,6 +29,9 @@ struct FileOps {
     int (*truncate)(int fd, off_t size);
 };
 const FileOps& system_file_ops();
+
+// Flushes a folder's entries (a rename or a new file in it) to disk; best effort.
+void sync_directory(const FileOps& ops, const std::filesystem::path& dir);
 
 // A file being written in chunks, fsync'd on finish. Errors are kept as errno.
 // `replace` creates or truncates the file; `in_place` keeps its bytes until
@@ -53,6 +57,7 @@ public:
 
     int error() const;
     std::size_t written() const { return written_; }  // after finish
+    std::uint32_t crc() const { return crc_; }         // CRC-32C of the bytes written; after finish
     bool touched() const { return touched_; }          // a write was attempted; after finish
 
 private:
@@ -65,6 +70,7 @@ private:
     int fd_ = -1;
     int err_ = 0;
     std::size_t written_ = 0;
+    std::uint32_t crc_ = 0;
     bool touched_ = false;
 
     // Hand-over of one chunk to the writer thread.

@@ -7,6 +7,8 @@
 #include "store/company_scope.hpp"
 #include "store/reserved_ids.hpp"
 #include "store/file_sink.hpp"
+#include "store/journal_change.hpp"
+#include "store/store_fast_read.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,13 +47,6 @@ int write_store(FileSink& sink, const AppData& data, WriteOptions opt) {
     return sink.finish(buffer);
 }
 
-void sync_directory(const FileOps& ops, const fs::path& dir) {
-    const int fd = ops.open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return;
-    ops.fsync(fd);
-    ops.close(fd);
-}
-
 // Rename failures that say "this path cannot be replaced, but its content may
 // be rewritten": a file bind-mounted into place (EBUSY, EXDEV) or a folder
 // that forbids replacing another user's file (EPERM, EACCES). Any other
@@ -79,10 +74,34 @@ WriteOptions file_options(const SecretCodec& codec) {
     return WriteOptions{.indent = true, .secrets = SecretMode::protect, .protect = codec.protect};
 }
 
+WriteOptions journal_options(const SecretCodec& codec) {
+    return WriteOptions{.indent = false, .secrets = SecretMode::protect, .protect = codec.protect};
+}
+
+constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+
 }  // namespace
 
 Store::Store(fs::path file, AppData data, SecretCodec codec)
     : file_(std::move(file)), codec_(codec), data_(std::move(data)), index_(data_), books_(data_) {}
+
+Store::~Store() {
+    if (compactor_.joinable()) compactor_.join();
+}
+
+void Store::use_journal(const JournalLoad& loaded) {
+    journal_ = std::make_unique<JournalWriter>(ops_, journal_path_for(file_));
+    recorder_.reset(data_);
+    whole_pending_ = !loaded.base.has_value();
+    store_size_ = loaded.base ? loaded.base->size : 0;
+    if (loaded.base && loaded.valid_end > 0) journal_->adopt(loaded.valid_end);
+    else if (loaded.base) fresh_base_ = loaded.base;
+}
+
+std::size_t Store::journal_size() const {
+    std::lock_guard saving(save_mutex_);
+    return journal_ ? journal_->size() : 0;
+}
 
 std::string Store::file_text() const {
     std::shared_lock lock(mutex_);
@@ -96,17 +115,102 @@ std::chrono::system_clock::time_point Store::now() const {
 
 std::optional<std::string> Store::save() const {
     std::lock_guard saving(save_mutex_);
-    const auto failure = write_file();
+    const auto failure = journal_ ? save_change() : write_file();
     record(failure, true);
+    start_compaction();
     return failure;
 }
 
 std::optional<std::string> Store::retry_save() const {
     std::lock_guard saving(save_mutex_);
     if (saved_) return std::nullopt;
-    const auto failure = write_file();
+    const auto failure = journal_ ? save_change() : write_file();
     record(failure, false);
     return failure;
+}
+
+std::optional<std::string> Store::save_change() const {
+    std::shared_lock lock(mutex_);
+    if (poisoned_) return PoisonedLock().what();
+    // The first save of a day writes the store whole, and that file is the day's backup.
+    bool new_day = false;
+    if (daily_backups_) {
+        const std::string today = local_date(now());
+        std::error_code ignored;
+        if (today != backup_day_ && fs::exists(backup_folder(file_) / ("data-" + today + ".json"), ignored))
+            backup_day_ = today;
+        new_day = today != backup_day_;
+    }
+    if (whole_pending_ || new_day || (!journal_->usable() && !fresh_base_)) return write_whole();
+
+    std::string payload;
+    try {
+        payload = recorder_.diff(data_, tracked_, journal_options(codec_));
+    } catch (const JsonError& e) {
+        return std::string(e.what());
+    }
+    if (payload.empty()) return std::nullopt;
+    if (!journal_->usable()) {
+        int err = journal_->prepare(*fresh_base_);
+        if (err == 0) err = journal_->install();
+        if (err != 0) return "Save failed: " + errno_text(err);
+        fresh_base_.reset();
+    }
+    if (const int err = journal_->append(payload); err != 0) return "Save failed: " + errno_text(err);
+    recorder_.commit(data_);
+    tracked_.clear();
+    return std::nullopt;
+}
+
+std::optional<std::string> Store::compact() const {
+    std::lock_guard saving(save_mutex_);
+    if (!journal_) return std::nullopt;
+    std::optional<std::string> failure;
+    {
+        std::shared_lock lock(mutex_);
+        if (poisoned_) return PoisonedLock().what();
+        if (!whole_pending_ && journal_->size() <= kJournalHeaderSize) return std::nullopt;
+        failure = write_whole();
+    }
+    if (!failure) {
+        record(failure, false);
+    } else if (event_log_) {
+        event_log_("Folding the journal into " + file_.string() + " failed (" + *failure +
+                   "); the journal keeps every change.");
+    }
+    return failure;
+}
+
+void Store::start_compaction() const {
+    if (!journal_ || compacting_) return;
+    const std::size_t limit = compaction_size_ != 0 ? compaction_size_
+                                                    : std::clamp(store_size_ / 10, kMegabyte, 64 * kMegabyte);
+    if (journal_->size() < limit) return;
+    if (compactor_.joinable()) compactor_.join();  // the last one, finished
+    compacting_ = true;
+    compactor_ = std::thread([this] {
+        (void)compact();
+        compacting_ = false;
+    });
+}
+
+// After the whole store reached the file: the journal starts afresh, and the
+// file is the day's backup if there is none yet.
+void Store::after_whole_write(StoreStamp written) const {
+    store_size_ = written.size;
+    if (!journal_) return;
+    keep_daily_backup();
+    if (const int err = journal_->install(); err != 0) {
+        // The old journal extends the old file and is left out at the next
+        // start; until a new one is in place every save writes the store whole.
+        whole_pending_ = true;
+        if (event_log_) event_log_("A new journal could not be started (" + errno_text(err) + ").");
+    } else {
+        whole_pending_ = false;
+    }
+    fresh_base_.reset();
+    recorder_.reset(data_);
+    tracked_.clear();
 }
 
 void Store::record(const std::optional<std::string>& failure, bool change) const {
@@ -160,7 +264,10 @@ void Store::keep_daily_backup() const {
 std::optional<std::string> Store::write_file() const {
     std::shared_lock lock(mutex_);
     if (poisoned_) return PoisonedLock().what();
+    return write_whole();
+}
 
+std::optional<std::string> Store::write_whole() const {
     std::error_code ignored;
     const fs::path dir = file_.parent_path();
     if (!dir.empty()) fs::create_directories(dir, ignored);
@@ -169,20 +276,30 @@ std::optional<std::string> Store::write_file() const {
     const WriteOptions opt = file_options(codec_);
     bool rewriting_in_place = false;
     try {
-        std::size_t size = 0;
+        StoreStamp written;
         {
             FileSink sink(ops_, tmp, FileSink::Mode::replace);
             if (const int err = write_store(sink, data_, opt); err != 0) {
                 fs::remove(tmp, ignored);
                 return errno_text(err);
             }
-            size = sink.written();
+            written = {sink.written(), sink.crc()};
         }
+        // The new journal is ready before the file changes: a crash between
+        // the two renames leaves the old journal, which names the old file.
+        if (journal_) {
+            if (const int err = journal_->prepare(written); err != 0) {
+                fs::remove(tmp, ignored);
+                return "Save failed: " + errno_text(err);
+            }
+        }
+        const std::size_t size = written.size;
         int rename_err = EACCES;
         if (!read_only_file(file_)) {
-            keep_daily_backup();
+            if (!journal_) keep_daily_backup();
             if (ops_.rename(tmp.c_str(), file_.c_str()) == 0) {
                 sync_directory(ops_, dir);
+                after_whole_write(written);
                 return std::nullopt;
             }
             rename_err = errno;
@@ -208,13 +325,14 @@ std::optional<std::string> Store::write_file() const {
             if (!sink.touched()) fs::remove(tmp, ignored);
             return "Save failed: " + errno_text(err);
         }
+        fs::remove(tmp, ignored);
+        after_whole_write(written);
     } catch (const JsonError& e) {
         // A value that cannot be written (a non-finite number) is met while
         // writing the temporary file, before the store file is touched.
         if (!rewriting_in_place) fs::remove(tmp, ignored);
         return std::string(e.what());
     }
-    fs::remove(tmp, ignored);
     return std::nullopt;
 }
 
@@ -303,30 +421,117 @@ std::string set_aside(const fs::path& file, const std::string& reason, LoadLog l
     return aside.filename().string();
 }
 
+// The whole text of a file; nullopt when it cannot be read.
+std::optional<std::string> file_contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream buf;
+    if (in) buf << in.rdbuf();
+    if (!in || in.bad()) return std::nullopt;
+    return std::move(buf).str();
+}
+
 // Reads and decodes one store file; on failure returns nullopt with the reason.
-std::optional<AppData> read_store_file(const fs::path& file, const SecretCodec& codec,
-                                       std::string& reason) {
-    std::string text;
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream buf;
-        if (in) buf << in.rdbuf();
-        if (!in || in.bad()) {
-            reason = "cannot be opened";
-            return std::nullopt;
-        }
-        text = std::move(buf).str();
+// `stamp` receives the stamp of the text read. The fast reader takes what
+// reads cleanly; anything else goes to the strict reader for its verdict.
+std::optional<AppData> read_store_file(const fs::path& file, const SecretCodec& codec, std::string& reason,
+                                       StoreStamp* stamp = nullptr) {
+    std::optional<PaddedText> padded = read_padded_file(file.c_str());
+    if (!padded) {
+        reason = "cannot be opened";
+        return std::nullopt;
     }
+    const std::string_view text = padded->text();
     if (!valid_utf8(text)) {
         reason = "stream did not contain valid UTF-8";
         return std::nullopt;
     }
     try {
-        return read_json<AppData>(text, codec.unprotect);
+        std::optional<AppData> data = read_store_fast(text, codec.unprotect);
+        if (!data) data = read_json<AppData>(text, codec.unprotect);
+        if (stamp) *stamp = stamp_of(text);
+        return data;
     } catch (const JsonError& e) {
         reason = e.what();
         return std::nullopt;
     }
+}
+
+// Copies a journal that cannot be used whole out of the way; returns its name ("" when it could not be kept).
+std::string copy_journal_aside(const fs::path& journal, const std::string& reason, LoadLog log,
+                               const std::string& outcome) {
+    const fs::path dir = journal.parent_path();
+    fs::path aside = dir / ("data.corrupt-" + utc_file_stamp_now() + ".journal");
+    for (int n = 1; fs::exists(aside); ++n)
+        aside = dir / ("data.corrupt-" + utc_file_stamp_now() + "-" + std::to_string(n) + ".journal");
+    std::error_code ec;
+    fs::copy_file(journal, aside, ec);
+    if (ec) {
+        if (log)
+            log("Journal " + journal.string() + " " + reason + " and could not be kept aside: " + ec.message() +
+                "; " + outcome);
+        return {};
+    }
+    if (log) log("Journal " + journal.string() + " " + reason + "; kept as " + aside.string() + ", " + outcome);
+    return aside.filename().string();
+}
+
+// Applies the journal's records to `data` read from the store file stamped
+// `base`; returns the end of the records applied (0: no journal to continue).
+// `reread` gives the data as read again, should a record fail half way.
+std::size_t replay_journal(const fs::path& file, const SecretCodec& codec, StoreStamp base, AppData& data,
+                           const std::function<AppData()>& reread, LoadLog log, std::string* set_aside_as) {
+    const fs::path journal = journal_path_for(file);
+    std::error_code ec;
+    if (!fs::exists(journal, ec)) return 0;
+    const std::optional<std::string> text = file_contents(journal);
+    const JournalScan scan = text ? scan_journal(*text, base) : JournalScan{.header = JournalScan::Header::damaged};
+    if (scan.header == JournalScan::Header::other_store) {
+        if (log)
+            log("Journal " + journal.string() + " extends an earlier store file, which now holds its changes; left out.");
+        return 0;
+    }
+    auto give_up = [&](const std::string& reason, const std::string& outcome) {
+        std::string aside = copy_journal_aside(journal, reason, log, outcome);
+        if (set_aside_as && !aside.empty()) *set_aside_as = std::move(aside);
+        return !aside.empty();
+    };
+    if (scan.header == JournalScan::Header::damaged) {
+        if (give_up(text ? "has a damaged header" : "cannot be opened", "starting a new journal on the store file"))
+            fs::remove(journal, ec);
+        return 0;
+    }
+
+    // Records are applied in order; one that does not apply ends the replay
+    // before it, on the store as it was read.
+    AppData& replayed = data;
+    DocumentPositions positions;
+    std::size_t applied = 0;
+    std::string failure;
+    for (; applied < scan.records.size(); ++applied) {
+        try {
+            apply_change(scan.records[applied], replayed, positions, codec.unprotect);
+        } catch (const JsonError& e) {
+            failure = e.what();
+            break;
+        }
+    }
+    std::size_t end = scan.valid_end;
+    if (!failure.empty()) {
+        end = static_cast<std::size_t>(scan.records[applied].data() - text->data()) - 8;
+        replayed = reread();
+        positions = DocumentPositions{};
+        for (std::size_t i = 0; i < applied; ++i) apply_change(scan.records[i], replayed, positions, codec.unprotect);
+        give_up("has a record that does not apply (" + failure + ")",
+                "using the " + std::to_string(applied) + " record(s) before it");
+    } else if (scan.rest == JournalScan::Rest::damaged) {
+        give_up("has a damaged record", "using the " + std::to_string(applied) + " record(s) before it");
+    } else if (scan.rest == JournalScan::Rest::torn && log) {
+        log("Journal " + journal.string() + " ended in an unfinished record (" + std::to_string(scan.rest_bytes) +
+            " bytes, a save cut off by the end of the process); dropped.");
+    }
+    // What follows the records applied is cut off now, so later appends follow them.
+    if (end != text->size()) fs::resize_file(journal, end, ec);
+    return ec ? 0 : end;
 }
 
 }  // namespace
@@ -344,18 +549,34 @@ std::optional<std::string> unusable_store_file(const fs::path& file) {
            ", not a regular file. Copperquill cannot keep its data there; move it away and start again.";
 }
 
-AppData load_store(const fs::path& file, const SecretCodec& codec, LoadLog log, std::string* set_aside_as) {
+AppData load_store(const fs::path& file, const SecretCodec& codec, LoadLog log, std::string* set_aside_as,
+                   JournalLoad* journal) {
+    JournalLoad ignored_journal;
+    if (journal == nullptr) journal = &ignored_journal;
+    *journal = JournalLoad{};
     std::error_code ec;
     if (!fs::exists(file, ec) && !ec) {
         AppData fresh = new_store();
         if (!file.parent_path().empty()) fs::create_directories(file.parent_path(), ec);
         // Written straight to the file; a failure is left to the next save.
-        write_file_durably(file, to_json(fresh, file_options(codec)));
+        const std::string text = to_json(fresh, file_options(codec));
+        if (write_file_durably(file, text) == 0) journal->base = stamp_of(text);
         return fresh;
     }
 
+    auto tidy = [&](AppData& d) {
+        tidy_loaded_store(d);
+        if (const std::size_t n = assign_missing_companies(d); n != 0 && log)
+            log(std::to_string(n) + " stored document(s) had no company; given the active company " +
+                std::string(active_company(d)));
+        if (const std::size_t n = bring_books_up(d); n != 0 && log)
+            log("Stock of " + std::to_string(n) + " product(s) kept before stock was held per company; given to the "
+                "active company " + std::string(active_company(d)));
+    };
     std::string reason;
-    std::optional<AppData> data = read_store_file(file, codec, reason);
+    StoreStamp stamp;
+    std::optional<AppData> data = read_store_file(file, codec, reason, &stamp);
+    if (data) journal->base = stamp;
     if (!data) {
         // A save that had to rewrite the file in place and failed half way left
         // the complete store in the temporary file.
@@ -365,15 +586,26 @@ AppData load_store(const fs::path& file, const SecretCodec& codec, LoadLog log, 
                                       data ? "using the complete copy in " + temp_path_for(file).filename().string()
                                            : std::string("starting with a new store"));
         if (set_aside_as) *set_aside_as = std::move(aside);
+        // Its journal extended the file set aside: kept for a person to look at.
+        if (fs::exists(journal_path_for(file), ec)) {
+            std::string journal_aside =
+                copy_journal_aside(journal_path_for(file), "extends the store file set aside", log, "left out");
+            if (!journal_aside.empty()) fs::remove(journal_path_for(file), ec);
+        }
         if (!data) return new_store();
     }
-    tidy_loaded_store(*data);
-    if (const std::size_t n = assign_missing_companies(*data); n != 0 && log)
-        log(std::to_string(n) + " stored document(s) had no company; given the active company " +
-            std::string(active_company(*data)));
-    if (const std::size_t n = bring_books_up(*data); n != 0 && log)
-        log("Stock of " + std::to_string(n) + " product(s) kept before stock was held per company; given to the "
-            "active company " + std::string(active_company(*data)));
+    tidy(*data);
+    // The journal was written on the store as tidied, so it is replayed after.
+    if (journal->base) {
+        auto reread = [&] {
+            std::string ignored;
+            std::optional<AppData> again = read_store_file(file, codec, ignored);
+            if (!again) throw std::runtime_error("the store file changed while it was read: " + ignored);
+            tidy(*again);
+            return std::move(*again);
+        };
+        journal->valid_end = replay_journal(file, codec, *journal->base, *data, reread, log, set_aside_as);
+    }
     return std::move(*data);
 }
 

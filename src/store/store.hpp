@@ -1,14 +1,21 @@
-// The store: one AppData behind one reader-writer lock, loaded once and saved
-// whole after every change.
+// The store: one AppData behind one reader-writer lock, loaded once; each
+// save appends what changed to the journal beside the store file (see
+// journal_file.hpp), which is folded into the store file now and then and at
+// a clean exit. A store without a journal saves itself whole every time.
 //
-// Discipline: change under write(), which releases the lock on return, then
-// call save(). At the end of every write() the document index (see
-// document_index.hpp) is brought in line with the documents under the same
-// lock, whoever changed them; read_indexed() reads both. A write() whose function throws anything but a Refusal marks
-// the lock broken ("poisoned"): the change may be half done, so from then on
-// read(), write() and save() refuse with "poisoned lock: another task failed
-// inside". A Refusal means "nothing was changed": handlers throw it for
-// not-found and bad-input answers decided under the lock.
+// Discipline: change under write() or write_tracked(), which release the lock
+// on return, then call save(). At the end of every write the document index
+// (see document_index.hpp) is brought in line with the documents under the
+// same lock, whoever changed them; read_indexed() reads both. A write whose
+// function throws anything but a Refusal marks the lock broken ("poisoned"):
+// the change may be half done, so from then on read(), write() and save()
+// refuse with "poisoned lock: another task failed inside". A Refusal means
+// "nothing was changed": handlers throw it for not-found and bad-input
+// answers decided under the lock.
+//
+// write(f) may change anything; the next save then writes the whole store.
+// write_tracked(f) names the documents it changes, so the save writes only
+// the change: see TrackedDocuments.
 #pragma once
 
 #include <sys/types.h>
@@ -18,16 +25,21 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <optional>
 #include <shared_mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #include "books/books_index.hpp"
 #include "store/document_index.hpp"
 #include "store/file_sink.hpp"
+#include "store/journal_change.hpp"
+#include "store/journal_file.hpp"
 #include "store/json_read.hpp"
 #include "store/json_write.hpp"
 #include "store/records.hpp"
@@ -65,9 +77,46 @@ struct SecretCodec {
     SecretReader unprotect = nullptr;
 };
 
+// What load_store found of the journal, for the store that carries on with it.
+struct JournalLoad {
+    // The store file on disk that the loaded data extends; nullopt when the
+    // data is not that file plus its journal (a copy was used, the file could
+    // not be written): the first save then writes the store whole.
+    std::optional<StoreStamp> base;
+    // End of the journal's whole records that were applied; 0 when there is
+    // no journal to continue (the first save starts one).
+    std::size_t valid_end = 0;
+};
+
+// The documents a write_tracked() function changes: it calls changed(id) for
+// each document it saves, adds or removes (before or after the change).
+// Nothing else among the documents may change; every other part of the store
+// is compared with what was last saved. (A change to another document that
+// shows in its summary, such as its status or totals, is caught and the next
+// save writes the whole store; a change to its lines alone would be lost.)
+class TrackedDocuments {
+public:
+    void changed(std::string_view id) { ids_.emplace(id); }
+
+private:
+    friend class Store;
+    explicit TrackedDocuments(std::set<std::string, std::less<>>& ids) : ids_(ids) {}
+    std::set<std::string, std::less<>>& ids_;
+};
+
 class Store {
 public:
     Store(std::filesystem::path file, AppData data, SecretCodec codec = {});
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Saves from now on go to the journal beside the store file, continuing
+    // what load_store found. Before any save.
+    void use_journal(const JournalLoad& loaded);
+    // The journal's size past which a save folds it into the store file, in
+    // the background (default: a tenth of the store file, 1 to 64 MB).
+    void set_compaction_size(std::size_t bytes) { compaction_size_ = bytes; }
 
     const std::filesystem::path& file() const { return file_; }
     const SecretCodec& codec() const { return codec_; }
@@ -98,28 +147,24 @@ public:
 
     template <class F>
     auto write(F&& f) {
-        std::unique_lock lock(mutex_);
-        if (poisoned_) throw PoisonedLock();
-        try {
-            if constexpr (std::is_void_v<decltype(f(data_))>) {
-                f(data_);
-                index_.update(data_);
-                books_.update(data_);
-            } else {
-                auto result = f(data_);
-                index_.update(data_);
-                books_.update(data_);
-                return result;
-            }
-        } catch (const Refusal&) {
-            throw;
-        } catch (...) {
-            poisoned_ = true;
-            throw;
-        }
+        return locked_write(false, [&] {
+            whole_pending_ = true;
+            return f(data_);
+        });
     }
 
-    // Saves after a change. Writes the whole store to the file through "<stem>.tmp" (fsync, rename,
+    // f(data, documents): see TrackedDocuments.
+    template <class F>
+    auto write_tracked(F&& f) {
+        return locked_write(true, [&] {
+            TrackedDocuments docs(tracked_);
+            return f(data_, docs);
+        });
+    }
+
+    // Saves after a change: appends it to the journal (fsync'd before the
+    // return), or without a journal, or after a write() of unknown extent,
+    // writes the whole store to the file through "<stem>.tmp" (fsync, rename,
     // fsync of the folder). Returns the failure message, or nullopt on success.
     // A failed save leaves the store file as it was, with two exceptions that
     // both keep a complete copy in "<stem>.tmp" for load_store to recover:
@@ -129,8 +174,17 @@ public:
     // store file without any write permission bit is never replaced
     // ("Save failed: Permission denied").
     // The outcome is kept in the save status; the first failure and the
-    // recovery are told to the event log.
+    // recovery are told to the event log. A failed append leaves the journal
+    // as it was; the retry then writes the whole store.
     [[nodiscard]] std::optional<std::string> save() const;
+
+    // Folds the journal into the store file: the whole store is written as by
+    // a save, then the journal started afresh. Nothing to do without a
+    // journal or when it holds no change. Returns the failure message; a
+    // failure loses nothing (the journal stays).
+    std::optional<std::string> compact() const;
+    // Bytes in the journal (0 without one).
+    std::size_t journal_size() const;
 
     // Saves again when the last save failed (the background retry and the
     // exit path); nullopt at once when the store is saved. Not a change: the
@@ -161,7 +215,39 @@ public:
     void set_file_ops(const FileOps& ops) { ops_ = ops; }  // tests; before any save
 
 private:
+    template <class F>
+    auto locked_write(bool tracked, F&& change) {
+        std::unique_lock lock(mutex_);
+        if (poisoned_) throw PoisonedLock();
+        try {
+            if constexpr (std::is_void_v<decltype(change())>) {
+                change();
+                update_index(tracked);
+            } else {
+                auto result = change();
+                update_index(tracked);
+                return result;
+            }
+        } catch (const Refusal&) {
+            throw;
+        } catch (...) {
+            poisoned_ = true;
+            throw;
+        }
+    }
+
+    // After a write, under mutex_: a tracked write that changed a document it
+    // did not name is saved whole.
+    void update_index(bool tracked) {
+        if (!tracked) index_.update(data_);
+        else if (!index_.update_named(data_, tracked_)) whole_pending_ = true;
+        books_.update(data_);
+    }
+    std::optional<std::string> save_change() const;  // under save_mutex_
     std::optional<std::string> write_file() const;  // under save_mutex_
+    std::optional<std::string> write_whole() const;  // under save_mutex_ and mutex_ (shared)
+    void start_compaction() const;                   // under save_mutex_
+    void after_whole_write(StoreStamp written) const;  // under save_mutex_ and mutex_ (shared)
     void keep_daily_backup() const;                 // under save_mutex_
     void record(const std::optional<std::string>& failure, bool change) const;
     std::chrono::system_clock::time_point now() const;
@@ -184,6 +270,18 @@ private:
     mutable std::string backup_day_;  // the local day whose backup is taken; under save_mutex_
     DocumentIndex index_;  // of data_, guarded by mutex_
     BooksIndex books_;     // balances of data_'s documents, guarded by mutex_
+
+    // The journal. The recorder and the flags are changed by writes (under
+    // mutex_) and by saves (under save_mutex_ and mutex_ shared).
+    std::unique_ptr<JournalWriter> journal_;
+    mutable ChangeRecorder recorder_;
+    mutable std::set<std::string, std::less<>> tracked_;
+    mutable bool whole_pending_ = false;
+    mutable std::optional<StoreStamp> fresh_base_;  // no journal yet: the first append starts one on this file
+    mutable std::size_t store_size_ = 0;  // of the store file last written whole
+    std::size_t compaction_size_ = 0;     // 0: the default
+    mutable std::thread compactor_;
+    mutable std::atomic<bool> compacting_{false};
 };
 
 // Loads the store file at `file` (never fails): a missing file yields the new
@@ -192,8 +290,16 @@ private:
 // put in `set_aside_as`) and the complete copy a failed in-place save left in
 // "<stem>.tmp" is used if there is one, else the new store; a decoded store is
 // tidied (placeholder company, sample records, numbering restart).
+//
+// A journal beside the file is then replayed in order. A torn last record (a
+// crash during an append) is cut off and logged. A damaged record with more
+// after it, or a record that does not apply, ends the replay there: the
+// journal is copied aside as "data.corrupt-<UTC timestamp>.journal" (named in
+// `set_aside_as`, logged) and cut to the records applied. A journal that
+// extends an earlier store file (a crash during a compaction) is left out.
 AppData load_store(const std::filesystem::path& file, const SecretCodec& codec = {},
-                   LoadLog log = nullptr, std::string* set_aside_as = nullptr);
+                   LoadLog log = nullptr, std::string* set_aside_as = nullptr,
+                   JournalLoad* journal = nullptr);
 
 // Why the store file cannot be used at all (something other than a regular
 // file is in its place: a folder, a FIFO, a device); nullopt when it is a

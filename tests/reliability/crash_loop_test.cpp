@@ -1,7 +1,8 @@
 // Rounds of: start the program, save from several clients at once, kill it
-// with SIGKILL at a random moment, and look at the store file before the next
-// start. Every save that was answered must be in the file, and the file must
-// always load as written.
+// with SIGKILL at a random moment, and look at the store file and its journal
+// before the next start. The journal is folded into the store file every few
+// kilobytes, so kills land in appends and in compactions alike. Every save that
+// was answered must load, and nothing may ever be set aside as damaged.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +26,9 @@ std::string customer_body(const std::string& name) {
     return R"({"id":"","name":")" + name +
            R"(","gstin":"","pan":"","email":"","phone":"","address":"","state_name":"","state_code":""})";
 }
+
+std::vector<std::string> g_load_log;
+void remember(const std::string& line) { g_load_log.push_back(line); }
 
 std::vector<fs::path> corrupt_copies(const fs::path& dir) {
     std::vector<fs::path> out;
@@ -67,6 +71,7 @@ TEST(CrashLoop, AnsweredSavesSurviveAKillAtAnyMoment) {
     const fs::path roam = tmp.path / "roam", local = tmp.path / "local";
     const fs::path data_dir = roam / "Copperquill";
     const fs::path store_file = data_dir / "data.json";
+    const fs::path journal_file = data_dir / "data.journal";
     std::set<std::string> answered;
     std::mt19937 rng(std::random_device{}());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(round_seconds());
@@ -75,14 +80,17 @@ TEST(CrashLoop, AnsweredSavesSurviveAKillAtAnyMoment) {
     while (rounds < 5 || std::chrono::steady_clock::now() < deadline) {
         ++rounds;
         SCOPED_TRACE("round " + std::to_string(rounds));
-        Program program({"--headless", "--port", "0"}, roam, local);
+        EnvChanges env = no_display();
+        env.emplace_back("COPPERQUILL_JOURNAL_LIMIT", std::to_string(2048 + rng() % 30000));
+        Program program({"--headless", "--port", "0"}, roam, local, env);
 
         if (rounds > 1 && rng() % 8 == 0) {
-            // Killed while starting: loading must not have touched the file.
-            const std::string before = read_file(store_file);
+            // Killed while starting: loading must not have touched the files.
+            const std::string before = read_file(store_file), journal_before = read_file(journal_file);
             std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 30));
             program.kill_now();
             EXPECT_EQ(read_file(store_file), before);
+            EXPECT_EQ(read_file(journal_file), journal_before);
             ++killed_during_start;
             continue;
         }
@@ -114,9 +122,15 @@ TEST(CrashLoop, AnsweredSavesSurviveAKillAtAnyMoment) {
             answered.insert(saved[c].begin(), saved[c].end());
         }
 
-        // The file as the kill left it: whole, and holding every answered save.
-        AppData on_disk;
-        ASSERT_NO_THROW(on_disk = read_json<AppData>(read_file(store_file)));
+        // The files as the kill left them: the store file whole, and with the
+        // journal holding every answered save.
+        ASSERT_NO_THROW(read_json<AppData>(read_file(store_file)));
+        g_load_log.clear();
+        const AppData on_disk = load_store(store_file, {}, remember);
+        for (const std::string& line : g_load_log)
+            EXPECT_TRUE(line.find("unfinished record") != std::string::npos ||
+                        line.find("extends an earlier store file") != std::string::npos)
+                << line;
         std::set<std::string> names;
         for (const auto& c : on_disk.customers) names.insert(c.name);
         for (const std::string& name : answered) ASSERT_TRUE(names.count(name)) << name << " was lost";
