@@ -39,10 +39,6 @@ std::string bill_name(const Document& bill) {
 
 }  // namespace
 
-std::int64_t to_paise(double rupees) {
-    return std::isfinite(rupees) ? static_cast<std::int64_t>(std::llround(rupees * 100.0)) : 0;
-}
-
 bool counts_in_books(std::string_view status) { return status != "Draft" && status != "Cancelled"; }
 bool counts_in_books(const Document& d) { return counts_in_books(d.status); }
 

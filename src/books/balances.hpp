@@ -8,15 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "store/money_bounds.hpp"
 #include "store/records.hpp"
 
 namespace cq {
 
 // Receivable: what customers owe us. Payable: what we owe suppliers.
 enum class Side { receivable, payable };
-
-// Whole paise of an amount in rupees (0 for a non-finite one).
-std::int64_t to_paise(double rupees);
 
 // An issued document: drafts and cancelled documents owe and pay nothing.
 bool counts_in_books(const Document& d);

@@ -7,9 +7,11 @@
 // taken at the bound.
 #pragma once
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <system_error>
 
 namespace cq {
 
@@ -25,6 +27,28 @@ inline Paise bounded_paise(double rupees) {
     const double bound = kMaxBillAmount * 100;
     return static_cast<Paise>(std::llround(std::fmax(-bound, std::fmin(bound, rupees * 100))));
 }
+
+// Nearest paisa of the decimal the amount was written as (its shortest
+// text: 15.495 is 15.495, not the binary value just below it), halves away
+// from zero; non-finite amounts count as 0, amounts beyond any bill as the
+// bound (see money_bounds.hpp).
+inline Paise to_paise(double rupees) {
+    if (!std::isfinite(rupees) || std::fabs(rupees) >= kMaxBillAmount) return bounded_paise(rupees);
+    char text[64];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, rupees, std::chars_format::fixed);
+    if (ec != std::errc()) return bounded_paise(rupees);
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    Paise whole = 0;
+    for (; p != end && *p != '.'; ++p) whole = whole * 10 + (*p - '0');
+    int fraction[3] = {0, 0, 0};
+    if (p != end) ++p;  // the point
+    for (int i = 0; i < 3 && p != end; ++i, ++p) fraction[i] = *p - '0';
+    Paise paise = whole * 100 + fraction[0] * 10 + fraction[1] + (fraction[2] >= 5 ? 1 : 0);
+    return negative ? -paise : paise;
+}
+inline double to_rupees(Paise p) { return static_cast<double>(p) / 100; }
 
 // a + b and a - b, saturating at the range of Paise.
 inline Paise add_paise(Paise a, Paise b) {

@@ -123,7 +123,7 @@ TEST_F(Life, StockFollowsEveryEvent) {
         {"purchase deleted", [&] {
              EXPECT_EQ(server_.request("DELETE", "/api/documents/" + docs.at("bill").id).status, 200);
          },
-         10, 12, {{"Widget", -5, "Purchase Bill BILL-2026-0002 deleted"}}},
+         10, 12, {{"Widget", -5, "Purchase Bill BILL-2026-0001 deleted"}}},
     };
 
     std::size_t ledger_size = 0;

@@ -84,7 +84,8 @@ TEST_F(DocumentPages, PagesFiltersAndTotals) {
 }
 
 TEST_F(DocumentPages, AnswersTheNewestStateAfterSavesAndDeletes) {
-    Document doc = test::document("sale_invoice", {test::item("Pen", 2)});
+    // A quotation: an issued tax document would be cancelled, not deleted.
+    Document doc = test::document("quotation", {test::item("Pen", 2)});
     doc.date = "2026-06-01";
     doc.customer_name = "Fresh Buyer";
     const Json saved = ok(handle_save_document, "POST", "/api/documents", to_json(doc));
@@ -117,13 +118,20 @@ TEST(QueryParam, DecodesNamedParts) {
         {"a=1&b=2", "b", "2"},
         {"a=1&a=2", "a", "1"},
         {"q=r%C3%A9a+x%2B", "q", "r\xC3\xA9" "a x+"},
-        {"q=100%", "q", "100%"},
-        {"q=%zz", "q", "%zz"},
         {"flag&x=1", "flag", ""},
         {"qq=1", "q", std::nullopt},
         {"", "q", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(query_param(c.query, c.name), c.value) << c.query;
+    // A stray percent sign or bytes that are not UTF-8 are refused, never guessed at.
+    for (const char* bad : {"q=100%", "q=%zz", "q=%FF"}) {
+        try {
+            (void)query_param(bad, "q");
+            ADD_FAILURE() << bad << " was taken";
+        } catch (const HttpError& e) {
+            EXPECT_EQ(e.status, 400) << bad;
+        }
+    }
 }
 
 }  // namespace

@@ -40,10 +40,14 @@ TEST(DocumentRoutes, RoundTripThroughTheServer) {
     EXPECT_EQ(json::parse(server.request("GET", "/api/documents?type=sale_invoice").body).size(), 1u);
     EXPECT_EQ(server.request("GET", "/api/documents?type=quotation").body, "[]");
 
+    // An issued invoice is cancelled, never erased: the delete is refused and
+    // the invoice and its stock stay.
     HttpReply del = server.request("DELETE", "/api/documents/" + doc.id);
-    EXPECT_EQ(del.status, 200);
-    EXPECT_EQ(del.body, R"({"success":true})");
-    HttpReply gone = server.request("GET", "/api/documents/" + doc.id);
+    EXPECT_EQ(del.status, 409);
+    EXPECT_EQ(del.body, R"({"error":"An issued document cannot become a draft: cancel it instead"})");
+    EXPECT_EQ(server.request("GET", "/api/documents/" + doc.id).body, saved.body);
+    EXPECT_EQ(server.state().store.read([](const AppData& d) { return d.products[0].current_stock; }), 7);
+    HttpReply gone = server.request("GET", "/api/documents/doc-404");
     EXPECT_EQ(gone.status, 404);
     EXPECT_EQ(gone.body, R"({"error":"Document not found"})");
 
@@ -70,7 +74,10 @@ TEST(DocumentRoutes, ConcurrentSavesAllReachTheFile) {
     for (const Document& d : on_disk.documents) numbers.insert(d.invoice_number);
     EXPECT_EQ(on_disk.documents.size(), std::size_t{kClients});
     EXPECT_EQ(numbers.size(), std::size_t{kClients});
-    EXPECT_EQ(on_disk.next_invoice_num, kClients + 1u);
+    // The quotation series stands after the last number it gave.
+    ASSERT_EQ(on_disk.number_series.size(), 1u);
+    EXPECT_EQ(on_disk.number_series[0].doc_type, "quotation");
+    EXPECT_EQ(on_disk.number_series[0].next, kClients + 1u);
 }
 
 }  // namespace

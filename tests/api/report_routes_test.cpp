@@ -136,7 +136,7 @@ TEST_F(ReportRoutes, Gstr3bScreenPortalFileAndWorkbook) {
     EXPECT_TRUE(book.body.starts_with("PK\x03\x04"));
     for (const char* target : {"/api/reports/gstr3b?period=2025-07", "/api/reports/gstr3b/portal",
                                "/api/export/gstr3b.xlsx?period=132025"})
-        EXPECT_EQ(refused(400, target), "period must be MMYYYY") << target;
+        EXPECT_EQ(refused(400, target), "period must be MMYYYY, from 072017 on") << target;
 }
 
 TEST_F(ReportRoutes, DayBookOfTheActiveCompany) {

@@ -103,6 +103,7 @@ TEST_F(SyncThreadTest, AnAcceptedPushElsewhereEndsTheBackOff) {
 TEST_F(SyncThreadTest, UnreachableCloudDoesNotBackOff) {
     change([](AppData& d) {
         d.user_account.cloud_api_url = "https://cloud.copperquill.invalid/api/data";
+        d.user_account.auth_token_url = d.user_account.cloud_api_url;  // its token was issued there
         d.customers = {make_party("cust-1", "A")};
     });
     EXPECT_TRUE(tick_at(0s));

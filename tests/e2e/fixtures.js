@@ -57,7 +57,8 @@ const DOCUMENT_KEYS = [
   'customer_phone', 'customer_gstin', 'customer_state', 'customer_state_code', 'place_of_supply', 'reverse_charge',
   'delivery_mode', 'dispatch_through', 'transport_id', 'vehicle_no', 'trans_doc_no', 'trans_doc_date',
   'distance_km', 'bank_details', 'terms_conditions', 'notes', 'payment_type', 'payment_received', 'ref_doc_no',
-  'ref_doc_date', 'reason', 'payment_mode', 'cheque_utr_no', 'status', 'settlements', 'items', 'total_taxable', 'total_cgst',
+  'ref_doc_date', 'reason', 'payment_mode', 'cheque_utr_no', 'export_type', 'shipping_bill_no', 'shipping_bill_date',
+  'port_code', 'status', 'settlements', 'items', 'total_taxable', 'total_cgst',
   'total_sgst', 'total_igst', 'total_tax', 'round_off', 'grand_total', 'amount_in_words', 'created_at', 'updated_at',
 ];
 

@@ -254,7 +254,7 @@ test('"Export to Excel" saves every table with amounts as numbers', async () => 
   assert.equal(file.name, `GSTR1_${day(1)}_${day(lastDay)}.xlsx`);
   const book = readWorkbook(file.bytes);
   assert.deepEqual(Object.keys(book),
-    ['B2B', 'B2CL', 'B2CS', 'CDNR', 'CDNUR', 'HSN B2B', 'HSN B2C', 'Documents', 'Rates', 'Warnings']);
+    ['B2B', 'B2CL', 'B2CS', 'EXP', 'Nil-Exempt', 'CDNR', 'CDNUR', 'HSN B2B', 'HSN B2C', 'Documents', 'Rates', 'Warnings']);
   const b2b = book.B2B;
   assert.equal(b2b[0][0], 'GSTIN of Recipient');
   assert.deepEqual(b2b[1], [BAD_GSTIN, 'Party of S-6', 'S-6', portalDate(day(8)), 118, '27', 'N', 'Regular', 18, 100,

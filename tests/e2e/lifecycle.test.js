@@ -70,7 +70,9 @@ test('the register cancels issued documents and deletes drafts, each after a con
   const { page } = app;
   await page.keyboard.press('F6');
   const issuedRow = await registerRow(page, issued.invoice_number);
-  const draftRow = await registerRow(page, draft.invoice_number);
+  // A draft takes no number from the series: its row says "Draft" there.
+  assert.equal(draft.invoice_number, '');
+  const draftRow = await registerRow(page, 'Draft');
   assert.equal(await page.locator(`${issuedRow} button[title="Cancel"]`).count(), 1);
   assert.equal(await page.locator(`${issuedRow} button[title="Delete"]`).count(), 0);
   assert.equal(await page.locator(`${draftRow} button[title="Delete"]`).count(), 1);

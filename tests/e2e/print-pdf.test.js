@@ -35,6 +35,7 @@ function lines() {
 
 async function store(overrides) {
   const doc = Object.fromEntries(DOCUMENT_KEYS.map((k) => [k, '']));
+  doc.settlements = [];
   Object.assign(doc, {
     customer_id: master.walkIn.id, customer_name: 'Walk-in Retail', customer_address: 'Shop 3, FC Road, Pune',
     customer_phone: '9000000001', place_of_supply: 'Maharashtra ( 27 )', reverse_charge: false, distance_km: 0,

@@ -31,6 +31,7 @@ function generated() {
   for (let i = 0; i < COUNT; i++) {
     const doc = {};
     for (const key of DOCUMENT_KEYS) doc[key] = '';
+    doc.settlements = [];
     const grand = 100 + ((i * 7919) % 100000) / 100;
     const taxable = Math.round(grand / 1.18 * 100) / 100;
     Object.assign(doc, {

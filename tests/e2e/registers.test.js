@@ -94,8 +94,8 @@ test('issuing two invoices and a credit note, then finding them in the register'
   assert.deepEqual(rows.map((r) => r.slice(0, 8)), [
     [issued[2], 'Credit Note', await page.evaluate((d) => formatDate(d), localToday()), 'Walk-in Retail',
       inr(cdn.taxable), inr(totals.creditNote), 'Issued', 'Local'],
-    [issued[1], 'Sale Invoice', rows[0][2], 'Walk-in Retail', inr(b2c.taxable), inr(totals.b2cInvoice), 'Issued', 'Local'],
-    [issued[0], 'Sale Invoice', rows[0][2], 'Bangalore Tools Pvt Ltd', inr(b2b.taxable), inr(totals.b2bInvoice), 'Issued', 'Local'],
+    [issued[1], 'Sale Invoice', rows[0][2], 'Walk-in Retail', inr(b2c.taxable), inr(totals.b2cInvoice), 'Issued Unpaid', 'Local'],
+    [issued[0], 'Sale Invoice', rows[0][2], 'Bangalore Tools Pvt Ltd', inr(b2b.taxable), inr(totals.b2bInvoice), 'Issued Unpaid', 'Local'],
   ]);
   assert.equal(await page.getAttribute('#history-table-body tr:nth-child(1) td:nth-child(7) .badge', 'class'),
     'badge badge-issued');

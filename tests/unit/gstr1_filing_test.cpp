@@ -52,7 +52,7 @@ TEST(Gstr1Filing, LineValuesRoundToPaiseBeforeTheirTax) {
 TEST(Gstr1Filing, PaiseOfTheAmountAsWritten) {
     const std::pair<double, Paise> cases[] = {
         {15.495, 1550}, {-15.495, -1550}, {67.695, 6770}, {961.32, 96132}, {0.1 + 0.2, 30},
-        {1.005, 101},   {0, 0},           {1e15, 0},      {std::nan(""), 0}, {123456789.994, 12345678999},
+        {1.005, 101},   {0, 0},           {1e15, static_cast<Paise>(kMaxBillAmount * 100)},      {std::nan(""), 0}, {123456789.994, 12345678999},
     };
     for (auto [rupees, paise] : cases) EXPECT_EQ(to_paise(rupees), paise) << rupees;
 }
