@@ -17,6 +17,11 @@ const now = new Date();
 const year = now.getFullYear();
 const month = now.getMonth() + 1;
 const day = (d) => `${year}-${pad(month)}-${pad(d)}`;
+// A date cell of a workbook: days since 1899-12-30.
+const excelDate = (iso) => {
+  const [y, m, d] = iso.split('-').map(Number);
+  return (Date.UTC(y, m - 1, d) - Date.UTC(1899, 11, 30)) / 86400000;
+};
 const prev = new Date(year, month - 2, 10);
 const prevDay = `${prev.getFullYear()}-${pad(prev.getMonth() + 1)}-10`;
 const fp = `${pad(month)}${year}`;
@@ -257,7 +262,7 @@ test('"Export to Excel" saves every table with amounts as numbers', async () => 
     ['B2B', 'B2CL', 'B2CS', 'EXP', 'Nil-Exempt', 'CDNR', 'CDNUR', 'HSN B2B', 'HSN B2C', 'Documents', 'Rates', 'Warnings']);
   const b2b = book.B2B;
   assert.equal(b2b[0][0], 'GSTIN of Recipient');
-  assert.deepEqual(b2b[1], [BAD_GSTIN, 'Party of S-6', 'S-6', portalDate(day(8)), 118, '27', 'N', 'Regular', 18, 100,
+  assert.deepEqual(b2b[1], [BAD_GSTIN, 'Party of S-6', 'S-6', excelDate(day(8)), 118, '27', 'N', 'Regular', 18, 100,
     0, 9, 9, 0]);
   assert.deepEqual(b2b.slice(2, 4).map((r) => [r[2], r[8], r[9], r[10]]), [['S-1', 5, 400, 20], ['S-1', 18, 1000, 180]]);
   // The sheet's footers are the screen's.

@@ -395,7 +395,7 @@ test('deleting a party whose id holds URL characters deletes that party only', a
   const { page } = partyApp;
   await openFromSidebar(page, 'Customers (Debtors)', 'Customers Master (Debtors)');
   for (const name of ['Odd Party', 'Slashed Party']) {
-    await waitForText(page, '#customers-table-body', name);
+    await page.waitForFunction((n) => document.querySelector('#customers-table-body').textContent.includes(n), name);
     const before = partyApp.dialogs.length;
     await page.click(`#customers-table-body tr:has-text("${name}") button[title="Delete"]`);
     await waitForDialog(partyApp, before + 1);

@@ -41,7 +41,7 @@ test('the page loads cleanly, offline, with its icons from our own server', asyn
   const states = await page.$$eval('#place_of_supply option', (opts) => opts.map((o) => o.value));
   assert.equal(states.length, 38);  // the states and union territories, 97 Other Territory and 96 Other Countries
   assert.equal(states[0], 'Andaman and Nicobar ( 35 )');
-  assert.equal(states[36], 'West Bengal ( 19 )');
+  assert.equal(states[37], 'West Bengal ( 19 )');
   await app.context.close();
 });
 
