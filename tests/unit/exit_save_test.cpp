@@ -176,8 +176,10 @@ TEST_F(ExitSaveTest, AnExitWaitsForASaveUnderWay) {
 // the changes are copied instead.
 TEST_F(ExitSaveTest, ASaveThatHangsIsWaitedForOnlyAFewSeconds) {
     // Left alive, as the program's store is: the exit's own retry still waits
-    // for the hung save when this test ends.
-    Store& hung = *new Store(store_file, new_store());
+    // for the hung save when this test ends. Held from a static, so a leak
+    // checker sees it kept rather than lost.
+    static Store* const kept = new Store(store_file, new_store());
+    Store& hung = *kept;
     hung.set_daily_backups(false);
     std::thread request = start_held_save(hung, "Chetan");
 
