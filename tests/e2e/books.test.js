@@ -6,7 +6,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, printPdf, pdfText } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForValue, waitForDialog, printPdf, pdfText } = require('./harness');
 const { seedMasterData } = require('./fixtures');
 const { tableCells, waitForRows, inr } = require('./screens');
 
@@ -70,8 +70,8 @@ test('outstanding by age, receiving payments against bills, a credit note and th
   await page.click(`${oldRow} button[title="Receive payment"]`);
   await waitForText(page, '#doc-form-heading', 'New Inward Payment');
   await page.waitForFunction(() => document.querySelectorAll('#pay-bills-body .pay-settle').length === 2);
-  assert.equal(await page.inputValue('#pay_amount'), '1180.00');
-  assert.equal(await page.inputValue('#pay_settle_0'), '1180.00');
+  await waitForValue(page, '#pay_amount', '1180.00');
+  await waitForValue(page, '#pay_settle_0', '1180.00');
   assert.equal(await page.inputValue('#pay_settle_1'), '');
   await page.click('#create-doc-view .editor-head-actions button:has-text("Save & Issue")');
   assert.match(await waitForDialog(app, 1), /^Document RCP-\d{4}-0001 saved successfully!$/);
@@ -101,9 +101,9 @@ test('outstanding by age, receiving payments against bills, a credit note and th
   const otherRow = `#history-table-body tr:has-text("${other.invoice_number}")`;
   await page.click(`${otherRow} button[title="Credit note"]`);
   await waitForText(page, '#doc-form-heading', 'New Credit Note');
-  assert.equal(await page.inputValue('#ref_doc_no'), other.invoice_number);
-  assert.equal(await page.inputValue('#ref_doc_date'), other.date);
-  assert.equal(await page.inputValue('#items-table-body tr:nth-child(1) .line-desc'), 'Widget');
+  await waitForValue(page, '#ref_doc_no', other.invoice_number);
+  await waitForValue(page, '#ref_doc_date', other.date);
+  await waitForValue(page, '#items-table-body tr:nth-child(1) .line-desc', 'Widget');
   await page.fill('#items-table-body tr:nth-child(1) .line-qty', '1');
   await waitForText(page, '#calc-grandtotal', '₹590.00');
   await page.click('#create-doc-view .editor-head-actions button:has-text("Save & Issue")');

@@ -138,6 +138,27 @@ async function waitForText(page, selector, expected, timeout = 5000) {
   }
 }
 
+// Waits until a form field holds the expected value (fields filled after an
+// awaited fetch lag behind the heading that announces the form).
+async function waitForValue(page, selector, expected, timeout = 5000) {
+  try {
+    await page.waitForFunction(
+      ([sel, want]) => {
+        const el = document.querySelector(sel);
+        return !!el && el.value === want;
+      },
+      [selector, expected],
+      { timeout },
+    );
+  } catch (e) {
+    const shown = await page.evaluate((sel) => {
+      const el = document.querySelector(sel);
+      return el ? el.value : '(missing)';
+    }, selector);
+    throw new Error(`${selector}: expected value "${expected}", holds "${shown}"`);
+  }
+}
+
 // Polls a condition of the test's own state (recorded requests, dialogs).
 async function waitUntil(predicate, describe, timeout = 5000) {
   const start = Date.now();
@@ -185,4 +206,4 @@ function pdfText(buffer) {
   }
 }
 
-module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, isVisible, printPdf, pdfText, REPO_ROOT };
+module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, waitForText, waitForValue, waitUntil, waitForDialog, isVisible, printPdf, pdfText, REPO_ROOT };
