@@ -123,6 +123,27 @@ build_dependencies() {
   touch "$DEPS/complete"
 }
 
+# simdjson (the store's fast reader) from Debian's source package, into the
+# same folder, once per source version.
+build_simdjson() {
+  local v mark work
+  v="$(source_version simdjson)"
+  if [ -z "$v" ]; then
+    echo "apt-cache knows no source version of simdjson" >&2
+    return 1
+  fi
+  mark="$DEPS/simdjson-${v//[^A-Za-z0-9._-]/_}.complete"
+  [ -f "$mark" ] && return 0
+  echo "Building simdjson $v for Windows into $DEPS"
+  work="$WIN_BUILD/dep-sources"
+  rm -rf "$work" && mkdir -p "$work"
+  fetch_source simdjson "$work/simdjson"
+  cmake_for_windows "$work/simdjson/src" "$work/simdjson/build" "$DEPS" -DSIMDJSON_DEVELOPER_MODE=OFF \
+    -DSIMDJSON_BASH=OFF
+  rm -rf "$work"
+  touch "$mark"
+}
+
 # The front-end embedder runs during the build, so it is built for this machine.
 build_host_tools() {
   HOST_EMBED="$WIN_BUILD/host/embed_assets"
@@ -137,6 +158,7 @@ install_npm_packages --omit=dev
 ensure_source_lists
 mkdir -p "$WIN_BUILD"
 build_dependencies
+build_simdjson
 build_host_tools
 
 tests=OFF

@@ -6,13 +6,6 @@
 #include "api/http_server.hpp"
 
 #include <httplib.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <fcntl.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +26,7 @@
 #include "api/query_params.hpp"
 #include "platform/crash_log.hpp"
 #include "platform/failure.hpp"
+#include "platform/sockets.hpp"
 
 namespace cq {
 
@@ -57,19 +51,19 @@ std::string raw_answer(const Response& r) {
 // Writes a short answer without waiting (it fits an empty socket buffer),
 // takes off what the client already sent, so the close is orderly (unread
 // data would turn it into a reset that can swallow the answer), and closes.
-void answer_and_close(int sock, const Response& r) {
+void answer_and_close(platform::socket_handle sock, const Response& r) {
     const std::string text = raw_answer(r);
-    [[maybe_unused]] const ssize_t sent = ::send(sock, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    ::shutdown(sock, SHUT_WR);
+    [[maybe_unused]] const ssize_t sent = platform::send_now(sock, text.data(), text.size());
+    platform::shutdown_sending(sock);
     char drain[4096];
-    while (::recv(sock, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+    while (platform::receive_now(sock, drain, sizeof drain) > 0) {
     }
-    ::close(sock);
+    platform::close_socket(sock);
 }
 
-void close_now(int sock) {
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
+void close_now(platform::socket_handle sock) {
+    platform::shutdown_both(sock);
+    platform::close_socket(sock);
 }
 
 // Where the request line and headers of `bytes` end (just past the blank
@@ -89,7 +83,7 @@ constexpr std::size_t kRequestsPerConnection = 100;
 // A connection between requests: what has arrived of its next request, and
 // until when it may wait for the rest.
 struct Pending {
-    int sock = -1;
+    platform::socket_handle sock = platform::no_socket;
     std::string bytes;
     Clock::time_point deadline;
     bool idle = false;  // kept alive after an answer, nothing of the next request yet
@@ -102,7 +96,7 @@ struct Pending {
 // connection for ever. It starts with the bytes that arrived before it.
 class DeadlineStream : public httplib::Stream {
 public:
-    DeadlineStream(int sock, const ServerLimits& limits, const std::atomic<bool>& stopping, std::string arrived)
+    DeadlineStream(platform::socket_handle sock, const ServerLimits& limits, const std::atomic<bool>& stopping, std::string arrived)
         : sock_(sock), limits_(limits), stopping_(stopping), buf_(std::move(arrived)) {}
 
     // A new request: its line and headers are due within the header time-out.
@@ -134,7 +128,7 @@ public:
             buf_.resize(kReadSize);
             ssize_t n;
             do {
-                n = ::recv(sock_, buf_.data(), buf_.size(), 0);
+                n = platform::receive(sock_, buf_.data(), buf_.size());
             } while (n < 0 && errno == EINTR);
             buf_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
             off_ = 0;
@@ -156,17 +150,17 @@ public:
             }
             // Without waiting: a blocking send of a large answer would wait
             // for the client to take all of it, past every deadline.
-            n = ::send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+            n = platform::send_now(sock_, ptr, size);
         } while (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK));
         if (n > 0 && phase_ == Phase::answering) moved_ += static_cast<std::size_t>(n);
         return n;
     }
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override {
-        address_of(::getpeername, ip, port);
+        platform::peer_address(sock_, ip, port);
     }
     void get_local_ip_and_port(std::string& ip, int& port) const override {
-        address_of(::getsockname, ip, port);
+        platform::local_address(sock_, ip, port);
     }
     socket_t socket() const override { return sock_; }
 
@@ -208,26 +202,13 @@ private:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
             if (left <= 0) return false;
             pollfd p{sock_, events, 0};
-            const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 200)));
+            const int r = platform::poll_sockets(&p, 1, static_cast<int>(std::min<long long>(left, 200)));
             if (r > 0) return true;
             if (r < 0 && errno != EINTR) return false;
         }
     }
 
-    template <class Get>
-    void address_of(Get get, std::string& ip, int& port) const {
-        sockaddr_storage addr{};
-        socklen_t len = sizeof addr;
-        ip.clear();
-        port = -1;
-        if (get(sock_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.ss_family != AF_INET) return;
-        const auto* in = reinterpret_cast<const sockaddr_in*>(&addr);
-        char text[INET_ADDRSTRLEN];
-        if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) ip = text;
-        port = ntohs(in->sin_port);
-    }
-
-    int sock_;
+    platform::socket_handle sock_;
     const ServerLimits& limits_;
     const std::atomic<bool>& stopping_;
     Phase phase_ = Phase::headers;
@@ -255,14 +236,9 @@ public:
     using Ready = std::function<void(Pending)>;
 
     HeaderGate(const ServerLimits& limits, Ready ready) : limits_(limits), ready_(std::move(ready)) {
-        if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::system_error(errno, std::system_category(), "pipe");
         thread_ = std::thread([this] { run(); });
     }
-    ~HeaderGate() {
-        stop();
-        ::close(wake_[0]);
-        ::close(wake_[1]);
-    }
+    ~HeaderGate() { stop(); }
     HeaderGate(const HeaderGate&) = delete;
     HeaderGate& operator=(const HeaderGate&) = delete;
 
@@ -272,10 +248,10 @@ public:
             std::lock_guard lock(mutex_);
             if (!stopped_) {
                 inbox_.push_back(std::move(p));
-                p.sock = -1;
+                p.sock = platform::no_socket;
             }
         }
-        if (p.sock >= 0) return close_now(p.sock);
+        if (p.sock != platform::no_socket) return close_now(p.sock);
         wake();
     }
 
@@ -291,10 +267,7 @@ public:
     }
 
 private:
-    void wake() {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = ::write(wake_[1], &byte, 1);
-    }
+    void wake() { wake_.raise(); }
 
     void take_inbox() {
         std::vector<Pending> arrived;
@@ -322,7 +295,7 @@ private:
     bool take_bytes(Pending& p) {
         char buf[16 * 1024];
         for (;;) {
-            const ssize_t n = ::recv(p.sock, buf, sizeof buf, MSG_DONTWAIT);
+            const ssize_t n = platform::receive_now(p.sock, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
             if (n <= 0) {
@@ -355,18 +328,16 @@ private:
                 if (stopped_) break;
             }
             take_inbox();
-            fds.assign(1, pollfd{wake_[0], POLLIN, 0});
+            fds.assign(1, pollfd{wake_.handle(), POLLIN, 0});
             auto next = Clock::now() + std::chrono::seconds(1);
             for (const Pending& p : waiting_) {
                 fds.push_back(pollfd{p.sock, POLLIN, 0});
                 next = std::min(next, p.deadline);
             }
             const auto wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
-            const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(wait_ms + 1, 0, 1000)));
+            const int ready = platform::poll_sockets(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(wait_ms + 1, 0, 1000)));
             if (ready < 0 && errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            char drain[64];
-            while (::read(wake_[0], drain, sizeof drain) > 0) {
-            }
+            wake_.drain();
             const auto now = Clock::now();
             // fds[i + 1] watches waiting_[i]; the list only shrinks below.
             std::vector<Pending> kept;
@@ -392,7 +363,7 @@ private:
 
     const ServerLimits& limits_;
     Ready ready_;
-    int wake_[2] = {-1, -1};
+    platform::WakeSignal wake_;
     std::mutex mutex_;
     bool stopped_ = false;
     std::vector<Pending> inbox_;    // admitted, not yet watched (under mutex_)
@@ -479,7 +450,7 @@ public:
         : limits_(limits), stopping_(stopping),
           gate_(limits, [this](Pending p) { hand_over(std::move(p)); }) {}
 
-    int listening_socket() const { return svr_sock_; }
+    platform::socket_handle listening_socket() const { return svr_sock_; }
 
     // After the accepting loop ended: closes the waiting connections and
     // waits for the served ones.
@@ -527,8 +498,7 @@ private:
         if (stream.expired()) {
             // Cut for being too slow: reset at once, so what the client did not
             // take is dropped instead of kept in the socket's buffers.
-            const linger abort_now{1, 0};
-            ::setsockopt(p.sock, SOL_SOCKET, SO_LINGER, &abort_now, sizeof abort_now);
+            platform::reset_on_close(p.sock);
         }
         if (!keep || stopping_) return close_now(p.sock);
         std::string leftover = stream.leftover();
@@ -834,12 +804,8 @@ struct HttpServer::Impl {
 HttpServer::HttpServer(ServerLimits limits) : impl_(std::make_unique<Impl>(limits)) {
     auto& s = impl_->server;
     // httplib's default sets SO_REUSEPORT, which lets a second process bind a
-    // port that is in use and share its connections. SO_REUSEADDR only allows
-    // re-binding over connections left in TIME_WAIT.
-    s.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    // port that is in use and share its connections.
+    s.set_socket_options([](socket_t sock) { platform::claim_port_alone(sock); });
     // Answers go out as a header write and a body write; with Nagle's algorithm
     // the body waits for the client's delayed ACK of the headers (40 ms on
     // Linux), which capped a kept-alive connection at about 25 answers a second.
@@ -850,24 +816,24 @@ HttpServer::HttpServer(ServerLimits limits) : impl_(std::make_unique<Impl>(limit
 
 HttpServer::~HttpServer() {
     // httplib closes its socket only when a running server stops.
-    if (!impl_->run_started && impl_->server.listening_socket() >= 0) {
-        ::close(impl_->server.listening_socket());
+    if (!impl_->run_started && impl_->server.listening_socket() != platform::no_socket) {
+        platform::close_socket(impl_->server.listening_socket());
     }
 }
 
 std::optional<std::string> HttpServer::bind(int port) {
     auto& s = impl_->server;
-    errno = 0;
+    platform::clear_socket_error();
     const int bound = port == 0 ? s.bind_to_any_port(kLoopback)
                                 : (s.bind_to_port(kLoopback, port) ? port : -1);
     if (bound < 0) {
-        const int err = errno;
-        return err ? std::system_category().message(err) : std::string("unknown error");
+        const std::string err = platform::socket_error_text();
+        return err.empty() ? std::string("unknown error") : err;
     }
     impl_->port = bound;
     // Clients that connect before the server thread runs wait in the backlog;
     // httplib's is only 5 deep.
-    ::listen(s.listening_socket(), SOMAXCONN);
+    platform::deepen_backlog(s.listening_socket());
     return std::nullopt;
 }
 

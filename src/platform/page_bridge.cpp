@@ -1,8 +1,5 @@
 #include "platform/page_bridge.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <algorithm>
 #include <fstream>
@@ -106,13 +103,15 @@ std::optional<std::filesystem::path> place_pdf(const std::filesystem::path& writ
     for (int n = 1; n <= kMaxPdfCopies; ++n) {
         const std::filesystem::path target = pdf_numbered(first, n);
         // A hard link never replaces a file: it fails when the name is taken.
-        if (::link(written.c_str(), target.c_str()) == 0) {
+        std::error_code link_error;
+        std::filesystem::create_hard_link(written, target, link_error);
+        if (!link_error) {
             std::error_code ec;
             std::filesystem::remove(written, ec);
             return target;
         }
-        if (errno != EEXIST) {
-            error = "cannot write " + target.string() + ": " + std::strerror(errno);
+        if (link_error != std::errc::file_exists && !std::filesystem::exists(target)) {
+            error = "cannot write " + target.string() + ": " + link_error.message();
             return std::nullopt;
         }
         if (pdf_content(target) == ours) {  // this very sheet was saved before

@@ -1,9 +1,9 @@
 #include "store/file_sink.hpp"
 
+#include "platform/file_calls.hpp"
 #include "store/crc32c.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -11,28 +11,25 @@ namespace cq {
 
 const FileOps& system_file_ops() {
     static const FileOps ops{
-        .open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-        .write = ::write,
-        .fsync = ::fsync,
-        .close = ::close,
-        .rename = ::rename,
-        .reserve = [](int fd, off_t size) { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size); },
-        .truncate = ::ftruncate,
+        .open = platform::open_fd,
+        .write = platform::write_fd,
+        .fsync = platform::sync_fd,
+        .close = platform::close_fd,
+        .rename = platform::rename_replacing,
+        .reserve = platform::reserve_fd,
+        .truncate = platform::truncate_fd,
     };
     return ops;
 }
 
 void sync_directory(const FileOps& ops, const std::filesystem::path& dir) {
-    const int fd = ops.open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return;
-    ops.fsync(fd);
-    ops.close(fd);
+    platform::sync_folder(dir, ops.open, ops.fsync, ops.close);
 }
 
 FileSink::FileSink(const FileOps& ops, const std::filesystem::path& path, Mode mode, std::size_t size)
     : ops_(ops), mode_(mode) {
     const int trunc = mode == Mode::replace ? O_TRUNC : 0;
-    fd_ = ops_.open(path.c_str(), O_WRONLY | O_CREAT | trunc | O_CLOEXEC, 0600);
+    fd_ = ops_.open(platform::path_arg(path).c_str(), O_WRONLY | O_CREAT | trunc | platform::open_private, 0600);
     if (fd_ < 0) {
         err_ = errno;
         return;
@@ -111,8 +108,7 @@ void FileSink::write_all(const std::string& text) {
     // so the closing fsync waits only for the tail. A hint: durability still
     // comes from that fsync.
     if (written_ > start)
-        ::sync_file_range(fd_, static_cast<off_t>(start), static_cast<off_t>(written_ - start),
-                          SYNC_FILE_RANGE_WRITE);
+        platform::start_writeback(fd_, static_cast<off_t>(start), static_cast<off_t>(written_ - start));
 }
 
 void FileSink::stop_writer() {

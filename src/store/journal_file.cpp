@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_calls.hpp"
 #include "store/crc32c.hpp"
 
 namespace cq {
@@ -129,7 +130,7 @@ int JournalWriter::prepare(StoreStamp base) {
 int JournalWriter::install() {
     close_file();
     usable_ = false;
-    if (ops_.rename(prepared_path(path_).c_str(), path_.c_str()) != 0) return errno;
+    if (ops_.rename(platform::path_arg(prepared_path(path_)).c_str(), platform::path_arg(path_).c_str()) != 0) return errno;
     sync_directory(ops_, path_.parent_path());
     end_ = kJournalHeaderSize;
     cut_pending_ = false;
@@ -140,7 +141,7 @@ int JournalWriter::install() {
 int JournalWriter::append(std::string_view payload) {
     if (!usable_) return EIO;
     if (fd_ < 0) {
-        fd_ = ops_.open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC, 0600);
+        fd_ = ops_.open(platform::path_arg(path_).c_str(), O_WRONLY | O_APPEND | platform::open_private, 0600);
         if (fd_ < 0) {
             usable_ = false;
             return errno;

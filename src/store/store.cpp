@@ -9,10 +9,7 @@
 #include "store/file_sink.hpp"
 #include "store/journal_change.hpp"
 #include "store/store_fast_read.hpp"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/file_calls.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -60,8 +57,7 @@ bool rewrite_in_place_after(int rename_errno) {
 // A store file the user made read-only (no write bit at all) is left alone,
 // even where the system would let a rename replace it.
 bool read_only_file(const fs::path& file) {
-    struct stat st;
-    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+    return platform::read_only_file(file);
 }
 
 fs::path temp_path_for(const fs::path& file) {
@@ -297,7 +293,7 @@ std::optional<std::string> Store::write_whole() const {
         int rename_err = EACCES;
         if (!read_only_file(file_)) {
             if (!journal_) keep_daily_backup();
-            if (ops_.rename(tmp.c_str(), file_.c_str()) == 0) {
+            if (ops_.rename(platform::path_arg(tmp).c_str(), platform::path_arg(file_).c_str()) == 0) {
                 sync_directory(ops_, dir);
                 after_whole_write(written);
                 return std::nullopt;
@@ -435,7 +431,7 @@ std::optional<std::string> file_contents(const fs::path& file) {
 // reads cleanly; anything else goes to the strict reader for its verdict.
 std::optional<AppData> read_store_file(const fs::path& file, const SecretCodec& codec, std::string& reason,
                                        StoreStamp* stamp = nullptr) {
-    std::optional<PaddedText> padded = read_padded_file(file.c_str());
+    std::optional<PaddedText> padded = read_padded_file(platform::path_arg(file).c_str());
     if (!padded) {
         reason = "cannot be opened";
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "store/store_fast_read.hpp"
 
+#include "platform/platform.hpp"
+
 #include <simdjson.h>
 
 #include <array>
@@ -171,7 +173,7 @@ std::optional<AppData> read_store_fast(std::string_view padded_text, SecretReade
 }
 
 std::optional<PaddedText> read_padded_file(const char* path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path, "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(platform::open_file(platform::path_from_utf8(path), "rb"), &std::fclose);
     if (!f) return std::nullopt;
     PaddedText out;
     std::array<char, 1 << 16> chunk;

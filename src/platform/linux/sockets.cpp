@@ -1,0 +1,94 @@
+// Linux implementation of the server's socket calls.
+#include "platform/sockets.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace cq::platform {
+
+ssize_t send_now(socket_handle s, const void* data, std::size_t size) {
+    return ::send(s, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+ssize_t receive_now(socket_handle s, void* buffer, std::size_t size) {
+    return ::recv(s, buffer, size, MSG_DONTWAIT);
+}
+ssize_t receive(socket_handle s, void* buffer, std::size_t size) { return ::recv(s, buffer, size, 0); }
+
+void shutdown_sending(socket_handle s) { ::shutdown(s, SHUT_WR); }
+void shutdown_both(socket_handle s) { ::shutdown(s, SHUT_RDWR); }
+void close_socket(socket_handle s) { ::close(s); }
+
+int poll_sockets(pollfd* entries, std::size_t count, int timeout_ms) {
+    return ::poll(entries, count, timeout_ms);
+}
+
+void reset_on_close(socket_handle s) {
+    const linger abort_now{1, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_LINGER, &abort_now, sizeof abort_now);
+}
+
+void claim_port_alone(socket_handle s) {
+    // Linux lets SO_REUSEADDR re-bind only over TIME_WAIT, never over a
+    // listening socket; sharing a port would take SO_REUSEPORT.
+    int yes = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+void deepen_backlog(socket_handle s) { ::listen(s, SOMAXCONN); }
+
+namespace {
+template <class Get>
+bool address_of(Get get, socket_handle s, std::string& ip, int& port) {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    ip.clear();
+    port = -1;
+    if (get(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.ss_family != AF_INET) return false;
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&addr);
+    char text[INET_ADDRSTRLEN];
+    if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) ip = text;
+    port = ntohs(in->sin_port);
+    return true;
+}
+}  // namespace
+
+bool peer_address(socket_handle s, std::string& ip, int& port) { return address_of(::getpeername, s, ip, port); }
+bool local_address(socket_handle s, std::string& ip, int& port) { return address_of(::getsockname, s, ip, port); }
+
+void clear_socket_error() { errno = 0; }
+std::string socket_error_text() {
+    const int err = errno;
+    return err ? std::system_category().message(err) : std::string();
+}
+
+WakeSignal::WakeSignal() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::system_error(errno, std::system_category(), "pipe");
+    read_ = fds[0];
+    write_ = fds[1];
+}
+
+WakeSignal::~WakeSignal() {
+    ::close(read_);
+    ::close(write_);
+}
+
+void WakeSignal::raise() {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(write_, &byte, 1);
+}
+
+void WakeSignal::drain() {
+    char drain[64];
+    while (::read(read_, drain, sizeof drain) > 0) {
+    }
+}
+
+}  // namespace cq::platform
