@@ -33,12 +33,7 @@ target_include_directories(windows_platform_tests PRIVATE ${CMAKE_SOURCE_DIR}/te
 # Listing the tests starts Wine, which takes seconds the first time.
 gtest_discover_tests(windows_platform_tests DISCOVERY_TIMEOUT 180 PROPERTIES TIMEOUT 120)
 
-# The whole unit suite, once every room compiles for Windows.
-option(COPPERQUILL_WINDOWS_UNIT_TESTS "Build the whole unit suite for Windows" OFF)
-if(NOT COPPERQUILL_WINDOWS_UNIT_TESTS)
-  return()
-endif()
-
+# The whole unit suite.
 # Tests whose subject is Linux itself stay out of this build:
 #  spawn_test         fork/exec, /bin/sh and the xdg-open browser start
 #  dirs_test          the XDG folders and POSIX file modes
@@ -54,4 +49,39 @@ add_executable(windows_unit_tests ${CQ_WINDOWS_UNIT_SOURCES})
 target_link_libraries(windows_unit_tests PRIVATE copperquill_lib GTest::gtest GTest::gtest_main)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(windows_unit_tests PRIVATE COPPERQUILL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# Test code is compiled lightly optimised: much quicker to build, and the
+# code under test (copperquill_lib) keeps the release build's optimisation.
+target_compile_options(windows_unit_tests PRIVATE -O1)
 gtest_discover_tests(windows_unit_tests DISCOVERY_TIMEOUT 180 PROPERTIES TIMEOUT 120)
+
+# The API suite: the route table and the real server on loopback.
+#  program_test     starts the Linux program with fork/exec; the Windows
+#                   program has its own test in tests/windows/program/
+#  http_client_test already part of windows_platform_tests
+file(GLOB CQ_WINDOWS_API_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/api/*.cpp)
+list(FILTER CQ_WINDOWS_API_SOURCES EXCLUDE REGEX ".*/(program_test|http_client_test)\\.cpp$")
+add_executable(windows_api_tests ${CQ_WINDOWS_API_SOURCES})
+target_link_libraries(windows_api_tests PRIVATE copperquill_lib PkgConfig::HTTPLIB GTest::gtest GTest::gtest_main)
+target_include_directories(windows_api_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_compile_definitions(windows_api_tests PRIVATE COPPERQUILL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_compile_options(windows_api_tests PRIVATE -O1)
+gtest_discover_tests(windows_api_tests DISCOVERY_TIMEOUT 180 PROPERTIES TIMEOUT 120)
+
+# copperquill.exe itself, started by a test program under Wine; the path is
+# given as Wine sees it (its Z: drive is this machine's root).
+string(REPLACE "/" "\\\\" CQ_EXE_WINE_PATH "Z:${CMAKE_BINARY_DIR}/copperquill.exe")
+add_executable(windows_program_tests ${CMAKE_SOURCE_DIR}/tests/windows/program/program_test.cpp)
+target_link_libraries(windows_program_tests PRIVATE copperquill_lib GTest::gtest GTest::gtest_main)
+target_include_directories(windows_program_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_compile_definitions(windows_program_tests PRIVATE COPPERQUILL_EXE="${CQ_EXE_WINE_PATH}")
+add_dependencies(windows_program_tests copperquill)
+gtest_discover_tests(windows_program_tests DISCOVERY_TIMEOUT 180 PROPERTIES TIMEOUT 180)
+
+# The installer: built from the program for this test, then installed,
+# upgraded and removed by Wine's msiexec in the tests' Wine prefix.
+find_program(CQ_WIXL wixl REQUIRED)
+add_test(NAME WindowsInstaller.InstallUpgradeUninstall
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/msi_test.sh ${CQ_WINE} ${CQ_WINE_PREFIX}
+                 $<TARGET_FILE:copperquill> ${CMAKE_SOURCE_DIR}/packaging/windows/copperquill.wxs
+                 ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/msi-test)
+set_tests_properties(WindowsInstaller.InstallUpgradeUninstall PROPERTIES TIMEOUT 400)

@@ -9,7 +9,9 @@
 # libz-mingw-w64-dev. Nothing of them is kept in the repository.
 #
 #   WINDOWS_BUILD_DIR  the build folder (default build-windows)
-#   WINDOWS_TESTS=1    also builds the unit tests, to run under Wine with ctest
+#   WINDOWS_TESTS=1    also builds the tests (platform, unit, API, the program and the
+#                      installer), to run under Wine with
+#                      ctest --test-dir build-windows
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -167,7 +169,7 @@ cmake -S "$ROOT" -B "$WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUI
   -DCOPPERQUILL_WINDOWS_DEPS="$DEPS" -DCOPPERQUILL_HOST_EMBED_ASSETS="$HOST_EMBED" \
   -DCOPPERQUILL_TESTS="$tests" -DCMAKE_PREFIX_PATH="$DEPS"
 targets=(copperquill)
-[ "$tests" = ON ] && targets+=(windows_platform_tests)
+[ "$tests" = ON ] && targets+=(windows_platform_tests windows_unit_tests windows_api_tests windows_program_tests)
 cmake --build "$WIN_BUILD" -j"$JOBS" --target "${targets[@]}"
 
 # The installer: the executable without its symbol table, packed by wixl.

@@ -53,6 +53,17 @@ void deepen_backlog(socket_handle s);
 bool peer_address(socket_handle s, std::string& ip, int& port);
 bool local_address(socket_handle s, std::string& ip, int& port);
 
+// A TCP connection to 127.0.0.1:port whose receives give up after
+// `receive_timeout_ms`; no_socket when it cannot be made.
+socket_handle connect_loopback(int port, int receive_timeout_ms);
+// A TCP socket listening on 127.0.0.1:port (0: any free port), its port in
+// `bound`; no_socket when the port cannot be had.
+socket_handle listen_loopback(int port, int& bound);
+// Sends, waiting while the socket's buffer is full (never raises SIGPIPE).
+ssize_t send_waiting(socket_handle s, const void* data, std::size_t size);
+// Whether the other end closed its side within `timeout_ms` (no bytes are taken).
+bool closed_by_peer(socket_handle s, int timeout_ms);
+
 // Forgets the last socket error, and the system's text of the last one since
 // ("" when there was none).
 void clear_socket_error();

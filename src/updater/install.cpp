@@ -20,8 +20,11 @@ constexpr auto kExitDelay = std::chrono::milliseconds(500);
 }  // namespace
 
 std::string installed_exe_path() {
-    if (auto programs = platform::env("ProgramFiles")) return *programs + "\\Copperquill\\copperquill.exe";
-    return "C:\\Program Files\\Copperquill\\copperquill.exe";
+    const std::string tail = "\\Programs\\Copperquill\\copperquill.exe";
+    if (auto local = platform::env("LOCALAPPDATA"); local && !local->empty()) return *local + tail;
+    if (auto profile = platform::env("USERPROFILE"); profile && !profile->empty())
+        return *profile + "\\AppData\\Local" + tail;
+    return "%LOCALAPPDATA%" + tail;
 }
 
 std::string install_command(const std::string& package_path, const std::string& exe_path) {

@@ -8,8 +8,11 @@
 
 namespace cq {
 
-// ProgramFiles + "\Copperquill\copperquill.exe", or
-// "C:\Program Files\Copperquill\copperquill.exe" when ProgramFiles is not set.
+// Where the per-user installer puts the program
+// (packaging/windows/copperquill.wxs): LOCALAPPDATA +
+// "\Programs\Copperquill\copperquill.exe"; with LOCALAPPDATA unset or empty,
+// the same under USERPROFILE + "\AppData\Local"; with neither, the line keeps
+// "%LOCALAPPDATA%" for the command shell to fill in.
 std::string installed_exe_path();
 
 // The line run by "cmd.exe /C": wait two seconds, install the package silently,

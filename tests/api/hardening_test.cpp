@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
 #include "api/test_server.hpp"
+#include "platform/sockets.hpp"
 
 using namespace cq;
 using namespace cq::test;
@@ -30,21 +28,12 @@ const Route kTable[] = {
 
 // A TCP listener on 127.0.0.1 that holds a port for the test.
 struct PortHolder {
-    int fd = -1;
+    platform::socket_handle fd = platform::no_socket;
     int port = 0;
-    explicit PortHolder(int wanted = 0) {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(wanted));
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0) {
-            socklen_t len = sizeof a;
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-            port = ntohs(a.sin_port);
-        }
+    explicit PortHolder(int wanted = 0) : fd(platform::listen_loopback(wanted, port)) {}
+    ~PortHolder() {
+        if (fd != platform::no_socket) platform::close_socket(fd);
     }
-    ~PortHolder() { ::close(fd); }
 };
 
 }  // namespace

@@ -1,15 +1,10 @@
 #include "api/test_server.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <stdexcept>
 #include <strings.h>
 
 #include "platform/crash_log.hpp"
+#include "platform/sockets.hpp"
 
 namespace cq::test {
 
@@ -21,24 +16,18 @@ std::optional<std::string> HttpReply::header(std::string_view name) const {
 }
 
 Connection::Connection(int port) : port_(port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-        throw std::runtime_error("cannot connect to port " + std::to_string(port));
-    timeval tv{10, 0};  // a hung server fails the test instead of hanging it
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    // A hung server fails the test instead of hanging it.
+    fd_ = platform::connect_loopback(port, 10000);
+    if (fd_ == platform::no_socket) throw std::runtime_error("cannot connect to port " + std::to_string(port));
 }
 
 Connection::~Connection() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ != platform::no_socket) platform::close_socket(fd_);
 }
 
 void Connection::send_raw(std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        ssize_t n = platform::send_waiting(fd_, bytes.data(), bytes.size());
         if (n <= 0) throw std::runtime_error("send failed");
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -47,7 +36,7 @@ void Connection::send_raw(std::string_view bytes) {
 HttpReply Connection::read_reply(bool head) {
     auto fill = [&] {
         char buf[65536];
-        ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        ssize_t n = platform::receive(fd_, buf, sizeof buf);
         if (n <= 0) throw std::runtime_error("connection ended before a full answer");
         buffered_.append(buf, static_cast<std::size_t>(n));
     };
@@ -93,10 +82,7 @@ HttpReply Connection::request(const std::string& method, const std::string& targ
 }
 
 bool Connection::closed_by_peer() {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 2000) <= 0) return false;
-    char c;
-    return ::recv(fd_, &c, 1, MSG_PEEK) == 0;
+    return platform::closed_by_peer(fd_, 2000);
 }
 
 TestServer::TestServer(std::span<const Route> table, ServerLimits limits) : server_(limits) {

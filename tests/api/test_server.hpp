@@ -14,6 +14,7 @@
 
 #include "api/app_state.hpp"
 #include "api/http_server.hpp"
+#include "platform/sockets.hpp"
 #include "api/routes.hpp"
 #include "support/scoped_env.hpp"
 #include "unit/store_fixtures.hpp"
@@ -49,7 +50,7 @@ public:
     bool closed_by_peer();
 
 private:
-    int fd_ = -1;
+    platform::socket_handle fd_ = platform::no_socket;
     int port_;
     std::string buffered_;
 };

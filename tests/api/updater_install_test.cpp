@@ -3,6 +3,7 @@
 #include <future>
 
 #include "api/updater_fixture.hpp"
+#include "platform/platform_name.hpp"
 
 namespace cq::testing {
 namespace {
@@ -11,6 +12,13 @@ using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 const std::string kPackage = sample_package();
+
+// These tests put a recording "cmd.exe" (a shell script) first on PATH. On
+// Windows the real command shell would be found whatever PATH says, and would
+// run msiexec and start the program.
+#define SKIP_WITHOUT_FAKE_SHELL()                                                                 \
+    if (platform::name == "Windows")                                                              \
+    GTEST_SKIP() << "needs a recording cmd.exe on PATH; Windows would start its own command shell"
 
 class UpdaterInstall : public UpdaterFixture {
 protected:
@@ -55,10 +63,10 @@ protected:
     TempDir bin{"bin"};
     fs::path recorded = bin.path() / "args";
     ScopedEnv path_env{"PATH", bin.path().string()};
-    ScopedEnv programs_env{"ProgramFiles", "C:\\Program Files (x86)"};
 };
 
 TEST_F(UpdaterInstall, RefusesWhenThereIsNothingSoundToInstall) {
+    SKIP_WITHOUT_FAKE_SHELL();
     install_fake_shell();
     EXPECT_EQ(refusal(handle_updater_install),
               std::make_pair(500, std::string("No update installer downloaded yet.")));
@@ -77,6 +85,7 @@ TEST_F(UpdaterInstall, RefusesWhenThereIsNothingSoundToInstall) {
 }
 
 TEST_F(UpdaterInstall, RunsTheSilentInstallThroughTheShellThenEnds) {
+    SKIP_WITHOUT_FAKE_SHELL();
     install_fake_shell();
     const fs::path file = place_download("error");  // an earlier download still counts
     auto exited = std::make_shared<std::promise<int>>();
@@ -89,8 +98,8 @@ TEST_F(UpdaterInstall, RunsTheSilentInstallThroughTheShellThenEnds) {
               json::parse(R"({"success":true,"message":"Installing update silently and relaunching..."})"));
 
     const std::string expected_line = "timeout /t 2 /nobreak > nul & msiexec.exe /i \"" + file.string() +
-                                      "\" /qn /norestart & timeout /t 1 /nobreak > nul & start \"\" "
-                                      "\"C:\\Program Files (x86)\\Copperquill\\copperquill.exe\"";
+                                      "\" /qn /norestart & timeout /t 1 /nobreak > nul & start \"\" \"" +
+                                      *platform::env("LOCALAPPDATA") + "\\Programs\\Copperquill\\copperquill.exe\"";
     ASSERT_NE(file.string().find(' '), std::string::npos);  // the path carries spaces
     EXPECT_EQ(recorded_args(std::chrono::seconds(5)), (std::vector<std::string>{"/C", expected_line}));
 
@@ -101,6 +110,7 @@ TEST_F(UpdaterInstall, RunsTheSilentInstallThroughTheShellThenEnds) {
 }
 
 TEST_F(UpdaterInstall, EndsTheProcessWithCodeZeroHalfASecondLater) {
+    SKIP_WITHOUT_FAKE_SHELL();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     install_fake_shell();
     place_download();
@@ -118,6 +128,7 @@ TEST_F(UpdaterInstall, EndsTheProcessWithCodeZeroHalfASecondLater) {
 }
 
 TEST_F(UpdaterInstall, ReportsAShellThatCannotBeStarted) {
+    SKIP_WITHOUT_FAKE_SHELL();
     place_download();  // PATH holds no cmd.exe
     bool exit_called = false;
     status.exit_action = [&exit_called](int) { exit_called = true; };

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/exit_save.hpp"
+#include "platform/file_calls.hpp"
 #include "store/json_read.hpp"
 #include "support/scoped_env.hpp"
 #include "unit/store_fixtures.hpp"
@@ -40,7 +41,7 @@ const FileOps kSomeFoldersFull = [] {
             errno = ENOSPC;
             return -1;
         }
-        return ::open(path, flags, mode);
+        return platform::open_fd(path, flags, mode);
     };
     return ops;
 }();
@@ -53,7 +54,7 @@ const FileOps kHeldWrites = [] {
     ops.write = [](int fd, const void* data, size_t size) {
         g_write_started = true;
         while (!g_write_released) std::this_thread::sleep_for(5ms);
-        return ::write(fd, data, size);
+        return platform::write_fd(fd, data, size);
     };
     return ops;
 }();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "platform/file_calls.hpp"
 #include "store/backups.hpp"
 #include "store/crc32c.hpp"
 #include "store/store.hpp"
@@ -347,7 +348,7 @@ TEST(StoreJournal, FailedAppendIsReportedAndTheRetryWritesTheStoreWhole) {
             errno = EIO;
             return -1;
         }
-        return ::fsync(fd);
+        return platform::sync_fd(fd);
     };
     js.store->set_file_ops(ops);
     add_document(*js.store, doc("bill-2"));

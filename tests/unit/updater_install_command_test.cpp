@@ -38,14 +38,24 @@ TEST(InstallCommand, PassesPathsWithSpacesAndSymbolsUnchanged) {
               "timeout /t 1 /nobreak > nul & start \"\" \"E:\\x y\\c.exe\"");
 }
 
-TEST(InstalledExePath, FollowsProgramFilesOrFallsBack) {
-    {
-        ScopedEnv env("ProgramFiles", "D:\\Apps");
-        EXPECT_EQ(installed_exe_path(), "D:\\Apps\\Copperquill\\copperquill.exe");
-    }
-    {
-        ScopedEnv env("ProgramFiles", nullptr);
-        EXPECT_EQ(installed_exe_path(), "C:\\Program Files\\Copperquill\\copperquill.exe");
+// The per-user installer's folder, found from the user's environment.
+TEST(InstalledExePath, IsThePerUserProgramsFolder) {
+    struct Case {
+        const char* local;
+        const char* profile;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"C:\\Users\\Asha\\AppData\\Local", "C:\\Users\\Asha",
+         "C:\\Users\\Asha\\AppData\\Local\\Programs\\Copperquill\\copperquill.exe"},
+        {nullptr, "D:\\Profiles\\Ravi", "D:\\Profiles\\Ravi\\AppData\\Local\\Programs\\Copperquill\\copperquill.exe"},
+        {"", "D:\\Profiles\\Ravi", "D:\\Profiles\\Ravi\\AppData\\Local\\Programs\\Copperquill\\copperquill.exe"},
+        {nullptr, nullptr, "%LOCALAPPDATA%\\Programs\\Copperquill\\copperquill.exe"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv local("LOCALAPPDATA", c.local);
+        ScopedEnv profile("USERPROFILE", c.profile);
+        EXPECT_EQ(installed_exe_path(), c.expected) << (c.local ? c.local : "(unset)");
     }
 }
 

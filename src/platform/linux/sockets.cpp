@@ -62,6 +62,55 @@ bool address_of(Get get, socket_handle s, std::string& ip, int& port) {
 bool peer_address(socket_handle s, std::string& ip, int& port) { return address_of(::getpeername, s, ip, port); }
 bool local_address(socket_handle s, std::string& ip, int& port) { return address_of(::getsockname, s, ip, port); }
 
+namespace {
+sockaddr_in loopback(int port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return addr;
+}
+}  // namespace
+
+socket_handle connect_loopback(int port, int receive_timeout_ms) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return no_socket;
+    const sockaddr_in addr = loopback(port);
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(s);
+        return no_socket;
+    }
+    const timeval tv{receive_timeout_ms / 1000, (receive_timeout_ms % 1000) * 1000};
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return s;
+}
+
+socket_handle listen_loopback(int port, int& bound) {
+    bound = 0;
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return no_socket;
+    sockaddr_in addr = loopback(port);
+    socklen_t len = sizeof addr;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, 1) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(s);
+        return no_socket;
+    }
+    bound = ntohs(addr.sin_port);
+    return s;
+}
+
+ssize_t send_waiting(socket_handle s, const void* data, std::size_t size) {
+    return ::send(s, data, size, MSG_NOSIGNAL);
+}
+
+bool closed_by_peer(socket_handle s, int timeout_ms) {
+    pollfd p{s, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return false;
+    char c;
+    return ::recv(s, &c, 1, MSG_PEEK) == 0;
+}
+
 void clear_socket_error() { errno = 0; }
 std::string socket_error_text() {
     const int err = errno;

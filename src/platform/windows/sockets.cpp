@@ -96,6 +96,66 @@ bool local_address(socket_handle s, std::string& ip, int& port) {
     return address_of(::getsockname, s, ip, port);
 }
 
+namespace {
+sockaddr_in loopback(int port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<u_short>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return addr;
+}
+
+// Winsock counts its users; each socket made here counts as one until the
+// process ends, as the program's own sockets do through cpp-httplib.
+bool start_winsock() {
+    WSADATA data;
+    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+}  // namespace
+
+socket_handle connect_loopback(int port, int receive_timeout_ms) {
+    if (!start_winsock()) return no_socket;
+    const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET) return no_socket;
+    const sockaddr_in addr = loopback(port);
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ::closesocket(s);
+        return no_socket;
+    }
+    const DWORD timeout = static_cast<DWORD>(receive_timeout_ms);
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    return s;
+}
+
+socket_handle listen_loopback(int port, int& bound) {
+    bound = 0;
+    if (!start_winsock()) return no_socket;
+    const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET) return no_socket;
+    claim_port_alone(s);
+    sockaddr_in addr = loopback(port);
+    int len = sizeof addr;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, 1) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::closesocket(s);
+        return no_socket;
+    }
+    bound = ntohs(addr.sin_port);
+    return s;
+}
+
+ssize_t send_waiting(socket_handle s, const void* data, std::size_t size) {
+    const int n = ::send(s, static_cast<const char*>(data), clamp_size(size), 0);
+    return n == SOCKET_ERROR ? failed() : n;
+}
+
+bool closed_by_peer(socket_handle s, int timeout_ms) {
+    pollfd p{s, POLLIN, 0};
+    if (::WSAPoll(&p, 1, timeout_ms) <= 0) return false;
+    char c;
+    return ::recv(s, &c, 1, MSG_PEEK) == 0;
+}
+
 void clear_socket_error() {
     ::WSASetLastError(0);
     t_last_error = 0;
