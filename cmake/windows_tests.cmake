@@ -52,7 +52,11 @@ target_compile_definitions(windows_unit_tests PRIVATE COPPERQUILL_SOURCE_DIR="${
 # Test code is compiled lightly optimised: much quicker to build, and the
 # code under test (copperquill_lib) keeps the release build's optimisation.
 target_compile_options(windows_unit_tests PRIVATE -O1)
-gtest_discover_tests(windows_unit_tests DISCOVERY_TIMEOUT 180 PROPERTIES TIMEOUT 120)
+# One Wine start for the whole suite: starting Wine for each of its hundreds
+# of cases would take longer than the cases themselves. A failing case is
+# named in the output (ctest --output-on-failure).
+add_test(NAME WindowsUnitSuite COMMAND windows_unit_tests)
+set_tests_properties(WindowsUnitSuite PROPERTIES TIMEOUT 900)
 
 # The API suite: the route table and the real server on loopback.
 #  program_test     starts the Linux program with fork/exec; the Windows
@@ -65,7 +69,8 @@ target_link_libraries(windows_api_tests PRIVATE copperquill_lib PkgConfig::HTTPL
 target_include_directories(windows_api_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(windows_api_tests PRIVATE COPPERQUILL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 target_compile_options(windows_api_tests PRIVATE -O1)
-gtest_discover_tests(windows_api_tests DISCOVERY_TIMEOUT 180 PROPERTIES TIMEOUT 120)
+add_test(NAME WindowsApiSuite COMMAND windows_api_tests)
+set_tests_properties(WindowsApiSuite PROPERTIES TIMEOUT 900)
 
 # copperquill.exe itself, started by a test program under Wine; the path is
 # given as Wine sees it (its Z: drive is this machine's root).

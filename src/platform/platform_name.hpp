@@ -15,4 +15,14 @@ inline constexpr std::string_view name = "macOS";
 inline constexpr std::string_view name = "Linux";
 #endif
 
+// The name of this build's update package in the update manifest
+// ("packages"): the system and the processor it runs on.
+#if defined(_WIN32)
+inline constexpr std::string_view package_platform = "windows-x64";
+#elif defined(__aarch64__)
+inline constexpr std::string_view package_platform = "linux-arm64";
+#else
+inline constexpr std::string_view package_platform = "linux-x64";
+#endif
+
 }  // namespace cq::platform

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/http_client.hpp"
+#include "platform/platform_name.hpp"
 #include "store/clock.hpp"
 #include "store/json_read.hpp"
 #include "updater/download.hpp"
@@ -33,18 +34,18 @@ std::optional<std::uint64_t> piece_number(std::string_view piece) {
     return value;
 }
 
-// True when the package at downloaded_path is `manifest`'s version and still
-// matches its digest, so it need not be fetched again. Hashes with no lock held.
-bool already_downloaded(const UpdaterStatus& status, const VersionManifest& manifest) {
+// True when the package at downloaded_path is `version` and still matches
+// `sha256`, so it need not be fetched again. Hashes with no lock held.
+bool already_downloaded(const UpdaterStatus& status, const std::string& version, const std::string& sha256) {
     std::optional<std::string> path;
     bool same = false;
     status.read([&](const UpdaterState& s) {
         path = s.info.downloaded_path;
-        same = s.ready_version == manifest.version && digests_match(s.ready_digest, manifest.sha256);
+        same = s.ready_version == version && digests_match(s.ready_digest, sha256);
     });
     if (!same || !path) return false;
     const auto actual = sha256_file(*path);
-    return actual && digests_match(*actual, manifest.sha256);
+    return actual && digests_match(*actual, sha256);
 }
 
 void settle(UpdaterStatus& status, const std::string& message) {
@@ -71,6 +72,16 @@ std::vector<std::uint64_t> version_numbers(std::string_view version) {
 
 bool is_newer_version(std::string_view candidate, std::string_view current) {
     return version_numbers(candidate) > version_numbers(current);
+}
+
+std::optional<PlatformPackage> package_for(const VersionManifest& manifest, std::string_view platform) {
+    if (manifest.packages.empty()) {
+        if (platform != "windows-x64") return std::nullopt;
+        return PlatformPackage{std::string(platform), manifest.download_url, manifest.sha256};
+    }
+    for (const PlatformPackage& p : manifest.packages)
+        if (p.platform == platform) return p;
+    return std::nullopt;
 }
 
 VersionManifest read_manifest(std::string_view body) {
@@ -100,18 +111,28 @@ UpdaterInfo run_check(UpdaterStatus& status, CheckMode mode) {
     }
 
     const bool newer = is_newer_version(manifest.version, kAppVersion);
-    const bool on_disk = newer && already_downloaded(status, manifest);
+    // A newer version without a package for this system is announced, but
+    // there is nothing to download (never another system's installer).
+    const std::optional<PlatformPackage> package = package_for(manifest, platform::package_platform);
+    const bool installable = newer && package;
+    const bool on_disk = installable && already_downloaded(status, manifest.version, package->sha256);
     std::uint64_t id = 0;
     UpdaterInfo after = unavailable_updater_info();
     status.write([&](UpdaterState& s) {
         s.info.latest_version = manifest.version;
-        s.info.update_available = newer;
+        s.info.update_available = installable;
         s.info.release_notes = manifest.release_notes;
-        s.digest = manifest.sha256;
+        s.digest = package ? package->sha256 : std::string();
+        // A manifest listing packages names each one's address; the older
+        // kind is served under the installer's name by version.
+        s.package_url = package && !manifest.packages.empty() ? package->download_url : std::string();
         s.info.state = "idle";
-        s.info.message = newer ? "New version v" + manifest.version + " is available!"
-                               : std::string("Copperquill v") + kAppVersion + " is the latest version.";
-        if (newer) {
+        s.info.message = installable ? "New version v" + manifest.version + " is available!"
+                         : newer     ? "Copperquill v" + manifest.version +
+                                       " is out, but there is no update package for this system (" +
+                                       std::string(platform::package_platform) + ") yet."
+                                     : std::string("Copperquill v") + kAppVersion + " is the latest version.";
+        if (installable) {
             if (s.downloading_version == manifest.version) {
                 s.info.state = "downloading";
                 s.info.message = downloading_message(manifest.version);
@@ -126,8 +147,7 @@ UpdaterInfo run_check(UpdaterStatus& status, CheckMode mode) {
     });
     if (id != 0) {
         start_download_thread(status,
-                              {manifest.version, manifest.download_url, manifest.sha256,
-                               manifest.release_notes},
+                              {manifest.version, package->download_url, package->sha256, manifest.release_notes},
                               id);
     }
     return after;
@@ -142,7 +162,8 @@ UpdaterInfo download_latest(UpdaterStatus& status) {
         bool downloading = s.info.update_available && s.downloading_version == version;
         if (s.info.update_available && !downloading) {
             id = claim_download(s, version, s.digest);
-            job = {version, installer_url(version), s.digest, s.info.release_notes};
+            job = {version, s.package_url.empty() ? installer_url(version) : s.package_url, s.digest,
+                   s.info.release_notes};
             downloading = id != 0;
         }
         if (downloading) {

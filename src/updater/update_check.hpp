@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,11 @@ bool is_newer_version(std::string_view candidate, std::string_view current);
 
 // Decodes a manifest body; throws JsonError with the decoder's message.
 VersionManifest read_manifest(std::string_view body);
+
+// The package of `manifest` for `platform` (platform::package_platform): the
+// entry of `packages` that names it; a manifest without `packages` offers
+// only the Windows installer (download_url, sha256) as "windows-x64".
+std::optional<PlatformPackage> package_for(const VersionManifest& manifest, std::string_view platform);
 
 enum class CheckMode {
     on_request,  // the check endpoint: downloads a newer version

@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app_version.hpp"
 #include "store/records.hpp"
@@ -51,16 +52,32 @@ UpdaterInfo initial_updater_info();
 // What a read of a poisoned status answers.
 UpdaterInfo unavailable_updater_info();
 
+// One system's package of a version, as the manifest lists it.
+struct PlatformPackage {
+    std::string platform;  // "windows-x64", "linux-x64"
+    std::string download_url, sha256;
+
+    static const auto& fields() {
+        using R = PlatformPackage;
+        static const auto f = std::make_tuple(req("platform", &R::platform), req("download_url", &R::download_url),
+                                              opt("sha256", &R::sha256));
+        return f;
+    }
+};
+
 // The manifest the update server publishes at "/downloads/version.json".
+// download_url and sha256 are the Windows installer's; `packages` names the
+// package of each system the version is built for.
 struct VersionManifest {
     std::string version, release_date, download_url, sha256, release_notes;
+    std::vector<PlatformPackage> packages;
 
     static const auto& fields() {
         using R = VersionManifest;
         static const auto f = std::make_tuple(
             req("version", &R::version), req("release_date", &R::release_date),
             req("download_url", &R::download_url), opt("sha256", &R::sha256),
-            opt("release_notes", &R::release_notes));
+            opt("release_notes", &R::release_notes), opt("packages", &R::packages));
         return f;
     }
 };
@@ -69,8 +86,9 @@ struct VersionManifest {
 // appears in an answer.
 struct UpdaterState {
     UpdaterInfo info = initial_updater_info();
-    // The sha256 named by the manifest that announced info.latest_version.
-    std::string digest;
+    // The sha256 and address of this system's package of info.latest_version,
+    // as the manifest that announced it named them.
+    std::string digest, package_url;
     // The version held at info.downloaded_path and the digest it was verified
     // against; install checks the file against this digest again.
     std::string ready_version, ready_digest;

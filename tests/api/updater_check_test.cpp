@@ -151,12 +151,12 @@ TEST_F(UpdaterCheck, BackgroundCheckDownloadsOnlyWhileAutomaticUpdatesAreOn) {
     ASSERT_TRUE(status.wait_for_downloads(std::chrono::seconds(20)));
     EXPECT_TRUE(server.package_requests().empty());
 
-    // The download endpoint still fetches the package by version on request.
+    // The download endpoint still fetches this system's package on request.
     const json started = call(handle_updater_download);
     EXPECT_EQ(started["state"], "downloading");
     EXPECT_EQ(started["message"], "Downloading update in the background...");
     EXPECT_EQ(finished_status()["state"], "ready");
-    EXPECT_EQ(server.package_requests(), std::vector<std::string>{"/downloads/Copperquill-Setup-1.2.0.msi"});
+    EXPECT_EQ(server.package_requests(), std::vector<std::string>{"/pkg/1.2.0.msi"});
 
     UpdaterStatus automatic;  // automatic updates on: the background check downloads
     run_check(automatic, CheckMode::automatic);
@@ -196,6 +196,42 @@ TEST_F(UpdaterCheck, DoesNotDownloadAVersionAlreadyDownloadingOrReady) {
     call(handle_updater_check);
     EXPECT_EQ(finished_status()["state"], "ready");
     EXPECT_EQ(server.package_requests().size(), 3u);
+}
+
+// Only this system's package is ever downloaded: a manifest naming packages
+// for other systems, or only the Windows installer, leaves another system
+// with the news and nothing to fetch, from the check or the download endpoint.
+TEST_F(UpdaterCheck, ANewerVersionWithoutAPackageForThisSystemIsNotDownloaded) {
+    const std::string url = server.base() + "/pkg/1.2.0.msi";
+    const json windows_only = {{"version", "1.2.0"}, {"release_date", "d"}, {"download_url", url}, {"sha256", kDigest}};
+    json other_systems = windows_only;
+    other_systems["packages"] = json::array({{{"platform", "other-os-x64"}, {"download_url", url}, {"sha256", kDigest}}});
+    struct Case {
+        const char* name;
+        json manifest;
+        bool ours;
+    };
+    const Case cases[] = {
+        {"packages of other systems", other_systems, false},
+        {"the Windows installer alone", windows_only, platform::package_platform == "windows-x64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdaterStatus fresh;
+        server.set_manifest(200, c.manifest.dump());
+        const std::size_t before = server.package_requests().size();
+        const json checked = json::parse(handle_updater_check(fresh, {}).body);
+        ASSERT_TRUE(fresh.wait_for_downloads(std::chrono::seconds(20)));
+        EXPECT_EQ(checked["latest_version"], "1.2.0");
+        EXPECT_EQ(checked["update_available"], c.ours);
+        if (!c.ours) {
+            EXPECT_EQ(checked["message"], "Copperquill v1.2.0 is out, but there is no update package for this system (" +
+                                              std::string(platform::package_platform) + ") yet.");
+            EXPECT_EQ(json::parse(handle_updater_download(fresh, {}).body)["state"], "idle");
+            ASSERT_TRUE(fresh.wait_for_downloads(std::chrono::seconds(20)));
+        }
+        EXPECT_EQ(server.package_requests().size(), before + (c.ours ? 1 : 0));
+    }
 }
 
 }  // namespace

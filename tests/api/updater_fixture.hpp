@@ -21,6 +21,7 @@
 
 #include "api/http_types.hpp"
 #include "support/scoped_env.hpp"
+#include "platform/platform_name.hpp"
 #include "updater/file_digest.hpp"
 #include "updater/updater_handlers.hpp"
 
@@ -51,14 +52,17 @@ public:
         manifest_status_ = status;
         manifest_body_ = std::move(body);
     }
-    // A manifest for `version` whose package is served at /pkg/<version>.msi;
-    // `sha256` is left out when empty.
+    // A manifest for `version` whose package for this system is served at
+    // /pkg/<version>.msi; `sha256` is left out when empty.
     void offer(const std::string& version, const std::string& sha256) {
+        nlohmann::json package = {{"platform", std::string(platform::package_platform)},
+                                  {"download_url", base() + "/pkg/" + version + ".msi"}};
         nlohmann::json m = {{"version", version},
                             {"release_date", "2026-02-01"},
                             {"download_url", base() + "/pkg/" + version + ".msi"},
                             {"release_notes", "Faster printing"}};
-        if (!sha256.empty()) m["sha256"] = sha256;
+        if (!sha256.empty()) m["sha256"] = package["sha256"] = sha256;
+        m["packages"] = nlohmann::json::array({package});
         set_manifest(200, m.dump());
     }
     void set_package(int status, std::string body) {

@@ -3,6 +3,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/platform_name.hpp"
 #include "store/corrupt_copies.hpp"
 #include "store/store.hpp"
 #include "store_fixtures.hpp"
@@ -188,7 +189,8 @@ TEST(StoreSave, FallbackAndFailureMessages) {
     Store blocked(tmp.path / "x.json", new_store());
     err = blocked.save();
     ASSERT_TRUE(err.has_value());
-    EXPECT_EQ(*err, "Is a directory");
+    // Windows refuses to open a folder as a file as it refuses any access.
+    EXPECT_EQ(*err, platform::name == "Windows" ? "Permission denied" : "Is a directory");
 }
 
 TEST(StoreSave, BrokenLockRefusesAndNothingIsWritten) {

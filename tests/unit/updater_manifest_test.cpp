@@ -28,6 +28,39 @@ TEST(Manifest, OptionalKeysDefaultToEmpty) {
     EXPECT_EQ(m.release_notes, "");
 }
 
+// Each system takes its own entry of `packages`; a manifest without them
+// offers the Windows installer alone.
+TEST(Manifest, PackageForASystem) {
+    const auto listed = read_manifest(R"({"version":"1.2.0","release_date":"d","download_url":"w.msi","sha256":"AA",
+        "packages":[{"platform":"windows-x64","download_url":"w2.msi","sha256":"BB"},
+                    {"platform":"linux-x64","download_url":"l.tar.gz","sha256":"CC"}]})");
+    const auto windows_only = read_manifest(R"({"version":"1.2.0","release_date":"d","download_url":"w.msi","sha256":"AA"})");
+    struct Case {
+        const VersionManifest& manifest;
+        const char* platform;
+        const char* url;  // nullptr: no package
+        const char* sha256;
+    };
+    const Case cases[] = {
+        {listed, "windows-x64", "w2.msi", "BB"},
+        {listed, "linux-x64", "l.tar.gz", "CC"},
+        {listed, "linux-arm64", nullptr, nullptr},
+        {windows_only, "windows-x64", "w.msi", "AA"},
+        {windows_only, "linux-x64", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.platform);
+        const auto package = package_for(c.manifest, c.platform);
+        ASSERT_EQ(package.has_value(), c.url != nullptr);
+        if (!package) continue;
+        EXPECT_EQ(package->platform, c.platform);
+        EXPECT_EQ(package->download_url, c.url);
+        EXPECT_EQ(package->sha256, c.sha256);
+    }
+    EXPECT_THROW(read_manifest(R"({"version":"1","release_date":"d","download_url":"u","packages":[{"platform":"x"}]})"),
+                 JsonError);
+}
+
 TEST(Manifest, RefusesWhatIsNotAManifest) {
     struct Case {
         const char* body;
