@@ -1,6 +1,7 @@
 # The unit tests of the Windows build, run under Wine through CTest: each test
 # executable is started by the emulator below in a Wine prefix of its own,
-# made on first use inside the build folder.
+# made on first use inside the build folder. COPPERQUILL_TESTS_UNDER_WINE
+# tells the few tests whose time bounds Wine's WinHTTP does not keep.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -8,7 +9,7 @@ find_program(CQ_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PA
 set(CQ_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR
     ${CMAKE_COMMAND} -E env WINEPREFIX=${CQ_WINE_PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-    COPPERQUILL_BOXES_TO_STDERR=1 ${CQ_WINE})
+    COPPERQUILL_BOXES_TO_STDERR=1 COPPERQUILL_TESTS_UNDER_WINE=1 ${CQ_WINE})
 
 # The platform layer with what needs nothing beyond it: its own library and
 # test program, so the Windows implementations are tested on their own.

@@ -3,6 +3,7 @@
 // logout and settings updates.
 #include <thread>
 
+#include "support/wine.hpp"
 #include "api/sync_fixture.hpp"
 #include "store/json_read.hpp"
 #include "sync/account_handlers.hpp"
@@ -243,6 +244,7 @@ TEST_F(AccountTest, LoginOnPoisonedStore) {
 }
 
 TEST_F(AccountTest, LoginTimeOutFallsBackToOffline) {
+    if (test::under_wine()) GTEST_SKIP() << test::kWineTimeouts;
     state->sync.settings.login_timeout_ms = 200;
     cloud.script([](const CloudRequest& r) {
         if (r.path == "/api/auth/login") std::this_thread::sleep_for(std::chrono::milliseconds(1500));

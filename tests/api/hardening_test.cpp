@@ -30,7 +30,7 @@ const Route kTable[] = {
 struct PortHolder {
     platform::socket_handle fd = platform::no_socket;
     int port = 0;
-    explicit PortHolder(int wanted = 0) : fd(platform::listen_loopback(wanted, port)) {}
+    explicit PortHolder(int wanted = 0) { fd = platform::listen_loopback(wanted, port); }
     ~PortHolder() {
         if (fd != platform::no_socket) platform::close_socket(fd);
     }

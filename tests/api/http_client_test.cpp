@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/wine.hpp"
 #include "platform/http_client.hpp"
 
 namespace cq::test {
@@ -87,6 +88,7 @@ TEST_F(HttpClientTest, NoAnswerIsATransportFailure) {
 }
 
 TEST_F(HttpClientTest, TimeOutEndsTheRequest) {
+    if (test::under_wine()) GTEST_SKIP() << test::kWineTimeouts;
     const auto start = std::chrono::steady_clock::now();
     const net::HttpResult r = net::get(url("/slow"), {}, 200);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);

@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "support/wine.hpp"
 #include "api/sync_fixture.hpp"
 #include "api/test_server.hpp"
 #include "store/json_read.hpp"
@@ -233,6 +234,7 @@ TEST_F(SyncRunTest, ADocumentWhoseLinesAreRefusedStaysPendingAndGoesAgainAsAnUpd
 }
 
 TEST_F(SyncRunTest, StatusShowsTheLastProbeAndNeverProbesItself) {
+    if (test::under_wine()) GTEST_SKIP() << test::kWineTimeouts;
     change([](AppData& d) { give_token(d.user_account, "tok-secret"); });
     state->sync.settings.probe_timeout_ms = 50;  // no background thread here to answer the request
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(body_json(status(*state))["is_online"]);
@@ -469,6 +471,7 @@ TEST_F(SyncRunTest, PoisonedStore) {
 }
 
 TEST_F(SyncRunTest, PushTimeOutCountsAsRefusal) {
+    if (test::under_wine()) GTEST_SKIP() << test::kWineTimeouts;
     state->sync.settings.push_timeout_ms = 200;
     change([](AppData& d) { d.customers = {make_party("cust-1", "A")}; });
     cloud.script([](const CloudRequest& r) {

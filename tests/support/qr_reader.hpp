@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform_name.hpp"
 #include "support/command_output.hpp"
 
 namespace cq::test {
@@ -41,6 +42,9 @@ inline ModulePicture paint_modules(const std::string& svg) {
 }
 
 // The text zbarimg reads from the SVG's QR code; empty when it finds none.
+// zbarimg, which reads the codes, is a Linux program.
+inline bool qr_reader_available() { return platform::name == "Linux"; }
+
 inline std::string decode_qr_svg(const std::string& svg) {
     const ModulePicture pic = paint_modules(svg);
     if (pic.side == 0) return {};

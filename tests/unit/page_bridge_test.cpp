@@ -75,12 +75,15 @@ TEST(PdfDestination, LongNamesAreCutOnACharacterBoundary) {
         {std::string(kMaxPdfStemBytes - 1, 'b') + " . tail", std::string(kMaxPdfStemBytes - 1, 'b')},
     };
     for (const auto& c : cases) {
-        const std::string file = pdf_destination(folder, c.name).filename().string();
+        const std::string file = platform::path_to_utf8(pdf_destination(folder, c.name).filename());
         SCOPED_TRACE(file);
         ASSERT_TRUE(file.ends_with(".pdf"));
         const std::string stem = file.substr(0, file.size() - 4);
         EXPECT_LE(stem.size(), kMaxPdfStemBytes);
-        EXPECT_LE(pdf_numbered(folder / file, kMaxPdfCopies).filename().string().size(), 143u);
+        EXPECT_LE(platform::path_to_utf8(
+                      pdf_numbered(folder / platform::path_from_utf8(file), kMaxPdfCopies).filename())
+                      .size(),
+                  143u);
         if (!c.stem.empty()) {
             EXPECT_EQ(stem, c.stem);
         }

@@ -81,7 +81,7 @@ TEST(UpiPaymentUri, FieldsInOrderEachEncoded) {
 }
 
 TEST(QrSvg, DecodesBackToTheText) {
-    if (platform::name == "Windows") GTEST_SKIP() << "reads the code with zbarimg, a Linux program";
+    if (!test::qr_reader_available()) GTEST_SKIP() << "zbarimg, which reads the codes, is a Linux program";
     const std::string texts[] = {
         "upi://pay?pa=asha@okhdfc&pn=Asha%20Traders&am=1180.00&cu=INR&tn=INV-0003",
         "upi://pay?pa=" + std::string(300, 'x') + "@okaxis&pn=" + std::string(200, 'N') + "&am=1.00&cu=INR&tn=A",
