@@ -68,7 +68,11 @@ std::filesystem::path pdf_destination(const std::filesystem::path& folder, std::
 
 std::filesystem::path pdf_numbered(const std::filesystem::path& first, int n) {
     if (n <= 1) return first;
-    return first.parent_path() / (first.stem().string() + " (" + std::to_string(n) + ").pdf");
+    // Appended to the stem as a path, so its letters never pass through the
+    // system's narrow code page (Windows).
+    std::filesystem::path name = first.stem();
+    name += " (" + std::to_string(n) + ").pdf";
+    return first.parent_path() / name;
 }
 
 namespace {
