@@ -319,5 +319,8 @@ bool is_sample_company(const AppData& data);
 // Process-wide identifier source: "<prefix><milliseconds>", the milliseconds
 // strictly increasing across calls so two records never share an identifier.
 std::string new_id(std::string_view prefix);
+// Makes new_id hand out only ids past every id `data` holds (load_store does
+// this for the store it returns; a restore for the store it brings in).
+void issue_ids_after(const AppData& data);
 
 }  // namespace cq
