@@ -239,9 +239,15 @@ private:
     // After a write, under mutex_: a tracked write that changed a document it
     // did not name is saved whole.
     void update_index(bool tracked) {
-        if (!tracked) index_.update(data_);
-        else if (!index_.update_named(data_, tracked_)) whole_pending_ = true;
-        books_.update(data_);
+        if (!tracked) {
+            index_.update(data_);
+            books_.update(data_);
+        } else if (!index_.update_named(data_, tracked_)) {
+            whole_pending_ = true;
+            books_.update(data_);
+        } else {
+            books_.update_named(data_, tracked_);
+        }
     }
     std::optional<std::string> save_change() const;  // under save_mutex_
     std::optional<std::string> write_file() const;  // under save_mutex_
