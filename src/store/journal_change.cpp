@@ -89,11 +89,12 @@ std::string ChangeRecorder::diff(const AppData& now, const std::set<std::string,
     });
 
     // The named documents where they stand now, in order; the rest are gone.
+    // Saved documents are mostly the newest: look from the end, and stop once
+    // every named one is found (a removed one sends the search to the start).
     std::vector<std::size_t> present;
-    if (!documents.empty()) {
-        for (std::size_t i = 0; i < now.documents.size(); ++i)
-            if (documents.contains(now.documents[i].id)) present.push_back(i);
-    }
+    for (std::size_t i = now.documents.size(); i > 0 && present.size() < documents.size(); --i)
+        if (documents.contains(now.documents[i - 1].id)) present.push_back(i - 1);
+    std::reverse(present.begin(), present.end());
     std::string drop_part, put_part;
     for (const std::string& id : documents) {
         const bool there = std::any_of(present.begin(), present.end(),
