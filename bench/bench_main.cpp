@@ -221,7 +221,13 @@ int main(int argc, char** argv) try {
         HttpServer server;
         if (auto err = server.bind(0)) throw std::runtime_error("bind: " + *err);
         std::thread serving([&] { server.run(ctx, routes); });
-        measure_server(state, data, server.port(), opt.rounds, f);
+        try {
+            measure_server(state, data, server.port(), opt.rounds, f);
+        } catch (...) {
+            server.stop();
+            serving.join();
+            throw;
+        }
         if (first_save_ms == 0) first_save_ms = f.save_ms;
         std::printf("| %zu | %.1f | %.1f | %.1f | **%.2f** | **%.2f** | %.1f | %.0f | %.1f | **%.2f** | %.1f | %.1f | **%.2f** | %.0f | **%.2f** |\n",
                     f.documents, f.file_mb, f.save_ms, f.save_ref_ms, f.save_ms / f.save_ref_ms,
