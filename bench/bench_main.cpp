@@ -143,7 +143,10 @@ void measure_server(AppState& state, const AppData& data, int port, int rounds, 
         if (reply.status != 200) throw std::runtime_error("document save answered " + reply.body);
         const std::size_t journal_after = state.store.journal_size();
         const std::size_t appended = journal_after > journal_before ? journal_after - journal_before : 0;
-        if (appended == 0) throw std::runtime_error("a save appended nothing to the journal");
+        if (appended == 0)
+            throw std::runtime_error("save " + std::to_string(i + 1) + " appended nothing to the journal (" +
+                                     std::to_string(journal_before) + " then " + std::to_string(journal_after) +
+                                     " bytes)");
         save_ref.push_back(append_fsync_ms(dir, appended));
     }
     for (int i = 0; i < rounds; ++i) {
