@@ -128,7 +128,8 @@ void measure_program(const fs::path& appdata, const fs::path& file, int starts, 
 
 // Saves and lists through the in-process server, each next to its reference.
 void measure_server(AppState& state, const AppData& data, int port, int rounds, Figures& f) {
-    test::Connection conn(port);
+    // The whole list of the largest store takes seconds to render on a busy machine.
+    test::Connection conn(port, 300);
     const fs::path dir = state.store.file().parent_path();
     std::vector<double> save, save_ref, save_bytes, list, list_ref;
     // The day's first save writes the store whole (the daily backup): not a figure of the change.

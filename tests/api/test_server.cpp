@@ -20,7 +20,7 @@ std::optional<std::string> HttpReply::header(std::string_view name) const {
     return std::nullopt;
 }
 
-Connection::Connection(int port) : port_(port) {
+Connection::Connection(int port, int timeout_seconds) : port_(port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -28,7 +28,7 @@ Connection::Connection(int port) : port_(port) {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
         throw std::runtime_error("cannot connect to port " + std::to_string(port));
-    timeval tv{10, 0};  // a hung server fails the test instead of hanging it
+    timeval tv{timeout_seconds, 0};  // a hung server fails the test instead of hanging it
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
