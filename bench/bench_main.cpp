@@ -128,7 +128,8 @@ void measure_program(const fs::path& appdata, const fs::path& file, int starts, 
 
 // Saves and lists through the in-process server, each next to its reference.
 void measure_server(AppState& state, const AppData& data, int port, int rounds, Figures& f) {
-    test::Connection conn(port);
+    // The whole list of the largest store takes seconds to render on a busy machine.
+    test::Connection conn(port, 300);
     const fs::path dir = state.store.file().parent_path();
     std::vector<double> save, save_ref, save_bytes, list, list_ref;
     // The day's first save writes the store whole (the daily backup): not a figure of the change.
@@ -143,7 +144,10 @@ void measure_server(AppState& state, const AppData& data, int port, int rounds, 
         if (reply.status != 200) throw std::runtime_error("document save answered " + reply.body);
         const std::size_t journal_after = state.store.journal_size();
         const std::size_t appended = journal_after > journal_before ? journal_after - journal_before : 0;
-        if (appended == 0) throw std::runtime_error("a save appended nothing to the journal");
+        if (appended == 0)
+            throw std::runtime_error("save " + std::to_string(i + 1) + " appended nothing to the journal (" +
+                                     std::to_string(journal_before) + " then " + std::to_string(journal_after) +
+                                     " bytes)");
         save_ref.push_back(append_fsync_ms(dir, appended));
     }
     for (int i = 0; i < rounds; ++i) {
@@ -221,7 +225,13 @@ int main(int argc, char** argv) try {
         HttpServer server;
         if (auto err = server.bind(0)) throw std::runtime_error("bind: " + *err);
         std::thread serving([&] { server.run(ctx, routes); });
-        measure_server(state, data, server.port(), opt.rounds, f);
+        try {
+            measure_server(state, data, server.port(), opt.rounds, f);
+        } catch (...) {
+            server.stop();
+            serving.join();
+            throw;
+        }
         if (first_save_ms == 0) first_save_ms = f.save_ms;
         std::printf("| %zu | %.1f | %.1f | %.1f | **%.2f** | **%.2f** | %.1f | %.0f | %.1f | **%.2f** | %.1f | %.1f | **%.2f** | %.0f | **%.2f** |\n",
                     f.documents, f.file_mb, f.save_ms, f.save_ref_ms, f.save_ms / f.save_ref_ms,

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing for building and testing, builds everything, runs
 # every test suite and the browser tests, then the sanitizer builds, fuzzing
-# and the benchmark smoke run.
-# COPPERQUILL_SANITIZERS=0 skips that last part for a quick local run.
+# and the benchmark smoke run, then the Windows edition: cross-built with its
+# tests, which run under Wine.
+# COPPERQUILL_SANITIZERS=0 skips the sanitizer part and COPPERQUILL_WINDOWS=0
+# the Windows part, for a quick local run.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/setup.sh"
@@ -17,4 +19,8 @@ fi
 # builds: about 12 minutes on two cores).
 if [ "${COPPERQUILL_SANITIZERS:-1}" != 0 ]; then
   bash "$ROOT/scripts/reliability.sh"
+fi
+if [ "${COPPERQUILL_WINDOWS:-1}" != 0 ]; then
+  WINDOWS_TESTS=1 "$ROOT/scripts/windows.sh"
+  ctest --test-dir "${WINDOWS_BUILD_DIR:-$ROOT/build-windows}" --output-on-failure
 fi

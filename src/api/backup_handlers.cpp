@@ -36,6 +36,9 @@ Response restore_text(AppState& state, const std::string& text) {
     // is not trusted either: the account logs in again.
     restored.user_account.auth_token.clear();
     restored.user_account.auth_token_url.clear();
+    // New records take ids past the backup's own (it may come from a PC whose
+    // clock ran ahead).
+    issue_ids_after(restored);
     // Records under the ids of the old sample data would be removed at the
     // next start: they are taken in under new ids instead.
     renew_reserved_ids(restored);

@@ -114,12 +114,10 @@ int run_app(int argc, char** argv) {
 
     // Shared with every thread until the process ends, so never destroyed.
     auto* state = new AppState(store_file, std::move(loaded), codec);
-    // Saves still write the whole store: the journal stays off until a kill in
-    // the middle of its appends and compactions is shown to lose nothing. A
-    // journal left by a run that had it on was replayed by load_store above;
-    // it names the store file it extends, so once a save has rewritten that
-    // file it is left out.
-    (void)journal;
+    state->store.use_journal(journal);
+    // A journal size at which to fold it into the store file, in bytes (tests).
+    if (const char* limit = std::getenv("COPPERQUILL_JOURNAL_LIMIT"))
+        state->store.set_compaction_size(std::strtoull(limit, nullptr, 10));
     state->port = port;
     state->store.set_event_log(log_load_problem);
     state->store.set_recovered_from(set_aside_as);

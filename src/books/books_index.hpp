@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "books/balances.hpp"
@@ -38,6 +40,7 @@ public:
     struct PartyBooks {
         std::vector<std::uint32_t> documents;  // every issued document of the party on this side
         std::vector<std::uint32_t> bills;      // the bills among them
+        bool operator==(const PartyBooks&) const = default;
     };
 
     BooksIndex() = default;
@@ -45,6 +48,11 @@ public:
 
     // Brings the index in line with `data`. Cheap when nothing changed.
     void update(const AppData& data);
+    // The same after a write that changed only the documents named in
+    // `named`: documents added at the end (the usual save) cost what they
+    // hold; anything else (an edit, a removal, a new invoice that a stored
+    // note already names) brings the whole index up as update() does.
+    void update_named(const AppData& data, const std::set<std::string, std::less<>>& named);
 
     const std::vector<Entry>& entries() const { return entries_; }
     // The figures of the bill with this id, or nullptr when it is not an
@@ -72,6 +80,14 @@ public:
 
 private:
     void rebuild();
+    // Takes in the document at the end (entries_.back()); false when it
+    // changes what stored documents mean to the books (nothing done then).
+    bool append_last();
+    void add_to_party(std::uint32_t position, bool bill);
+    bool counted(std::uint32_t position) const;
+    std::optional<std::uint32_t> note_target(std::uint32_t position) const;
+    void open_bill(std::uint32_t position);
+    void apply_to_bills(std::uint32_t position, std::optional<std::uint32_t> target);
 
     std::vector<Entry> entries_;
     std::vector<std::optional<std::int64_t>> days_;
@@ -81,6 +97,10 @@ private:
     std::vector<std::vector<Move>> moves_;                    // per position (bills only)
     std::vector<std::int64_t> on_account_;                    // per position
     std::map<std::string, std::map<std::string, PartyBooks, std::less<>>, std::less<>> parties_;  // company '\n' side
+    // Counted sale invoices by company '\n' number, and the company '\n'
+    // number of every counted note that names an invoice.
+    std::unordered_map<std::string, std::vector<std::uint32_t>> invoices_;
+    std::unordered_set<std::string> note_refs_;
 };
 
 }  // namespace cq

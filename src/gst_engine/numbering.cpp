@@ -47,6 +47,21 @@ bool in_series(const Document& d, const Series& series, const AppData& data) {
 // the series; nullopt when the counter would run past its maximum.
 std::optional<std::uint64_t> free_counter(const Series& series, const AppData& data) {
     const std::string prefix = prefix_of(series.doc_type, series.company, series.fy_start_year);
+    const NumberSeries* stored = stored_series(series, data, financial_year_label(series.fy_start_year));
+    // The usual case: the series' counter names a free number. Looking for
+    // that one number costs a comparison per document and builds nothing.
+    if (stored) {
+        std::uint64_t counter = stored->next;
+        for (int tries = 0; tries < 4; ++tries) {
+            const std::string text = number_text(prefix, counter);
+            const bool taken = std::any_of(data.documents.begin(), data.documents.end(), [&](const Document& d) {
+                return d.invoice_number == text && in_series(d, series, data);
+            });
+            if (!taken) return counter;
+            if (counter == kCounterMax) return std::nullopt;
+            ++counter;
+        }
+    }
     std::unordered_set<std::string_view> used;
     std::uint64_t highest = 0;
     for (const Document& d : data.documents) {
@@ -56,7 +71,6 @@ std::optional<std::uint64_t> free_counter(const Series& series, const AppData& d
         used.insert(d.invoice_number);
         highest = std::max(highest, *held);
     }
-    const NumberSeries* stored = stored_series(series, data, financial_year_label(series.fy_start_year));
     if (!stored && highest == kCounterMax) return std::nullopt;
     std::uint64_t counter = stored ? stored->next : highest + 1;
     while (used.contains(number_text(prefix, counter))) {

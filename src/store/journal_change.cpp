@@ -62,23 +62,39 @@ std::string ChangeRecorder::diff(const AppData& now, const std::set<std::string,
         if constexpr (is_documents<T>) {
             return;
         } else if constexpr (is_vector<T>::value) {
+            auto splice = [&](const Splice& s) {
+                splices_.push_back(s);
+                splice_part += splice_part.empty() ? "[" : ",[";
+                write_json_string(splice_part, field.key);
+                splice_part += ',' + std::to_string(s.at) + ',' + std::to_string(s.removed) + ",[";
+                for (std::size_t i = 0; i < s.inserted; ++i) {
+                    if (i != 0) splice_part += ',';
+                    json_detail::write_value(splice_part, is[s.at + i], opt, 0);
+                }
+                splice_part += "]]";
+            };
+            if (was.size() == is.size()) {
+                // Items changed where they stand (the stock of a few products):
+                // each run of changed items is replaced on its own.
+                for (std::size_t i = 0; i < is.size();) {
+                    if (value_equal(was[i], is[i])) {
+                        ++i;
+                        continue;
+                    }
+                    std::size_t end = i + 1;
+                    while (end < is.size() && !value_equal(was[end], is[end])) ++end;
+                    splice(Splice{index, i, end - i, end - i});
+                    i = end;
+                }
+                return;
+            }
             const std::size_t common = std::min(was.size(), is.size());
             std::size_t front = 0;
             while (front < common && value_equal(was[front], is[front])) ++front;
-            if (front == was.size() && front == is.size()) return;
             std::size_t back = 0;
             while (back < common - front && value_equal(was[was.size() - 1 - back], is[is.size() - 1 - back]))
                 ++back;
-            const Splice s{index, front, was.size() - front - back, is.size() - front - back};
-            splices_.push_back(s);
-            splice_part += splice_part.empty() ? "[" : ",[";
-            write_json_string(splice_part, field.key);
-            splice_part += ',' + std::to_string(s.at) + ',' + std::to_string(s.removed) + ",[";
-            for (std::size_t i = 0; i < s.inserted; ++i) {
-                if (i != 0) splice_part += ',';
-                json_detail::write_value(splice_part, is[s.at + i], opt, 0);
-            }
-            splice_part += "]]";
+            splice(Splice{index, front, was.size() - front - back, is.size() - front - back});
         } else {
             if (value_equal(was, is)) return;
             sets_.push_back(index);
@@ -89,11 +105,12 @@ std::string ChangeRecorder::diff(const AppData& now, const std::set<std::string,
     });
 
     // The named documents where they stand now, in order; the rest are gone.
+    // Saved documents are mostly the newest: look from the end, and stop once
+    // every named one is found (a removed one sends the search to the start).
     std::vector<std::size_t> present;
-    if (!documents.empty()) {
-        for (std::size_t i = 0; i < now.documents.size(); ++i)
-            if (documents.contains(now.documents[i].id)) present.push_back(i);
-    }
+    for (std::size_t i = now.documents.size(); i > 0 && present.size() < documents.size(); --i)
+        if (documents.contains(now.documents[i - 1].id)) present.push_back(i - 1);
+    std::reverse(present.begin(), present.end());
     std::string drop_part, put_part;
     for (const std::string& id : documents) {
         const bool there = std::any_of(present.begin(), present.end(),

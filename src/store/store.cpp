@@ -602,19 +602,63 @@ AppData load_store(const fs::path& file, const SecretCodec& codec, LoadLog log, 
         };
         journal->valid_end = replay_journal(file, codec, *journal->base, *data, reread, log, set_aside_as);
     }
+    issue_ids_after(*data);
     return std::move(*data);
 }
 
+namespace {
+
+// The last millisecond handed out by new_id. Ids run ahead of the clock when
+// many are made in a burst (an import, a restore, a busy counter), so a
+// program started soon after could hand out an id the store already holds:
+// the floor is raised past every id of a store as it is loaded or restored.
+std::atomic<long long> g_last_id{0};
+
+// The number after the last '-' of an id ("cust-1734300000123"), or 0.
+long long id_millis(std::string_view id) {
+    const std::size_t dash = id.rfind('-');
+    if (dash == std::string_view::npos || id.size() - dash - 1 > 18 || dash + 1 == id.size()) return 0;
+    long long v = 0;
+    for (const char ch : id.substr(dash + 1)) {
+        if (ch < '0' || ch > '9') return 0;
+        v = v * 10 + (ch - '0');
+    }
+    return v;
+}
+
+void raise_floor(long long to) {
+    long long prev = g_last_id.load();
+    while (prev < to && !g_last_id.compare_exchange_weak(prev, to)) {
+    }
+}
+
+}  // namespace
+
+void issue_ids_after(const AppData& data) {
+    long long most = 0;
+    auto scan = [&](const auto& list) {
+        for (const auto& r : list) most = std::max(most, id_millis(r.id));
+    };
+    scan(data.companies);
+    scan(data.customers);
+    scan(data.suppliers);
+    scan(data.products);
+    scan(data.stock_adjustments);
+    scan(data.transporters);
+    scan(data.documents);
+    most = std::max(most, id_millis(data.profile.id));
+    raise_floor(most);
+}
+
 std::string new_id(std::string_view prefix) {
-    static std::atomic<long long> last{0};
     const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::system_clock::now().time_since_epoch())
                               .count();
-    long long prev = last.load();
+    long long prev = g_last_id.load();
     long long next;
     do {
         next = now > prev ? now : prev + 1;
-    } while (!last.compare_exchange_weak(prev, next));
+    } while (!g_last_id.compare_exchange_weak(prev, next));
     return std::string(prefix) + std::to_string(next);
 }
 

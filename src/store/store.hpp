@@ -239,9 +239,15 @@ private:
     // After a write, under mutex_: a tracked write that changed a document it
     // did not name is saved whole.
     void update_index(bool tracked) {
-        if (!tracked) index_.update(data_);
-        else if (!index_.update_named(data_, tracked_)) whole_pending_ = true;
-        books_.update(data_);
+        if (!tracked) {
+            index_.update(data_);
+            books_.update(data_);
+        } else if (!index_.update_named(data_, tracked_)) {
+            whole_pending_ = true;
+            books_.update(data_);
+        } else {
+            books_.update_named(data_, tracked_);
+        }
     }
     std::optional<std::string> save_change() const;  // under save_mutex_
     std::optional<std::string> write_file() const;  // under save_mutex_
@@ -319,5 +325,8 @@ bool is_sample_company(const AppData& data);
 // Process-wide identifier source: "<prefix><milliseconds>", the milliseconds
 // strictly increasing across calls so two records never share an identifier.
 std::string new_id(std::string_view prefix);
+// Makes new_id hand out only ids past every id `data` holds (load_store does
+// this for the store it returns; a restore for the store it brings in).
+void issue_ids_after(const AppData& data);
 
 }  // namespace cq

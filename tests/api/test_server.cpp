@@ -15,9 +15,9 @@ std::optional<std::string> HttpReply::header(std::string_view name) const {
     return std::nullopt;
 }
 
-Connection::Connection(int port) : port_(port) {
+Connection::Connection(int port, int timeout_seconds) : port_(port) {
     // A hung server fails the test instead of hanging it.
-    fd_ = platform::connect_loopback(port, 10000);
+    fd_ = platform::connect_loopback(port, timeout_seconds * 1000);
     if (fd_ == platform::no_socket) throw std::runtime_error("cannot connect to port " + std::to_string(port));
 }
 

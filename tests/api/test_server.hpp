@@ -34,7 +34,8 @@ struct HttpReply {
 // One client connection; requests on it share the connection (keep-alive).
 class Connection {
 public:
-    explicit Connection(int port);
+    // A reply that takes longer than `timeout_seconds` to come fails the request.
+    explicit Connection(int port, int timeout_seconds = 10);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

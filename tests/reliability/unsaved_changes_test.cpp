@@ -202,16 +202,21 @@ TEST(UnsavedChanges, ExitSavesOnceMoreElseKeepsAnEmergencyCopy) {
     }
 }
 
-TEST(UnsavedChanges, NothingUnsavedLeavesNoCopy) {
+TEST(UnsavedChanges, NothingUnsavedLeavesNoCopyAndTheStoreFileWhole) {
     RunningProgram p;
     p.start();
     ASSERT_GT(p.port, 0);
-    EXPECT_EQ(p.request("POST", "/api/customers", customer_body("Saved")).header("X-Store-Saved"), "true");
+    // The day's first save writes the store file whole; the later ones go to the journal.
+    for (const char* name : {"Saved", "Journalled", "Also journalled"})
+        EXPECT_EQ(p.request("POST", "/api/customers", customer_body(name)).header("X-Store-Saved"), "true");
+    EXPECT_GT(fs::file_size(p.data_dir / "data.journal"), 24u);
     ::kill(p.program->pid(), SIGTERM);
     p.program->wait();
     EXPECT_FALSE(p.program->running());
     EXPECT_TRUE(files_starting(p.log_dir, "data.unsaved-").empty());
-    EXPECT_EQ(read_json<AppData>(read_file(p.data_dir / "data.json")).customers.size(), 1u);
+    // A clean exit leaves the store file whole, for any reader, and the journal empty.
+    EXPECT_EQ(read_json<AppData>(read_file(p.data_dir / "data.json")).customers.size(), 3u);
+    EXPECT_EQ(fs::file_size(p.data_dir / "data.journal"), 24u);
 }
 
 TEST(StoreFileAtStart, ADamagedFileIsAnnouncedInTheStatus) {

@@ -291,6 +291,18 @@ TEST(Numbering, PreviewSkipsNumbersHeldInTheSameSeries) {
     EXPECT_EQ(counter(data, "sale_invoice"), 6u);
 }
 
+// A long run of numbers already held past the counter (numbers typed in by
+// hand, an import) is skipped whole, however long it is.
+TEST(Numbering, PreviewSkipsALongRunOfHeldNumbers) {
+    AppData data = store_at(1);
+    set_counter(data, "sale_invoice", 3);
+    for (int n = 3; n <= 12; ++n) {
+        const std::string number = std::string("INV-00") + (n < 10 ? "0" : "") + std::to_string(n);
+        data.documents.push_back(stored("d" + std::to_string(n), "sale_invoice", "comp-1", number));
+    }
+    EXPECT_EQ(preview_number(series("sale_invoice", data), data), "INV-0013");
+}
+
 TEST(Numbering, NumberHolder) {
     AppData data = store_at(1);
     data.documents = {

@@ -151,6 +151,28 @@ TEST(StoreJournal, EveryKindOfChangeReadsBackAfterARestart) {
 
 // A write that does not name what it changed is saved whole, and so is a
 // named write that changed a document it did not name.
+// Items changed where they stand (the stock of two products far apart) are
+// recorded one by one, not with everything between them.
+TEST(StoreJournal, ItemsChangedApartAreRecordedAlone) {
+    JournalStore js;
+    js.store->write_tracked([](AppData& d, TrackedDocuments&) {
+        for (const char* name : {"Asha", "Bharat", "Chetan", "Deepa"})
+            d.customers.push_back(customer(std::string("c-") + name, name));
+    });
+    js.save();
+    const std::size_t before = fs::file_size(js.journal());
+    js.store->write_tracked([](AppData& d, TrackedDocuments&) {
+        d.customers.front().name = "Asha K";
+        d.customers.back().name = "Deepa S";
+    });
+    js.save();
+    const std::string record = read_file(js.journal()).substr(before);
+    EXPECT_NE(record.find("Asha K"), std::string::npos);
+    EXPECT_NE(record.find("Deepa S"), std::string::npos);
+    EXPECT_EQ(record.find("Bharat"), std::string::npos) << record;
+    EXPECT_EQ(js.reload(), js.memory());
+}
+
 TEST(StoreJournal, UnnamedChangesAreSavedWhole) {
     const std::vector<std::pair<std::string, Change>> cases = {
         {"generic write", [](Store& s) { s.write([](AppData& d) { d.documents[0].notes = "paid by cheque"; }); }},

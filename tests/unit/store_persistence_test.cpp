@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -264,4 +265,38 @@ TEST(StoreIds, StrictlyIncreasingAcrossThreads) {
     EXPECT_EQ(all.size(), 1000u);
     for (std::size_t i = 1; i < a.size(); ++i)
         EXPECT_LT(std::stoll(a[i - 1].substr(5)), std::stoll(a[i].substr(5)));
+}
+
+// Ids run ahead of the clock in a burst; a store loaded soon after (or kept
+// on a PC whose clock was later set back) holds ids the clock has not reached.
+// New ids must pass every id the loaded store holds, whatever kind it names.
+TEST(StoreIds, ALoadedStoreNeverGetsAnIdItAlreadyHolds) {
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    struct Case {
+        const char* kind;
+        std::function<void(AppData&, std::string)> put;
+    };
+    const Case cases[] = {
+        {"customer", [](AppData& d, std::string id) { d.customers.emplace_back().id = id; }},
+        {"document", [](AppData& d, std::string id) { d.documents.emplace_back().id = id; }},
+        {"adjustment", [](AppData& d, std::string id) { d.stock_adjustments.emplace_back().id = id; }},
+    };
+    long long ahead = now + 20'000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TempDir tmp;
+        AppData data = new_store();
+        ahead += 5'000;
+        c.put(data, "x-" + std::to_string(ahead));
+        // Ids that are not "<prefix>-<digits>" set no floor.
+        data.transporters.emplace_back().id = "tr-99999999999999999999999";
+        data.suppliers.emplace_back().id = "sup-12ab";
+        write_file(tmp.path / "data.json", to_json(data, {.indent = true}));
+        (void)load_store(tmp.path / "data.json");
+        const std::string next = new_id("cust-");
+        EXPECT_GT(std::stoll(next.substr(5)), ahead) << next;
+        EXPECT_LT(std::stoll(next.substr(5)), ahead + 1'000) << next;
+    }
 }
