@@ -174,6 +174,39 @@ async function waitForDialog(record, count = 1, timeout = 5000) {
   return record.dialogs[count - 1];
 }
 
+// Waits for the page's toast to show a text matching `pattern`; returns the text.
+async function waitForToast(page, pattern, timeout = 5000) {
+  try {
+    await page.waitForFunction((source) => {
+      const toast = document.getElementById('page-toast');
+      return !!toast && toast.style.display !== 'none' && new RegExp(source).test(toast.textContent);
+    }, pattern.source, { timeout });
+  } catch (e) {
+    const shown = await page.evaluate(() => {
+      const toast = document.getElementById('page-toast');
+      return toast && toast.style.display !== 'none' ? toast.textContent : '(no toast)';
+    });
+    throw new Error(`toast: expected ${pattern}, shown "${shown}"`);
+  }
+  return page.textContent('#page-toast');
+}
+
+// The page's own question box: its text while open, null while closed.
+function askShown(page) {
+  return page.evaluate(() => {
+    const modal = document.getElementById('ask-modal');
+    return modal && modal.style.display !== 'none' ? document.getElementById('ask-message').textContent : null;
+  });
+}
+
+async function waitForAsk(page, timeout = 5000) {
+  await page.waitForFunction(() => {
+    const modal = document.getElementById('ask-modal');
+    return !!modal && modal.style.display !== 'none';
+  }, null, { timeout });
+  return askShown(page);
+}
+
 function isVisible(page, selector) {
   return page.evaluate((sel) => {
     const el = document.querySelector(sel);
@@ -206,4 +239,4 @@ function pdfText(buffer) {
   }
 }
 
-module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, waitForText, waitForValue, waitUntil, waitForDialog, isVisible, printPdf, pdfText, REPO_ROOT };
+module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, waitForText, waitForValue, waitUntil, waitForDialog, waitForToast, askShown, waitForAsk, isVisible, printPdf, pdfText, REPO_ROOT };

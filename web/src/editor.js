@@ -25,6 +25,8 @@ let editorOpenSeq = 0;
 let editorChanged = false;
 // The number the server previewed for the new document being entered.
 let previewedNumber = '';
+// A date outside the current financial year the user has agreed to issue on.
+let acceptedDate = '';
 
 const isSupplierSide = (type) => SUPPLIER_SIDE_TYPES.includes(type);
 const isPaymentType = (type) => PAYMENT_TYPES.includes(type);
@@ -82,17 +84,27 @@ function editorHoldsUnsavedWork() {
   return editorChanged;
 }
 
+// "Sale Invoice": the type of the document in the editor, for questions.
+function editorDocumentName() {
+  return formatDocTypeName(fieldValue('doc_type'));
+}
+
 function forgetEditorChanges() {
   editorChanged = false;
 }
 
 function noteEditorChange(event) {
   const target = event.target;
-  if (target && target.closest && target.closest('#create-doc-view')) editorChanged = true;
+  if (target && target.closest && target.closest('#create-doc-view')) {
+    editorChanged = true;
+    showSavedActions(false);
+  }
 }
 
+// Every edit fires "input" (selects, boxes and dates too); "change" is not
+// counted, as a text field fires it again when it loses the focus, which
+// happens when a save moves the cursor on.
 document.addEventListener('input', noteEditorChange, true);
-document.addEventListener('change', noteEditorChange, true);
 
 // ---------------------------------------------------------------- opening
 
@@ -107,12 +119,14 @@ async function fetchNextNumber(type, date) {
 // the key press is wiped; the previewed number fills the number box when it
 // arrives, unless the user has typed one meanwhile.
 async function startNewDocument(type = 'sale_invoice') {
-  if (!confirmLeavingEditor()) return;
+  if (!(await confirmLeavingEditor())) return;
   const opening = ++editorOpenSeq;
   editorChanged = false;
   previewedNumber = '';
   clearFieldErrors(document.getElementById('create-doc-view'));
   currentEditingDocId = null;
+  acceptedDate = '';
+  showSavedActions(false);
   showDraftSaving(null);
   setFieldValue('doc_type', type);
   onDocTypeChange();
@@ -141,6 +155,8 @@ async function startNewDocument(type = 'sale_invoice') {
   triggerCalculation();
   runScreenHook('loadOpenBills');
   showView('create-doc-view');
+  // The counter starts at the party.
+  document.getElementById('party_name').focus();
 
   // A purchase bill carries the supplier's own number, typed from the bill.
   if (type === 'purchase_invoice') return;
@@ -172,7 +188,7 @@ async function onDocDateChange() {
 }
 
 async function editDocument(id) {
-  if (!confirmLeavingEditor()) return;
+  if (!(await confirmLeavingEditor())) return;
   const opening = ++editorOpenSeq;
   let doc;
   try {
@@ -186,6 +202,8 @@ async function editDocument(id) {
   previewedNumber = '';
   clearFieldErrors(document.getElementById('create-doc-view'));
   currentEditingDocId = doc.id;
+  acceptedDate = doc.date;
+  showSavedActions(false);
   showDraftSaving(doc);
   setFieldValue('doc_type', doc.doc_type);
   setFieldValue('doc_invoice_number', doc.invoice_number);
@@ -551,19 +569,58 @@ function renderLineItemsTable() {
 
 // Tab at the counter walks product, quantity, price, discount, then the next
 // line's product (a new line after the last one that names something);
-// Shift+Tab walks back. Other line fields are reached with the mouse.
+// Shift+Tab walks back. Enter walks forward the same way, and on the product
+// it first completes a partly typed name. Other line fields are reached with
+// the mouse.
 const LINE_TAB_ORDER = ['line-desc', 'line-qty', 'line-price', 'line-discount'];
 
 function lineField(index, cls) {
   return document.querySelector(`#items-table-body tr[data-line-index="${index}"] .${cls}`);
 }
 
+// The product a partly typed name means: the one named exactly, else the
+// first whose name starts with the text, then one with a word starting with
+// it, then one holding it anywhere (case ignored).
+function bestProductMatch(text) {
+  const needle = String(text || '').trim().toLowerCase();
+  if (!needle) return undefined;
+  const named = productsList.map((p) => ({ p, name: String(p.name || '').toLowerCase() }));
+  const tests = [
+    (n) => n === needle,
+    (n) => n.startsWith(needle),
+    (n) => n.split(/\s+/).some((word) => word.startsWith(needle)),
+    (n) => n.includes(needle),
+  ];
+  for (const test of tests) {
+    const hit = named.find((entry) => test(entry.name));
+    if (hit) return hit.p;
+  }
+  return undefined;
+}
+
+// Enter on a line's product: a partly typed name becomes the product's full
+// name, which brings its price, HSN, unit and rate.
+function completeLineProduct(index) {
+  const line = currentLineItems[index];
+  if (!line || productOfLine(line)) return;
+  const product = bestProductMatch(line.description);
+  if (!product) return;
+  editorChanged = true;
+  showSavedActions(false);
+  updateLineItem(line.id, 'description', product.name);
+}
+
 function onLineKeydown(event) {
-  if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
+  const enter = event.key === 'Enter' && !event.shiftKey;
+  if ((event.key !== 'Tab' && !enter) || event.altKey || event.ctrlKey || event.metaKey) return;
   const row = event.target.closest('tr[data-line-index]');
   const step = LINE_TAB_ORDER.findIndex((cls) => event.target.classList.contains(cls));
   if (!row || step < 0) return;
   const index = Number(row.dataset.lineIndex);
+  if (enter) {
+    event.preventDefault();
+    if (step === 0) completeLineProduct(index);
+  }
   let target;
   if (!event.shiftKey) {
     if (step < LINE_TAB_ORDER.length - 1) target = lineField(index, LINE_TAB_ORDER[step + 1]);
@@ -715,8 +772,7 @@ async function triggerCalculation(openPreview = false) {
   clearFieldErrors(document.getElementById('items-table-body'));
   showCalculation(result);
   if (openPreview) {
-    renderPrintInvoice(result);
-    openModal('print-modal');
+    openPrintPreview(result);
   }
 }
 
@@ -847,6 +903,60 @@ function showDraftSaving(doc) {
   button.style.display = issued ? 'none' : '';
 }
 
+// Lines of a document about to be issued that look like a slip: a goods line
+// naming no known product, or any line without a price. Services (a service
+// product, or a SAC code, which starts with 99) need not be in the list.
+function doubtfulLines(doc) {
+  if (isPaymentType(doc.doc_type)) return [];
+  const doubts = [];
+  doc.items.forEach((line, i) => {
+    if (!String(line.description || '').trim()) return;
+    const product = productOfLine(line);
+    const service = product ? product.item_type === 'service' : String(line.hsn_sac || '').startsWith('99');
+    if (!(toNumber(line.price) > 0)) doubts.push(`Line ${i + 1} has no price.`);
+    else if (!product && !service) doubts.push(`Line ${i + 1} is not a product in your list.`);
+  });
+  return doubts;
+}
+
+// Whether a date lies outside the financial year the server names for today.
+function outsideCurrentYear(date) {
+  const fy = currentFinancialYear;
+  return !!(fy && fy.starts && date) && (date < fy.starts || date > fy.ends);
+}
+
+// Asks before issuing what is probably a slip; resolves whether to go on.
+async function confirmIssuing(doc) {
+  const doubts = doubtfulLines(doc);
+  if (doubts.length && !(await askInPage(doubts.join('\n') + ' Issue anyway?', { yes: 'Issue anyway', no: 'Go back' }))) {
+    const first = Number((/^Line (\d+)/.exec(doubts[0]) || [])[1]) - 1;
+    const field = lineField(first, doubts[0].endsWith('no price.') ? 'line-price' : 'line-desc');
+    if (field) {
+      field.focus();
+      field.select();
+    }
+    return false;
+  }
+  if (doc.date !== acceptedDate && outsideCurrentYear(doc.date)) {
+    const question = `The date ${formatDate(doc.date)} is outside the financial year ` +
+      `${currentFinancialYear.financial_year}. Issue with this date?`;
+    if (!(await askInPage(question, { yes: 'Issue with this date', no: 'Go back' }))) {
+      document.getElementById('doc_date').focus();
+      return false;
+    }
+    acceptedDate = doc.date;
+  }
+  return true;
+}
+
+// After a save the editor stays on the saved document and offers what usually
+// comes next: print it, start the next one, or share it.
+function showSavedActions(shown) {
+  showElement('saved-actions', shown);
+}
+
+// Saves the document; resolves with the stored document, or null when it was
+// not saved (a problem, a refusal, or the user went back).
 async function saveDocument(status = 'Issued') {
   const doc = buildDocumentObjectFromForm(status);
   // A draft takes no number from the series: the preview only showed what it would get.
@@ -854,29 +964,59 @@ async function saveDocument(status = 'Issued') {
   const problem = documentProblem(doc);
   if (problem) {
     alert(problem);
-    return;
+    return null;
   }
   // A second Alt+S while the first save is on its way would store the
   // document twice.
-  if (saveInFlight) return;
+  if (saveInFlight) return null;
   saveInFlight = true;
   let saved;
   clearFieldErrors(document.getElementById('create-doc-view'));
   try {
+    if (status === 'Issued' && !(await confirmIssuing(doc))) return null;
     saved = await apiRequest('/api/documents', doc);
   } catch (e) {
     saveInFlight = false;
     showRefusalAtField(e.message);
     if (e.status === 409 && e.message.startsWith('Number ')) await offerNextFreeNumber(e.message);
     alert('Failed to save document: ' + e.message);
-    return;
+    return null;
   } finally {
     saveInFlight = false;
   }
   editorChanged = false;
-  alert('Document ' + (saved.invoice_number || 'Draft') + ' saved successfully!');
+  currentEditingDocId = saved.id;
+  previewedNumber = '';
+  acceptedDate = saved.date;
+  setFieldValue('doc_invoice_number', saved.invoice_number);
+  setText('doc-form-heading', editorHeading());
+  showDraftSaving(saved);
+  showSavedActions(true);
+  showToast(`${formatDocTypeName(saved.doc_type)} ${saved.invoice_number || '(draft)'} saved`);
+  const print = document.getElementById('btn-saved-print');
+  if (print) print.focus();
   runScreenHook('loadHistory');
   runScreenHook('loadOverview');
   loadProducts();
-  showView('history-view');
+  return saved;
+}
+
+// Ctrl+P in the editor: the document is saved as by Alt+S (unless it is
+// stored and unchanged), then its print preview opens.
+async function saveAndPrint() {
+  const id = currentEditingDocId && !editorChanged ? currentEditingDocId : (await saveDocument('Issued') || {}).id;
+  if (id) await viewPrintDocument(id);
+}
+
+// "Share" after a save: the stored document goes out on WhatsApp.
+async function shareSavedDocument() {
+  if (!currentEditingDocId) return;
+  let doc;
+  try {
+    doc = await apiRequest('/api/documents/' + encodeURIComponent(currentEditingDocId));
+  } catch (e) {
+    showToast('Could not load the document to share: ' + e.message, 'error');
+    return;
+  }
+  openExternal(whatsappLink(doc));
 }

@@ -272,12 +272,15 @@ function clearFieldErrors(root) {
 
 // ---------------------------------------------------------------- financial year
 
-// The top bar's badge names the financial year of today's local date, as
-// the server reckons it.
+// The financial year of today's local date, as the server reckons it:
+// {financial_year, today, starts, ends}; the top bar's badge names it.
+let currentFinancialYear = null;
+
 async function loadFinancialYear() {
   let fy;
   try {
-    fy = (await apiRequest('/api/financial-year')).financial_year;
+    currentFinancialYear = await apiRequest('/api/financial-year');
+    fy = currentFinancialYear.financial_year;
   } catch (e) {
     console.warn('Failed to load the financial year:', e);
     return;
@@ -453,19 +456,33 @@ function refreshCurrentView() {
 
 // ---------------------------------------------------------------- navigation
 
-// Leaving the editor while it holds unsaved changes asks first; answers
-// whether the caller may go on.
-function confirmLeavingEditor() {
+// Whether leaving the editor now would throw away changes.
+function editorWouldLoseWork() {
   const editor = document.getElementById('create-doc-view');
   const open = editor && editor.style.display !== 'none';
-  if (!open || !runScreenHook('editorHoldsUnsavedWork')) return true;
-  if (!confirm('Discard this unsaved document?')) return false;
+  return !!open && !!runScreenHook('editorHoldsUnsavedWork');
+}
+
+// The question asked before unsaved work is dropped, naming the document type.
+function discardQuestion() {
+  return 'Discard the unsaved ' + (runScreenHook('editorDocumentName') || 'document') + '?';
+}
+
+// Leaving the editor while it holds unsaved changes asks first, in the page's
+// own box with "Keep editing" as the default; resolves whether the caller may
+// go on.
+async function confirmLeavingEditor() {
+  if (!editorWouldLoseWork()) return true;
+  if (!(await askInPage(discardQuestion()))) return false;
   runScreenHook('forgetEditorChanges');
   return true;
 }
 
 function showView(viewId) {
-  if (viewId !== 'create-doc-view' && !confirmLeavingEditor()) return;
+  if (viewId !== 'create-doc-view' && editorWouldLoseWork()) {
+    confirmLeavingEditor().then((leave) => { if (leave) showView(viewId); });
+    return;
+  }
   document.querySelectorAll('.app-view').forEach((view) => {
     view.style.display = 'none';
   });
@@ -480,6 +497,18 @@ function showView(viewId) {
   if (content) content.scrollTop = 0;
 
   if (entry) entry.loaders.forEach((loader) => runScreenHook(loader));
+}
+
+// The desktop window asks before it closes: true when it may close now;
+// otherwise the page asks the user and, on "Discard", tells the window to
+// close through its bridge.
+function windowCloseRequested() {
+  if (!editorWouldLoseWork()) return true;
+  confirmLeavingEditor().then((leave) => {
+    const bridge = runScreenHook('nativeBridge');
+    if (leave && bridge) bridge.postMessage(JSON.stringify({ action: 'close-window' }));
+  });
+  return false;
 }
 
 // Marks the sidebar entry and module pill of what is shown: for the editor the
@@ -537,6 +566,12 @@ const FUNCTION_KEYS = {
 
 function setupKeyboardShortcuts() {
   window.addEventListener('keydown', (e) => {
+    if (e.ctrlKey && !e.altKey && (e.code === 'KeyP' || String(e.key).toLowerCase() === 'p') &&
+        isDisplayed(document.getElementById('create-doc-view'))) {
+      e.preventDefault();
+      runScreenHook('saveAndPrint');
+      return;
+    }
     if (e.altKey && (e.code === 'KeyS' || String(e.key).toLowerCase() === 's')) {
       e.preventDefault();
       triggerSaveHotKey();
