@@ -442,6 +442,10 @@ test('issuing asks about a line without a price or product and a date outside th
   const fy = await api(env.server.baseUrl, 'GET', '/api/financial-year');
   const ahead = `${Number(fy.ends.slice(0, 4)) + 1}-01-15`;
   await page.fill('#doc_date', ahead);
+  // A number of its own: the series' next number in that year may be one
+  // already used in this year.
+  await page.waitForFunction(() => document.getElementById('doc_invoice_number').value !== '');
+  await page.fill('#doc_invoice_number', 'AHEAD-1');
   await page.keyboard.press('Alt+S');
   await answer(page, true);
   assert.match(await answer(page, false),

@@ -298,6 +298,7 @@ function onDocTypeChange() {
   showElement('payment-voucher-section', payment);
   showElement('items-section', !payment);
   showElement('totals-section', !payment);
+  showElement('totals-side', !payment);
   showElement('grp-due-date', !payment);
   showElement('grp-address-dispatch', !payment);
   refreshProductSuggestions();

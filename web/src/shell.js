@@ -488,6 +488,7 @@ function showView(viewId) {
   });
   const target = document.getElementById(viewId);
   if (target) target.style.display = 'block';
+  document.body.classList.toggle('editor-open', viewId === 'create-doc-view');
 
   highlightNavigation(viewId);
 
