@@ -10,6 +10,7 @@ function showToast(text, kind = 'success') {
   const toast = document.getElementById('page-toast');
   if (!toast) return;
   toast.textContent = text;
+  toast.dataset.serial = String(Number(toast.dataset.serial || 0) + 1);
   toast.className = 'page-toast page-toast-' + kind;
   toast.style.display = 'block';
   clearTimeout(toastTimer);
