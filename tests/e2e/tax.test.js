@@ -7,7 +7,6 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { useServerAndBrowser, api, openApp, waitForText } = require('./harness');
 const { seedMasterData } = require('./fixtures');
-const { openFromSidebar } = require('./screens');
 
 let seed;
 
