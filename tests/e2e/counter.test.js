@@ -61,7 +61,7 @@ test('the party field searches names, GSTINs and phones as one types; Enter pick
   await page.press('#party_name', 'Enter');
   assert.equal(await page.inputValue('#party_name'), 'Bangalore Tools Pvt Ltd');
   assert.equal(await page.inputValue('#party_select'), seed.bangalore.id);
-  assert.equal(await page.inputValue('#party_gstin'), '29AABCB1234C1Z5');
+  assert.equal(await page.inputValue('#party_gstin'), '29AABCB1234C1ZA');
   assert.equal(await page.inputValue('#place_of_supply'), 'Karnataka ( 29 )');
   assert.deepEqual(await suggestions(page), []);
   assert.deepEqual(await focused(page), { id: '', cls: 'line-desc', line: 1 });

@@ -210,7 +210,7 @@ test('a registered party from another state is inter-state by its GSTIN', async 
   const { page } = app;
   await newDocument(page);
   await page.selectOption('#party_select', seed.bangalore.id);
-  assert.equal(await page.inputValue('#party_gstin'), '29AABCB1234C1Z5');
+  assert.equal(await page.inputValue('#party_gstin'), '29AABCB1234C1ZA');
   assert.equal(await page.inputValue('#place_of_supply'), 'Karnataka ( 29 )');
   await page.fill(`${row(1)} .line-desc`, 'Copper Cable');
   await page.fill(`${row(1)} .line-qty`, '10');
@@ -448,7 +448,7 @@ test('the document type relabels the form and keeps number, dates and lines', as
   await page.selectOption('#doc_type', 'sale_invoice');
   const customerOptions = await page.$$eval('#party_select option', (opts) => opts.map((o) => o.textContent));
   assert.deepEqual(customerOptions, ['-- Select Existing Customer --', 'Walk-in Retail (Unregistered)',
-    'Bangalore Tools Pvt Ltd (29AABCB1234C1Z5)']);
+    'Bangalore Tools Pvt Ltd (29AABCB1234C1ZA)']);
   await app.context.close();
 });
 
@@ -460,7 +460,7 @@ test('the GSTIN picks the place of supply from its state code', async () => {
   const cases = [
     ['2', 'Goa ( 30 )'],
     ['27', 'Maharashtra ( 27 )'],
-    ['07AAACD1234E1Z2', 'Delhi ( 07 )'],
+    ['07AAACD1234E1ZB', 'Delhi ( 07 )'],
     ['99XYZ', 'Delhi ( 07 )'],
     ['33', 'Tamil Nadu ( 33 )'],
   ];

@@ -334,13 +334,9 @@ function onPartySelect(partyId) {
   runScreenHook('loadOpenBills');
 }
 
-function onPartyGstinChange(gstin) {
-  const text = String(gstin || '');
-  if (text.length >= 2) {
-    const code = text.slice(0, 2);
-    const state = INDIAN_STATES.find((s) => s.includes('( ' + code + ' )') || s.includes('(' + code + ')'));
-    if (state) setFieldValue('place_of_supply', state);
-  }
+function onPartyGstinChange(input) {
+  followGstinState(input, 'place_of_supply');
+  showExportFields();
   triggerCalculation();
 }
 
@@ -874,6 +870,10 @@ function showRefusalAtField(message) {
   }
   if (text.startsWith('Number ')) {
     showFieldError(document.getElementById('doc_invoice_number'), text);
+    return true;
+  }
+  if (text.startsWith('GSTIN ')) {
+    showFieldError(document.getElementById('party_gstin'), text);
     return true;
   }
   return false;

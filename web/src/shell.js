@@ -257,11 +257,51 @@ function showFieldError(field, message) {
 // negative") is shown under the form field of that key; `fields` pairs field
 // ids with keys. Answers whether a field was found.
 function showRefusalAtKey(fields, message) {
-  const key = (/^(\w+)/.exec(String(message || '')) || [])[1];
+  const key = ((/^(\w+)/.exec(String(message || '')) || [])[1] || '').replace(/^GSTIN$/, 'gstin');
   const pair = fields.find(([, k]) => k === key);
   if (!pair) return false;
   showFieldError(document.getElementById(pair[0]), message);
   return true;
+}
+
+// ---------------------------------------------------------------- GSTIN fields
+
+// The INDIAN_STATES entry of a two-digit state code: "27" -> "Maharashtra ( 27 )".
+function stateEntryOfCode(code) {
+  return /^\d{2}$/.test(code) ? INDIAN_STATES.find((s) => s.endsWith('( ' + code + ' )')) : undefined;
+}
+
+// While a GSTIN is typed: capital letters, and the state follows its first
+// two digits.
+function followGstinState(input, stateSelectId) {
+  const upper = input.value.toUpperCase();
+  if (upper !== input.value) {
+    const at = input.selectionStart;
+    input.value = upper;
+    input.setSelectionRange(at, at);
+  }
+  const entry = stateEntryOfCode(upper.slice(0, 2));
+  if (entry && stateSelectId) setFieldValue(stateSelectId, entry);
+}
+
+// Leaving a GSTIN field: the server checks it and its refusal ("GSTIN ... is
+// not valid: its check character should be V") is shown under the field.
+async function checkGstinField(input) {
+  const gstin = input.value.trim();
+  const clear = () => {
+    input.classList.remove('is-invalid');
+    const note = input.parentElement.querySelector(':scope > .field-error');
+    if (note) note.remove();
+  };
+  let answer;
+  try {
+    answer = await apiRequest('/api/gstin-check?gstin=' + encodeURIComponent(gstin));
+  } catch (e) {
+    return;
+  }
+  if (input.value.trim() !== gstin) return; // typed on meanwhile
+  clear();
+  if (!answer.valid) showFieldError(input, answer.error);
 }
 
 function clearFieldErrors(root) {
