@@ -491,3 +491,59 @@ test('at 1366 x 768 the editor shows five lines and the totals without scrolling
   assert.deepEqual(layout, { rows: [true, true, true, true, true], grandTotal: true, taxable: true, scrolled: 0 });
   await app.context.close();
 });
+
+test('a GSTIN is checked where it is typed: the server says what is wrong, the state follows it', async () => {
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  const fieldError = (id) => page.evaluate((i) => {
+    const note = document.getElementById(i).parentElement.querySelector('.field-error');
+    return note ? note.textContent : '';
+  }, id);
+
+  // The editor: capital letters, the place of supply from the code, the check on leaving.
+  await newDocument(page);
+  await page.click('#party_gstin');
+  await page.keyboard.type('07aaacd1234e1z2');
+  assert.equal(await page.inputValue('#party_gstin'), '07AAACD1234E1Z2');
+  assert.equal(await page.inputValue('#place_of_supply'), 'Delhi ( 07 )');
+  await page.keyboard.press('Tab');
+  await page.waitForFunction(() => document.getElementById('party_gstin').classList.contains('is-invalid'));
+  assert.equal(await fieldError('party_gstin'), 'GSTIN 07AAACD1234E1Z2 is not valid: its check character should be B');
+  await page.fill('#party_gstin', '07AAACD1234E1ZB');
+  await page.press('#party_gstin', 'Tab');
+  await page.waitForFunction(() => !document.getElementById('party_gstin').classList.contains('is-invalid'));
+
+  // The new-customer form starts in the company's state, whatever the last one was.
+  await page.evaluate(() => { forgetEditorChanges(); showView('customers-view'); });
+  const cases = [
+    ['27AAPFU0939F1ZV', '', 'Maharashtra ( 27 )'],
+    ['29AABCB1234C1Z', 'GSTIN 29AABCB1234C1Z is not valid: it has 14 characters, not 15', 'Karnataka ( 29 )'],
+    ['29AABCB1234C1Z5', 'GSTIN 29AABCB1234C1Z5 is not valid: its check character should be A', 'Karnataka ( 29 )'],
+    ['33AAPFU0939F1Z2', '', 'Tamil Nadu ( 33 )'],
+  ];
+  for (const [gstin, error, state] of cases) {
+    await page.click('text=Add New Customer');
+    assert.equal(await page.inputValue('#modal_cust_state'), 'Maharashtra ( 27 )', 'a new customer starts at home');
+    await page.fill('#modal_cust_name', 'Form Check');
+    await page.click('#modal_cust_gstin');
+    await page.keyboard.type(gstin);
+    await page.keyboard.press('Tab');
+    await page.waitForFunction(([want]) => {
+      const note = document.getElementById('modal_cust_gstin').parentElement.querySelector('.field-error');
+      return (note ? note.textContent : '') === want;
+    }, [error]);
+    assert.equal(await page.inputValue('#modal_cust_state'), state, gstin);
+    await page.selectOption('#modal_cust_state', 'Goa ( 30 )'); // what the next new customer must not inherit
+    await page.click('#customer-modal .modal-close');
+  }
+
+  // Saving a wrong one anyway: the API's refusal, under the field.
+  await page.click('text=Add New Customer');
+  await page.fill('#modal_cust_name', 'Form Check');
+  await page.fill('#modal_cust_gstin', '29AABCB1234C1Z5');
+  await page.click('text=Save Customer');
+  assert.equal(await waitForDialog(app, 1), 'Failed to save customer: GSTIN 29AABCB1234C1Z5 is not valid: its check character should be A');
+  assert.equal(await fieldError('modal_cust_gstin'), 'GSTIN 29AABCB1234C1Z5 is not valid: its check character should be A');
+  assert.equal((await api(env.server.baseUrl, 'GET', '/api/customers')).filter((c) => c.name === 'Form Check').length, 0);
+  await app.context.close();
+});
