@@ -547,3 +547,25 @@ test('a GSTIN is checked where it is typed: the server says what is wrong, the s
   assert.equal((await api(env.server.baseUrl, 'GET', '/api/customers')).filter((c) => c.name === 'Form Check').length, 0);
   await app.context.close();
 });
+
+test('the due date follows the date by the party\'s credit days', async () => {
+  await api(env.server.baseUrl, 'POST', '/api/customers', {
+    id: '', name: 'Credit Thirty Traders', gstin: '', pan: '', email: '', phone: '', address: '',
+    state_name: 'Maharashtra ( 27 )', state_code: '', credit_days: 30,
+  });
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  await newDocument(page);
+  await page.fill('#doc_date', '2026-05-10');
+  await page.dispatchEvent('#doc_date', 'change');
+  assert.equal(await page.inputValue('#doc_due_date'), '2026-05-10', 'no party: due on the day');
+  await page.keyboard.press('Shift+Tab'); // any field; then back to the party
+  await page.click('#party_name');
+  await page.keyboard.type('credit thirty');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.inputValue('#doc_due_date'), '2026-06-09');
+  await page.fill('#doc_date', '2027-02-15');
+  await page.dispatchEvent('#doc_date', 'change');
+  assert.equal(await page.inputValue('#doc_due_date'), '2027-03-17', 'thirty days on, across a month end');
+  await app.context.close();
+});

@@ -77,7 +77,7 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
 
   assert.equal(await page.inputValue('#doc_invoice_number'), preview.next_invoice_number);
   assert.equal(await page.inputValue('#doc_date'), localDate());
-  assert.equal(await page.inputValue('#doc_due_date'), localDate(15));
+  assert.equal(await page.inputValue('#doc_due_date'), localDate(), 'due at once while no party is chosen');
   assert.equal(await page.inputValue('#place_of_supply'), 'Maharashtra ( 27 )', 'home state of the company');
   assert.equal(await page.inputValue('#doc_bank_details'),
     'State Bank of India | A/C: 30012345678 | IFSC: SBIN0001234 | UPI: ganeshtraders@sbi');

@@ -51,10 +51,13 @@ test('customers: add through the dialog, the state entry kept whole, edit, searc
   assert.equal(stored.pan, '');
   assert.equal(stored.address, 'Ring Road, Surat');
 
-  // A second customer, unregistered, keeps the state the drop-down showed last.
+  // A second customer starts in the company's state, not in the last one chosen.
   await page.click('text=Add New Customer');
   assert.equal(await page.inputValue('#modal_cust_name'), '');
-  assert.equal(await page.inputValue('#modal_cust_state'), 'Gujarat ( 24 )');
+  const home = (await api(env.server.baseUrl, 'GET', '/api/profile')).state_name;
+  assert.equal(await page.inputValue('#modal_cust_state'), home
+    ? await page.evaluate((name) => findStateEntry(name), home) : 'Andaman and Nicobar ( 35 )');
+  await page.selectOption('#modal_cust_state', 'Gujarat ( 24 )');
   await page.fill('#modal_cust_name', 'Cash Buyer');
   await page.click('text=Save Customer');
   await waitForRows(page, '#customers-table-body', 2);

@@ -132,7 +132,7 @@ async function startNewDocument(type = 'sale_invoice') {
   onDocTypeChange();
 
   setFieldValue('doc_date', localDateText());
-  setFieldValue('doc_due_date', localDateText(15));
+  followDueDate();
   ['doc_invoice_number', 'party_name', 'party_gstin', 'party_phone', 'party_address', 'vehicle_no',
     'ref_doc_no', 'pay_amount', 'pay_cheque_utr', 'pay_ref_inv', 'pay_remarks', 'shipping_bill_no',
     'shipping_bill_date', 'port_code'].forEach((id) => setFieldValue(id, ''));
@@ -174,6 +174,7 @@ async function startNewDocument(type = 'sale_invoice') {
 // A new document's number follows its date into another financial year,
 // unless the user has typed a number of their own.
 async function onDocDateChange() {
+  followDueDate();
   if (currentEditingDocId || !previewedNumber || fieldValue('doc_invoice_number') !== previewedNumber) return;
   const opening = editorOpenSeq;
   let number;
@@ -317,6 +318,30 @@ function fillPartySelect() {
   select.value = '';
 }
 
+// The party chosen in the drop-down (or by search), if any.
+function chosenParty() {
+  const id = fieldValue('party_select');
+  const parties = isSupplierSide(fieldValue('doc_type')) ? suppliersList : customersList;
+  return id ? parties.find((p) => p.id === id) : undefined;
+}
+
+// "2026-04-10" plus `days` calendar days; "" for a date that does not read.
+function addDays(date, days) {
+  const d = new Date(date + 'T00:00:00Z');
+  if (Number.isNaN(d.getTime())) return '';
+  d.setUTCDate(d.getUTCDate() + days);
+  return d.toISOString().slice(0, 10);
+}
+
+// The due date follows the date by the chosen party's days of credit (none
+// without a party).
+function followDueDate() {
+  const party = chosenParty();
+  const days = party ? Math.max(0, Math.round(toNumber(party.credit_days))) : 0;
+  const due = addDays(fieldValue('doc_date'), days);
+  if (due) setFieldValue('doc_due_date', due);
+}
+
 function onPartySelect(partyId) {
   if (!partyId) return;
   const parties = isSupplierSide(fieldValue('doc_type')) ? suppliersList : customersList;
@@ -328,6 +353,7 @@ function onPartySelect(partyId) {
     setFieldValue('party_address', party.address || '');
     const state = findStateEntry(party.state_name);
     if (state) setFieldValue('place_of_supply', state);
+    followDueDate();
   }
   showExportFields();
   triggerCalculation();

@@ -29,6 +29,7 @@ function partyFields(prefix) {
     [`${prefix}_email`, 'email', 'text', ''],
     [`${prefix}_address`, 'address', 'text', ''],
     [`${prefix}_opening`, 'opening_balance', 'number', '0.00', 0],
+    [`${prefix}_credit`, 'credit_days', 'number', '0', 0],
   ];
 }
 
