@@ -569,3 +569,33 @@ test('the due date follows the date by the party\'s credit days', async () => {
   assert.equal(await page.inputValue('#doc_due_date'), '2027-03-17', 'thirty days on, across a month end');
   await app.context.close();
 });
+
+test('each type its own form: a receipt moves money only, a purchase bill carries none of our terms', async () => {
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  const shown = () => page.evaluate(() => Object.fromEntries(
+    ['grp-reverse-charge', 'tax-supply-badge', 'btn-save-draft', 'items-section', 'payment-voucher-section',
+      'grp-bank-details', 'grp-terms'].map((id) => [id, document.getElementById(id).getClientRects().length > 0])));
+  await newDocument(page);
+  assert.deepEqual(await shown(), { 'grp-reverse-charge': true, 'tax-supply-badge': true, 'btn-save-draft': true,
+    'items-section': true, 'payment-voucher-section': false, 'grp-bank-details': true, 'grp-terms': true });
+  await page.evaluate(() => { startNewDocument('inward_payment'); });
+  assert.deepEqual(await shown(), { 'grp-reverse-charge': false, 'tax-supply-badge': false, 'btn-save-draft': false,
+    'items-section': false, 'payment-voucher-section': true, 'grp-bank-details': false, 'grp-terms': false });
+
+  // A purchase bill: neither shown nor sent.
+  await newDocument(page, 'F9');
+  assert.deepEqual(await shown(), { 'grp-reverse-charge': true, 'tax-supply-badge': true, 'btn-save-draft': true,
+    'items-section': true, 'payment-voucher-section': false, 'grp-bank-details': false, 'grp-terms': false });
+  const sent = await page.evaluate(() => buildDocumentObjectFromForm('Issued'));
+  assert.deepEqual([sent.bank_details, sent.terms_conditions], ['', '']);
+
+  // The register adds up one type at a time.
+  await page.evaluate(() => { forgetEditorChanges(); showView('history-view'); });
+  await waitForText(page, '#history-totals-label', 'Choose one document type to see its totals.');
+  assert.equal(await page.isVisible('#history-totals-amounts'), false);
+  await page.selectOption('#history-type-filter', 'sale_invoice');
+  await waitForText(page, '#history-totals-label', 'Totals of issued Sale Invoice documents:');
+  assert.equal(await page.isVisible('#history-totals-amounts'), true);
+  await app.context.close();
+});

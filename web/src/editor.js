@@ -7,6 +7,9 @@ const SUPPLIER_SIDE_TYPES = ['purchase_invoice', 'purchase_order', 'debit_note',
 const PAYMENT_TYPES = ['inward_payment', 'outward_payment'];
 const NOTE_TYPES = ['credit_note', 'debit_note'];
 const CHALLAN_TYPES = ['delivery_challan', 'job_work'];
+// Documents written by the other party (a supplier's bill): our bank details
+// and sales terms are not on them.
+const OTHERS_PAPER_TYPES = ['purchase_invoice'];
 
 // Documents that take goods out of stock when issued: the editor warns when
 // a line asks for more than is left.
@@ -296,6 +299,15 @@ function onDocTypeChange() {
   showElement('grp-challan-type', challan);
 
   const payment = isPaymentType(type);
+  // A receipt or payment voucher moves money only: no reverse charge, no tax
+  // badge, no draft. A supplier's bill carries the supplier's bank and terms,
+  // not ours.
+  showElement('grp-reverse-charge', !payment);
+  showElement('tax-supply-badge', !payment);
+  refreshDraftButton();
+  const ours = !OTHERS_PAPER_TYPES.includes(type);
+  showElement('grp-bank-details', ours);
+  showElement('grp-terms', ours);
   showElement('payment-voucher-section', payment);
   showElement('items-section', !payment);
   showElement('totals-section', !payment);
@@ -835,8 +847,8 @@ function buildDocumentObjectFromForm(status = 'Issued') {
     trans_doc_no: '',
     trans_doc_date: '',
     distance_km: 0,
-    bank_details: fieldValue('doc_bank_details'),
-    terms_conditions: fieldValue('doc_terms_conditions'),
+    bank_details: OTHERS_PAPER_TYPES.includes(type) ? '' : fieldValue('doc_bank_details'),
+    terms_conditions: OTHERS_PAPER_TYPES.includes(type) ? '' : fieldValue('doc_terms_conditions'),
     notes: payment ? fieldValue('pay_remarks') : fieldValue('doc_notes'),
     payment_type: payment ? fieldValue('pay_mode') : 'Bank Transfer',
     payment_received: payment ? amount : 0,
@@ -923,11 +935,15 @@ async function offerNextFreeNumber(message) {
 // An issued sale invoice, credit note or debit note is cancelled, never
 // turned back into a draft: the editor offers no "Save as Draft" for one.
 const TAX_DOCUMENT_TYPES = ['sale_invoice', 'credit_note', 'debit_note'];
+let draftRefused = false;
 function showDraftSaving(doc) {
-  const button = document.getElementById('btn-save-draft');
-  if (!button) return;
-  const issued = doc && TAX_DOCUMENT_TYPES.includes(doc.doc_type) && (doc.status === 'Issued' || doc.status === 'Cancelled');
-  button.style.display = issued ? 'none' : '';
+  draftRefused = !!doc && TAX_DOCUMENT_TYPES.includes(doc.doc_type) && (doc.status === 'Issued' || doc.status === 'Cancelled');
+  refreshDraftButton();
+}
+
+// Receipts and payments are never drafts either.
+function refreshDraftButton() {
+  showElement('btn-save-draft', !draftRefused && !isPaymentType(fieldValue('doc_type')));
 }
 
 // Lines of a document about to be issued that look like a slip: a goods line
