@@ -120,9 +120,10 @@ async function fetchNextNumber(type, date) {
 
 // The form is reset and shown at once, so nothing the user types right after
 // the key press is wiped; the previewed number fills the number box when it
-// arrives, unless the user has typed one meanwhile.
+// arrives, unless the user has typed one meanwhile. Resolves false when the
+// user chose to keep the work in the editor (nothing was started).
 async function startNewDocument(type = 'sale_invoice') {
-  if (!(await confirmLeavingEditor())) return;
+  if (!(await confirmLeavingEditor())) return false;
   const opening = ++editorOpenSeq;
   editorChanged = false;
   previewedNumber = '';
@@ -162,16 +163,17 @@ async function startNewDocument(type = 'sale_invoice') {
   document.getElementById('party_name').focus();
 
   // A purchase bill carries the supplier's own number, typed from the bill.
-  if (type === 'purchase_invoice') return;
+  if (type === 'purchase_invoice') return true;
   let number;
   try {
     number = await fetchNextNumber(type, fieldValue('doc_date'));
   } catch (e) {
     number = 'INV-' + String(Date.now()).slice(-4);
   }
-  if (opening !== editorOpenSeq || fieldValue('doc_invoice_number') !== '') return;
+  if (opening !== editorOpenSeq || fieldValue('doc_invoice_number') !== '') return true;
   setFieldValue('doc_invoice_number', number);
   previewedNumber = number;
+  return true;
 }
 
 // A new document's number follows its date into another financial year,
