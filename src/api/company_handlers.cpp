@@ -6,6 +6,7 @@
 
 #include "api/record_ops.hpp"
 #include "books/stock_book.hpp"
+#include "gst_engine/gstin.hpp"
 #include "gst_engine/numbering.hpp"
 #include "store/company_scope.hpp"
 
@@ -35,6 +36,10 @@ Response handle_save_company(AppState& state, const Request& req) {
     if (company.id.empty()) company.id = new_id("comp-");
     company.synced = false;
     state.store.write([&](AppData& d) {
+        auto stored = std::find_if(d.companies.begin(), d.companies.end(),
+                                   [&](const Profile& p) { return p.id == company.id; });
+        if (auto problem = saved_gstin_problem(company.gstin, stored != d.companies.end() ? &stored->gstin : nullptr))
+            throw HttpError(400, *problem);
         fill_owner(company, d);
         replace_or_append(d.companies, company);
         if (d.active_company_id.empty() || d.active_company_id == company.id) {

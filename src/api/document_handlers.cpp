@@ -257,9 +257,12 @@ Response handle_next_invoice_number(AppState& state, const Request& req) {
 
 Response handle_financial_year(AppState&, const Request&) {
     const std::string today = local_date_now();
+    const int year = financial_year_of(today, today);
     std::string body;
-    append_json_field(body, "financial_year", financial_year_label(financial_year_of(today, today)));
+    append_json_field(body, "financial_year", financial_year_label(year));
     append_json_field(body, "today", today);
+    append_json_field(body, "starts", std::to_string(year) + "-04-01");
+    append_json_field(body, "ends", std::to_string(year + 1) + "-03-31");
     body += '}';
     return Response::json(std::move(body));
 }

@@ -1,5 +1,6 @@
 #include "api/master_handlers.hpp"
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -8,6 +9,7 @@
 #include "api/record_ops.hpp"
 #include "books/stock_book.hpp"
 #include "gst_engine/document_checks.hpp"
+#include "gst_engine/gstin.hpp"
 #include "store/clock.hpp"
 #include "store/company_scope.hpp"
 #include "store/reserved_ids.hpp"
@@ -69,6 +71,12 @@ Response save_record(AppState& state, const Request& req, const MasterKind<R>& k
     if constexpr (OwnedRecord<R>) record.synced = false;
     // Master records: no document changes.
     state.store.write_tracked([&](AppData& d, TrackedDocuments&) {
+        if constexpr (std::is_same_v<R, Party>) {
+            const auto& list = d.*kind.list;
+            auto stored = std::find_if(list.begin(), list.end(), [&](const R& r) { return r.id == record.id; });
+            if (auto problem = saved_gstin_problem(record.gstin, stored != list.end() ? &stored->gstin : nullptr))
+                throw HttpError(400, *problem);
+        }
         if constexpr (OwnedRecord<R>) fill_owner(record, d);
         if constexpr (std::is_same_v<R, Product>) settle_product_stock(record, find_product(d, record.id), d);
         replace_or_append(d.*kind.list, record);

@@ -8,6 +8,7 @@
 #include "api/company_handlers.hpp"
 #include "api/document_handlers.hpp"
 #include "api/export_handlers.hpp"
+#include "api/gstin_handler.hpp"
 #include "api/inventory_handlers.hpp"
 #include "api/master_handlers.hpp"
 #include "api/overview_handler.hpp"
@@ -40,7 +41,8 @@ namespace {
 //               "/api/reports/gstr1/portal", "/api/reports/gstr3b",
 //               "/api/reports/gstr3b/portal", "/api/reports/daybook" and the exports
 //               "/api/export/documents.csv" (.xlsx), "/api/export/daybook.csv" (.xlsx),
-//               "/api/export/gstr1.xlsx", "/api/export/gstr3b.xlsx", "/api/platform", "/api/units"
+//               "/api/export/gstr1.xlsx", "/api/export/gstr3b.xlsx", "/api/platform", "/api/units",
+//               "/api/gstin-check"
 //   GET pattern: "/api/documents/*/upi-qr.svg"
 //   GET prefix: "/api/documents/", "/api/export/gstr1/" (one table as CSV),
 //               "/assets/" (the built-in files of web/resources.list: icons, logo,
@@ -97,6 +99,7 @@ const Route kRoutes[] = {
     // GET: what the page names and offers (the platform, the GST unit list)
     {"GET", "/api/platform", Match::exact, &handle_platform},
     {"GET", "/api/units", Match::exact, &handle_list_units},
+    {"GET", "/api/gstin-check", Match::exact, &handle_gstin_check},
 
     // GET: a document's payment QR code, then one document ("/api/documents/" + identifier)
     {"GET", "/api/documents/*/upi-qr.svg", Match::pattern, &handle_document_upi_qr},

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "gst_engine/doc_types.hpp"
+#include "gst_engine/gstin.hpp"
 
 namespace cq {
 namespace {
@@ -54,6 +55,8 @@ std::optional<std::string> document_input_problem(const Document& doc, const Doc
         return "An issued " + std::string(type->name) + " needs at least one line";
     if (is_payment(doc.doc_type) && doc.payment_received < 0 && changed(&Document::payment_received))
         return std::string("payment_received must not be negative");
+    if (auto problem = saved_gstin_problem(doc.customer_gstin, stored ? &stored->customer_gstin : nullptr))
+        return problem;
     return std::nullopt;
 }
 

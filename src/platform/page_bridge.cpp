@@ -28,6 +28,8 @@ std::optional<PageMessage> parse_page_message(std::string_view json) {
         return PageMessage{PageAction::open_folder, {}};
     } else if (*action == "open-external") {
         if (auto url = text("url")) return PageMessage{PageAction::open_external, *url};
+    } else if (*action == "close-window") {
+        return PageMessage{PageAction::close_window, {}};
     }
     return std::nullopt;
 }

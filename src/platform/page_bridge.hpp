@@ -14,10 +14,11 @@ namespace cq::window {
 // The name of the script message handler the page posts to.
 inline constexpr const char* page_bridge_name = "copperquill";
 
-enum class PageAction { save_pdf, open_folder, open_external };
+enum class PageAction { save_pdf, open_folder, open_external, close_window };
 
 // One message: {"action":"save-pdf","file":"INV-0003.pdf"},
-// {"action":"open-folder"} or {"action":"open-external","url":"..."}.
+// {"action":"open-folder"}, {"action":"open-external","url":"..."} or
+// {"action":"close-window"} (the user agreed to close with unsaved work).
 struct PageMessage {
     PageAction action;
     std::string argument;  // the file name or the address; empty for open-folder

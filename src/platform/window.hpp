@@ -26,6 +26,11 @@ inline constexpr int min_height = 700;
 inline constexpr const char* profile_folder = "EBWebView";
 
 inline constexpr const char* error_title = "Copperquill Window Error";
+// The title of the page's alert, confirm and prompt boxes.
+inline constexpr const char* dialog_title = "Copperquill";
+// How long the page may take to answer whether the window may close before
+// it closes anyway (a page that hangs must not hold the window open).
+inline constexpr unsigned close_answer_ms = 3000;
 inline constexpr const char* web_view_title = "Copperquill \u2014 Web View Required";
 
 // What the window hands to the rest of the program when it cannot go on.

@@ -70,6 +70,7 @@ struct Profile {
 struct Party {
     std::string id, name, gstin, pan, email, phone, address, state_name, state_code;
     double opening_balance;  // what they owed us (customer) or we them (supplier) when the books started
+    double credit_days;      // days a bill to or from them falls due after its date
     OptString user_id;
     bool synced;
 
@@ -79,7 +80,8 @@ struct Party {
             req("id", &R::id), req("name", &R::name), req("gstin", &R::gstin), req("pan", &R::pan),
             req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
             req("state_name", &R::state_name), req("state_code", &R::state_code),
-            opt("opening_balance", &R::opening_balance, 0.0), opt("user_id", &R::user_id),
+            opt("opening_balance", &R::opening_balance, 0.0), opt("credit_days", &R::credit_days, 0.0),
+            opt("user_id", &R::user_id),
             opt("synced", &R::synced, false));
         return f;
     }

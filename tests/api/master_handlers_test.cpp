@@ -23,7 +23,7 @@ void PrintTo(const MasterCase& c, std::ostream* os) { *os << c.name; }
 const MasterCase kCases[] = {
     {"customers", "/api/customers", "cust-", handle_list_customers, handle_save_customer,
      handle_delete_customer,
-     Json{{"id", ""}, {"name", "Asha Traders"}, {"gstin", "27AAAAA0000A1Z5"}, {"pan", "AAAAA0000A"},
+     Json{{"id", ""}, {"name", "Asha Traders"}, {"gstin", "27AAAAA0000A1Z2"}, {"pan", "AAAAA0000A"},
           {"email", "a@b.in"}, {"phone", "98"}, {"address", "Pune"}, {"state_name", "Maharashtra"},
           {"state_code", "27"}, {"synced", true}},
      "name", true},

@@ -35,7 +35,7 @@ TEST_F(SyncRunTest, PushesEveryKindInOrderThenMarksAndSaves) {
         Customer c = make_party("cust-1", "Asha Traders");
         c.email = "asha@example.in";
         c.phone = "98200";
-        c.gstin = "27AAAPL1234C1Z5";
+        c.gstin = "27AAAPL1234C1ZE";
         c.pan = "AAAPL1234C";
         c.address = "Pune";
         c.state_name = "Maharashtra";
@@ -85,7 +85,7 @@ TEST_F(SyncRunTest, PushesEveryKindInOrderThenMarksAndSaves) {
     EXPECT_EQ(cloud.pushes("customers")[0].body,
               R"({"action":"insert","table":"customers","data":{"id":"cust-1","user_id":"usr_42",)"
               R"("name":"Asha Traders","email":"asha@example.in","phone":"98200",)"
-              R"("gstin":"27AAAPL1234C1Z5","pan":"AAAPL1234C","address":"Pune",)"
+              R"("gstin":"27AAAPL1234C1ZE","pan":"AAAPL1234C","address":"Pune",)"
               R"("state":"Maharashtra","state_code":"27"}})");
     EXPECT_EQ(cloud.pushes("products")[0].body,
               R"({"action":"insert","table":"products","data":{"id":"prod-1","name":"Widget",)"

@@ -6,7 +6,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForValue, waitForDialog, printPdf, pdfText } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForValue, waitForSaved, printPdf, pdfText } = require('./harness');
 const { seedMasterData } = require('./fixtures');
 const { tableCells, waitForRows, inr } = require('./screens');
 
@@ -74,7 +74,8 @@ test('outstanding by age, receiving payments against bills, a credit note and th
   await waitForValue(page, '#pay_settle_0', '1180.00');
   assert.equal(await page.inputValue('#pay_settle_1'), '');
   await page.click('#create-doc-view .editor-head-actions button:has-text("Save & Issue")');
-  assert.match(await waitForDialog(app, 1), /^Document RCP-\d{4}-0001 saved successfully!$/);
+  assert.match(await waitForSaved(page), /^Inward Payment RCP-\d{4}-0001 saved$/);
+  await page.keyboard.press('F6');
   await page.waitForSelector(`${oldRow} :text("Paid")`);
 
   // A receipt typed from the menu settles the party's open bills oldest first.
@@ -90,7 +91,7 @@ test('outstanding by age, receiving payments against bills, a credit note and th
   await page.fill('#pay_settle_1', '100');
   await waitForText(page, '#pay-bills-left', `On account: ${inr(110)}`);
   await page.click('#create-doc-view .editor-head-actions button:has-text("Save & Issue")');
-  assert.match(await waitForDialog(app, 2), /saved successfully!$/);
+  assert.match(await waitForSaved(page), /^Inward Payment RCP-\d{4}-0002 saved$/);
   const olderNow = await api(env.server.baseUrl, 'GET', '/api/documents/' + older.id);
   assert.equal(olderNow.payment_status, 'Paid');
   const recentNow = await api(env.server.baseUrl, 'GET', '/api/documents/' + recent.id);
@@ -107,7 +108,7 @@ test('outstanding by age, receiving payments against bills, a credit note and th
   await page.fill('#items-table-body tr:nth-child(1) .line-qty', '1');
   await waitForText(page, '#calc-grandtotal', '₹590.00');
   await page.click('#create-doc-view .editor-head-actions button:has-text("Save & Issue")');
-  assert.match(await waitForDialog(app, 3), /^Document CN-\d{4}-0001 saved successfully!$/);
+  assert.match(await waitForSaved(page), /^Credit Note CN-\d{4}-0001 saved$/);
   assert.equal((await api(env.server.baseUrl, 'GET', '/api/documents/' + other.id)).balance_due, 1770);
 
   // The statement of account from the outstanding list.

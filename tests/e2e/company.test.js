@@ -74,7 +74,7 @@ test('the first company: GSTIN typing aid, state split on save, top bar and dash
   await page.fill('#set_pan', 'KEEPME1234');
   await page.type('#set_gstin', 'X');
   assert.equal(await page.inputValue('#set_pan'), 'KEEPME1234');
-  await page.fill('#set_gstin', '33AAPFU0939F1ZV');
+  await page.fill('#set_gstin', '33AAPFU0939F1Z2');
   await page.fill('#set_pan', 'AAPFU0939F');
 
   await page.fill('#set_business_address', '12 Anna Salai, Chennai');
@@ -83,14 +83,14 @@ test('the first company: GSTIN typing aid, state split on save, top bar and dash
   await page.fill('#set_invoice_prefix', '');
   assert.equal(await nextDialog(() => page.click('text=Save Company Profile')), 'Company profile saved successfully!');
   await waitForText(page, '#active-company-name', 'Shree Ganesh Traders');
-  assert.equal(await page.textContent('#active-company-gstin-pill'), '33AAPFU0939F1ZV');
+  assert.equal(await page.textContent('#active-company-gstin-pill'), '33AAPFU0939F1Z2');
   assert.equal(await page.getAttribute('#active-company-gstin-pill', 'class'), 'badge badge-paid');
 
   const stored = await activeCompany();
   assert.equal(stored.state_name, 'Tamil Nadu');
   assert.equal(stored.state_code, '33');
   assert.equal(stored.invoice_prefix, 'INV-', 'an empty prefix is saved as INV-');
-  assert.equal(stored.gstin, '33AAPFU0939F1ZV');
+  assert.equal(stored.gstin, '33AAPFU0939F1Z2');
 
   await page.click('.sidebar .nav-item:has-text("Business Overview")');
   await page.waitForFunction(() => getComputedStyle(document.getElementById('missing-profile-alert')).display === 'none');
@@ -165,7 +165,7 @@ test('a second company: a blank form that survives the reload, saved inactive, t
   // The form is back on the active company.
   assert.equal(await page.inputValue('#set_company_name'), 'Shree Ganesh Traders');
   const boxes = await page.$$eval('#companies-list-container .company-box', (els) => els.map((e) => e.textContent.replace(/\s+/g, ' ').trim()));
-  assert.deepEqual(boxes, ['Shree Ganesh Traders GSTIN: 33AAPFU0939F1ZV ACTIVE', 'Ganesh Exports GSTIN: Not registered Switch']);
+  assert.deepEqual(boxes, ['Shree Ganesh Traders GSTIN: 33AAPFU0939F1Z2 ACTIVE', 'Ganesh Exports GSTIN: Not registered Switch']);
 
   assert.equal(await nextDialog(() => page.click('#companies-list-container .company-box:nth-child(2) button:has-text("Switch")')),
     'Switched active company successfully.');

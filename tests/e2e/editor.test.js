@@ -8,7 +8,7 @@ const path = require('node:path');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const {
-  useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, isVisible, printPdf, pdfText,
+  useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, waitForSaved, waitForAsk, isVisible, printPdf, pdfText,
 } = require('./harness');
 const { seedMasterData, DOCUMENT_KEYS } = require('./fixtures');
 
@@ -43,6 +43,9 @@ const calculateRequests = (app) => app.requests.filter((r) => new URL(r.url).pat
 
 async function newDocument(page, key = 'F8') {
   await page.keyboard.press(key);
+  // Work left in the editor is discarded when the page asks (the question
+  // itself: counter.test.js and lifecycle.test.js).
+  if (await page.isVisible('#ask-modal')) await page.click('#ask-yes');
   await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
   await page.waitForFunction(() => document.getElementById('doc_invoice_number').value !== '');
 }
@@ -74,7 +77,7 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
 
   assert.equal(await page.inputValue('#doc_invoice_number'), preview.next_invoice_number);
   assert.equal(await page.inputValue('#doc_date'), localDate());
-  assert.equal(await page.inputValue('#doc_due_date'), localDate(15));
+  assert.equal(await page.inputValue('#doc_due_date'), localDate(), 'due at once while no party is chosen');
   assert.equal(await page.inputValue('#place_of_supply'), 'Maharashtra ( 27 )', 'home state of the company');
   assert.equal(await page.inputValue('#doc_bank_details'),
     'State Bank of India | A/C: 30012345678 | IFSC: SBIN0001234 | UPI: ganeshtraders@sbi');
@@ -125,8 +128,8 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
   await screenshot(page, 'editor-sale-invoice.png', { fullPage: true });
 
   await page.keyboard.press('Alt+S');
-  assert.equal(await waitForDialog(app), `Document ${preview.next_invoice_number} saved successfully!`);
-  await waitForText(page, '#page-title', 'Document Register');
+  assert.equal(await waitForSaved(page), `Sale Invoice ${preview.next_invoice_number} saved`);
+  assert.deepEqual(app.dialogs, []);
 
   const sent = JSON.parse(postedDocuments(app)[0].body);
   assert.deepEqual(Object.keys(sent), DOCUMENT_KEYS);
@@ -190,7 +193,7 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
   assert.equal(await isVisible(page, '#print-modal'), false);
 
   await page.click('text=Save & Issue Document');
-  assert.equal(await waitForDialog(app, 2), `Document ${doc.invoice_number} saved successfully!`);
+  assert.equal(await waitForSaved(page), `Sale Invoice ${doc.invoice_number} saved`);
   const after = await api(env.server.baseUrl, 'GET', '/api/documents?type=sale_invoice');
   assert.equal(after.length, 1, 'replaced, not added');
   assert.equal(after[0].id, doc.id);
@@ -207,7 +210,7 @@ test('a registered party from another state is inter-state by its GSTIN', async 
   const { page } = app;
   await newDocument(page);
   await page.selectOption('#party_select', seed.bangalore.id);
-  assert.equal(await page.inputValue('#party_gstin'), '29AABCB1234C1Z5');
+  assert.equal(await page.inputValue('#party_gstin'), '29AABCB1234C1ZA');
   assert.equal(await page.inputValue('#place_of_supply'), 'Karnataka ( 29 )');
   await page.fill(`${row(1)} .line-desc`, 'Copper Cable');
   await page.fill(`${row(1)} .line-qty`, '10');
@@ -283,6 +286,8 @@ test('a slow number preview wipes nothing the user typed and never lands in a ne
   hold();
   answered = previewAnswered('quotation');
   await page.evaluate(() => { startNewDocument('quotation'); });
+  await page.click('#ask-yes'); // the typist's invoice is discarded
+  await waitForText(page, '#doc-form-heading', 'New Quotation');
   await page.fill('#doc_invoice_number', 'QT-MANUAL-1');
   release();
   await answered;
@@ -293,6 +298,7 @@ test('a slow number preview wipes nothing the user typed and never lands in a ne
   hold();
   answered = previewAnswered('sale_invoice');
   await page.keyboard.press('F8');
+  await page.click('#ask-yes'); // the quotation typed above is discarded
   await page.keyboard.press('F9');
   await waitForText(page, '#doc-form-heading', 'New Purchase Invoice');
   release();
@@ -343,10 +349,10 @@ test('a second Alt+S while the first save is on its way stores the document once
   await page.keyboard.press('Alt+S');
   await page.waitForTimeout(100);
   release();
-  assert.match(await waitForDialog(app), /^Document .+ saved successfully!$/);
+  assert.match(await waitForSaved(page), /^Sale Invoice .+ saved$/);
   await page.waitForTimeout(300);
   assert.equal(postedDocuments(app).length, 1);
-  assert.equal(app.dialogs.length, 1);
+  assert.equal(app.dialogs.length, 0);
   const stored = (await api(env.server.baseUrl, 'GET', '/api/documents')).filter((d) => d.customer_name === 'Impatient Customer');
   assert.equal(stored.length, 1);
   await app.context.close();
@@ -361,9 +367,7 @@ test('validation refuses incomplete documents before sending anything', async ()
   ];
   const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
-  // Each case leaves unsaved work behind; the discard question it raises is
-  // answered yes here (the question itself: lifecycle.test.js).
-  await page.evaluate(() => { window.confirm = () => true; });
+  // Each case leaves unsaved work behind; newDocument discards it.
   for (const [i, c] of cases.entries()) {
     await newDocument(page);
     await page.fill('#party_name', c.party);
@@ -382,8 +386,7 @@ test('validation refuses incomplete documents before sending anything', async ()
   await page.fill(`${row(1)} .line-desc`, 'Loose items');
   await page.click('text=Add Line Item');
   await page.click('text=Save as Draft');
-  const message = await waitForDialog(app, cases.length + 1);
-  assert.match(message, /^Document .+ saved successfully!$/);
+  assert.match(await waitForSaved(page), /^Sale Invoice \(draft\) saved$/);
   const drafts = (await api(env.server.baseUrl, 'GET', '/api/documents')).filter((d) => d.customer_name === 'Counter Sale');
   assert.equal(drafts.length, 1);
   assert.equal(drafts[0].status, 'Draft');
@@ -445,7 +448,7 @@ test('the document type relabels the form and keeps number, dates and lines', as
   await page.selectOption('#doc_type', 'sale_invoice');
   const customerOptions = await page.$$eval('#party_select option', (opts) => opts.map((o) => o.textContent));
   assert.deepEqual(customerOptions, ['-- Select Existing Customer --', 'Walk-in Retail (Unregistered)',
-    'Bangalore Tools Pvt Ltd (29AABCB1234C1Z5)']);
+    'Bangalore Tools Pvt Ltd (29AABCB1234C1ZA)']);
   await app.context.close();
 });
 
@@ -457,7 +460,7 @@ test('the GSTIN picks the place of supply from its state code', async () => {
   const cases = [
     ['2', 'Goa ( 30 )'],
     ['27', 'Maharashtra ( 27 )'],
-    ['07AAACD1234E1Z2', 'Delhi ( 07 )'],
+    ['07AAACD1234E1ZB', 'Delhi ( 07 )'],
     ['99XYZ', 'Delhi ( 07 )'],
     ['33', 'Tamil Nadu ( 33 )'],
   ];
@@ -549,7 +552,7 @@ test('a payment voucher: its own form, no calculation, validation, preview and s
   await page.click('#print-modal >> text=Close');
 
   await page.click('text=Save & Issue [Alt+S]');
-  assert.match(await waitForDialog(app, 5), /^Document RCP-2026-\d{4,} saved successfully!$/);
+  assert.match(await waitForSaved(page), /^Inward Payment RCP-2026-\d{4,} saved$/);
   assert.equal(calculateRequests(app).length, 1, 'a payment asks for a calculation only for its preview');
 
   const [receipt] = (await api(env.server.baseUrl, 'GET', '/api/documents?type=inward_payment'));

@@ -37,7 +37,7 @@ async function seedMasterData(baseUrl) {
   const walkIn = await api(baseUrl, 'POST', '/api/customers',
     party('Walk-in Retail', '', 'Maharashtra ( 27 )', { phone: '9000000001', address: 'Shop 3, FC Road, Pune' }));
   const bangalore = await api(baseUrl, 'POST', '/api/customers',
-    party('Bangalore Tools Pvt Ltd', '29AABCB1234C1Z5', 'Karnataka ( 29 )', { phone: '8000000002' }));
+    party('Bangalore Tools Pvt Ltd', '29AABCB1234C1ZA', 'Karnataka ( 29 )', { phone: '8000000002' }));
   const supplier = await api(baseUrl, 'POST', '/api/suppliers', party('Metro Steel Suppliers', '', 'Gujarat ( 24 )'));
 
   const product = (name, extra) => ({

@@ -174,6 +174,66 @@ async function waitForDialog(record, count = 1, timeout = 5000) {
   return record.dialogs[count - 1];
 }
 
+// Waits for the page's toast to show a text matching `pattern`; returns the
+// text. A toast once returned is not returned again, so two saves in a row
+// each wait for their own.
+async function waitForToast(page, pattern, timeout = 5000) {
+  try {
+    await page.waitForFunction((source) => {
+      const toast = document.getElementById('page-toast');
+      if (!toast || toast.style.display === 'none' || toast.dataset.serial === toast.dataset.seen) return false;
+      if (!new RegExp(source).test(toast.textContent)) return false;
+      toast.dataset.seen = toast.dataset.serial;
+      return true;
+    }, pattern.source, { timeout });
+  } catch (e) {
+    const shown = await page.evaluate(() => {
+      const toast = document.getElementById('page-toast');
+      return toast && toast.style.display !== 'none' ? toast.textContent : '(no toast)';
+    });
+    throw new Error(`toast: expected ${pattern}, shown "${shown}"`);
+  }
+  return page.textContent('#page-toast');
+}
+
+// Waits for a save to end in its toast ("Sale Invoice INV-0003 saved"),
+// answering "Issue anyway" to the questions issuing may ask on the way (a
+// line without a product or price); returns the toast's text.
+async function waitForSaved(page, timeout = 8000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const state = await page.evaluate(() => {
+      const modal = document.getElementById('ask-modal');
+      if (modal && modal.style.display !== 'none') return 'ask';
+      const toast = document.getElementById('page-toast');
+      if (!toast || toast.style.display === 'none' || toast.dataset.serial === toast.dataset.seen) return '';
+      if (!/ saved$/.test(toast.textContent)) return '';
+      toast.dataset.seen = toast.dataset.serial;
+      return 'saved';
+    });
+    if (state === 'saved') return page.textContent('#page-toast');
+    if (state === 'ask') await page.click('#ask-yes');
+    if (Date.now() > end) return waitForToast(page, / saved$/, 10);
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
+
+// The page's own question box: its text while open, null while closed.
+function askShown(page) {
+  return page.evaluate(() => {
+    const modal = document.getElementById('ask-modal');
+    return modal && modal.style.display !== 'none' ? document.getElementById('ask-message').textContent : null;
+  });
+}
+
+async function waitForAsk(page, timeout = 5000) {
+  await page.waitForFunction(() => {
+    const modal = document.getElementById('ask-modal');
+    return !!modal && modal.style.display !== 'none';
+  }, null, { timeout });
+  return askShown(page);
+}
+
 function isVisible(page, selector) {
   return page.evaluate((sel) => {
     const el = document.querySelector(sel);
@@ -206,4 +266,4 @@ function pdfText(buffer) {
   }
 }
 
-module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, waitForText, waitForValue, waitUntil, waitForDialog, isVisible, printPdf, pdfText, REPO_ROOT };
+module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, waitForText, waitForValue, waitUntil, waitForDialog, waitForToast, waitForSaved, askShown, waitForAsk, isVisible, printPdf, pdfText, REPO_ROOT };

@@ -6,7 +6,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, isVisible } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, waitForSaved, waitForAsk, askShown, isVisible } = require('./harness');
 const { seedMasterData } = require('./fixtures');
 
 let seed;
@@ -120,6 +120,8 @@ test('refusals are shown next to the field they name', async () => {
   // Saving is refused the same way, and nothing is stored.
   const before = (await api(env.server.baseUrl, 'GET', '/api/documents')).length;
   await page.click('#create-doc-view .editor-head-actions button:has-text("Save & Issue")');
+  assert.equal(await waitForAsk(page), 'Line 2 has no price. Issue anyway?');
+  await page.click('#ask-yes');
   assert.equal(await waitForDialog(app, 1), 'Failed to save document: Line 2: qty must not be negative');
   await waitForText(page, `${row(2)} .field-error`, 'Line 2: qty must not be negative');
   assert.equal((await api(env.server.baseUrl, 'GET', '/api/documents')).length, before);
@@ -129,8 +131,8 @@ test('refusals are shown next to the field they name', async () => {
   await page.waitForSelector(`${row(2)} .field-error`, { state: 'detached' });
 
   // A product form shows its refusal under the price.
-  await page.evaluate(() => { window.confirm = () => true; });
   await page.evaluate(() => showView('products-view'));
+  await page.click('#ask-yes');
   await page.click('text=Add New Product');
   await page.fill('#modal_prod_name', 'Bad Price');
   await page.fill('#modal_prod_price', '-5');
@@ -160,7 +162,7 @@ test('a number already used is refused and the next free one is offered', async 
   assert.equal(await page.inputValue('#doc_invoice_number'), preview);
 
   await page.click('#create-doc-view .editor-head-actions button:has-text("Save & Issue")');
-  assert.equal(await waitForDialog(app, 2), `Document ${preview} saved successfully!`);
+  assert.equal(await waitForSaved(page), `Sale Invoice ${preview} saved`);
   await app.context.close();
 });
 
@@ -177,30 +179,32 @@ test('unsaved work is not thrown away without asking; dates and the year are loc
   await waitForText(page, '#page-title', 'Business Overview');
   assert.deepEqual(app.dialogs, []);
 
-  // With a change, Esc, an F-key and the sidebar ask; declining stays put.
+  // With a change, Esc, an F-key and the sidebar ask in the page's own box;
+  // keeping the work stays put.
   await page.keyboard.press('F8');
   await page.waitForFunction(() => document.getElementById('doc_invoice_number').value !== '');
   await page.fill('#party_name', 'Someone');
-  await page.evaluate(() => {
-    window.confirmTexts = [];
-    window.confirm = (text) => { window.confirmTexts.push(text); return false; };
-  });
-  await page.keyboard.press('Escape');
-  await page.keyboard.press('F6');
-  await page.click('.nav-item[data-view="dashboard-view"]');
-  await page.keyboard.press('F9');
-  assert.deepEqual(await page.evaluate(() => window.confirmTexts), Array(4).fill('Discard this unsaved document?'));
+  const asked = [];
+  for (const leave of [() => page.keyboard.press('Escape'), () => page.keyboard.press('F6'),
+    () => page.click('.nav-item[data-view="dashboard-view"]'), () => page.keyboard.press('F9')]) {
+    await leave();
+    asked.push(await waitForAsk(page));
+    await page.click('#ask-no');
+  }
+  assert.deepEqual(asked, Array(4).fill('Discard the unsaved Sale Invoice?'));
   await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
   assert.equal(await page.inputValue('#party_name'), 'Someone');
   assert.equal(await page.inputValue('#doc_type'), 'sale_invoice');
 
-  // Accepting leaves, and the work is gone.
-  await page.evaluate(() => { window.confirm = () => true; });
+  // Discarding leaves, and the work is gone.
   await page.keyboard.press('F4');
+  await waitForAsk(page);
+  await page.click('#ask-yes');
   await waitForText(page, '#page-title', 'Day Book & Daily Ledger');
   assert.equal(await page.inputValue('#daybook-date'), localDate());
   await page.keyboard.press('F8');
   await page.waitForFunction(() => document.getElementById('doc_invoice_number').value !== '');
+  assert.equal(await askShown(page), null);
   assert.equal(await page.inputValue('#party_name'), '');
   assert.deepEqual(app.pageErrors, []);
   await app.context.close();

@@ -34,7 +34,7 @@ test('customers: add through the dialog, the state entry kept whole, edit, searc
   assert.equal(posts('/api/customers').length, 0);
 
   await page.fill('#modal_cust_name', '  Surat Textiles  ');
-  await page.fill('#modal_cust_gstin', '24AAACS1234F1Z2');
+  await page.fill('#modal_cust_gstin', '24AAACS1234F1ZY');
   await page.selectOption('#modal_cust_state', 'Gujarat ( 24 )');
   await page.fill('#modal_cust_phone', '9876543210');
   await page.fill('#modal_cust_email', 'buy@surattex.in');
@@ -43,7 +43,7 @@ test('customers: add through the dialog, the state entry kept whole, edit, searc
   await waitForRows(page, '#customers-table-body', 1);
   assert.equal(await isVisible(page, '#customer-modal'), false);
   assert.deepEqual((await tableCells(page, '#customers-table-body'))[0].slice(0, 5),
-    ['Surat Textiles', '24AAACS1234F1Z2', 'Gujarat ( 24 )', '9876543210', 'buy@surattex.in']);
+    ['Surat Textiles', '24AAACS1234F1ZY', 'Gujarat ( 24 )', '9876543210', 'buy@surattex.in']);
   const [stored] = await api(env.server.baseUrl, 'GET', '/api/customers');
   assert.equal(stored.name, 'Surat Textiles');
   assert.equal(stored.state_name, 'Gujarat ( 24 )');
@@ -51,10 +51,13 @@ test('customers: add through the dialog, the state entry kept whole, edit, searc
   assert.equal(stored.pan, '');
   assert.equal(stored.address, 'Ring Road, Surat');
 
-  // A second customer, unregistered, keeps the state the drop-down showed last.
+  // A second customer starts in the company's state, not in the last one chosen.
   await page.click('text=Add New Customer');
   assert.equal(await page.inputValue('#modal_cust_name'), '');
-  assert.equal(await page.inputValue('#modal_cust_state'), 'Gujarat ( 24 )');
+  const home = (await api(env.server.baseUrl, 'GET', '/api/profile')).state_name;
+  assert.equal(await page.inputValue('#modal_cust_state'), home
+    ? await page.evaluate((name) => findStateEntry(name), home) : 'Andaman and Nicobar ( 35 )');
+  await page.selectOption('#modal_cust_state', 'Gujarat ( 24 )');
   await page.fill('#modal_cust_name', 'Cash Buyer');
   await page.click('text=Save Customer');
   await waitForRows(page, '#customers-table-body', 2);
@@ -65,7 +68,7 @@ test('customers: add through the dialog, the state entry kept whole, edit, searc
   await page.click('#customers-table-body tr:nth-child(1) button[title="Edit"]');
   await waitForText(page, '#cust-modal-title', 'Edit Customer');
   assert.equal(await page.inputValue('#modal_cust_state'), 'Gujarat ( 24 )');
-  assert.equal(await page.inputValue('#modal_cust_gstin'), '24AAACS1234F1Z2');
+  assert.equal(await page.inputValue('#modal_cust_gstin'), '24AAACS1234F1ZY');
   await page.fill('#modal_cust_phone', '9000000000');
   await page.click('text=Save Customer');
   await waitForText(page, '#customers-table-body tr:nth-child(1) td:nth-child(4)', '9000000000');
@@ -120,14 +123,14 @@ test('suppliers and transporters: add, search and delete', async () => {
   await page.click('button:has-text("Add New Supplier")');
   await waitForText(page, '#sup-modal-title', 'Add New Supplier');
   await page.fill('#modal_sup_name', 'Metro Steel Suppliers');
-  await page.fill('#modal_sup_gstin', '27AAACM9999K1Z1');
+  await page.fill('#modal_sup_gstin', '27AAACM9999K1ZJ');
   await page.selectOption('#modal_sup_state', 'Maharashtra ( 27 )');
   await page.fill('#modal_sup_address', 'MIDC Bhosari');
   await page.click('text=Save Supplier');
   await waitForRows(page, '#suppliers-table-body', 1);
   const [supplier] = await api(env.server.baseUrl, 'GET', '/api/suppliers');
   assert.deepEqual([supplier.name, supplier.gstin, supplier.state_name, supplier.address],
-    ['Metro Steel Suppliers', '27AAACM9999K1Z1', 'Maharashtra ( 27 )', 'MIDC Bhosari']);
+    ['Metro Steel Suppliers', '27AAACM9999K1ZJ', 'Maharashtra ( 27 )', 'MIDC Bhosari']);
   await screenshot(page, 'suppliers.png');
 
   await openFromSidebar(page, 'Transporters Master', 'Transporters Master');

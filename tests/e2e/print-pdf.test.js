@@ -128,12 +128,12 @@ test('intra-state tax invoice: lines with discounts, tax summary by rate, revers
 
 test('inter-state tax invoice prints IGST by rate and the chosen copy label', async () => {
   const doc = await store({
-    customer_id: master.bangalore.id, customer_name: 'Bangalore Tools Pvt Ltd', customer_gstin: '29AABCB1234C1Z5',
+    customer_id: master.bangalore.id, customer_name: 'Bangalore Tools Pvt Ltd', customer_gstin: '29AABCB1234C1ZA',
     place_of_supply: 'Karnataka ( 29 )',
   });
   const { text } = await printed(doc.id, 'Duplicate for Transporter');
   includesAll(text, [
-    'Duplicate for Transporter', 'GSTIN: 29AABCB1234C1Z5', 'Place of Supply: Karnataka ( 29 )',
+    'Duplicate for Transporter', 'GSTIN: 29AABCB1234C1ZA', 'Place of Supply: Karnataka ( 29 )',
     '12% 120.00 - - - - 12% 14.40 14.40', '18% 900.00 - - - - 18% 162.00 162.00',
     'Integrated GST (IGST): ₹176.40', 'Tax payable on reverse charge: No',
   ], 'inter-state');

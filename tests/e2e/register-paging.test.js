@@ -17,7 +17,7 @@ const COUNT = 3000;
 const PAGE = 50;
 const TYPES = ['sale_invoice', 'purchase_invoice', 'credit_note', 'quotation'];
 const NAMES = ['Asha Traders', 'ASHA Stores', 'Bharat Steel', 'Chetan & Sons', 'Dev Rao'];
-const GSTINS = ['27AAPFU0939F1ZV', '', '29AABCB1234C1Z5', '', '24AAACM4567D1Z2'];
+const GSTINS = ['27AAPFU0939F1ZV', '', '29AABCB1234C1ZA', '', '24AAACM4567D1ZQ'];
 
 // Dates from 2025-04-01 on, about nine documents a day, a few days out of
 // creation order so that "newest" means the date and not the position.

@@ -7,7 +7,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, printPdf, pdfText } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForSaved, printPdf, pdfText } = require('./harness');
 const { seedMasterData } = require('./fixtures');
 const { screenshot, tableCells, waitForRows, inr, plainInr, localToday } = require('./screens');
 
@@ -44,9 +44,9 @@ async function issueDocument(page, { open, partyId, lines, grandTotal }) {
     await page.fill(`${row(i + 1)} .line-qty`, String(l.qty));
   }
   await waitForText(page, '#calc-grandtotal', plainInr(grandTotal));
-  const before = app.dialogs.length;
   await page.click('#create-doc-view .editor-head-actions button:has-text("Save & Issue")');
-  assert.equal(await waitForDialog(app, before + 1), `Document ${number} saved successfully!`);
+  assert.match(await waitForSaved(page), new RegExp(`^(Sale Invoice|Credit Note) ${number} saved$`));
+  await page.keyboard.press('F6');
   await waitForText(page, '#page-title', 'Document Register');
   return number;
 }

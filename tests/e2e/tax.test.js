@@ -7,7 +7,6 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { useServerAndBrowser, api, openApp, waitForText } = require('./harness');
 const { seedMasterData } = require('./fixtures');
-const { openFromSidebar } = require('./screens');
 
 let seed;
 
@@ -46,7 +45,9 @@ test('every rate drop-down offers the current slabs first and keeps a rate outsi
   assert.deepEqual(await rateOptions(page, line), expectedOptions(['2.5']), 'the product brings its own rate');
   assert.equal(await page.inputValue(line), '2.5');
 
-  await openFromSidebar(page, 'Products & Services', 'Products & Services Master');
+  await page.click('.sidebar .nav-item:has-text("Products & Services")');
+  await page.click('#ask-yes'); // the line typed above is discarded
+  await waitForText(page, '#page-title', 'Products & Services Master');
   await page.click('button:has-text("Add New Product")');
   assert.deepEqual(await rateOptions(page, '#modal_prod_tax'), expectedOptions());
   assert.equal(await page.inputValue('#modal_prod_tax'), '18');

@@ -146,6 +146,75 @@ TEST_F(DesktopWindow, PrintFromThePageOpensTheSystemPrintDialog) {
     gtk_widget_destroy(GTK_WIDGET(main.window));
 }
 
+// With unsaved work the page is asked first and the window stays; it closes
+// once the page reports that the user agreed.
+TEST_F(DesktopWindow, ClosingWithUnsavedWorkAsksThePageFirst) {
+    TestSite site;
+    TempDir logs;
+    int close_requests = 0;
+    MainWindow main = create_main_window(site.url("/?unsaved"), logs.path,
+                                         {.close_requested = [&] { ++close_requests; }});
+    gtk_widget_show_all(GTK_WIDGET(main.window));
+    ASSERT_TRUE(pump_until([&] { return site.loaded > 0; }, 60)) << "the page never ran";
+
+    gtk_window_close(main.window);
+    EXPECT_TRUE(pump_until([&] { return site.asked == 1; }, 10)) << "the page was not asked";
+    // Longer than the page is given to answer: the answer "I ask the user" holds.
+    pump_until([] { return false; }, cq::window::close_answer_ms / 1000.0 + 1);
+    EXPECT_EQ(close_requests, 0);
+
+    webkit_web_view_evaluate_javascript(
+        main.view, "window.webkit.messageHandlers.copperquill.postMessage(JSON.stringify({action: 'close-window'}))",
+        -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(pump_until([&] { return close_requests == 1; }, 10));
+    gtk_widget_destroy(GTK_WIDGET(main.window));
+}
+
+// alert, confirm and prompt come up as the program's own boxes, over the
+// window, and their answers reach the page.
+TEST_F(DesktopWindow, PageDialogsAreTheProgramsOwnBoxes) {
+    TestSite site;
+    TempDir logs;
+    MainWindow main = create_main_window(site.url("/?dialogs"), logs.path, {});
+    gtk_widget_show_all(GTK_WIDGET(main.window));
+    struct Seen {
+        std::string title, text;
+        GtkWindow* owner;
+    };
+    std::vector<Seen> seen;
+    // OK to the alert, Cancel to the confirm, the prompt's text changed then OK.
+    every_50ms([&] {
+        GtkWindow* box = find_toplevel([](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w) && gtk_widget_get_visible(GTK_WIDGET(w)); });
+        if (box == nullptr) return true;
+        gchar* text = nullptr;
+        g_object_get(box, "text", &text, nullptr);
+        seen.push_back({gtk_window_get_title(box) != nullptr ? gtk_window_get_title(box) : "", text != nullptr ? text : "",
+                        gtk_window_get_transient_for(box)});
+        g_free(text);
+        GtkResponseType answer = GTK_RESPONSE_OK;
+        if (seen.size() == 2) answer = GTK_RESPONSE_CANCEL;
+        if (seen.size() == 3) {
+            GList* children = gtk_container_get_children(
+                GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box))));
+            for (GList* c = children; c != nullptr; c = c->next)
+                if (GTK_IS_ENTRY(c->data)) gtk_entry_set_text(GTK_ENTRY(c->data), "Bangalore Tools");
+            g_list_free(children);
+        }
+        gtk_dialog_response(GTK_DIALOG(box), answer);
+        return seen.size() < 3;
+    });
+    ASSERT_TRUE(pump_until([&] { return site.answers().size() == 3; }, 60)) << seen.size() << " boxes seen";
+    EXPECT_EQ(site.answers(), (std::vector<std::string>{"undefined", "false", "Bangalore Tools"}));
+    ASSERT_EQ(seen.size(), 3u);
+    const char* texts[] = {"Saved.", "Discard?", "Name?"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(seen[i].title, "Copperquill") << i;
+        EXPECT_EQ(seen[i].text, texts[i]);
+        EXPECT_EQ(seen[i].owner, main.window) << i;
+    }
+    gtk_widget_destroy(GTK_WIDGET(main.window));
+}
+
 TEST_F(DesktopWindow, DownloadFromThePageAsksWhereToSaveIt) {
     TestSite site;
     TempDir logs;

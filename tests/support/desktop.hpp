@@ -127,7 +127,10 @@ inline void append_line(const std::filesystem::path& path, const std::string& te
 // window.print() and reports "/printed" when the call returns; "/?download"
 // offers the text "saved by the page" as the file "backup.json", the way the
 // front end exports a backup; "/?leave=..." tries to move elsewhere and
-// reports "/stayed" if it is still shown. "/slow" answers only after a few seconds.
+// reports "/stayed" if it is still shown; "/?unsaved" answers the window's
+// question before closing with "the page asks" and reports "/asked";
+// "/?dialogs" calls alert, confirm and prompt in turn and reports each
+// answer to "/answered". "/slow" answers only after a few seconds.
 class TestSite {
 public:
     static constexpr unsigned char red = 0x1e, green = 0x7b, blue = 0x4f;
@@ -146,6 +149,15 @@ public:
         });
         server_.Get("/printed", [this](const httplib::Request&, httplib::Response& res) {
             ++printed;
+            res.set_content("{}", "application/json");
+        });
+        server_.Get("/asked", [this](const httplib::Request&, httplib::Response& res) {
+            ++asked;
+            res.set_content("{}", "application/json");
+        });
+        server_.Get("/answered", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            answers_.push_back(req.get_param_value("answer"));
             res.set_content("{}", "application/json");
         });
         server_.Get("/saved", [this](const httplib::Request& req, httplib::Response& res) {
@@ -174,6 +186,13 @@ public:
     std::atomic<int> loaded{0};
     std::atomic<int> printed{0};
     std::atomic<int> stayed{0};  // "/?leave=" pages still there after trying to leave
+    std::atomic<int> asked{0};   // "/?unsaved" pages asked whether the window may close
+
+    // What the page's alert, confirm and prompt returned ("/?dialogs"), in order.
+    std::vector<std::string> answers() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return answers_;
+    }
 
     // What the page reported after asking the window for a PDF ("saved:<path>"
     // or "failed:<message>"), in order.
@@ -217,6 +236,18 @@ if (location.search.startsWith('?leave=')) {
     setTimeout(function () { fetch('/stayed'); }, 1500);
   }, 100);
 }
+if (location.search === '?unsaved') {
+  // Holds unsaved work: the window asks before closing, and the page answers
+  // that it asks the user itself.
+  window.windowCloseRequested = function () { fetch('/asked'); return false; };
+}
+if (location.search === '?dialogs') {
+  setTimeout(function () {
+    var said = function (answer) { return fetch('/answered?answer=' + encodeURIComponent(String(answer))); };
+    said(alert('Saved.')).then(function () { return said(confirm('Discard?')); })
+      .then(function () { return said(prompt('Name?', 'Walk-in')); });
+  }, 200);
+}
 if (location.search === '?download') {
   var link = document.createElement('a');
   link.href = URL.createObjectURL(new Blob(['saved by the page'], {type: 'application/json'}));
@@ -231,6 +262,7 @@ if (location.search === '?download') {
     httplib::Server server_;
     std::mutex mutex_;
     std::vector<std::string> saved_;
+    std::vector<std::string> answers_;
     int port_ = -1;
     std::thread thread_;
 };

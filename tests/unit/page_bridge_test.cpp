@@ -11,7 +11,7 @@
 namespace cq::window {
 namespace {
 
-TEST(PageMessage, ReadsTheThreeActionsAndNothingElse) {
+TEST(PageMessage, ReadsTheFourActionsAndNothingElse) {
     const struct {
         const char* json;
         std::optional<PageAction> action;
@@ -21,6 +21,7 @@ TEST(PageMessage, ReadsTheThreeActionsAndNothingElse) {
         {R"({"action":"open-folder","file":"/tmp/x.pdf"})", PageAction::open_folder, ""},
         {R"({"url":"https://wa.me/919000000001?text=x","action":"open-external"})", PageAction::open_external,
          "https://wa.me/919000000001?text=x"},
+        {R"({"action":"close-window"})", PageAction::close_window, ""},
         {R"({"action":"save-pdf"})", std::nullopt, ""},
         {R"({"action":"save-pdf","file":7})", std::nullopt, ""},
         {R"({"action":"format-disk"})", std::nullopt, ""},

@@ -318,7 +318,7 @@ async function receivePaymentFor(id) {
   const bill = await loadBillForAction(id);
   if (!bill) return;
   const type = bill.doc_type === 'purchase_invoice' ? 'outward_payment' : 'inward_payment';
-  await startNewDocument(type);
+  if (!(await startNewDocument(type))) return;
   fillPartyFrom(bill);
   setFieldValue('pay_amount', toNumber(bill.balance_due).toFixed(2));
   setFieldValue('pay_ref_inv', bill.invoice_number);
@@ -334,7 +334,7 @@ async function receivePaymentFor(id) {
 async function creditNoteFor(id) {
   const bill = await loadBillForAction(id);
   if (!bill) return;
-  await startNewDocument('credit_note');
+  if (!(await startNewDocument('credit_note'))) return;
   fillPartyFrom(bill);
   setFieldValue('ref_doc_no', bill.invoice_number);
   setFieldValue('ref_doc_date', bill.date);

@@ -122,8 +122,7 @@ function showPrefixRoom(prefix) {
 function onSettingsGstinChange(text) {
   const gstin = String(text || '');
   if (gstin.length >= 2) {
-    const code = gstin.slice(0, 2);
-    const entry = INDIAN_STATES.find((s) => s.includes(`( ${code} )`) || s.includes(`(${code})`));
+    const entry = stateEntryOfCode(gstin.slice(0, 2));
     if (entry) setFieldValue('set_state_code', entry);
   }
   if (gstin.length >= 10 && gstin.length <= 15) setFieldValue('set_pan', gstin.slice(2, 12).toUpperCase());

@@ -7,6 +7,9 @@ const SUPPLIER_SIDE_TYPES = ['purchase_invoice', 'purchase_order', 'debit_note',
 const PAYMENT_TYPES = ['inward_payment', 'outward_payment'];
 const NOTE_TYPES = ['credit_note', 'debit_note'];
 const CHALLAN_TYPES = ['delivery_challan', 'job_work'];
+// Documents written by the other party (a supplier's bill): our bank details
+// and sales terms are not on them.
+const OTHERS_PAPER_TYPES = ['purchase_invoice'];
 
 // Documents that take goods out of stock when issued: the editor warns when
 // a line asks for more than is left.
@@ -25,6 +28,8 @@ let editorOpenSeq = 0;
 let editorChanged = false;
 // The number the server previewed for the new document being entered.
 let previewedNumber = '';
+// A date outside the current financial year the user has agreed to issue on.
+let acceptedDate = '';
 
 const isSupplierSide = (type) => SUPPLIER_SIDE_TYPES.includes(type);
 const isPaymentType = (type) => PAYMENT_TYPES.includes(type);
@@ -82,17 +87,27 @@ function editorHoldsUnsavedWork() {
   return editorChanged;
 }
 
+// "Sale Invoice": the type of the document in the editor, for questions.
+function editorDocumentName() {
+  return formatDocTypeName(fieldValue('doc_type'));
+}
+
 function forgetEditorChanges() {
   editorChanged = false;
 }
 
 function noteEditorChange(event) {
   const target = event.target;
-  if (target && target.closest && target.closest('#create-doc-view')) editorChanged = true;
+  if (target && target.closest && target.closest('#create-doc-view')) {
+    editorChanged = true;
+    showSavedActions(false);
+  }
 }
 
+// Every edit fires "input" (selects, boxes and dates too); "change" is not
+// counted, as a text field fires it again when it loses the focus, which
+// happens when a save moves the cursor on.
 document.addEventListener('input', noteEditorChange, true);
-document.addEventListener('change', noteEditorChange, true);
 
 // ---------------------------------------------------------------- opening
 
@@ -105,20 +120,23 @@ async function fetchNextNumber(type, date) {
 
 // The form is reset and shown at once, so nothing the user types right after
 // the key press is wiped; the previewed number fills the number box when it
-// arrives, unless the user has typed one meanwhile.
+// arrives, unless the user has typed one meanwhile. Resolves false when the
+// user chose to keep the work in the editor (nothing was started).
 async function startNewDocument(type = 'sale_invoice') {
-  if (!confirmLeavingEditor()) return;
+  if (!(await confirmLeavingEditor())) return false;
   const opening = ++editorOpenSeq;
   editorChanged = false;
   previewedNumber = '';
   clearFieldErrors(document.getElementById('create-doc-view'));
   currentEditingDocId = null;
+  acceptedDate = '';
+  showSavedActions(false);
   showDraftSaving(null);
   setFieldValue('doc_type', type);
   onDocTypeChange();
 
   setFieldValue('doc_date', localDateText());
-  setFieldValue('doc_due_date', localDateText(15));
+  followDueDate();
   ['doc_invoice_number', 'party_name', 'party_gstin', 'party_phone', 'party_address', 'vehicle_no',
     'ref_doc_no', 'pay_amount', 'pay_cheque_utr', 'pay_ref_inv', 'pay_remarks', 'shipping_bill_no',
     'shipping_bill_date', 'port_code'].forEach((id) => setFieldValue(id, ''));
@@ -141,23 +159,27 @@ async function startNewDocument(type = 'sale_invoice') {
   triggerCalculation();
   runScreenHook('loadOpenBills');
   showView('create-doc-view');
+  // The counter starts at the party.
+  document.getElementById('party_name').focus();
 
   // A purchase bill carries the supplier's own number, typed from the bill.
-  if (type === 'purchase_invoice') return;
+  if (type === 'purchase_invoice') return true;
   let number;
   try {
     number = await fetchNextNumber(type, fieldValue('doc_date'));
   } catch (e) {
     number = 'INV-' + String(Date.now()).slice(-4);
   }
-  if (opening !== editorOpenSeq || fieldValue('doc_invoice_number') !== '') return;
+  if (opening !== editorOpenSeq || fieldValue('doc_invoice_number') !== '') return true;
   setFieldValue('doc_invoice_number', number);
   previewedNumber = number;
+  return true;
 }
 
 // A new document's number follows its date into another financial year,
 // unless the user has typed a number of their own.
 async function onDocDateChange() {
+  followDueDate();
   if (currentEditingDocId || !previewedNumber || fieldValue('doc_invoice_number') !== previewedNumber) return;
   const opening = editorOpenSeq;
   let number;
@@ -172,7 +194,7 @@ async function onDocDateChange() {
 }
 
 async function editDocument(id) {
-  if (!confirmLeavingEditor()) return;
+  if (!(await confirmLeavingEditor())) return;
   const opening = ++editorOpenSeq;
   let doc;
   try {
@@ -186,6 +208,8 @@ async function editDocument(id) {
   previewedNumber = '';
   clearFieldErrors(document.getElementById('create-doc-view'));
   currentEditingDocId = doc.id;
+  acceptedDate = doc.date;
+  showSavedActions(false);
   showDraftSaving(doc);
   setFieldValue('doc_type', doc.doc_type);
   setFieldValue('doc_invoice_number', doc.invoice_number);
@@ -277,9 +301,19 @@ function onDocTypeChange() {
   showElement('grp-challan-type', challan);
 
   const payment = isPaymentType(type);
+  // A receipt or payment voucher moves money only: no reverse charge, no tax
+  // badge, no draft. A supplier's bill carries the supplier's bank and terms,
+  // not ours.
+  showElement('grp-reverse-charge', !payment);
+  showElement('tax-supply-badge', !payment);
+  refreshDraftButton();
+  const ours = !OTHERS_PAPER_TYPES.includes(type);
+  showElement('grp-bank-details', ours);
+  showElement('grp-terms', ours);
   showElement('payment-voucher-section', payment);
   showElement('items-section', !payment);
   showElement('totals-section', !payment);
+  showElement('totals-side', !payment);
   showElement('grp-due-date', !payment);
   showElement('grp-address-dispatch', !payment);
   refreshProductSuggestions();
@@ -298,6 +332,30 @@ function fillPartySelect() {
   select.value = '';
 }
 
+// The party chosen in the drop-down (or by search), if any.
+function chosenParty() {
+  const id = fieldValue('party_select');
+  const parties = isSupplierSide(fieldValue('doc_type')) ? suppliersList : customersList;
+  return id ? parties.find((p) => p.id === id) : undefined;
+}
+
+// "2026-04-10" plus `days` calendar days; "" for a date that does not read.
+function addDays(date, days) {
+  const d = new Date(date + 'T00:00:00Z');
+  if (Number.isNaN(d.getTime())) return '';
+  d.setUTCDate(d.getUTCDate() + days);
+  return d.toISOString().slice(0, 10);
+}
+
+// The due date follows the date by the chosen party's days of credit (none
+// without a party).
+function followDueDate() {
+  const party = chosenParty();
+  const days = party ? Math.max(0, Math.round(toNumber(party.credit_days))) : 0;
+  const due = addDays(fieldValue('doc_date'), days);
+  if (due) setFieldValue('doc_due_date', due);
+}
+
 function onPartySelect(partyId) {
   if (!partyId) return;
   const parties = isSupplierSide(fieldValue('doc_type')) ? suppliersList : customersList;
@@ -309,19 +367,16 @@ function onPartySelect(partyId) {
     setFieldValue('party_address', party.address || '');
     const state = findStateEntry(party.state_name);
     if (state) setFieldValue('place_of_supply', state);
+    followDueDate();
   }
   showExportFields();
   triggerCalculation();
   runScreenHook('loadOpenBills');
 }
 
-function onPartyGstinChange(gstin) {
-  const text = String(gstin || '');
-  if (text.length >= 2) {
-    const code = text.slice(0, 2);
-    const state = INDIAN_STATES.find((s) => s.includes('( ' + code + ' )') || s.includes('(' + code + ')'));
-    if (state) setFieldValue('place_of_supply', state);
-  }
+function onPartyGstinChange(input) {
+  followGstinState(input, 'place_of_supply');
+  showExportFields();
   triggerCalculation();
 }
 
@@ -551,19 +606,58 @@ function renderLineItemsTable() {
 
 // Tab at the counter walks product, quantity, price, discount, then the next
 // line's product (a new line after the last one that names something);
-// Shift+Tab walks back. Other line fields are reached with the mouse.
+// Shift+Tab walks back. Enter walks forward the same way, and on the product
+// it first completes a partly typed name. Other line fields are reached with
+// the mouse.
 const LINE_TAB_ORDER = ['line-desc', 'line-qty', 'line-price', 'line-discount'];
 
 function lineField(index, cls) {
   return document.querySelector(`#items-table-body tr[data-line-index="${index}"] .${cls}`);
 }
 
+// The product a partly typed name means: the one named exactly, else the
+// first whose name starts with the text, then one with a word starting with
+// it, then one holding it anywhere (case ignored).
+function bestProductMatch(text) {
+  const needle = String(text || '').trim().toLowerCase();
+  if (!needle) return undefined;
+  const named = productsList.map((p) => ({ p, name: String(p.name || '').toLowerCase() }));
+  const tests = [
+    (n) => n === needle,
+    (n) => n.startsWith(needle),
+    (n) => n.split(/\s+/).some((word) => word.startsWith(needle)),
+    (n) => n.includes(needle),
+  ];
+  for (const test of tests) {
+    const hit = named.find((entry) => test(entry.name));
+    if (hit) return hit.p;
+  }
+  return undefined;
+}
+
+// Enter on a line's product: a partly typed name becomes the product's full
+// name, which brings its price, HSN, unit and rate.
+function completeLineProduct(index) {
+  const line = currentLineItems[index];
+  if (!line || productOfLine(line)) return;
+  const product = bestProductMatch(line.description);
+  if (!product) return;
+  editorChanged = true;
+  showSavedActions(false);
+  updateLineItem(line.id, 'description', product.name);
+}
+
 function onLineKeydown(event) {
-  if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
+  const enter = event.key === 'Enter' && !event.shiftKey;
+  if ((event.key !== 'Tab' && !enter) || event.altKey || event.ctrlKey || event.metaKey) return;
   const row = event.target.closest('tr[data-line-index]');
   const step = LINE_TAB_ORDER.findIndex((cls) => event.target.classList.contains(cls));
   if (!row || step < 0) return;
   const index = Number(row.dataset.lineIndex);
+  if (enter) {
+    event.preventDefault();
+    if (step === 0) completeLineProduct(index);
+  }
   let target;
   if (!event.shiftKey) {
     if (step < LINE_TAB_ORDER.length - 1) target = lineField(index, LINE_TAB_ORDER[step + 1]);
@@ -715,8 +809,7 @@ async function triggerCalculation(openPreview = false) {
   clearFieldErrors(document.getElementById('items-table-body'));
   showCalculation(result);
   if (openPreview) {
-    renderPrintInvoice(result);
-    openModal('print-modal');
+    openPrintPreview(result);
   }
 }
 
@@ -756,8 +849,8 @@ function buildDocumentObjectFromForm(status = 'Issued') {
     trans_doc_no: '',
     trans_doc_date: '',
     distance_km: 0,
-    bank_details: fieldValue('doc_bank_details'),
-    terms_conditions: fieldValue('doc_terms_conditions'),
+    bank_details: OTHERS_PAPER_TYPES.includes(type) ? '' : fieldValue('doc_bank_details'),
+    terms_conditions: OTHERS_PAPER_TYPES.includes(type) ? '' : fieldValue('doc_terms_conditions'),
     notes: payment ? fieldValue('pay_remarks') : fieldValue('doc_notes'),
     payment_type: payment ? fieldValue('pay_mode') : 'Bank Transfer',
     payment_received: payment ? amount : 0,
@@ -819,6 +912,10 @@ function showRefusalAtField(message) {
     showFieldError(document.getElementById('doc_invoice_number'), text);
     return true;
   }
+  if (text.startsWith('GSTIN ')) {
+    showFieldError(document.getElementById('party_gstin'), text);
+    return true;
+  }
   return false;
 }
 
@@ -840,13 +937,71 @@ async function offerNextFreeNumber(message) {
 // An issued sale invoice, credit note or debit note is cancelled, never
 // turned back into a draft: the editor offers no "Save as Draft" for one.
 const TAX_DOCUMENT_TYPES = ['sale_invoice', 'credit_note', 'debit_note'];
+let draftRefused = false;
 function showDraftSaving(doc) {
-  const button = document.getElementById('btn-save-draft');
-  if (!button) return;
-  const issued = doc && TAX_DOCUMENT_TYPES.includes(doc.doc_type) && (doc.status === 'Issued' || doc.status === 'Cancelled');
-  button.style.display = issued ? 'none' : '';
+  draftRefused = !!doc && TAX_DOCUMENT_TYPES.includes(doc.doc_type) && (doc.status === 'Issued' || doc.status === 'Cancelled');
+  refreshDraftButton();
 }
 
+// Receipts and payments are never drafts either.
+function refreshDraftButton() {
+  showElement('btn-save-draft', !draftRefused && !isPaymentType(fieldValue('doc_type')));
+}
+
+// Lines of a document about to be issued that look like a slip: a goods line
+// naming no known product, or any line without a price. Services (a service
+// product, or a SAC code, which starts with 99) need not be in the list.
+function doubtfulLines(doc) {
+  if (isPaymentType(doc.doc_type)) return [];
+  const doubts = [];
+  doc.items.forEach((line, i) => {
+    if (!String(line.description || '').trim()) return;
+    const product = productOfLine(line);
+    const service = product ? product.item_type === 'service' : String(line.hsn_sac || '').startsWith('99');
+    if (!(toNumber(line.price) > 0)) doubts.push(`Line ${i + 1} has no price.`);
+    else if (!product && !service) doubts.push(`Line ${i + 1} is not a product in your list.`);
+  });
+  return doubts;
+}
+
+// Whether a date lies outside the financial year the server names for today.
+function outsideCurrentYear(date) {
+  const fy = currentFinancialYear;
+  return !!(fy && fy.starts && date) && (date < fy.starts || date > fy.ends);
+}
+
+// Asks before issuing what is probably a slip; resolves whether to go on.
+async function confirmIssuing(doc) {
+  const doubts = doubtfulLines(doc);
+  if (doubts.length && !(await askInPage(doubts.join('\n') + ' Issue anyway?', { yes: 'Issue anyway', no: 'Go back' }))) {
+    const first = Number((/^Line (\d+)/.exec(doubts[0]) || [])[1]) - 1;
+    const field = lineField(first, doubts[0].endsWith('no price.') ? 'line-price' : 'line-desc');
+    if (field) {
+      field.focus();
+      field.select();
+    }
+    return false;
+  }
+  if (doc.date !== acceptedDate && outsideCurrentYear(doc.date)) {
+    const question = `The date ${formatDate(doc.date)} is outside the financial year ` +
+      `${currentFinancialYear.financial_year}. Issue with this date?`;
+    if (!(await askInPage(question, { yes: 'Issue with this date', no: 'Go back' }))) {
+      document.getElementById('doc_date').focus();
+      return false;
+    }
+    acceptedDate = doc.date;
+  }
+  return true;
+}
+
+// After a save the editor stays on the saved document and offers what usually
+// comes next: print it, start the next one, or share it.
+function showSavedActions(shown) {
+  showElement('saved-actions', shown);
+}
+
+// Saves the document; resolves with the stored document, or null when it was
+// not saved (a problem, a refusal, or the user went back).
 async function saveDocument(status = 'Issued') {
   const doc = buildDocumentObjectFromForm(status);
   // A draft takes no number from the series: the preview only showed what it would get.
@@ -854,29 +1009,59 @@ async function saveDocument(status = 'Issued') {
   const problem = documentProblem(doc);
   if (problem) {
     alert(problem);
-    return;
+    return null;
   }
   // A second Alt+S while the first save is on its way would store the
   // document twice.
-  if (saveInFlight) return;
+  if (saveInFlight) return null;
   saveInFlight = true;
   let saved;
   clearFieldErrors(document.getElementById('create-doc-view'));
   try {
+    if (status === 'Issued' && !(await confirmIssuing(doc))) return null;
     saved = await apiRequest('/api/documents', doc);
   } catch (e) {
     saveInFlight = false;
     showRefusalAtField(e.message);
     if (e.status === 409 && e.message.startsWith('Number ')) await offerNextFreeNumber(e.message);
     alert('Failed to save document: ' + e.message);
-    return;
+    return null;
   } finally {
     saveInFlight = false;
   }
   editorChanged = false;
-  alert('Document ' + (saved.invoice_number || 'Draft') + ' saved successfully!');
+  currentEditingDocId = saved.id;
+  previewedNumber = '';
+  acceptedDate = saved.date;
+  setFieldValue('doc_invoice_number', saved.invoice_number);
+  setText('doc-form-heading', editorHeading());
+  showDraftSaving(saved);
+  showSavedActions(true);
+  showToast(`${formatDocTypeName(saved.doc_type)} ${saved.invoice_number || '(draft)'} saved`);
+  const print = document.getElementById('btn-saved-print');
+  if (print) print.focus();
   runScreenHook('loadHistory');
   runScreenHook('loadOverview');
   loadProducts();
-  showView('history-view');
+  return saved;
+}
+
+// Ctrl+P in the editor: the document is saved as by Alt+S (unless it is
+// stored and unchanged), then its print preview opens.
+async function saveAndPrint() {
+  const id = currentEditingDocId && !editorChanged ? currentEditingDocId : (await saveDocument('Issued') || {}).id;
+  if (id) await viewPrintDocument(id);
+}
+
+// "Share" after a save: the stored document goes out on WhatsApp.
+async function shareSavedDocument() {
+  if (!currentEditingDocId) return;
+  let doc;
+  try {
+    doc = await apiRequest('/api/documents/' + encodeURIComponent(currentEditingDocId));
+  } catch (e) {
+    showToast('Could not load the document to share: ' + e.message, 'error');
+    return;
+  }
+  openExternal(whatsappLink(doc));
 }

@@ -29,6 +29,7 @@ function partyFields(prefix) {
     [`${prefix}_email`, 'email', 'text', ''],
     [`${prefix}_address`, 'address', 'text', ''],
     [`${prefix}_opening`, 'opening_balance', 'number', '0.00', 0],
+    [`${prefix}_credit`, 'credit_days', 'number', '0', 0],
   ];
 }
 
@@ -60,6 +61,7 @@ const MASTER_SCREENS = {
     titles: ['Add New Customer', 'Edit Customer'],
     nameMessage: 'Customer name is required.',
     fields: partyFields('modal_cust'),
+    afterOpen: (record) => startPartyState('modal_cust_state', record),
     constants: { pan: '', state_code: '' },
     tableBody: 'customers-table-body',
     search: 'cust-search',
@@ -83,6 +85,7 @@ const MASTER_SCREENS = {
     titles: ['Add New Supplier', 'Edit Supplier'],
     nameMessage: 'Supplier name is required.',
     fields: partyFields('modal_sup'),
+    afterOpen: (record) => startPartyState('modal_sup_state', record),
     constants: { pan: '', state_code: '' },
     tableBody: 'suppliers-table-body',
     search: 'sup-search',
@@ -203,6 +206,11 @@ function renderMasterTable(kind) {
 
 // ---------------------------------------------------------------- dialogs
 
+// A new party starts in the company's own state, not in the last one chosen.
+function startPartyState(selectId, record) {
+  if (!record) selectStateEntry(selectId, (currentProfile || {}).state_name || INDIAN_STATES[0]);
+}
+
 function selectStateEntry(selectId, stateName) {
   const select = document.getElementById(selectId);
   if (!select || !stateName) return;
@@ -229,6 +237,7 @@ function openMasterModal(kind, id) {
     else setFieldValue(input, value);
   });
   if (screen.afterOpen) screen.afterOpen(record);
+  clearFieldErrors(document.getElementById(screen.modal));
   openModal(screen.modal);
 }
 

@@ -388,6 +388,12 @@ async function viewPrintDocument(id) {
     alert('Failed to load document: ' + e.message);
     return;
   }
+  openPrintPreview(doc);
+}
+
+// Every print starts as the original: the copy label of the last print is not kept.
+function openPrintPreview(doc) {
+  setFieldValue('print-copy-label', PRINT_COPY_LABELS[0]);
   renderPrintInvoice(doc);
   openModal('print-modal');
 }

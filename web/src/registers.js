@@ -138,6 +138,12 @@ function renderHistoryPage(answer) {
   if (prev) prev.disabled = historyPage.offset === 0;
   const next = document.getElementById('history-next');
   if (next) next.disabled = last >= answer.total;
+  // Sales, purchases, receipts and notes do not add up to anything: the
+  // totals are shown for one document type at a time.
+  const type = fieldValue('history-type-filter');
+  setText('history-totals-label', type ? `Totals of issued ${formatDocTypeName(type)} documents:`
+    : 'Choose one document type to see its totals.');
+  showElement('history-totals-amounts', !!type);
   const totals = answer.totals || {};
   setText('history-total-taxable', formatMoneyIndian(totals.taxable));
   setText('history-total-tax', formatMoneyIndian(totals.tax));

@@ -257,11 +257,51 @@ function showFieldError(field, message) {
 // negative") is shown under the form field of that key; `fields` pairs field
 // ids with keys. Answers whether a field was found.
 function showRefusalAtKey(fields, message) {
-  const key = (/^(\w+)/.exec(String(message || '')) || [])[1];
+  const key = ((/^(\w+)/.exec(String(message || '')) || [])[1] || '').replace(/^GSTIN$/, 'gstin');
   const pair = fields.find(([, k]) => k === key);
   if (!pair) return false;
   showFieldError(document.getElementById(pair[0]), message);
   return true;
+}
+
+// ---------------------------------------------------------------- GSTIN fields
+
+// The INDIAN_STATES entry of a two-digit state code: "27" -> "Maharashtra ( 27 )".
+function stateEntryOfCode(code) {
+  return /^\d{2}$/.test(code) ? INDIAN_STATES.find((s) => s.endsWith('( ' + code + ' )')) : undefined;
+}
+
+// While a GSTIN is typed: capital letters, and the state follows its first
+// two digits.
+function followGstinState(input, stateSelectId) {
+  const upper = input.value.toUpperCase();
+  if (upper !== input.value) {
+    const at = input.selectionStart;
+    input.value = upper;
+    input.setSelectionRange(at, at);
+  }
+  const entry = stateEntryOfCode(upper.slice(0, 2));
+  if (entry && stateSelectId) setFieldValue(stateSelectId, entry);
+}
+
+// Leaving a GSTIN field: the server checks it and its refusal ("GSTIN ... is
+// not valid: its check character should be V") is shown under the field.
+async function checkGstinField(input) {
+  const gstin = input.value.trim();
+  const clear = () => {
+    input.classList.remove('is-invalid');
+    const note = input.parentElement.querySelector(':scope > .field-error');
+    if (note) note.remove();
+  };
+  let answer;
+  try {
+    answer = await apiRequest('/api/gstin-check?gstin=' + encodeURIComponent(gstin));
+  } catch (e) {
+    return;
+  }
+  if (input.value.trim() !== gstin) return; // typed on meanwhile
+  clear();
+  if (!answer.valid) showFieldError(input, answer.error);
 }
 
 function clearFieldErrors(root) {
@@ -272,12 +312,15 @@ function clearFieldErrors(root) {
 
 // ---------------------------------------------------------------- financial year
 
-// The top bar's badge names the financial year of today's local date, as
-// the server reckons it.
+// The financial year of today's local date, as the server reckons it:
+// {financial_year, today, starts, ends}; the top bar's badge names it.
+let currentFinancialYear = null;
+
 async function loadFinancialYear() {
   let fy;
   try {
-    fy = (await apiRequest('/api/financial-year')).financial_year;
+    currentFinancialYear = await apiRequest('/api/financial-year');
+    fy = currentFinancialYear.financial_year;
   } catch (e) {
     console.warn('Failed to load the financial year:', e);
     return;
@@ -453,24 +496,39 @@ function refreshCurrentView() {
 
 // ---------------------------------------------------------------- navigation
 
-// Leaving the editor while it holds unsaved changes asks first; answers
-// whether the caller may go on.
-function confirmLeavingEditor() {
+// Whether leaving the editor now would throw away changes.
+function editorWouldLoseWork() {
   const editor = document.getElementById('create-doc-view');
   const open = editor && editor.style.display !== 'none';
-  if (!open || !runScreenHook('editorHoldsUnsavedWork')) return true;
-  if (!confirm('Discard this unsaved document?')) return false;
+  return !!open && !!runScreenHook('editorHoldsUnsavedWork');
+}
+
+// The question asked before unsaved work is dropped, naming the document type.
+function discardQuestion() {
+  return 'Discard the unsaved ' + (runScreenHook('editorDocumentName') || 'document') + '?';
+}
+
+// Leaving the editor while it holds unsaved changes asks first, in the page's
+// own box with "Keep editing" as the default; resolves whether the caller may
+// go on.
+async function confirmLeavingEditor() {
+  if (!editorWouldLoseWork()) return true;
+  if (!(await askInPage(discardQuestion()))) return false;
   runScreenHook('forgetEditorChanges');
   return true;
 }
 
 function showView(viewId) {
-  if (viewId !== 'create-doc-view' && !confirmLeavingEditor()) return;
+  if (viewId !== 'create-doc-view' && editorWouldLoseWork()) {
+    confirmLeavingEditor().then((leave) => { if (leave) showView(viewId); });
+    return;
+  }
   document.querySelectorAll('.app-view').forEach((view) => {
     view.style.display = 'none';
   });
   const target = document.getElementById(viewId);
   if (target) target.style.display = 'block';
+  document.body.classList.toggle('editor-open', viewId === 'create-doc-view');
 
   highlightNavigation(viewId);
 
@@ -480,6 +538,18 @@ function showView(viewId) {
   if (content) content.scrollTop = 0;
 
   if (entry) entry.loaders.forEach((loader) => runScreenHook(loader));
+}
+
+// The desktop window asks before it closes: true when it may close now;
+// otherwise the page asks the user and, on "Discard", tells the window to
+// close through its bridge.
+function windowCloseRequested() {
+  if (!editorWouldLoseWork()) return true;
+  confirmLeavingEditor().then((leave) => {
+    const bridge = runScreenHook('nativeBridge');
+    if (leave && bridge) bridge.postMessage(JSON.stringify({ action: 'close-window' }));
+  });
+  return false;
 }
 
 // Marks the sidebar entry and module pill of what is shown: for the editor the
@@ -537,6 +607,12 @@ const FUNCTION_KEYS = {
 
 function setupKeyboardShortcuts() {
   window.addEventListener('keydown', (e) => {
+    if (e.ctrlKey && !e.altKey && (e.code === 'KeyP' || String(e.key).toLowerCase() === 'p') &&
+        isDisplayed(document.getElementById('create-doc-view'))) {
+      e.preventDefault();
+      runScreenHook('saveAndPrint');
+      return;
+    }
     if (e.altKey && (e.code === 'KeyS' || String(e.key).toLowerCase() === 's')) {
       e.preventDefault();
       triggerSaveHotKey();

@@ -102,6 +102,7 @@ struct Bridge {
     WebKitWebView* view;
     std::string origin;
     OpenExternal open_external;
+    CloseWindow close_window;
 };
 
 void delete_bridge(gpointer data, GClosure*) { delete static_cast<Bridge*>(data); }
@@ -129,16 +130,20 @@ void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
             if (bridge->open_external && external_address_allowed(message->argument))
                 bridge->open_external(message->argument);
             break;
+        case PageAction::close_window:
+            if (bridge->close_window) bridge->close_window();
+            break;
     }
 }
 
 }  // namespace
 
-void attach_page_bridge(WebKitWebView* view, std::string origin, OpenExternal open_external) {
+void attach_page_bridge(WebKitWebView* view, std::string origin, OpenExternal open_external,
+                        CloseWindow close_window) {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
     const std::string signal = std::string("script-message-received::") + page_bridge_name;
     g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_page_message),
-                          new Bridge{view, std::move(origin), std::move(open_external)}, delete_bridge, GConnectFlags{});
+                          new Bridge{view, std::move(origin), std::move(open_external), std::move(close_window)}, delete_bridge, GConnectFlags{});
     webkit_user_content_manager_register_script_message_handler(manager, page_bridge_name);
 }
 

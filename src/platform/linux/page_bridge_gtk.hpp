@@ -15,11 +15,15 @@ namespace cq::window {
 // platform layer's open_in_browser); may be empty, then nothing is opened.
 using OpenExternal = std::function<bool(const std::string& target)>;
 
+// Closes the window for good: the page has asked the user about unsaved work.
+using CloseWindow = std::function<void()>;
+
 // Registers the "copperquill" message handler on the view's content manager.
 // Messages are answered only while the view shows a page of `origin` (the
 // program's own address). A saved PDF is reported to the page by calling
 // pdfSaved(path), a failure by pdfFailed(message). PDFs go under
-// $HOME/Documents/Copperquill.
-void attach_page_bridge(WebKitWebView* view, std::string origin, OpenExternal open_external);
+// $HOME/Documents/Copperquill. A "close-window" message calls close_window.
+void attach_page_bridge(WebKitWebView* view, std::string origin, OpenExternal open_external,
+                        CloseWindow close_window);
 
 }  // namespace cq::window

@@ -9,6 +9,7 @@
 #include "platform/linux/gtk_message_box.hpp"
 #include "platform/linux/gtk_session.hpp"
 #include "platform/linux/page_bridge_gtk.hpp"
+#include "platform/linux/script_dialogs.hpp"
 #include "platform/page_bridge.hpp"
 #include "platform/window.hpp"
 
@@ -21,7 +22,49 @@ struct WindowState {
     std::string origin;  // the program's own address: the only one shown
     bool committed = false;  // a page committed since the last (re)load
     bool failed = false;
+    WebKitWebView* view = nullptr;
+    // False once the window is destroyed: a late answer of the page finds it so.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
+
+void request_close(WindowState* state) {
+    if (state->events.close_requested) state->events.close_requested();
+}
+
+// One close of the window asked of the page: settled by the page's answer or,
+// if none comes in time, by the timer.
+struct CloseQuestion {
+    WindowState* state;
+    std::shared_ptr<bool> alive;
+    bool settled = false;
+};
+using CloseQuestionRef = std::shared_ptr<CloseQuestion>;
+
+// The page answers true (nothing unsaved: close now) or false (it asks the
+// user, and posts "close-window" if they agree). No answer, or an error
+// (no page, a page of another kind), closes.
+void on_close_answer(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<CloseQuestionRef> question(static_cast<CloseQuestionRef*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    const bool page_asks = value != nullptr && jsc_value_is_boolean(value) && !jsc_value_to_boolean(value);
+    if (value != nullptr) g_object_unref(value);
+    if (error != nullptr) g_error_free(error);
+    CloseQuestion& q = **question;
+    if (q.settled || !*q.alive) return;
+    q.settled = true;
+    if (!page_asks) request_close(q.state);
+}
+
+gboolean on_close_answer_late(gpointer data) {
+    std::unique_ptr<CloseQuestionRef> question(static_cast<CloseQuestionRef*>(data));
+    CloseQuestion& q = **question;
+    if (!q.settled && *q.alive) {
+        q.settled = true;
+        request_close(q.state);
+    }
+    return G_SOURCE_REMOVE;
+}
 
 std::string termination_text(WebKitWebProcessTerminationReason reason) {
     switch (reason) {
@@ -34,9 +77,20 @@ std::string termination_text(WebKitWebProcessTerminationReason reason) {
     }
 }
 
+// The close button, Alt+F4 or the window menu: the page is asked first
+// whether unsaved work would be lost.
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* state = static_cast<WindowState*>(data);
-    if (state->events.close_requested) state->events.close_requested();
+    if (state->view == nullptr) {
+        request_close(state);
+        return TRUE;
+    }
+    auto question = std::make_shared<CloseQuestion>(CloseQuestion{state, state->alive});
+    static constexpr const char* script =
+        "typeof windowCloseRequested === 'function' ? windowCloseRequested() : true";
+    webkit_web_view_evaluate_javascript(state->view, script, -1, nullptr, nullptr, nullptr, on_close_answer,
+                                        new CloseQuestionRef(question));
+    g_timeout_add(close_answer_ms, on_close_answer_late, new CloseQuestionRef(question));
     return TRUE;
 }
 
@@ -124,6 +178,8 @@ void on_window_destroy(GtkWidget*, gpointer data) {
     auto* state = static_cast<WindowState*>(data);
     state->events = {};
     state->failed = true;
+    state->view = nullptr;
+    *state->alive = false;
 }
 
 void delete_state(gpointer data) { delete static_cast<WindowState*>(data); }
@@ -162,7 +218,10 @@ MainWindow create_main_window(const std::string& url, const std::filesystem::pat
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
     // Links and files dropped on the window are not taken in.
     gtk_drag_dest_unset(view);
-    attach_page_bridge(WEBKIT_WEB_VIEW(view), state->origin, state->events.open_external);
+    state->view = WEBKIT_WEB_VIEW(view);
+    attach_page_bridge(WEBKIT_WEB_VIEW(view), state->origin, state->events.open_external,
+                       [state] { request_close(state); });
+    attach_script_dialogs(WEBKIT_WEB_VIEW(view));
 
     gtk_container_add(GTK_CONTAINER(window), view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
