@@ -147,9 +147,12 @@ std::string too_long_message(const Series& series, const AppData& data) {
 
 const Document* number_holder(const Document& doc, const AppData& data) {
     const std::string_view company = company_of(doc, data);
+    // Numbers are unique within a financial year: a series without {FY} in
+    // its prefix starts again at 0001 each year.
+    const int year = financial_year_of(doc.date, "");
     for (const Document& other : data.documents)
         if (same_ignoring_ascii_case(other.invoice_number, doc.invoice_number) && other.doc_type == doc.doc_type &&
-            other.id != doc.id && company_of(other, data) == company)
+            other.id != doc.id && company_of(other, data) == company && financial_year_of(other.date, "") == year)
             return &other;
     return nullptr;
 }

@@ -56,8 +56,8 @@ NumberOutcome assign_number(Document& doc, const Series& series, AppData& data, 
 // The refusal for a `too_long` outcome: names the prefix to shorten.
 std::string too_long_message(const Series& series, const AppData& data);
 
-// Another stored document (not of this id) of the same type and company with
-// the same number, letters A-Z compared without case ("SHOP-7" holds
+// Another stored document (not of this id) of the same type, company and
+// financial year with the same number, letters A-Z compared without case ("SHOP-7" holds
 // "shop-7"), or nullptr.
 const Document* number_holder(const Document& doc, const AppData& data);
 

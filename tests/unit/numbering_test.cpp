@@ -37,6 +37,11 @@ Document stored(std::string id, std::string type, std::string company, std::stri
     return d;
 }
 
+Document dated(Document d, std::string date) {
+    d.date = std::move(date);
+    return d;
+}
+
 TEST(Numbering, NumberText) {
     struct Case {
         const char* prefix;
@@ -323,6 +328,9 @@ TEST(Numbering, NumberHolder) {
         {stored("new", "sale_invoice", "comp-1", "INV-0009"), nullptr},
         {stored("new", "sale_invoice", "comp-2", "INV-0009"), "d3"},
         {stored("new", "credit_note", "comp-1", "CN-1"), "d2"},
+        // The stored ones are dated in 2026-27: a series starts again each year.
+        {dated(stored("new", "sale_invoice", "comp-1", "INV-0003"), "2027-05-10"), nullptr},
+        {dated(stored("new", "sale_invoice", "comp-1", "INV-0003"), "2027-03-31"), "d1"},
     };
     for (const Case& c : cases) {
         const Document* holder = number_holder(c.doc, data);
