@@ -21,10 +21,14 @@ function startUpdateServer() {
     const base = `http://127.0.0.1:${server.address().port}`;
     if (req.url === '/downloads/version.json') {
       res.setHeader('Content-Type', 'application/json');
-      res.end(JSON.stringify({
-        version: '1.2.0', release_date: '2026-12-01', release_notes: 'Faster day book',
+      const pkg = {
         download_url: `${base}/downloads/Copperquill-Setup-1.2.0.msi`,
         sha256: crypto.createHash('sha256').update(PACKAGE).digest('hex'),
+      };
+      // The package is offered for the system the tests run on.
+      res.end(JSON.stringify({
+        version: '1.2.0', release_date: '2026-12-01', release_notes: 'Faster day book', ...pkg,
+        packages: [{ platform: 'linux-x64', ...pkg }],
       }));
     } else if (req.url === '/downloads/Copperquill-Setup-1.2.0.msi') {
       res.end(PACKAGE);
