@@ -11,6 +11,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/ipv4_address.hpp"
+
 namespace cq::platform {
 
 ssize_t send_now(socket_handle s, const void* data, std::size_t size) {
@@ -43,39 +45,15 @@ void claim_port_alone(socket_handle s) {
 
 void deepen_backlog(socket_handle s) { ::listen(s, SOMAXCONN); }
 
-namespace {
-template <class Get>
-bool address_of(Get get, socket_handle s, std::string& ip, int& port) {
-    sockaddr_storage addr{};
-    socklen_t len = sizeof addr;
-    ip.clear();
-    port = -1;
-    if (get(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.ss_family != AF_INET) return false;
-    const auto* in = reinterpret_cast<const sockaddr_in*>(&addr);
-    char text[INET_ADDRSTRLEN];
-    if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) ip = text;
-    port = ntohs(in->sin_port);
-    return true;
-}
-}  // namespace
 
-bool peer_address(socket_handle s, std::string& ip, int& port) { return address_of(::getpeername, s, ip, port); }
-bool local_address(socket_handle s, std::string& ip, int& port) { return address_of(::getsockname, s, ip, port); }
+bool peer_address(socket_handle s, std::string& ip, int& port) { return ipv4::address_of(::getpeername, s, ip, port); }
+bool local_address(socket_handle s, std::string& ip, int& port) { return ipv4::address_of(::getsockname, s, ip, port); }
 
-namespace {
-sockaddr_in loopback(int port) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return addr;
-}
-}  // namespace
 
 socket_handle connect_loopback(int port, int receive_timeout_ms) {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) return no_socket;
-    const sockaddr_in addr = loopback(port);
+    const sockaddr_in addr = ipv4::loopback(port);
     if (::connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(s);
         return no_socket;
@@ -89,7 +67,7 @@ socket_handle listen_loopback(int port, int& bound) {
     bound = 0;
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) return no_socket;
-    sockaddr_in addr = loopback(port);
+    sockaddr_in addr = ipv4::loopback(port);
     socklen_t len = sizeof addr;
     if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, 1) != 0 ||
         ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {

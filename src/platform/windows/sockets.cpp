@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/ipv4_address.hpp"
+
 #include "platform/windows/text.hpp"
 
 namespace cq::platform {
@@ -43,18 +45,6 @@ ssize_t without_waiting(socket_handle s, Call call) {
 
 int clamp_size(std::size_t size) { return size > 0x40000000u ? 0x40000000 : static_cast<int>(size); }
 
-bool address_of(int (*get)(SOCKET, sockaddr*, int*), socket_handle s, std::string& ip, int& port) {
-    sockaddr_storage addr{};
-    int len = sizeof addr;
-    ip.clear();
-    port = -1;
-    if (get(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.ss_family != AF_INET) return false;
-    const auto* in = reinterpret_cast<const sockaddr_in*>(&addr);
-    char text[INET_ADDRSTRLEN];
-    if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) ip = text;
-    port = ntohs(in->sin_port);
-    return true;
-}
 }  // namespace
 
 ssize_t send_now(socket_handle s, const void* data, std::size_t size) {
@@ -91,20 +81,12 @@ void claim_port_alone(socket_handle s) {
 
 void deepen_backlog(socket_handle s) { ::listen(s, SOMAXCONN); }
 
-bool peer_address(socket_handle s, std::string& ip, int& port) { return address_of(::getpeername, s, ip, port); }
+bool peer_address(socket_handle s, std::string& ip, int& port) { return ipv4::address_of(::getpeername, s, ip, port); }
 bool local_address(socket_handle s, std::string& ip, int& port) {
-    return address_of(::getsockname, s, ip, port);
+    return ipv4::address_of(::getsockname, s, ip, port);
 }
 
 namespace {
-sockaddr_in loopback(int port) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<u_short>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return addr;
-}
-
 // Winsock counts its users; each socket made here counts as one until the
 // process ends, as the program's own sockets do through cpp-httplib.
 bool start_winsock() {
@@ -117,7 +99,7 @@ socket_handle connect_loopback(int port, int receive_timeout_ms) {
     if (!start_winsock()) return no_socket;
     const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     if (s == INVALID_SOCKET) return no_socket;
-    const sockaddr_in addr = loopback(port);
+    const sockaddr_in addr = ipv4::loopback(port);
     if (::connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
         ::closesocket(s);
         return no_socket;
@@ -133,7 +115,7 @@ socket_handle listen_loopback(int port, int& bound) {
     const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     if (s == INVALID_SOCKET) return no_socket;
     claim_port_alone(s);
-    sockaddr_in addr = loopback(port);
+    sockaddr_in addr = ipv4::loopback(port);
     int len = sizeof addr;
     if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, 1) != 0 ||
         ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
