@@ -342,15 +342,20 @@ test('a three-line bill by keyboard, a partly typed name taking the product pric
   await app.context.close();
 });
 
-test('Ctrl+P saves and opens the print preview of the saved bill, always as the original', async () => {
-  const app = await openApp(env.browser, env.server.baseUrl);
-  const { page } = app;
-  const before = (await storedDocuments()).length;
+// F8, the walk-in customer, one Widget: the start of a bill, by keys.
+async function startWalkInWidgetBill(page) {
   await page.keyboard.press('F8');
   await page.keyboard.type('walk');
   await page.keyboard.press('Enter');
   await page.keyboard.type('wid');
   await page.keyboard.press('Enter');
+}
+
+test('Ctrl+P saves and opens the print preview of the saved bill, always as the original', async () => {
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  const before = (await storedDocuments()).length;
+  await startWalkInWidgetBill(page);
   await page.keyboard.press('Control+P');
   const toast = await waitForToast(page, /^Sale Invoice \S+ saved$/);
   await page.waitForSelector('#print-modal', { state: 'visible' });
@@ -420,11 +425,7 @@ test('issuing asks about a line without a price or product and a date outside th
   const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   const before = (await storedDocuments()).length;
-  await page.keyboard.press('F8');
-  await page.keyboard.type('walk');
-  await page.keyboard.press('Enter');
-  await page.keyboard.type('wid');
-  await page.keyboard.press('Enter');
+  await startWalkInWidgetBill(page);
   await page.keyboard.press('Alt+N');
   await page.keyboard.type('Packing'); // no product of that name
   await page.keyboard.press('Enter');
