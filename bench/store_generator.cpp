@@ -1,5 +1,7 @@
 #include "store_generator.hpp"
 
+#include "gst_engine/gstin.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -33,7 +35,10 @@ Party make_party(const std::string& id, std::size_t i, std::mt19937& rng) {
     auto& st = kStates[rng() % 6];
     p.id = id;
     p.name = "Party " + std::to_string(i) + " Traders";
-    p.gstin = (i % 3 == 0) ? "" : std::string(st[1]) + "ABCDE" + std::to_string(1000 + i % 9000) + "F1Z5";
+    if (i % 3 != 0) {
+        p.gstin = std::string(st[1]) + "ABCDE" + std::to_string(1000 + i % 9000) + "F1Z";
+        p.gstin += gstin_check_character(p.gstin);
+    }
     p.email = "party" + std::to_string(i) + "@example.in";
     p.phone = "98" + std::to_string(10000000 + i);
     p.address = std::to_string(i) + ", Market Road\nNear Station";
@@ -63,7 +68,8 @@ AppData generate_store(std::size_t documents, unsigned seed) {
     std::mt19937 rng(seed);
     AppData d = new_store();
     d.profile.company_name = "Benchmark Stores Pvt Ltd";
-    d.profile.gstin = "27AAACB1234C1Z5";
+    d.profile.gstin = "27AAACB1234C1Z";
+    d.profile.gstin += gstin_check_character(d.profile.gstin);
     d.profile.state_name = "Maharashtra";
     d.profile.state_code = "27";
     d.companies = {d.profile};
