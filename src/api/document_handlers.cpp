@@ -35,22 +35,20 @@ std::string_view id_from_path(const Request& req) {
     return path.starts_with(kDocumentPath) ? path.substr(kDocumentPath.size()) : std::string_view{};
 }
 
-const Document* find_document(const AppData& data, std::string_view id) {
-    auto it = std::find_if(data.documents.begin(), data.documents.end(), [&](const Document& d) { return d.id == id; });
-    return it == data.documents.end() ? nullptr : &*it;
+// The stored document with this id, found through the books index (which
+// the store keeps in line with the documents), or nullptr.
+const Document* find_document(const AppData& data, const BooksIndex& books, std::string_view id) {
+    const std::optional<std::size_t> at = books.position_of(id);
+    if (!at || *at >= data.documents.size() || data.documents[*at].id != id) return nullptr;
+    return &data.documents[*at];
 }
 
-// The company a document being saved or calculated belongs to: the stored
-// version's, or the active company for a document not stored yet.
-std::string owning_company(const AppData& data, const Document& doc) {
-    const Document* stored = doc.id.empty() ? nullptr : find_document(data, doc.id);
-    return std::string(stored ? company_of(*stored, data) : active_company(data));
-}
-
-// Sets the document's company and answers that company's record.
+// Sets the document's company (the stored version's, or the active company
+// for a document not stored yet) and answers that company's record.
 Profile claim_company(AppState& state, Document& doc) {
-    return state.store.read([&](const AppData& d) {
-        doc.company_id = owning_company(d, doc);
+    return state.store.read_books([&](const AppData& d, const DocumentIndex&, const BooksIndex& books) {
+        const Document* stored = doc.id.empty() ? nullptr : find_document(d, books, doc.id);
+        doc.company_id = std::string(stored ? company_of(*stored, d) : active_company(d));
         return company_profile(d, doc.company_id);
     });
 }
@@ -69,14 +67,14 @@ void compute_or_refuse(Document& doc, const Profile& company) {
 // A number the document brings itself (not the one it was stored with) must
 // be free in its series and, for the types that go into GST returns, of the
 // returns' form.
-void check_number(const Document& doc, const Document* stored, const AppData& data) {
+void check_number(const Document& doc, const Document* stored, const AppData& data, const DocumentIndex* index) {
     if (doc.invoice_number.empty() || (stored && stored->invoice_number == doc.invoice_number)) return;
     const DocType* type = find_doc_type(doc.doc_type);
     if (type && type->gst_number && !valid_gst_number(doc.invoice_number))
         throw HttpError(400, "Number " + doc.invoice_number + " is not valid: use at most " +
                                  std::to_string(kGstNumberMax) + " characters of A-Z, a-z, 0-9, / and -");
     if (type && type->supplier_number) return;
-    if (number_holder(doc, data) != nullptr)
+    if (number_holder(doc, data, index) != nullptr)
         throw HttpError(409, "Number " + doc.invoice_number + " is already used by another " +
                                  doc_type_name(doc.doc_type));
 }
@@ -88,11 +86,12 @@ void check_stock_change(const std::vector<ProductQty>& change, std::string_view 
 
 // The save's changes under the write lock: owner, number, stock, insertion.
 // Every refusal comes before the first change.
-void store_document(AppData& data, Document& doc, bool is_new, std::string_view today) {
-    const Document* stored = is_new ? nullptr : find_document(data, doc.id);
+void store_document(DocumentWrite& write, Document& doc, bool is_new, std::string_view today) {
+    const AppData& data = write.data();
+    const Document* stored = is_new ? nullptr : write.find(doc.id);
     if (auto problem = document_input_problem(doc, stored)) throw HttpError(400, *problem);
     if (stored && reverts_to_draft(*stored, doc)) throw HttpError(409, std::string(kCancelInstead));
-    check_number(doc, stored, data);
+    check_number(doc, stored, data, write.index());
     // What the document moved stays with it: a change reverses exactly that.
     std::vector<ProductQty> moves = moves_after_save(stored, doc, data.products);
     const std::vector<ProductQty> change =
@@ -106,15 +105,18 @@ void store_document(AppData& data, Document& doc, bool is_new, std::string_view 
     // Whether the cloud holds it is the sync's to know, never the page's.
     doc.cloud_inserted = stored != nullptr && stored->cloud_inserted;
     const Series series = series_of(doc, data, today);
-    switch (assign_number(doc, series, data, is_new)) {
+    const DocumentIndex* index = write.index();
+    switch (assign_number(doc, series, data, write.part(&AppData::number_series), is_new, index)) {
         case NumberOutcome::exhausted:
             throw HttpError(400, "document numbering is exhausted: the series' counter is at its maximum");
         case NumberOutcome::too_long: throw HttpError(400, too_long_message(series, data));
         default: break;
     }
     doc.stock_moves = std::move(moves);
-    apply_moves(change, company, ledger_reason(doc, event), local_minute_now(), data);
-    replace_or_append(data.documents, doc);
+    const std::string active(active_company(data));
+    write.add_to_ledger(move_products(change, company, ledger_reason(doc, event), local_minute_now(),
+                                      write.part(&AppData::products), active));
+    write.put(doc);
 }
 
 // One page of the active company's documents (see document_query.hpp).
@@ -180,7 +182,7 @@ Response handle_get_document(AppState& state, const Request& req) {
     const std::string today = local_date_now();
     std::optional<std::string> body = state.store.read_books(
         [&](const AppData& d, const DocumentIndex&, const BooksIndex& books) -> std::optional<std::string> {
-            const Document* doc = find_document(d, id);
+            const Document* doc = find_document(d, books, id);
             if (doc == nullptr) return std::nullopt;
             std::string text = to_json(*doc);
             append_members(text, books.balance_members(doc->id, today));
@@ -204,10 +206,7 @@ Response handle_save_document(AppState& state, const Request& req) {
     compute_or_refuse(doc, claim_company(state, doc));
 
     const std::string today = local_date_now();
-    state.store.write_tracked([&](AppData& d, TrackedDocuments& docs) {
-        docs.changed(doc.id);
-        store_document(d, doc, is_new, today);
-    });
+    state.store.write_tracked([&](DocumentWrite& write) { store_document(write, doc, is_new, today); });
     (void)state.store.save();  // a failure is kept in the save status and told by the header
     std::string body = to_json(doc);
     append_members(body, state.store.read_books([&](const AppData&, const DocumentIndex&, const BooksIndex& books) {
@@ -220,16 +219,19 @@ Response handle_save_document(AppState& state, const Request& req) {
 // tax document is cancelled, never deleted.
 Response handle_delete_document(AppState& state, const Request& req) {
     const std::string_view id = id_from_path(req);
-    state.store.write_tracked([&](AppData& d, TrackedDocuments& docs) {
-        const Document* doc = find_document(d, id);
+    state.store.write_tracked([&](DocumentWrite& write) {
+        const AppData& d = write.data();
+        const Document* doc = write.find(id);
         if (doc == nullptr) return;
-        docs.changed(id);
         if (is_issued_tax_document(*doc)) throw HttpError(409, std::string(kCancelInstead));
         const std::vector<ProductQty> change = moves_change(doc->stock_moves, {});
         const std::string company(company_of(*doc, d));
         check_stock_change(change, company, d);
-        apply_moves(change, company, ledger_reason(*doc, StockEvent::deleted), local_minute_now(), d);
-        std::erase_if(d.documents, [&](const Document& other) { return other.id == id; });
+        const std::string reason = ledger_reason(*doc, StockEvent::deleted);
+        const std::string active(active_company(d));
+        write.add_to_ledger(
+            move_products(change, company, reason, local_minute_now(), write.part(&AppData::products), active));
+        write.drop(id);
     });
     (void)state.store.save();
     return Response::success();
@@ -246,8 +248,8 @@ Response handle_calculate(AppState& state, const Request& req) {
 Response handle_next_invoice_number(AppState& state, const Request& req) {
     const std::string_view type = query_type(req.query).value_or("");
     const int fy = financial_year_of(query_value(req.query, "date").value_or(""), local_date_now());
-    const std::string number = state.store.read([&](const AppData& d) {
-        return preview_number(Series{type, d.profile, fy}, d);
+    const std::string number = state.store.read_indexed([&](const AppData& d, const DocumentIndex& index) {
+        return preview_number(Series{type, d.profile, fy}, d, &index);
     });
     std::string body = "{\"next_invoice_number\":";
     write_json_string(body, number);

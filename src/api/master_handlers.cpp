@@ -39,7 +39,7 @@ const MasterKind<Transporter> kTransporters{&AppData::transporters, "tr-", "/api
 // A product's stock moves only through the ledger: a new product's stock is
 // its opening stock in the active company, recorded as the first movement; a
 // product saved again keeps the stock it holds, whatever the form sent.
-void settle_product_stock(Product& product, const Product* stored, AppData& data) {
+void settle_product_stock(Product& product, const Product* stored, DocumentWrite& write) {
     if (stored != nullptr) {
         product.current_stock = stored->current_stock;
         product.company_stock = stored->company_stock;
@@ -49,9 +49,8 @@ void settle_product_stock(Product& product, const Product* stored, AppData& data
     product.current_stock = 0;
     product.company_stock.clear();
     if (opening == 0) return;
-    data.stock_adjustments.insert(
-        data.stock_adjustments.begin(),
-        move_stock(product, active_company(data), opening, "Opening stock", local_minute_now(), data));
+    const std::string active(active_company(write.data()));
+    write.add_to_ledger({move_stock(product, active, opening, "Opening stock", local_minute_now(), active)});
 }
 
 template <class R>
@@ -70,16 +69,16 @@ Response save_record(AppState& state, const Request& req, const MasterKind<R>& k
     if (record.id.empty()) record.id = new_id(kind.id_prefix);
     if constexpr (OwnedRecord<R>) record.synced = false;
     // Master records: no document changes.
-    state.store.write_tracked([&](AppData& d, TrackedDocuments&) {
-        if constexpr (std::is_same_v<R, Party>) {
-            const auto& list = d.*kind.list;
-            auto stored = std::find_if(list.begin(), list.end(), [&](const R& r) { return r.id == record.id; });
+    state.store.write_tracked([&](DocumentWrite& write) {
+        const auto& list = write.data().*kind.list;
+        auto stored = std::find_if(list.begin(), list.end(), [&](const R& r) { return r.id == record.id; });
+        if constexpr (std::is_same_v<R, Party>)
             if (auto problem = saved_gstin_problem(record.gstin, stored != list.end() ? &stored->gstin : nullptr))
                 throw HttpError(400, *problem);
-        }
-        if constexpr (OwnedRecord<R>) fill_owner(record, d);
-        if constexpr (std::is_same_v<R, Product>) settle_product_stock(record, find_product(d, record.id), d);
-        replace_or_append(d.*kind.list, record);
+        if constexpr (OwnedRecord<R>) fill_owner(record, write.data());
+        if constexpr (std::is_same_v<R, Product>)
+            settle_product_stock(record, stored != list.end() ? &*stored : nullptr, write);
+        replace_or_append(write.part(kind.list), record);
     });
     (void)state.store.save();
     return json_answer(record);
@@ -95,7 +94,7 @@ Response delete_records(AppState& state, const Request& req, const MasterKind<R>
     }
     const std::string id(path.substr(kind.path.size() + 1));
     state.store.write_tracked(
-        [&](AppData& d, TrackedDocuments&) { std::erase_if(d.*kind.list, [&](const R& r) { return r.id == id; }); });
+        [&](DocumentWrite& write) { std::erase_if(write.part(kind.list), [&](const R& r) { return r.id == id; }); });
     (void)state.store.save();
     return Response::success();
 }

@@ -170,6 +170,12 @@ void BooksIndex::rebuild() {
     }
 }
 
+std::optional<std::size_t> BooksIndex::position_of(std::string_view id) const {
+    const auto it = at_.find(std::string(id));
+    if (it == at_.end()) return std::nullopt;
+    return it->second;
+}
+
 void BooksIndex::update_named(const AppData& data, const std::set<std::string, std::less<>>& named) {
     const std::size_t before = entries_.size();
     const std::vector<Document>& docs = data.documents;

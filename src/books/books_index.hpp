@@ -55,6 +55,8 @@ public:
     void update_named(const AppData& data, const std::set<std::string, std::less<>>& named);
 
     const std::vector<Entry>& entries() const { return entries_; }
+    // Where the document with this id stands in the store's list, or nullopt.
+    std::optional<std::size_t> position_of(std::string_view id) const;
     // The figures of the bill with this id, or nullptr when it is not an
     // issued bill (drafts, cancelled ones, debit notes folded into an invoice).
     const BillFigures* figures(std::string_view id) const;

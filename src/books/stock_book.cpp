@@ -93,23 +93,38 @@ std::optional<std::string> stock_change_problem(const std::vector<ProductQty>& c
 }
 
 StockAdjustment move_stock(Product& product, std::string_view company, double qty, const std::string& reason,
-                           const std::string& date, AppData& data) {
-    if (product.company_stock.empty()) product.company_stock.push_back({std::string(active_company(data)), product.current_stock});
+                           const std::string& date, std::string_view active) {
+    if (product.company_stock.empty()) product.company_stock.push_back({std::string(active), product.current_stock});
     CompanyStock& held = entry_of(product, company);
     held.current_stock += qty;
-    if (company == active_company(data)) product.current_stock = held.current_stock;
+    if (company == active) product.current_stock = held.current_stock;
     return StockAdjustment{new_id("adj-"), product.id, product.name, qty, reason, date, held.current_stock,
                            std::string(company)};
 }
 
+StockAdjustment move_stock(Product& product, std::string_view company, double qty, const std::string& reason,
+                           const std::string& date, AppData& data) {
+    return move_stock(product, company, qty, reason, date, active_company(data));
+}
+
+std::vector<StockAdjustment> move_products(const std::vector<ProductQty>& change, std::string_view company,
+                                           const std::string& reason, const std::string& date,
+                                           std::vector<Product>& products, std::string_view active) {
+    std::vector<StockAdjustment> added;
+    for (const ProductQty& m : change) {
+        auto it = std::find_if(products.begin(), products.end(), [&](const Product& p) { return p.id == m.product_id; });
+        if (it != products.end()) added.push_back(move_stock(*it, company, m.qty, reason, date, active));
+    }
+    std::reverse(added.begin(), added.end());
+    return added;
+}
+
 void apply_moves(const std::vector<ProductQty>& change, std::string_view company, const std::string& reason,
                  const std::string& date, AppData& data) {
-    std::vector<StockAdjustment> added;
-    for (const ProductQty& m : change)
-        if (Product* product = find_product(data, m.product_id))
-            added.push_back(move_stock(*product, company, m.qty, reason, date, data));
-    data.stock_adjustments.insert(data.stock_adjustments.begin(), std::make_move_iterator(added.rbegin()),
-                                  std::make_move_iterator(added.rend()));
+    std::vector<StockAdjustment> added =
+        move_products(change, company, reason, date, data.products, std::string(active_company(data)));
+    data.stock_adjustments.insert(data.stock_adjustments.begin(), std::make_move_iterator(added.begin()),
+                                  std::make_move_iterator(added.end()));
 }
 
 LedgerPage company_ledger(const AppData& data, std::string_view company, std::size_t offset, std::size_t limit) {

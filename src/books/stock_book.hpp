@@ -58,11 +58,18 @@ std::optional<std::string> stock_change_problem(const std::vector<ProductQty>& c
 // longer in the list are passed over: there is no stock left to correct.
 void apply_moves(const std::vector<ProductQty>& change, std::string_view company, const std::string& reason,
                  const std::string& date, AppData& data);
+// The same on the products alone (`active`: the active company's id):
+// answers the ledger entries to put in front of the ledger, newest first.
+std::vector<StockAdjustment> move_products(const std::vector<ProductQty>& change, std::string_view company,
+                                           const std::string& reason, const std::string& date,
+                                           std::vector<Product>& products, std::string_view active);
 
 // One movement of a product's stock in a company, recorded in the ledger;
 // answers the ledger entry.
 StockAdjustment move_stock(Product& product, std::string_view company, double qty, const std::string& reason,
                            const std::string& date, AppData& data);
+StockAdjustment move_stock(Product& product, std::string_view company, double qty, const std::string& reason,
+                           const std::string& date, std::string_view active);
 
 // The ledger entries of one company, newest first: those from `offset` on, at
 // most `limit`, and how many it has. An entry without a company (from an

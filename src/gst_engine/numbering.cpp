@@ -45,7 +45,7 @@ bool in_series(const Document& d, const Series& series, const AppData& data) {
 
 // The first counter value from the series' counter whose number is free in
 // the series; nullopt when the counter would run past its maximum.
-std::optional<std::uint64_t> free_counter(const Series& series, const AppData& data) {
+std::optional<std::uint64_t> free_counter(const Series& series, const AppData& data, const DocumentIndex* index) {
     const std::string prefix = prefix_of(series.doc_type, series.company, series.fy_start_year);
     const NumberSeries* stored = stored_series(series, data, financial_year_label(series.fy_start_year));
     // The usual case: the series' counter names a free number. Looking for
@@ -54,9 +54,11 @@ std::optional<std::uint64_t> free_counter(const Series& series, const AppData& d
         std::uint64_t counter = stored->next;
         for (int tries = 0; tries < 4; ++tries) {
             const std::string text = number_text(prefix, counter);
-            const bool taken = std::any_of(data.documents.begin(), data.documents.end(), [&](const Document& d) {
-                return d.invoice_number == text && in_series(d, series, data);
-            });
+            auto holds = [&](const Document& d) { return d.invoice_number == text && in_series(d, series, data); };
+            const bool taken =
+                index ? index->any_number_holder(series.company.id, series.doc_type, text,
+                                                 [&](std::size_t at) { return holds(data.documents[at]); })
+                      : std::any_of(data.documents.begin(), data.documents.end(), holds);
             if (!taken) return counter;
             if (counter == kCounterMax) return std::nullopt;
             ++counter;
@@ -80,14 +82,14 @@ std::optional<std::uint64_t> free_counter(const Series& series, const AppData& d
     return counter;
 }
 
-void advance_series(const Series& series, AppData& data, std::uint64_t next) {
+void advance_series(const Series& series, std::vector<NumberSeries>& counters, std::uint64_t next) {
     const std::string year = financial_year_label(series.fy_start_year);
-    for (NumberSeries& s : data.number_series)
+    for (NumberSeries& s : counters)
         if (s.company_id == series.company.id && s.doc_type == series.doc_type && s.financial_year == year) {
             s.next = next;
             return;
         }
-    data.number_series.push_back(NumberSeries{series.company.id, std::string(series.doc_type), year, next});
+    counters.push_back(NumberSeries{series.company.id, std::string(series.doc_type), year, next});
 }
 
 }  // namespace
@@ -104,16 +106,21 @@ Series series_of(const Document& doc, const AppData& data, std::string_view toda
     return Series{doc.doc_type, company_profile(data, company_of(doc, data)), financial_year_of(doc.date, today)};
 }
 
-std::string preview_number(const Series& series, const AppData& data) {
+std::string preview_number(const Series& series, const AppData& data, const DocumentIndex* index) {
     const std::string prefix = prefix_of(series.doc_type, series.company, series.fy_start_year);
-    return number_text(prefix, free_counter(series, data).value_or(kCounterMax));
+    return number_text(prefix, free_counter(series, data, index).value_or(kCounterMax));
 }
 
 NumberOutcome assign_number(Document& doc, const Series& series, AppData& data, bool is_new) {
+    return assign_number(doc, series, data, data.number_series, is_new);
+}
+
+NumberOutcome assign_number(Document& doc, const Series& series, const AppData& data,
+                            std::vector<NumberSeries>& counters, bool is_new, const DocumentIndex* index) {
     if (!doc.invoice_number.empty() && !is_new) return NumberOutcome::kept;
     const bool draft = doc.status == "Draft";
     if (draft && doc.invoice_number.empty()) return NumberOutcome::kept;
-    const std::optional<std::uint64_t> counter = free_counter(series, data);
+    const std::optional<std::uint64_t> counter = free_counter(series, data, index);
     const std::string preview =
         number_text(prefix_of(series.doc_type, series.company, series.fy_start_year), counter.value_or(kCounterMax));
     NumberOutcome outcome = NumberOutcome::kept;
@@ -130,7 +137,7 @@ NumberOutcome assign_number(Document& doc, const Series& series, AppData& data, 
     if (!counter || *counter == kCounterMax) return NumberOutcome::exhausted;
     if (preview.size() > kGstNumberMax) return NumberOutcome::too_long;
     doc.invoice_number = preview;
-    advance_series(series, data, *counter + 1);
+    advance_series(series, counters, *counter + 1);
     return outcome;
 }
 
@@ -145,15 +152,26 @@ std::string too_long_message(const Series& series, const AppData& data) {
            (own_prefix ? " in the company's invoice prefix" : "");
 }
 
-const Document* number_holder(const Document& doc, const AppData& data) {
+const Document* number_holder(const Document& doc, const AppData& data, const DocumentIndex* index) {
     const std::string_view company = company_of(doc, data);
     // Numbers are unique within a financial year: a series without {FY} in
     // its prefix starts again at 0001 each year.
     const int year = financial_year_of(doc.date, "");
+    auto holds = [&](const Document& other) {
+        return same_ignoring_ascii_case(other.invoice_number, doc.invoice_number) && other.doc_type == doc.doc_type &&
+               other.id != doc.id && company_of(other, data) == company && financial_year_of(other.date, "") == year;
+    };
+    if (index) {
+        const Document* found = nullptr;
+        index->any_number_holder(company, doc.doc_type, doc.invoice_number, [&](std::size_t at) {
+            if (!holds(data.documents[at])) return false;
+            found = &data.documents[at];
+            return true;
+        });
+        return found;
+    }
     for (const Document& other : data.documents)
-        if (same_ignoring_ascii_case(other.invoice_number, doc.invoice_number) && other.doc_type == doc.doc_type &&
-            other.id != doc.id && company_of(other, data) == company && financial_year_of(other.date, "") == year)
-            return &other;
+        if (holds(other)) return &other;
     return nullptr;
 }
 

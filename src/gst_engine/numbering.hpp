@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/document_index.hpp"
 #include "store/records.hpp"
 
 namespace cq {
@@ -33,7 +34,9 @@ Series series_of(const Document& doc, const AppData& data, std::string_view toda
 // document of the series holds. A series without a counter yet (a store
 // written before series had counters, or a new year) starts after the
 // highest number its documents hold, or at 1.
-std::string preview_number(const Series& series, const AppData& data);
+// `index`, when given, is the index of data's documents as they are: numbers
+// are then looked up in it rather than by reading every document.
+std::string preview_number(const Series& series, const AppData& data, const DocumentIndex* index = nullptr);
 
 enum class NumberOutcome {
     kept,       // the document's own number stays (or a draft stays unnumbered); the counter is untouched
@@ -52,6 +55,9 @@ enum class NumberOutcome {
 // new draft that brings the preview is stored without it (it is numbered
 // when issued). On `exhausted` and `too_long` nothing has changed.
 NumberOutcome assign_number(Document& doc, const Series& series, AppData& data, bool is_new);
+// The same, moving the counter in `counters` (the store's number_series).
+NumberOutcome assign_number(Document& doc, const Series& series, const AppData& data,
+                            std::vector<NumberSeries>& counters, bool is_new, const DocumentIndex* index = nullptr);
 
 // The refusal for a `too_long` outcome: names the prefix to shorten.
 std::string too_long_message(const Series& series, const AppData& data);
@@ -59,7 +65,7 @@ std::string too_long_message(const Series& series, const AppData& data);
 // Another stored document (not of this id) of the same type, company and
 // financial year with the same number, letters A-Z compared without case ("SHOP-7" holds
 // "shop-7"), or nullptr.
-const Document* number_holder(const Document& doc, const AppData& data);
+const Document* number_holder(const Document& doc, const AppData& data, const DocumentIndex* index = nullptr);
 
 // The form of numbers that go into GST returns: 1 to 16 characters of
 // A-Z, a-z, 0-9, "/" and "-".

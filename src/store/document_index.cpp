@@ -86,63 +86,61 @@ void DocumentIndex::update(const AppData& data) {
     if (changed) rebuild_groups();
 }
 
-bool DocumentIndex::update_named(const AppData& data, const std::set<std::string, std::less<>>& named) {
+void DocumentIndex::update_after(const AppData& data, const DocumentsShape& shape) {
     const std::vector<Document>& docs = data.documents;
-    if (active_company_id(data) != active_company_) {
+    if (shape.removed || active_company_id(data) != active_company_ || docs.size() < entries_.size()) {
         update(data);
-        return true;
+        return;
     }
-    // Walk both lists in step: a document not named must be where it was, as it was.
-    std::vector<std::uint32_t> edited, added;
-    bool in_place = true;  // nothing removed or inserted before the end
-    std::size_t i = 0, j = 0;
-    while (i < docs.size() || j < entries_.size()) {
-        if (i < docs.size() && j < entries_.size() && entries_[j].summary.id == docs[i].id) {
-            if (!summary_matches(entries_[j].summary, docs[i])) {
-                if (!named.contains(docs[i].id)) {
-                    update(data);
-                    return false;
-                }
-                edited.push_back(static_cast<std::uint32_t>(i));
-                in_place = in_place && i == j;
-            }
-            ++i;
-            ++j;
-        } else if (j < entries_.size() && named.contains(entries_[j].summary.id)) {
-            in_place = false;  // removed
-            ++j;
-        } else if (i < docs.size() && named.contains(docs[i].id)) {
-            in_place = in_place && j == entries_.size();  // added at the end
-            added.push_back(static_cast<std::uint32_t>(i));
-            ++i;
-        } else {
-            update(data);
-            return false;
-        }
-    }
-    if (!in_place) {
-        update(data);
-        return true;
-    }
-    for (std::uint32_t position : edited) {
+    for (std::size_t position : shape.replaced) {
         Entry fresh = entry_of(docs[position]);
         const DocumentSummary& old = entries_[position].summary;
         const bool regrouped = fresh.date != entries_[position].date || fresh.summary.company_id != old.company_id ||
                                fresh.summary.doc_type != old.doc_type;
         const PaiseTotals delta = totals_of(fresh.summary) - totals_of(old);
+        const auto at = static_cast<std::uint32_t>(position);
         if (regrouped) {
             entries_[position] = std::move(fresh);
             rebuild_groups();
             continue;
         }
+        remove_number(at);
         entries_[position] = std::move(fresh);
-        if (delta != PaiseTotals{}) shift_totals(position, delta);
+        add_number(at);
+        if (delta != PaiseTotals{}) shift_totals(at, delta);
     }
-    for (std::uint32_t position : added) {
+    for (std::size_t position = entries_.size(); position < docs.size(); ++position) {
         entries_.push_back(entry_of(docs[position]));
-        add_to_groups(position);
+        add_to_groups(static_cast<std::uint32_t>(position));
     }
-    return true;
+}
+
+std::uint64_t DocumentIndex::number_hash(std::string_view company, std::string_view type, std::string_view number) {
+    std::string key;
+    key.reserve(company.size() + type.size() + number.size() + 2);
+    key += company;
+    key += '\n';
+    key += type;
+    key += '\n';
+    for (char c : number) key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return std::hash<std::string>{}(key);
+}
+
+void DocumentIndex::add_number(std::uint32_t position) {
+    const DocumentSummary& s = entries_[position].summary;
+    if (s.invoice_number.empty()) return;
+    numbers_.emplace(number_hash(company_of(s), s.doc_type, s.invoice_number), position);
+}
+
+void DocumentIndex::remove_number(std::uint32_t position) {
+    const DocumentSummary& s = entries_[position].summary;
+    if (s.invoice_number.empty()) return;
+    const auto [first, last] = numbers_.equal_range(number_hash(company_of(s), s.doc_type, s.invoice_number));
+    for (auto it = first; it != last; ++it)
+        if (it->second == position) {
+            numbers_.erase(it);
+            return;
+        }
 }
 
 void DocumentIndex::shift_totals(std::uint32_t position, const PaiseTotals& delta) {
@@ -173,6 +171,7 @@ void DocumentIndex::add_to_groups(std::uint32_t position) {
     };
     add(groups_[group_key(company_of(e.summary), "")]);
     if (!e.summary.doc_type.empty()) add(groups_[group_key(company_of(e.summary), e.summary.doc_type)]);
+    add_number(position);
 }
 
 const DocumentIndex::Group* DocumentIndex::group(std::string_view company, std::string_view type) const {
@@ -189,6 +188,9 @@ void DocumentIndex::rebuild_groups() {
     std::sort(keys.begin(), keys.end());
 
     groups_.clear();
+    numbers_.clear();
+    numbers_.reserve(entries_.size());
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) add_number(i);
     // Few companies and types: find a document's groups by a short search
     // instead of building a key for each document.
     struct Slot {

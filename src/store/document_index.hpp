@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
+#include "store/document_write.hpp"
 #include "store/records.hpp"
 
 namespace cq {
@@ -97,12 +99,11 @@ public:
     // whatever changed. Cheap when nothing did: one comparison per document.
     void update(const AppData& data);
 
-    // The same after a write that names the documents it changed (saved,
-    // added or removed), at a cost that grows with the change: a document
-    // added after the others or changed where it stands updates its groups in
-    // place; anything else is left to update(). Returns false, after a full
-    // update(), when a document not named changed or moved.
-    bool update_named(const AppData& data, const std::set<std::string, std::less<>>& named);
+    // The same after a recorded write (see document_write.hpp), at a cost
+    // that grows with the change: documents put anew where they stand or
+    // added at the end update their groups in place; a removal is left to
+    // update().
+    void update_after(const AppData& data, const DocumentsShape& shape);
 
     const std::vector<Entry>& entries() const { return entries_; }
     // The active company (active_company_id, or the profile's id when that is
@@ -112,9 +113,24 @@ public:
     // when it has none.
     const Group* group(std::string_view company, std::string_view type) const;
 
+    // Calls f(position) for each document that may hold `number` (compared
+    // ignoring ASCII case) in `company`'s documents of `type`, until f
+    // answers true; answers whether one did. Positions are found by a hash of
+    // the three, so f must check the document itself.
+    template <class F>
+    bool any_number_holder(std::string_view company, std::string_view type, std::string_view number, F&& f) const {
+        const auto [first, last] = numbers_.equal_range(number_hash(company, type, number));
+        for (auto it = first; it != last; ++it)
+            if (f(static_cast<std::size_t>(it->second))) return true;
+        return false;
+    }
+
     bool operator==(const DocumentIndex&) const = default;
 
 private:
+    static std::uint64_t number_hash(std::string_view company, std::string_view type, std::string_view number);
+    void add_number(std::uint32_t position);
+    void remove_number(std::uint32_t position);
     void rebuild_groups();
     // Puts entry `position` (the last one) into its groups, in date order.
     void add_to_groups(std::uint32_t position);
@@ -127,6 +143,7 @@ private:
     std::vector<Entry> entries_;  // one per document, in the store's order
     std::string active_company_;
     std::map<std::string, Group, std::less<>> groups_;  // key: company '\n' type
+    std::unordered_multimap<std::uint64_t, std::uint32_t> numbers_;  // number_hash -> position
 };
 
 }  // namespace cq

@@ -26,6 +26,8 @@ bool value_equal(const T& a, const T& b) {
 
 template <class T>
 constexpr bool is_documents = std::is_same_v<T, std::vector<Document>>;
+template <class T>
+constexpr bool is_ledger = std::is_same_v<T, std::vector<StockAdjustment>>;
 
 // Calls f(index, field) for each top-level field of the store.
 template <class F>
@@ -44,14 +46,14 @@ void write_key(std::string& out, std::string_view key) {
 void ChangeRecorder::reset(const AppData& data) {
     for_each_store_field([&](std::size_t, const auto& field) {
         using T = std::remove_cvref_t<decltype(data.*(field.member))>;
-        if constexpr (!is_documents<T>) shadow_.*(field.member) = data.*(field.member);
+        if constexpr (!is_documents<T> && !is_ledger<T>) shadow_.*(field.member) = data.*(field.member);
     });
     sets_.clear();
     splices_.clear();
 }
 
-std::string ChangeRecorder::diff(const AppData& now, const std::set<std::string, std::less<>>& documents,
-                                 const WriteOptions& opt) {
+std::string ChangeRecorder::diff(const AppData& now, const ChangeNotes& notes,
+                                 const DocumentWrite::Lookup& position, const WriteOptions& opt) {
     sets_.clear();
     splices_.clear();
     std::string set_part, splice_part;
@@ -62,6 +64,7 @@ std::string ChangeRecorder::diff(const AppData& now, const std::set<std::string,
         if constexpr (is_documents<T>) {
             return;
         } else if constexpr (is_vector<T>::value) {
+            if (!is_ledger<T> && !notes.touched.test(index)) return;
             auto splice = [&](const Splice& s) {
                 splices_.push_back(s);
                 splice_part += splice_part.empty() ? "[" : ",[";
@@ -73,6 +76,11 @@ std::string ChangeRecorder::diff(const AppData& now, const std::set<std::string,
                 }
                 splice_part += "]]";
             };
+            if constexpr (is_ledger<T>) {
+                // New entries only ever go in front, and the writes count them.
+                if (notes.ledger_added != 0) splice(Splice{index, 0, 0, std::min(notes.ledger_added, is.size())});
+                return;
+            }
             if (was.size() == is.size()) {
                 // Items changed where they stand (the stock of a few products):
                 // each run of changed items is replaced on its own.
@@ -96,7 +104,7 @@ std::string ChangeRecorder::diff(const AppData& now, const std::set<std::string,
                 ++back;
             splice(Splice{index, front, was.size() - front - back, is.size() - front - back});
         } else {
-            if (value_equal(was, is)) return;
+            if (!notes.touched.test(index) || value_equal(was, is)) return;
             sets_.push_back(index);
             if (!set_part.empty()) set_part += ',';
             write_key(set_part, field.key);
@@ -105,17 +113,21 @@ std::string ChangeRecorder::diff(const AppData& now, const std::set<std::string,
     });
 
     // The named documents where they stand now, in order; the rest are gone.
-    // Saved documents are mostly the newest: look from the end, and stop once
-    // every named one is found (a removed one sends the search to the start).
     std::vector<std::size_t> present;
-    for (std::size_t i = now.documents.size(); i > 0 && present.size() < documents.size(); --i)
-        if (documents.contains(now.documents[i - 1].id)) present.push_back(i - 1);
-    std::reverse(present.begin(), present.end());
+    std::vector<std::string_view> gone;
+    for (const std::string& id : notes.documents) {
+        std::optional<std::size_t> at = position(id);
+        if (at && (*at >= now.documents.size() || now.documents[*at].id != id)) {
+            const auto it = std::find_if(now.documents.begin(), now.documents.end(),
+                                         [&](const Document& d) { return d.id == id; });
+            at = it == now.documents.end() ? std::nullopt : std::optional<std::size_t>(it - now.documents.begin());
+        }
+        if (at) present.push_back(*at);
+        else gone.push_back(id);
+    }
+    std::sort(present.begin(), present.end());
     std::string drop_part, put_part;
-    for (const std::string& id : documents) {
-        const bool there = std::any_of(present.begin(), present.end(),
-                                       [&](std::size_t i) { return now.documents[i].id == id; });
-        if (there) continue;
+    for (std::string_view id : gone) {
         if (!drop_part.empty()) drop_part += ',';
         write_json_string(drop_part, id);
     }
@@ -149,7 +161,7 @@ void ChangeRecorder::commit(const AppData& now) {
         auto& was = shadow_.*(field.member);
         const auto& is = now.*(field.member);
         using T = std::remove_cvref_t<decltype(is)>;
-        if constexpr (is_documents<T>) {
+        if constexpr (is_documents<T> || is_ledger<T>) {
             return;
         } else if constexpr (is_vector<T>::value) {
             for (const Splice& s : splices_) {

@@ -8,9 +8,9 @@
 //    "drop":  ["<document id>", ...],              documents removed
 //    "put":   [[at, {document}], ...]}             documents replaced, or inserted at `at`
 //
-// Every part but the documents is found by comparing with a copy of it as last
-// recorded; documents, the one part that grows without bound, are named by
-// the writes that changed them.
+// The writes note what they changed (see document_write.hpp): documents and
+// new ledger entries, the two parts that grow without bound, are named; each
+// other part they touched is compared with a copy of it as last recorded.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/document_write.hpp"
 #include "store/json_write.hpp"
 #include "store/records.hpp"
 
@@ -30,11 +31,12 @@ public:
     // Takes `data` as recorded (after a whole write or a load).
     void reset(const AppData& data);
 
-    // The record of what changed from the recorded state to `now`, the
-    // documents named in `documents` included (each as it is now: replaced or
-    // inserted where it stands, or dropped when gone); "" when nothing did.
-    // Throws JsonError for a value that cannot be written.
-    std::string diff(const AppData& now, const std::set<std::string, std::less<>>& documents,
+    // The record of what changed from the recorded state to `now` as
+    // `notes` tell: the named documents (each as it is now, replaced or
+    // inserted where it stands, or dropped when gone; `position` finds them),
+    // the new ledger entries, and what changed in the touched parts; "" when
+    // nothing did. Throws JsonError for a value that cannot be written.
+    std::string diff(const AppData& now, const ChangeNotes& notes, const DocumentWrite::Lookup& position,
                      const WriteOptions& opt);
     // After the record of the last diff is on disk: takes its parts as recorded.
     void commit(const AppData& now);
@@ -43,7 +45,7 @@ private:
     struct Splice {
         std::size_t field, at, removed, inserted;
     };
-    AppData shadow_;                 // every part but the documents
+    AppData shadow_;                 // every part but the documents and the ledger
     std::vector<std::size_t> sets_;  // of the last diff
     std::vector<Splice> splices_;
 };

@@ -141,11 +141,15 @@ std::optional<std::string> Store::save_change() const {
 
     std::string payload;
     try {
-        payload = recorder_.diff(data_, tracked_, journal_options(codec_));
+        payload = recorder_.diff(data_, notes_, [this](std::string_view id) { return books_.position_of(id); },
+                                  journal_options(codec_));
     } catch (const JsonError& e) {
         return std::string(e.what());
     }
-    if (payload.empty()) return std::nullopt;
+    if (payload.empty()) {
+        notes_.clear();
+        return std::nullopt;
+    }
     if (!journal_->usable()) {
         int err = journal_->prepare(*fresh_base_);
         if (err == 0) err = journal_->install();
@@ -154,7 +158,7 @@ std::optional<std::string> Store::save_change() const {
     }
     if (const int err = journal_->append(payload); err != 0) return "Save failed: " + errno_text(err);
     recorder_.commit(data_);
-    tracked_.clear();
+    notes_.clear();
     return std::nullopt;
 }
 
@@ -206,7 +210,7 @@ void Store::after_whole_write(StoreStamp written) const {
     }
     fresh_base_.reset();
     recorder_.reset(data_);
-    tracked_.clear();
+    notes_.clear();
 }
 
 void Store::record(const std::optional<std::string>& failure, bool change) const {

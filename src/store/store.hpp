@@ -14,8 +14,8 @@
 // answers decided under the lock.
 //
 // write(f) may change anything; the next save then writes the whole store.
-// write_tracked(f) names the documents it changes, so the save writes only
-// the change: see TrackedDocuments.
+// write_tracked(f) changes the store only through a DocumentWrite, so the
+// save writes only the change: see document_write.hpp.
 #pragma once
 
 #include <sys/types.h>
@@ -37,6 +37,7 @@
 
 #include "books/books_index.hpp"
 #include "store/document_index.hpp"
+#include "store/document_write.hpp"
 #include "store/file_sink.hpp"
 #include "store/journal_change.hpp"
 #include "store/journal_file.hpp"
@@ -88,22 +89,6 @@ struct JournalLoad {
     std::size_t valid_end = 0;
 };
 
-// The documents a write_tracked() function changes: it calls changed(id) for
-// each document it saves, adds or removes (before or after the change).
-// Nothing else among the documents may change; every other part of the store
-// is compared with what was last saved. (A change to another document that
-// shows in its summary, such as its status or totals, is caught and the next
-// save writes the whole store; a change to its lines alone would be lost.)
-class TrackedDocuments {
-public:
-    void changed(std::string_view id) { ids_.emplace(id); }
-
-private:
-    friend class Store;
-    explicit TrackedDocuments(std::set<std::string, std::less<>>& ids) : ids_(ids) {}
-    std::set<std::string, std::less<>>& ids_;
-};
-
 class Store {
 public:
     Store(std::filesystem::path file, AppData data, SecretCodec codec = {});
@@ -153,12 +138,14 @@ public:
         });
     }
 
-    // f(data, documents): see TrackedDocuments.
+    // f(write): see DocumentWrite.
     template <class F>
     auto write_tracked(F&& f) {
         return locked_write(true, [&] {
-            TrackedDocuments docs(tracked_);
-            return f(data_, docs);
+            shape_ = DocumentsShape{};
+            DocumentWrite write(data_, notes_, shape_,
+                                [this](std::string_view id) { return books_.position_of(id); }, &index_);
+            return f(write);
         });
     }
 
@@ -236,17 +223,14 @@ private:
         }
     }
 
-    // After a write, under mutex_: a tracked write that changed a document it
-    // did not name is saved whole.
+    // After a write, under mutex_.
     void update_index(bool tracked) {
         if (!tracked) {
             index_.update(data_);
             books_.update(data_);
-        } else if (!index_.update_named(data_, tracked_)) {
-            whole_pending_ = true;
-            books_.update(data_);
         } else {
-            books_.update_named(data_, tracked_);
+            index_.update_after(data_, shape_);
+            books_.update_named(data_, notes_.documents);
         }
     }
     std::optional<std::string> save_change() const;  // under save_mutex_
@@ -281,7 +265,8 @@ private:
     // mutex_) and by saves (under save_mutex_ and mutex_ shared).
     std::unique_ptr<JournalWriter> journal_;
     mutable ChangeRecorder recorder_;
-    mutable std::set<std::string, std::less<>> tracked_;
+    mutable ChangeNotes notes_;  // of recorded writes since the last save
+    DocumentsShape shape_;       // of the current recorded write
     mutable bool whole_pending_ = false;
     mutable std::optional<StoreStamp> fresh_base_;  // no journal yet: the first append starts one on this file
     mutable std::size_t store_size_ = 0;  // of the store file last written whole

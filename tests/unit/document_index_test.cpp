@@ -210,28 +210,34 @@ TEST(DocumentIndex, StoreKeepsItEqualToARebuildThroughRandomChanges) {
     int next = 0;
     for (int step = 0; step < 400; ++step) {
         const int op = static_cast<int>(pick(9));
-        store.write([&](AppData& d) {
-            const std::string date = "2026-0" + std::to_string(1 + pick(9)) + "-1" + std::to_string(pick(10));
-            if (op <= 2 || d.documents.empty()) {  // a new document
-                d.documents.push_back(doc("n" + std::to_string(next++), types[pick(4)], date, names[pick(4)],
-                                          static_cast<double>(pick(100000)) / 100, statuses[pick(3)],
-                                          companies[pick(3)]));
-                return;
-            }
-            Document& some = d.documents[pick(d.documents.size())];
-            switch (op) {
-                case 3: {
-                    const std::string id = some.id;
-                    std::erase_if(d.documents, [&](const Document& x) { return x.id == id; });
-                    break;
+        const std::string date = "2026-0" + std::to_string(1 + pick(9)) + "-1" + std::to_string(pick(10));
+        if (op == 8) {  // an open write, as restores and imports make
+            store.write([&](AppData& d) {
+                if (d.documents.empty()) return;
+                Document& some = d.documents[pick(d.documents.size())];
+                some.synced = !some.synced;
+                some.company_id = companies[pick(3)];
+            });
+        } else {
+            // The recorded writes of saves and deletions.
+            store.write_tracked([&](DocumentWrite& w) {
+                const std::vector<Document>& docs = w.data().documents;
+                if (op <= 2 || docs.empty()) {  // a new document
+                    w.put(doc("n" + std::to_string(next++), types[pick(4)], date, names[pick(4)],
+                              static_cast<double>(pick(100000)) / 100, statuses[pick(3)], companies[pick(3)]));
+                    return;
                 }
-                case 4: some.status = statuses[pick(3)]; break;
-                case 5: some.date = date; some.grand_total += 1; break;
-                case 6: some.customer_name = names[pick(4)]; some.customer_gstin = "27abc" + std::to_string(pick(9)); break;
-                case 7: d.active_company_id = companies[pick(3)]; break;
-                default: some.synced = !some.synced; some.company_id = companies[pick(3)]; break;
-            }
-        });
+                Document some = docs[pick(docs.size())];
+                switch (op) {
+                    case 3: w.drop(some.id); return;
+                    case 4: some.status = statuses[pick(3)]; break;
+                    case 5: some.date = date; some.grand_total += 1; break;
+                    case 6: some.customer_name = names[pick(4)]; some.customer_gstin = "27abc" + std::to_string(pick(9)); break;
+                    default: w.part(&AppData::active_company_id) = companies[pick(3)]; return;
+                }
+                w.put(some);
+            });
+        }
         store.read_indexed([&](const AppData& d, const DocumentIndex& index) {
             ASSERT_TRUE(index == DocumentIndex(d)) << "after step " << step << " (operation " << op << ")";
             expect_answer(d, index, {.limit = 7, .offset = pick(5)}, "unfiltered");

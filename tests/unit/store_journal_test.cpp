@@ -71,10 +71,7 @@ struct JournalStore {
 using Change = std::function<void(Store&)>;
 
 void add_document(Store& s, const Document& d) {
-    s.write_tracked([&](AppData& data, TrackedDocuments& docs) {
-        docs.changed(d.id);
-        data.documents.push_back(d);
-    });
+    s.write_tracked([&](DocumentWrite& write) { write.put(d); });
 }
 
 }  // namespace
@@ -94,45 +91,56 @@ TEST(StoreJournal, EveryKindOfChangeReadsBackAfterARestart) {
     const std::string file_before = read_file(js.file);
     const std::vector<std::pair<std::string, Change>> changes = {
         {"document added", [](Store& s) { add_document(s, doc("bill-2", 50)); }},
-        {"document added in front",
+        {"document added and an older one edited, in one write",
          [](Store& s) {
-             s.write_tracked([](AppData& d, TrackedDocuments& docs) {
-                 docs.changed("bill-0");
-                 d.documents.insert(d.documents.begin(), doc("bill-0", 7, "2026-01-01"));
+             s.write_tracked([](DocumentWrite& w) {
+                 w.put(doc("bill-0", 7, "2026-01-01"));
+                 Document edited = *w.find("bill-1");
+                 edited.status = "Cancelled";
+                 edited.items[0].description = "Ink";
+                 w.put(edited);
              });
          }},
-        {"document edited",
+        {"two writes before one save",
          [](Store& s) {
-             s.write_tracked([](AppData& d, TrackedDocuments& docs) {
-                 docs.changed("bill-1");
-                 d.documents[1].status = "Cancelled";
-                 d.documents[1].items[0].description = "Ink";
-             });
+             add_document(s, doc("bill-3", 9));
+             s.write_tracked([](DocumentWrite& w) { w.part(&AppData::profile).company_name = "Acme"; });
          }},
-        {"customer added", [](Store& s) { s.write_tracked([](AppData& d, TrackedDocuments&) { d.customers.push_back(customer("c-1", "Ravi")); }); }},
+        {"customer added", [](Store& s) { s.write_tracked([](DocumentWrite& w) { w.part(&AppData::customers).push_back(customer("c-1", "Ravi")); }); }},
         {"customers inserted in front and one renamed",
          [](Store& s) {
-             s.write_tracked([](AppData& d, TrackedDocuments&) {
-                 d.customers.insert(d.customers.begin(), customer("c-0", "Asha"));
-                 d.customers.back().name = "Ravi K";
+             s.write_tracked([](DocumentWrite& w) {
+                 auto& customers = w.part(&AppData::customers);
+                 customers.insert(customers.begin(), customer("c-0", "Asha"));
+                 customers.back().name = "Ravi K";
              });
          }},
         {"profile and counter",
          [](Store& s) {
-             s.write_tracked([](AppData& d, TrackedDocuments&) {
-                 d.profile.company_name = "Acme Traders";
-                 d.next_invoice_num = 9;
+             s.write_tracked([](DocumentWrite& w) {
+                 w.part(&AppData::profile).company_name = "Acme Traders";
+                 w.part(&AppData::next_invoice_num) = 9;
              });
          }},
-        {"document removed",
+        {"ledger entries in front, twice before one save",
          [](Store& s) {
-             s.write_tracked([](AppData& d, TrackedDocuments& docs) {
-                 docs.changed("bill-0");
-                 std::erase_if(d.documents, [](const Document& x) { return x.id == "bill-0"; });
+             for (const char* id : {"adj-1", "adj-2"})
+                 s.write_tracked([&](DocumentWrite& w) {
+                     w.add_to_ledger({StockAdjustment{id, "p-1", "Pen", -1, "sale", "2026-04-02 10:00", 4, ""},
+                                      StockAdjustment{std::string(id) + "b", "p-2", "Ink", 2, "sale", "2026-04-02 10:00", 2, ""}});
+                 });
+         }},
+        {"document removed",
+         [](Store& s) { s.write_tracked([](DocumentWrite& w) { w.drop("bill-0"); }); }},
+        {"document removed and another added",
+         [](Store& s) {
+             s.write_tracked([](DocumentWrite& w) {
+                 w.drop("bill-1");
+                 w.put(doc("bill-4", 11));
              });
          }},
         {"customer removed",
-         [](Store& s) { s.write_tracked([](AppData& d, TrackedDocuments&) { d.customers.erase(d.customers.begin()); }); }},
+         [](Store& s) { s.write_tracked([](DocumentWrite& w) { auto& c = w.part(&AppData::customers); c.erase(c.begin()); }); }},
     };
     std::size_t journal_size = 0;
     for (const auto& [name, change] : changes) {
@@ -155,15 +163,15 @@ TEST(StoreJournal, EveryKindOfChangeReadsBackAfterARestart) {
 // recorded one by one, not with everything between them.
 TEST(StoreJournal, ItemsChangedApartAreRecordedAlone) {
     JournalStore js;
-    js.store->write_tracked([](AppData& d, TrackedDocuments&) {
+    js.store->write_tracked([](DocumentWrite& w) {
         for (const char* name : {"Asha", "Bharat", "Chetan", "Deepa"})
-            d.customers.push_back(customer(std::string("c-") + name, name));
+            w.part(&AppData::customers).push_back(customer(std::string("c-") + name, name));
     });
     js.save();
     const std::size_t before = fs::file_size(js.journal());
-    js.store->write_tracked([](AppData& d, TrackedDocuments&) {
-        d.customers.front().name = "Asha K";
-        d.customers.back().name = "Deepa S";
+    js.store->write_tracked([](DocumentWrite& w) {
+        w.part(&AppData::customers).front().name = "Asha K";
+        w.part(&AppData::customers).back().name = "Deepa S";
     });
     js.save();
     const std::string record = read_file(js.journal()).substr(before);
@@ -173,17 +181,9 @@ TEST(StoreJournal, ItemsChangedApartAreRecordedAlone) {
     EXPECT_EQ(js.reload(), js.memory());
 }
 
-TEST(StoreJournal, UnnamedChangesAreSavedWhole) {
+TEST(StoreJournal, AnOpenWriteIsSavedWhole) {
     const std::vector<std::pair<std::string, Change>> cases = {
         {"generic write", [](Store& s) { s.write([](AppData& d) { d.documents[0].notes = "paid by cheque"; }); }},
-        {"another document's status",
-         [](Store& s) {
-             s.write_tracked([](AppData& d, TrackedDocuments& docs) {
-                 docs.changed("bill-2");
-                 d.documents.push_back(doc("bill-2"));
-                 d.documents[0].status = "Paid";
-             });
-         }},
     };
     for (const auto& [name, change] : cases) {
         SCOPED_TRACE(name);
@@ -336,7 +336,7 @@ TEST(StoreJournal, CompactionIsSafeAtEveryStep) {
             add_document(*js.store, doc("bill-" + std::to_string(i), 10.0 * i));
             js.save();
         }
-        js.store->write_tracked([](AppData& d, TrackedDocuments&) { d.customers.push_back(customer("c-1", "Ravi")); });
+        js.store->write_tracked([](DocumentWrite& w) { w.part(&AppData::customers).push_back(customer("c-1", "Ravi")); });
         js.save();
         const std::string old_file = read_file(js.file), old_journal = read_file(js.journal());
         ASSERT_EQ(js.store->compact(), std::nullopt);
