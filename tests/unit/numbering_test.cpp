@@ -289,6 +289,10 @@ TEST(Numbering, PreviewSkipsNumbersHeldInTheSameSeries) {
     };
     EXPECT_EQ(preview_number(series("sale_invoice", data), data), "INV-0005");
     EXPECT_EQ(preview_number(series("quotation", data), data), "QT-2026-0003");
+    // The same through the document index.
+    const DocumentIndex index(data);
+    EXPECT_EQ(preview_number(series("sale_invoice", data), data, &index), "INV-0005");
+    EXPECT_EQ(preview_number(series("quotation", data), data, &index), "QT-2026-0003");
 
     Document d = doc("sale_invoice");
     EXPECT_EQ(assign_number(d, series("sale_invoice", data), data, true), NumberOutcome::assigned);
@@ -332,10 +336,14 @@ TEST(Numbering, NumberHolder) {
         {dated(stored("new", "sale_invoice", "comp-1", "INV-0003"), "2027-05-10"), nullptr},
         {dated(stored("new", "sale_invoice", "comp-1", "INV-0003"), "2027-03-31"), "d1"},
     };
+    const DocumentIndex index(data);
     for (const Case& c : cases) {
-        const Document* holder = number_holder(c.doc, data);
-        EXPECT_EQ(holder ? holder->id : std::string("(free)"), c.holder ? c.holder : "(free)")
-            << c.doc.id << " " << c.doc.doc_type << " " << c.doc.invoice_number;
+        // Reading every document, and through the document index.
+        for (const DocumentIndex* through : {static_cast<const DocumentIndex*>(nullptr), &index}) {
+            const Document* holder = number_holder(c.doc, data, through);
+            EXPECT_EQ(holder ? holder->id : std::string("(free)"), c.holder ? c.holder : "(free)")
+                << c.doc.id << " " << c.doc.doc_type << " " << c.doc.invoice_number << (through ? " (index)" : "");
+        }
     }
 }
 
