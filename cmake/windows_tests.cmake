@@ -19,6 +19,8 @@ add_library(cq_windows_platform STATIC ${CQ_WINDOWS_PLATFORM_SOURCES}
             ${CMAKE_SOURCE_DIR}/src/updater/file_digest.cpp ${CMAKE_SOURCE_DIR}/src/app/cli.cpp)
 target_include_directories(cq_windows_platform PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(cq_windows_platform PUBLIC nlohmann_json::nlohmann_json ${CQ_WINDOWS_SYSTEM_LIBS})
+target_compile_definitions(cq_windows_platform PUBLIC
+  COPPERQUILL_WEBVIEW2_DOWNLOAD_URL="${COPPERQUILL_WEBVIEW2_DOWNLOAD_URL}")
 
 file(GLOB CQ_WINDOWS_ONLY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp)
 add_executable(windows_platform_tests ${CQ_WINDOWS_ONLY_SOURCES}
