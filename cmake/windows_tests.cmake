@@ -19,7 +19,7 @@ add_library(cq_windows_platform STATIC ${CQ_WINDOWS_PLATFORM_SOURCES}
             ${CMAKE_SOURCE_DIR}/src/updater/file_digest.cpp ${CMAKE_SOURCE_DIR}/src/app/cli.cpp)
 target_include_directories(cq_windows_platform PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(cq_windows_platform PUBLIC nlohmann_json::nlohmann_json ${CQ_WINDOWS_SYSTEM_LIBS})
-target_compile_definitions(cq_windows_platform PUBLIC
+target_compile_definitions(cq_windows_platform PRIVATE
   COPPERQUILL_WEBVIEW2_DOWNLOAD_URL="${COPPERQUILL_WEBVIEW2_DOWNLOAD_URL}")
 
 file(GLOB CQ_WINDOWS_ONLY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp)
@@ -84,6 +84,20 @@ target_include_directories(windows_program_tests PRIVATE ${CMAKE_SOURCE_DIR}/tes
 target_compile_definitions(windows_program_tests PRIVATE COPPERQUILL_EXE="${CQ_EXE_WINE_PATH}")
 add_dependencies(windows_program_tests copperquill)
 gtest_discover_tests(windows_program_tests DISCOVERY_TIMEOUT 180 PROPERTIES TIMEOUT 180)
+
+# The window without a WebView2 runtime (Wine has none): copperquill.exe
+# started with its window under Xvfb must take the missing-runtime path.
+find_program(CQ_XVFB_RUN xvfb-run REQUIRED)
+add_executable(windows_window_tests ${CMAKE_SOURCE_DIR}/tests/windows/window/missing_runtime_test.cpp)
+target_link_libraries(windows_window_tests PRIVATE copperquill_lib GTest::gtest GTest::gtest_main)
+target_include_directories(windows_window_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_compile_definitions(windows_window_tests PRIVATE COPPERQUILL_EXE="${CQ_EXE_WINE_PATH}")
+target_compile_options(windows_window_tests PRIVATE -O1)
+add_dependencies(windows_window_tests copperquill)
+add_test(NAME WindowsWindow.MissingRuntime
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/window_test.sh ${CQ_WINE} ${CQ_WINE_PREFIX}
+                 $<TARGET_FILE:windows_window_tests> ${CMAKE_BINARY_DIR}/window-test)
+set_tests_properties(WindowsWindow.MissingRuntime PROPERTIES TIMEOUT 420)
 
 # The installer: built from the program for this test, then installed,
 # upgraded and removed by Wine's msiexec in the tests' Wine prefix.
