@@ -170,7 +170,7 @@ cmake -S "$ROOT" -B "$WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUI
   -DCOPPERQUILL_TESTS="$tests" -DCMAKE_PREFIX_PATH="$DEPS"
 targets=(copperquill)
 [ "$tests" = ON ] && targets+=(windows_platform_tests windows_unit_tests windows_api_tests windows_program_tests
-  windows_window_tests)
+  windows_desktop_tests)
 cmake --build "$WIN_BUILD" -j"$JOBS" --target "${targets[@]}"
 
 # The installer: the executable without its symbol table, packed by wixl.

@@ -1,5 +1,5 @@
 // copperquill.exe started with its window under Wine, which has no WebView2
-// runtime: it must take the missing-runtime path. Run by window_test.sh under
+// runtime: it must take the missing-runtime path. Run by desktop_test.sh under
 // Xvfb, with message boxes going to standard error (answered No) and a
 // recording xdg-open first on the search path, which is what Wine's "start"
 // of an address ends in: COPPERQUILL_TEST_BROWSER_RECORD names the file it
@@ -53,7 +53,7 @@ bool appears_within(const fs::path& file, std::chrono::milliseconds wait) {
 
 TEST(WindowsWindow, WithoutTheWebView2RuntimeOffersTheDownloadPageAndEnds) {
     const auto record_env = platform::env("COPPERQUILL_TEST_BROWSER_RECORD");
-    ASSERT_TRUE(record_env && !record_env->empty()) << "run by tests/windows/window_test.sh";
+    ASSERT_TRUE(record_env && !record_env->empty()) << "run by tests/windows/desktop_test.sh";
     const fs::path record = platform::path_from_utf8(*record_env);
     fs::remove(record);
 
