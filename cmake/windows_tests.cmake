@@ -88,6 +88,7 @@ gtest_discover_tests(windows_program_tests DISCOVERY_TIMEOUT 180 PROPERTIES TIME
 # The desktop tests, run under Xvfb by tests/windows/desktop_test.sh:
 #  WindowsWindow  copperquill.exe started with its window takes the
 #                 missing-runtime path (Wine has no WebView2 runtime)
+#  WindowsPromptBox  the box behind the page's prompt()
 #  WindowsUpdate  check, download, SHA-256 and the silent install through the
 #                 command shell against a loopback update server, then the
 #                 installed program started; the package is this build's MSI
@@ -122,13 +123,13 @@ target_compile_definitions(windows_desktop_tests PRIVATE COPPERQUILL_EXE="${CQ_E
   COPPERQUILL_STANDINS="${CQ_STANDINS_WINE_PATH}")
 target_compile_options(windows_desktop_tests PRIVATE -O1)
 add_dependencies(windows_desktop_tests copperquill cq_update_package cq_timeout_standin)
-foreach(suite WindowsWindow WindowsUpdate)
+foreach(suite WindowsWindow WindowsPromptBox WindowsUpdate)
   add_test(NAME ${suite}
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/desktop_test.sh ${CQ_WINE} ${CQ_WINE_PREFIX}
                    $<TARGET_FILE:windows_desktop_tests> ${CMAKE_BINARY_DIR}/desktop-test-${suite}
                    --gtest_filter=${suite}.*)
 endforeach()
-set_tests_properties(WindowsWindow PROPERTIES TIMEOUT 420)
+set_tests_properties(WindowsWindow WindowsPromptBox PROPERTIES TIMEOUT 420)
 # The update and the installer test install into the prefix's one user.
 set_tests_properties(WindowsUpdate PROPERTIES TIMEOUT 620 RESOURCE_LOCK wine-user-programs)
 

@@ -16,6 +16,7 @@
 #include "platform/page_bridge.hpp"
 #include "platform/platform.hpp"
 #include "platform/windows/com_callback.hpp"
+#include "platform/windows/prompt_box.hpp"
 #include "platform/windows/text.hpp"
 #include "platform/windows/webview2_interfaces.hpp"
 #include "platform/windows/webview2_runtime.hpp"
@@ -63,6 +64,7 @@ struct WindowState {
     ComRef<ICoreWebView2> view;
     unsigned close_question = 0;  // the latest close asked of the page
     bool close_settled = true;
+    ULONGLONG reloaded_at = 0;  // when the page was last brought back (GetTickCount64), 0: never
 };
 
 std::string taken_text(LPWSTR text) {
@@ -227,6 +229,23 @@ void on_new_window(WindowState& state, ICoreWebView2NewWindowRequestedEventArgs*
     if (window::external_address_allowed(target)) open_external(state, target);
 }
 
+// The page's process went away: bring the page back rather than leave an
+// empty window. Another end shortly after a reload means the web view cannot
+// run; so does the end of the browser process, which takes the view with it.
+constexpr ULONGLONG kReloadGraceMs = 10000;
+
+void on_process_failed(WindowState& state, ICoreWebView2ProcessFailedEventArgs* args) {
+    ProcessFailedKind kind = render_process_unresponsive;
+    args->get_ProcessFailedKind(&kind);
+    if (kind == browser_process_exited) runtime_missing(state, "the WebView2 browser process ended");
+    if (kind != render_process_exited) return;
+    const ULONGLONG now = ::GetTickCount64();
+    if (state.reloaded_at != 0 && now - state.reloaded_at < kReloadGraceMs)
+        runtime_missing(state, "the web content process ended again right after the page was reloaded");
+    state.reloaded_at = now;
+    state.view->Reload();
+}
+
 // ---------------------------------------------------------------- script dialogs
 
 // One alert, confirm or prompt of the page, answered from the window's own
@@ -255,18 +274,20 @@ void show_script_dialog(WindowState& state, std::unique_ptr<ScriptDialog> dialog
         args->get_Message(&raw);
         const std::wstring text = widen_lines(taken_text(raw));
         const std::wstring title = widen(window::dialog_title);
-        const UINT style = kind == dialog_alert ? MB_OK | MB_ICONINFORMATION : MB_OKCANCEL | MB_ICONQUESTION;
-        const bool ok = ::MessageBoxW(state.hwnd, text.c_str(), title.c_str(), style) == IDOK;
-        if (kind == dialog_prompt && ok) {
-            // A message box takes no text: a prompt agreed to answers its
-            // suggested text.
+        if (kind == dialog_prompt) {
             LPWSTR suggested = nullptr;
             args->get_DefaultText(&suggested);
-            const std::wstring answer = suggested != nullptr ? suggested : L"";
+            const std::wstring initial = suggested != nullptr ? suggested : L"";
             if (suggested != nullptr) ::CoTaskMemFree(suggested);
-            args->put_ResultText(answer.c_str());
+            // A prompt that is cancelled answers null: it is not accepted.
+            if (const auto answer = prompt_box(state.hwnd, title, text, initial)) {
+                args->put_ResultText(answer->c_str());
+                args->Accept();
+            }
+        } else {
+            const UINT style = kind == dialog_alert ? MB_OK | MB_ICONINFORMATION : MB_OKCANCEL | MB_ICONQUESTION;
+            if (::MessageBoxW(state.hwnd, text.c_str(), title.c_str(), style) == IDOK) args->Accept();
         }
-        if (ok) args->Accept();
     }
     if (dialog->deferral) dialog->deferral->Complete();
 }
@@ -488,6 +509,15 @@ void attach_view(WindowState& state, ICoreWebView2Controller* controller) {
         });
     state.view->add_WebMessageReceived(messages, &token);
     messages->Release();
+
+    auto* failures = new ComCallback<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
+                                     ICoreWebView2ProcessFailedEventArgs*>(
+        [s](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+            on_process_failed(*s, args);
+            return S_OK;
+        });
+    state.view->add_ProcessFailed(failures, &token);
+    failures->Release();
 
     fit_view(state);
     controller->put_IsVisible(TRUE);
