@@ -104,6 +104,8 @@ std::string describe(HRESULT result) {
 // No runtime, or one that cannot start: offer the download page and end.
 [[noreturn]] void runtime_missing(WindowState& state, const std::string& why) {
     if (state.reports.crash_log) state.reports.crash_log("WebView2 initialization failed: " + why);
+    // The empty window takes no clicks while the box asks.
+    if (state.hwnd != nullptr) ::EnableWindow(state.hwnd, FALSE);
     if (message_box(kWebView2RequiredTitle, webview2_required_text(why), BoxButtons::yes_no))
         spawn_detached({"cmd", "/c", "start", COPPERQUILL_WEBVIEW2_DOWNLOAD_URL});  // a failure is ignored
     if (state.hwnd != nullptr) ::DestroyWindow(state.hwnd);
@@ -132,7 +134,7 @@ void set_a4(const ComRef<ICoreWebView2PrintSettings>& settings) {
 }
 
 // Prints the page to a PDF file on A4 in Documents\Copperquill, first under a
-// hidden name, then given its own (never replacing another file).
+// temporary name, then given its own (never replacing another file).
 void save_pdf(WindowState& state, const std::string& name) {
     const fs::path folder = window::pdf_folder(home_dir());
     std::error_code ec;
