@@ -125,13 +125,13 @@ target_compile_options(windows_desktop_tests PRIVATE -O1)
 add_dependencies(windows_desktop_tests copperquill cq_update_package cq_timeout_standin)
 foreach(suite WindowsWindow WindowsPromptBox WindowsUpdate)
   add_test(NAME ${suite}
-           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/desktop_test.sh ${CQ_WINE} ${CQ_WINE_PREFIX}
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/desktop_test.sh ${CQ_WINE} ${CQ_WINE_PREFIX}-desktop
                    $<TARGET_FILE:windows_desktop_tests> ${CMAKE_BINARY_DIR}/desktop-test-${suite}
                    --gtest_filter=${suite}.*)
 endforeach()
-set_tests_properties(WindowsWindow WindowsPromptBox PROPERTIES TIMEOUT 420)
-# The update and the installer test install into the prefix's one user.
-set_tests_properties(WindowsUpdate PROPERTIES TIMEOUT 620 RESOURCE_LOCK wine-user-programs)
+# One at a time, in a Wine prefix of their own (see desktop_test.sh).
+set_tests_properties(WindowsWindow WindowsPromptBox PROPERTIES TIMEOUT 420 RESOURCE_LOCK wine-desktop)
+set_tests_properties(WindowsUpdate PROPERTIES TIMEOUT 620 RESOURCE_LOCK wine-desktop)
 
 # The installer: built from the program for this test, then installed,
 # upgraded and removed by Wine's msiexec in the tests' Wine prefix.
@@ -139,4 +139,4 @@ add_test(NAME WindowsInstaller.InstallUpgradeUninstall
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/msi_test.sh ${CQ_WINE} ${CQ_WINE_PREFIX}
                  $<TARGET_FILE:copperquill> ${CMAKE_SOURCE_DIR}/packaging/windows/copperquill.wxs
                  ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/msi-test)
-set_tests_properties(WindowsInstaller.InstallUpgradeUninstall PROPERTIES TIMEOUT 400 RESOURCE_LOCK wine-user-programs)
+set_tests_properties(WindowsInstaller.InstallUpgradeUninstall PROPERTIES TIMEOUT 400)
