@@ -57,7 +57,6 @@ struct WindowState {
     std::string url;
     std::string origin;  // the program's own address: the only one shown
     fs::path profile;
-    std::string runtime_version;
     HWND hwnd = nullptr;
     ComRef<ICoreWebView2Environment> environment;
     ComRef<ICoreWebView2Controller> controller;
@@ -538,7 +537,6 @@ void start_web_view(WindowState& state) {
         },
         why);
     if (!runtime) runtime_missing(state, why);
-    state.runtime_version = runtime->version;
 
     HMODULE client = ::LoadLibraryExW(runtime->client_dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (client == nullptr)
