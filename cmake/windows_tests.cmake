@@ -19,6 +19,8 @@ add_library(cq_windows_platform STATIC ${CQ_WINDOWS_PLATFORM_SOURCES}
             ${CMAKE_SOURCE_DIR}/src/updater/file_digest.cpp ${CMAKE_SOURCE_DIR}/src/app/cli.cpp)
 target_include_directories(cq_windows_platform PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(cq_windows_platform PUBLIC nlohmann_json::nlohmann_json ${CQ_WINDOWS_SYSTEM_LIBS})
+target_compile_definitions(cq_windows_platform PRIVATE
+  COPPERQUILL_WEBVIEW2_DOWNLOAD_URL="${COPPERQUILL_WEBVIEW2_DOWNLOAD_URL}")
 
 file(GLOB CQ_WINDOWS_ONLY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp)
 add_executable(windows_platform_tests ${CQ_WINDOWS_ONLY_SOURCES}
@@ -83,9 +85,56 @@ target_compile_definitions(windows_program_tests PRIVATE COPPERQUILL_EXE="${CQ_E
 add_dependencies(windows_program_tests copperquill)
 gtest_discover_tests(windows_program_tests DISCOVERY_TIMEOUT 180 PROPERTIES TIMEOUT 180)
 
+# The desktop tests, run under Xvfb by tests/windows/desktop_test.sh:
+#  WindowsWindow  copperquill.exe started with its window takes the
+#                 missing-runtime path (Wine has no WebView2 runtime)
+#  WindowsPromptBox  the box behind the page's prompt()
+#  WindowsUpdate  check, download, SHA-256 and the silent install through the
+#                 command shell against a loopback update server, then the
+#                 installed program started; the package is this build's MSI
+#                 labelled one major version higher
+find_program(CQ_XVFB_RUN xvfb-run REQUIRED)
+find_program(CQ_WIXL wixl REQUIRED)
+math(EXPR cq_next_major "${PROJECT_VERSION_MAJOR} + 1")
+set(CQ_UPDATE_VERSION "${cq_next_major}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
+set(CQ_UPDATE_DIR ${CMAKE_BINARY_DIR}/update-test)
+set(CQ_UPDATE_MSI ${CQ_UPDATE_DIR}/Copperquill-Setup-${CQ_UPDATE_VERSION}.msi)
+file(MAKE_DIRECTORY ${CQ_UPDATE_DIR})
+add_custom_command(OUTPUT ${CQ_UPDATE_MSI}
+  COMMAND ${CMAKE_STRIP} -o ${CQ_UPDATE_DIR}/copperquill.exe $<TARGET_FILE:copperquill>
+  COMMAND ${CQ_WIXL} -a x64 -D Version=${CQ_UPDATE_VERSION} -D Exe=copperquill.exe -o ${CQ_UPDATE_MSI}
+          ${CMAKE_SOURCE_DIR}/packaging/windows/copperquill.wxs
+  WORKING_DIRECTORY ${CQ_UPDATE_DIR}
+  DEPENDS copperquill ${CMAKE_SOURCE_DIR}/packaging/windows/copperquill.wxs)
+add_custom_target(cq_update_package DEPENDS ${CQ_UPDATE_MSI})
+# Wine has no timeout.exe, which the install command waits with.
+add_executable(cq_timeout_standin ${CMAKE_SOURCE_DIR}/tests/windows/desktop/timeout_standin.cpp)
+set_target_properties(cq_timeout_standin PROPERTIES OUTPUT_NAME timeout
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standins)
+string(REPLACE "/" "\\\\" CQ_UPDATE_MSI_WINE_PATH "Z:${CQ_UPDATE_MSI}")
+string(REPLACE "/" "\\\\" CQ_STANDINS_WINE_PATH "Z:${CMAKE_BINARY_DIR}/standins")
+
+file(GLOB CQ_WINDOWS_DESKTOP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/desktop/*_test.cpp)
+add_executable(windows_desktop_tests ${CQ_WINDOWS_DESKTOP_SOURCES})
+target_link_libraries(windows_desktop_tests PRIVATE copperquill_lib PkgConfig::HTTPLIB GTest::gtest GTest::gtest_main)
+target_include_directories(windows_desktop_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_compile_definitions(windows_desktop_tests PRIVATE COPPERQUILL_EXE="${CQ_EXE_WINE_PATH}"
+  COPPERQUILL_UPDATE_PACKAGE="${CQ_UPDATE_MSI_WINE_PATH}" COPPERQUILL_UPDATE_VERSION="${CQ_UPDATE_VERSION}"
+  COPPERQUILL_STANDINS="${CQ_STANDINS_WINE_PATH}")
+target_compile_options(windows_desktop_tests PRIVATE -O1)
+add_dependencies(windows_desktop_tests copperquill cq_update_package cq_timeout_standin)
+foreach(suite WindowsWindow WindowsPromptBox WindowsUpdate)
+  add_test(NAME ${suite}
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/desktop_test.sh ${CQ_WINE} ${CQ_WINE_PREFIX}-desktop
+                   $<TARGET_FILE:windows_desktop_tests> ${CMAKE_BINARY_DIR}/desktop-test-${suite}
+                   --gtest_filter=${suite}.*)
+endforeach()
+# One at a time, in a Wine prefix of their own (see desktop_test.sh).
+set_tests_properties(WindowsWindow WindowsPromptBox PROPERTIES TIMEOUT 420 RESOURCE_LOCK wine-desktop)
+set_tests_properties(WindowsUpdate PROPERTIES TIMEOUT 620 RESOURCE_LOCK wine-desktop)
+
 # The installer: built from the program for this test, then installed,
 # upgraded and removed by Wine's msiexec in the tests' Wine prefix.
-find_program(CQ_WIXL wixl REQUIRED)
 add_test(NAME WindowsInstaller.InstallUpgradeUninstall
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/msi_test.sh ${CQ_WINE} ${CQ_WINE_PREFIX}
                  $<TARGET_FILE:copperquill> ${CMAKE_SOURCE_DIR}/packaging/windows/copperquill.wxs

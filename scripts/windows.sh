@@ -21,10 +21,10 @@ TOOLCHAIN="$ROOT/cmake/mingw-w64.cmake"
 JOBS="${JOBS:-$(nproc)}"
 
 # The cross compiler, Wine for the tests, wixl for the installer, zlib for
-# Windows, dpkg-dev to unpack source packages, and the JSON and test headers
-# the build shares with the Linux one.
+# Windows, dpkg-dev to unpack source packages, the JSON and test headers
+# the build shares with the Linux one, and Xvfb for the window's test.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 wixl msitools libz-mingw-w64-dev dpkg-dev
-  nlohmann-json3-dev googletest cmake ccache)
+  nlohmann-json3-dev googletest cmake ccache xvfb xauth)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -169,7 +169,8 @@ cmake -S "$ROOT" -B "$WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUI
   -DCOPPERQUILL_WINDOWS_DEPS="$DEPS" -DCOPPERQUILL_HOST_EMBED_ASSETS="$HOST_EMBED" \
   -DCOPPERQUILL_TESTS="$tests" -DCMAKE_PREFIX_PATH="$DEPS"
 targets=(copperquill)
-[ "$tests" = ON ] && targets+=(windows_platform_tests windows_unit_tests windows_api_tests windows_program_tests)
+[ "$tests" = ON ] && targets+=(windows_platform_tests windows_unit_tests windows_api_tests windows_program_tests
+  windows_desktop_tests)
 cmake --build "$WIN_BUILD" -j"$JOBS" --target "${targets[@]}"
 
 # The installer: the executable without its symbol table, packed by wixl.

@@ -1,6 +1,7 @@
 // The desktop window: one native window whose whole client area is a web view
 // showing the front end. This header carries no toolkit types; the GTK and
-// WebKitGTK implementation lives in window_gtk.cpp.
+// WebKitGTK implementation lives in linux/window_gtk.cpp, the Win32 and
+// WebView2 one in windows/webview2_window.cpp.
 #pragma once
 
 #include <filesystem>
@@ -49,6 +50,9 @@ struct Reports {
 //    failed: " + reason and a Yes/No box; Yes opens `url` in the default
 //    browser and keeps the process (and so the server) running until it is
 //    ended from outside; No ends the process with exit code 1.
+//    On Windows: crash-log entry "WebView2 initialization failed: " + reason
+//    and a Yes/No box offering Microsoft's download page of the runtime; Yes
+//    opens that page; either answer ends the process with exit code 1.
 [[noreturn]] void run(const std::string& url, const std::filesystem::path& log_dir,
                       const Reports& reports);
 

@@ -355,6 +355,30 @@ test('Save as PDF, WhatsApp and e-mail go through the desktop window when there 
   ]);
 });
 
+test("the desktop window's bridge is WebKitGTK's named handler or WebView2's channel, and none in a plain browser", async () => {
+  const posted = await app.page.evaluate(async (doc) => {
+    const saved = window.chrome;
+    const sent = (install) => {
+      const messages = [];
+      install((m) => messages.push(JSON.parse(m)));
+      renderPrintInvoice(doc);
+      openModal('print-modal');
+      document.querySelector('#print-modal button[onclick="savePrintedPdf()"]').click();
+      closePrintModal();
+      delete window.webkit;
+      window.chrome = saved;
+      return messages;
+    };
+    return {
+      webview2: sent((post) => { window.chrome = { ...(saved || {}), webview: { postMessage: post } }; }),
+      webkit: sent((post) => { window.webkit = { messageHandlers: { copperquill: { postMessage: post } } }; }),
+      browser: nativeBridge(),
+    };
+  }, invoice({ invoice_number: 'INV/43', customer_name: 'Asha' }));
+  const message = [{ action: 'save-pdf', file: 'Invoice-INV-43-Asha.pdf' }];
+  assert.deepEqual(posted, { webview2: message, webkit: message, browser: null });
+});
+
 test('a PDF is named after the document type, number and party', async () => {
   const names = await app.page.evaluate(() => [
     { doc_type: 'purchase_invoice', invoice_number: '101', customer_name: 'Supplier B' },

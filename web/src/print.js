@@ -404,10 +404,14 @@ function closePrintModal() {
 
 // ---------------------------------------------------------------- PDF and sharing
 
-// The bridge to the desktop window, when the page runs inside it.
+// The bridge to the desktop window, when the page runs inside it: the named
+// message handler of WebKitGTK (Linux) or WebView2's own channel (Windows).
+// Both take the message as a JSON text through postMessage.
 function nativeBridge() {
   const handlers = window.webkit && window.webkit.messageHandlers;
-  return handlers && handlers.copperquill ? handlers.copperquill : null;
+  if (handlers && handlers.copperquill) return handlers.copperquill;
+  const webview = window.chrome && window.chrome.webview;
+  return webview && typeof webview.postMessage === 'function' ? webview : null;
 }
 
 // The file name a PDF of a document gets: its number with characters that

@@ -1,13 +1,16 @@
-// Message boxes and the desktop window on Windows.
+// Message boxes and the desktop window on Windows (the window itself is in
+// webview2_window.cpp).
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/crash_log.hpp"
 #include "platform/platform.hpp"
 #include "platform/window.hpp"
 #include "platform/windows/text.hpp"
+#include "platform/windows/webview2_window.hpp"
 
 namespace cq::platform {
 
@@ -30,27 +33,19 @@ bool message_box(const std::string& title, const std::string& text, BoxButtons b
         return buttons == BoxButtons::ok;
     }
     const std::wstring wide_title = win::widen(title);
-    // Windows draws line breaks in a box from CR LF.
-    std::wstring wide_text;
-    for (wchar_t c : win::widen(text)) {
-        if (c == L'\n') wide_text += L'\r';
-        wide_text += c;
-    }
+    const std::wstring wide_text = win::widen_lines(text);
     const UINT style = MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND | (buttons == BoxButtons::yes_no ? MB_YESNO : MB_OK);
     const int answer = ::MessageBoxW(nullptr, wide_text.c_str(), wide_title.c_str(), style);
     return answer == IDOK || answer == IDYES;
 }
 
-void run_window(const std::string&, const std::filesystem::path&, std::function<void()>) {
-    // The WebView2 window is not part of this build yet: a windowed start
-    // says so instead of showing nothing.
-    const std::string text =
-        "Failed to create window: this build of Copperquill has no window yet; start it with --headless and "
-        "open the address it prints in a browser";
-    write_crash_log(text);
-    message_box(window::error_title, text, BoxButtons::ok);
-    std::fflush(nullptr);
-    std::_Exit(1);
+void run_window(const std::string& url, const std::filesystem::path& log_dir, std::function<void()> before_exit) {
+    const window::Reports reports{
+        .crash_log = [](const std::string& text) { write_crash_log(text); },
+        .open_in_browser = [](const std::string& address) { return open_in_browser(address); },
+        .before_exit = std::move(before_exit),
+    };
+    win::run_webview2_window(url, log_dir, reports);
 }
 
 }  // namespace cq::platform

@@ -18,6 +18,15 @@ std::wstring widen(std::string_view utf8) {
     return wide;
 }
 
+std::wstring widen_lines(std::string_view utf8) {
+    std::wstring text;
+    for (wchar_t c : widen(utf8)) {
+        if (c == L'\n') text += L'\r';
+        text += c;
+    }
+    return text;
+}
+
 namespace {
 
 std::optional<std::string> to_utf8(std::wstring_view wide, DWORD flags) {

@@ -12,6 +12,10 @@ namespace cq::platform::win {
 // UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
 std::wstring widen(std::string_view utf8);
 
+// UTF-8 text with LF line breaks to UTF-16 with CR LF ones, as Windows draws
+// line breaks in message boxes.
+std::wstring widen_lines(std::string_view utf8);
+
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string narrow(std::wstring_view wide);
 

@@ -15,6 +15,7 @@
 #include "platform/http_client.hpp"
 #include "platform/platform.hpp"
 #include "platform/windows/text.hpp"
+#include "windows/program/program_runner.hpp"
 #include "store/json_write.hpp"
 #include "support/scoped_env.hpp"
 
@@ -22,62 +23,11 @@ namespace cq {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Program;
 using namespace std::chrono_literals;
 
 // "ग्राहक Müller": Devanagari and a Latin letter outside ASCII.
 const std::string kUserName = "\xE0\xA4\x97\xE0\xA5\x8D\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xB9\xE0\xA4\x95 M\xC3\xBCller";
-
-// The program started with `args`, its standard output read through a pipe.
-class Program {
-public:
-    explicit Program(const std::wstring& args) {
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE write_end = nullptr;
-        if (!::CreatePipe(&out_, &write_end, &inherit, 0)) throw std::runtime_error("pipe");
-        ::SetHandleInformation(out_, HANDLE_FLAG_INHERIT, 0);
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdOutput = write_end;
-        si.hStdError = write_end;
-        si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-        std::wstring line = L"\"" + platform::win::widen(COPPERQUILL_EXE) + L"\" " + args;
-        const BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                              &si, &process_);
-        ::CloseHandle(write_end);
-        if (!started) throw std::runtime_error("cannot start " + std::string(COPPERQUILL_EXE));
-    }
-    ~Program() {
-        stop();
-        ::CloseHandle(process_.hThread);
-        ::CloseHandle(process_.hProcess);
-        ::CloseHandle(out_);
-    }
-
-    // The first line of standard output (the program prints its address).
-    std::string first_line() {
-        std::string text;
-        char c;
-        DWORD n = 0;
-        while (::ReadFile(out_, &c, 1, &n, nullptr) && n == 1 && c != '\n') text += c;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        return text;
-    }
-
-    // Ends the program at once, as a power cut or the task manager would:
-    // what it acknowledged must be on disk already.
-    void stop() {
-        if (stopped_) return;
-        stopped_ = true;
-        ::TerminateProcess(process_.hProcess, 9);
-        ::WaitForSingleObject(process_.hProcess, 30000);
-    }
-
-private:
-    HANDLE out_ = nullptr;
-    PROCESS_INFORMATION process_{};
-    bool stopped_ = false;
-};
 
 std::string address_of(Program& program) {
     const std::string line = program.first_line();

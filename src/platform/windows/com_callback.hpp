@@ -1,0 +1,82 @@
+// A COM object for one of the WebView2 handler interfaces (one Invoke each),
+// calling a C++ function. Reference counted; made with one reference, which
+// the caller hands over with Attach or releases after registering it.
+#pragma once
+
+#include <windows.h>
+#include <unknwn.h>
+
+#include <atomic>
+#include <functional>
+#include <utility>
+
+namespace cq::platform::win {
+
+template <class Interface, class... Args>
+class ComCallback final : public Interface {
+public:
+    explicit ComCallback(std::function<HRESULT(Args...)> call) : call_(std::move(call)) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, Interface::iid)) {
+            *object = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return call_ ? call_(args...) : S_OK; }
+
+private:
+    std::function<HRESULT(Args...)> call_;
+    std::atomic<ULONG> refs_{1};
+};
+
+// A COM pointer that releases what it holds.
+template <class T>
+class ComRef {
+public:
+    ComRef() = default;
+    explicit ComRef(T* taken) : p_(taken) {}  // takes over one reference
+    ComRef(const ComRef& other) : p_(other.p_) {
+        if (p_) p_->AddRef();
+    }
+    ComRef& operator=(ComRef other) {
+        std::swap(p_, other.p_);
+        return *this;
+    }
+    ~ComRef() {
+        if (p_) p_->Release();
+    }
+    // Holds `p` with a reference of its own.
+    static ComRef share(T* p) {
+        if (p) p->AddRef();
+        return ComRef(p);
+    }
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    T** out() {
+        *this = ComRef();
+        return &p_;
+    }
+    template <class U>
+    ComRef<U> query() const {
+        ComRef<U> result;
+        if (p_) p_->QueryInterface(U::iid, reinterpret_cast<void**>(result.out()));
+        return result;
+    }
+
+private:
+    T* p_ = nullptr;
+};
+
+}  // namespace cq::platform::win
