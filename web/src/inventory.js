@@ -79,7 +79,7 @@ function renderStockAdjustments() {
       ? `<span class="qty-in">+${qty}</span>`
       : `<span class="qty-out">${qty}</span>`;
     return `<tr>
-      <td class="mono">${escapeHtml(entry.date)}</td>
+      <td class="mono">${escapeHtml(formatDate(entry.date))}</td>
       <td>${escapeHtml(entry.product_name)}</td>
       <td class="num strong">${change}</td>
       <td class="num">${toNumber(entry.remaining_stock)}</td>
