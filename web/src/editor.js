@@ -347,11 +347,12 @@ function addDays(date, days) {
   return d.toISOString().slice(0, 10);
 }
 
-// The due date follows the date by the chosen party's days of credit (none
-// without a party).
+// The due date follows the date by the chosen party's days of credit; a party
+// with none (or no party chosen) takes the active company's.
 function followDueDate() {
   const party = chosenParty();
-  const days = party ? Math.max(0, Math.round(toNumber(party.credit_days))) : 0;
+  const company = companiesList.find((c) => c.id === activeCompanyId) || {};
+  const days = creditDaysOf(party && party.credit_days) || creditDaysOf(company.default_credit_days);
   const due = addDays(fieldValue('doc_date'), days);
   if (due) setFieldValue('doc_due_date', due);
 }

@@ -176,6 +176,11 @@ function toNumber(value) {
   return Number.isFinite(n) ? n : 0;
 }
 
+// Days of credit as whole days, none for anything negative or unreadable.
+function creditDaysOf(value) {
+  return Math.max(0, Math.round(toNumber(value)));
+}
+
 // "₹1234.50": two decimals, no grouping.
 function formatMoney(value) {
   return '₹' + toNumber(value).toFixed(2);
