@@ -397,17 +397,23 @@ async function loadTransporters() {
 // The stock ledger grows with every invoice, so the page holds one page of
 // it (newest first) and asks the server for others.
 const LEDGER_PAGE_SIZE = 100;
-let ledgerPage = { offset: 0, total: 0 };
+// productId: the one product the ledger shows, '' for all of them.
+let ledgerPage = { offset: 0, total: 0, productId: '' };
+let stockLedgerSeq = 0;
 
 async function loadStockAdjustments() {
+  const seq = ++stockLedgerSeq;
   let answer;
   try {
-    answer = await apiRequest(`/api/inventory/adjustments?limit=${LEDGER_PAGE_SIZE}&offset=${ledgerPage.offset}`);
+    const product = ledgerPage.productId ? `&product_id=${encodeURIComponent(ledgerPage.productId)}` : '';
+    answer = await apiRequest(`/api/inventory/adjustments?limit=${LEDGER_PAGE_SIZE}&offset=${ledgerPage.offset}${product}`);
     if (!answer || !Array.isArray(answer.items)) throw new Error('the answer is not a ledger page');
   } catch (e) {
     console.error('Failed to load stock adjustments:', e);
     return;
   }
+  // A later request (another product, another page) has the say.
+  if (seq !== stockLedgerSeq) return;
   if (!answer.items.length && answer.total > 0 && ledgerPage.offset > 0) {
     // The page asked for is past the end (the ledger shrank): show the last one.
     ledgerPage.offset = Math.floor((answer.total - 1) / LEDGER_PAGE_SIZE) * LEDGER_PAGE_SIZE;
