@@ -177,7 +177,7 @@ function historyRow(doc) {
       <td class="num amount">${formatMoneyIndian(doc.total_taxable)}</td>
       <td class="num amount strong">${formatMoneyIndian(doc.grand_total)}</td>
       <td>${statusBadge(doc.status)}${paymentBadge(doc)}</td>
-      <td>${syncBadge(doc.synced)}</td>
+      <td class="cloud-only">${syncBadge(doc.synced)}</td>
       <td class="actions-col">
         ${billActions(doc, id)}
         ${iconButton(`viewPrintDocument('${id}')`, 'fa-solid fa-print', 'Print')}
