@@ -392,6 +392,7 @@ async function loadTransporters() {
   if (!list) return;
   transportersList = list;
   runScreenHook('renderTransportersTable');
+  runScreenHook('renderTransporterOptions');
 }
 
 // The stock ledger grows with every invoice, so the page holds one page of
