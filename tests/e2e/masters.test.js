@@ -242,8 +242,9 @@ test('products: goods and a service, the number rules of the dialog, and the inv
     [{ uom: 'NOS', current_stock: 0 }, { uom: 'kgs', current_stock: 2.5 }, { uom: 'KGS', current_stock: 0.25 }],
     [{ uom: 'NOS', current_stock: 5 }, { uom: 'NOS', current_stock: -5 }],
     [{ uom: 'NOS', current_stock: 150000 }, { uom: 'MTR', current_stock: 0.1 }, { uom: 'MTR', current_stock: 0.2 }],
+    [{ uom: '', current_stock: 2 }, { uom: 'NOS', current_stock: 3 }],
   ].map(stockByUnitText));
-  assert.deepEqual(byUnit, ['0', '120 KGS · 4 QTL', '2.75 KGS', '0', '1,50,000 NOS · 0.3 MTR']);
+  assert.deepEqual(byUnit, ['0', '120 KGS · 4 QTL', '2.75 KGS', '0', '1,50,000 NOS · 0.3 MTR', '2 · 3 NOS']);
   await waitForText(page, '#inv-stat-valuation', '₹' + valuation.toLocaleString('en-IN'));
   await waitForText(page, '#inv-stat-lowstock', '1');
 

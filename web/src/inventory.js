@@ -25,15 +25,16 @@ function stockValue(product) {
 
 // The stock held per unit, "120 KGS · 4 QTL · 35 NOS": quantities of
 // different units are never added together. Units in the order first met;
-// units holding nothing are left out ("0" when none holds anything).
+// units holding nothing are left out ("0" when none holds anything); goods
+// without a unit are counted on their own, with none named.
 function stockByUnitText(goods) {
   const totals = new Map();
   goods.forEach((p) => {
-    const unit = String(p.uom || '').trim().toUpperCase() || 'NOS';
+    const unit = String(p.uom || '').trim().toUpperCase();
     totals.set(unit, (totals.get(unit) || 0) + toNumber(p.current_stock));
   });
   const parts = [...totals].filter(([, qty]) => Math.abs(qty) > 1e-9)
-    .map(([unit, qty]) => `${Number(qty.toFixed(3)).toLocaleString('en-IN')} ${unit}`);
+    .map(([unit, qty]) => `${Number(qty.toFixed(3)).toLocaleString('en-IN')}${unit ? ' ' + unit : ''}`);
   return parts.length ? parts.join(' · ') : '0';
 }
 
