@@ -127,11 +127,13 @@ void apply_moves(const std::vector<ProductQty>& change, std::string_view company
                                   std::make_move_iterator(added.end()));
 }
 
-LedgerPage company_ledger(const AppData& data, std::string_view company, std::size_t offset, std::size_t limit) {
+LedgerPage company_ledger(const AppData& data, std::string_view company, std::size_t offset, std::size_t limit,
+                          std::string_view product_id) {
     LedgerPage page;
     const bool active = company == active_company(data);
     for (const StockAdjustment& entry : data.stock_adjustments) {
         if (entry.company_id != company && !(active && entry.company_id.empty())) continue;
+        if (!product_id.empty() && entry.product_id != product_id) continue;
         if (page.total >= offset && page.items.size() < limit) page.items.push_back(entry);
         ++page.total;
     }

@@ -71,14 +71,16 @@ StockAdjustment move_stock(Product& product, std::string_view company, double qt
 StockAdjustment move_stock(Product& product, std::string_view company, double qty, const std::string& reason,
                            const std::string& date, std::string_view active);
 
-// The ledger entries of one company, newest first: those from `offset` on, at
-// most `limit`, and how many it has. An entry without a company (from an
-// older store) counts as the active company's.
+// The ledger entries of one company, newest first, of one product when
+// `product_id` is not empty: those from `offset` on, at most `limit`, and how
+// many there are. An entry without a company (from an older store) counts as
+// the active company's.
 struct LedgerPage {
     std::vector<StockAdjustment> items;
     std::size_t total = 0;
 };
-LedgerPage company_ledger(const AppData& data, std::string_view company, std::size_t offset, std::size_t limit);
+LedgerPage company_ledger(const AppData& data, std::string_view company, std::size_t offset, std::size_t limit,
+                          std::string_view product_id = {});
 
 // Brings a store written before stock was kept per company up to
 // kBooksVersion: every product's stock, and every ledger entry without a

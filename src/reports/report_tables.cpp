@@ -310,12 +310,12 @@ Table daybook_table(const DayBook& book) {
 
 Table register_table(const std::vector<const Document*>& documents) {
     Table t{"documents", "Documents", "Document Register",
-            {{"Number"}, {"Type"}, {"Date"}, {"Party"}, {"GSTIN"}, {"Place Of Supply"},
+            {{"Number"}, {"Type"}, {"Date", K::date}, {"Party"}, {"GSTIN"}, {"Place Of Supply"},
              {"Taxable Value", K::money}, {"CGST", K::money}, {"SGST/UTGST", K::money}, {"IGST", K::money},
              {"Total Tax", K::money}, {"Grand Total", K::money}, {"Status"}},
             {}, {}, {}};
     for (const Document* d : documents) {
-        t.add_row({text(d->invoice_number), text(type_name(d->doc_type)), text(d->date), text(d->customer_name),
+        t.add_row({text(d->invoice_number), text(type_name(d->doc_type)), date(d->date), text(d->customer_name),
                    text(d->customer_gstin), text(d->place_of_supply), money(to_paise(d->total_taxable)),
                    money(to_paise(d->total_cgst)), money(to_paise(d->total_sgst)), money(to_paise(d->total_igst)),
                    money(to_paise(d->total_tax)), money(to_paise(d->grand_total)), text(d->status)},

@@ -46,6 +46,7 @@ struct Profile {
     std::string id, company_name, gstin, pan, business_address, state_name, state_code,
         company_phone, company_email, bank_name, bank_account_no, bank_ifsc, bank_branch, upi_id,
         invoice_prefix, default_terms, default_notes, logo, signature;
+    double default_credit_days;  // a bill falls due this many days on when its party names no days of its own
     OptString user_id;
     bool synced;
 
@@ -60,7 +61,8 @@ struct Profile {
             req("bank_ifsc", &R::bank_ifsc), req("bank_branch", &R::bank_branch),
             req("upi_id", &R::upi_id), req("invoice_prefix", &R::invoice_prefix),
             req("default_terms", &R::default_terms), req("default_notes", &R::default_notes),
-            opt("logo", &R::logo), opt("signature", &R::signature), opt("user_id", &R::user_id),
+            opt("logo", &R::logo), opt("signature", &R::signature),
+            opt("default_credit_days", &R::default_credit_days, 0.0), opt("user_id", &R::user_id),
             opt("synced", &R::synced, false));
         return f;
     }

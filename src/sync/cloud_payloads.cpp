@@ -1,5 +1,8 @@
 #include "sync/cloud_payloads.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace cq::cloud {
 
 Json push_message(std::string_view table, Json data, std::string_view action) {
@@ -14,7 +17,7 @@ Json party_data(const Party& p, const std::string& user_id) {
     return Json{{"id", p.id},         {"user_id", user_id},     {"name", p.name},
                 {"email", p.email},   {"phone", p.phone},       {"gstin", p.gstin},
                 {"pan", p.pan},       {"address", p.address},   {"state", p.state_name},
-                {"state_code", p.state_code}};
+                {"state_code", p.state_code}, {"credit_days", std::llround(std::max(0.0, p.credit_days))}};
 }
 
 Json product_data(const Product& p, const std::string& user_id) {

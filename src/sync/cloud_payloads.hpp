@@ -19,6 +19,7 @@ using Json = nlohmann::ordered_json;
 Json push_message(std::string_view table, Json data, std::string_view action = "insert");
 
 // Customers and suppliers map alike; `user_id` is the account identifier.
+// Their days of credit go as whole days.
 Json party_data(const Party& party, const std::string& user_id);
 Json product_data(const Product& product, const std::string& user_id);
 Json invoice_data(const Document& doc, const std::string& user_id);

@@ -132,5 +132,37 @@ TEST_F(Inventory, LedgerPagesNewestFirst) {
     EXPECT_EQ(ledger().size(), 5u) << "without limit the whole ledger, as before";
 }
 
+TEST_F(Inventory, LedgerOfOneProductPagesItsOwnEntries) {
+    ok(handle_save_product, "POST", "/api/products",
+       R"({"id":"p2","name":"Nut","sku":"","hsn_sac":"","uom":"PCS","price":1,"tax_rate":18,"description":""})");
+    state.store.write([](AppData& d) { d.stock_adjustments.clear(); });
+    // Interleaved, so that a page of the whole ledger and one of a product differ.
+    for (const auto& [product, reason] : std::vector<std::pair<const char*, const char*>>{
+             {"p1", "b1"}, {"p2", "n1"}, {"p1", "b2"}, {"p2", "n2"}, {"p2", "n3"}, {"p1", "b3"}})
+        adjust(product, 1, reason);
+    struct Case {
+        const char* query;
+        std::vector<std::string> reasons;
+        int total;
+    };
+    const Case cases[] = {
+        {"product_id=p2&limit=2", {"n3", "n2"}, 3},
+        {"product_id=p2&limit=2&offset=2", {"n1"}, 3},
+        {"product_id=p1&limit=2&offset=1", {"b2", "b1"}, 3},
+        {"product_id=&limit=2", {"b3", "n3"}, 6},  // empty: the whole ledger
+        {"product_id=nothing&limit=2", {}, 0},
+    };
+    for (const Case& c : cases) {
+        const Json answer = ok(handle_list_adjustments, "GET", std::string("/api/inventory/adjustments?") + c.query);
+        std::vector<std::string> reasons;
+        for (const Json& e : answer["items"]) reasons.push_back(e["reason"]);
+        EXPECT_EQ(reasons, c.reasons) << c.query;
+        EXPECT_EQ(answer["total"], c.total) << c.query;
+    }
+    const Json whole = ok(handle_list_adjustments, "GET", "/api/inventory/adjustments?product_id=p1");
+    ASSERT_EQ(whole.size(), 3u) << "without limit: every entry of the product";
+    for (const Json& e : whole) EXPECT_EQ(e["product_id"], "p1");
+}
+
 }  // namespace
 }  // namespace cq::test

@@ -40,6 +40,7 @@ TEST_F(SyncRunTest, PushesEveryKindInOrderThenMarksAndSaves) {
         c.address = "Pune";
         c.state_name = "Maharashtra";
         c.state_code = "27";
+        c.credit_days = 30;
         d.customers = {c, make_party("cust-2", "Bina")};
         d.suppliers = {make_party("sup-1", "Chetan Supplies")};
         Product p = make_product("prod-1", "Widget");
@@ -86,7 +87,7 @@ TEST_F(SyncRunTest, PushesEveryKindInOrderThenMarksAndSaves) {
               R"({"action":"insert","table":"customers","data":{"id":"cust-1","user_id":"usr_42",)"
               R"("name":"Asha Traders","email":"asha@example.in","phone":"98200",)"
               R"("gstin":"27AAAPL1234C1ZE","pan":"AAAPL1234C","address":"Pune",)"
-              R"("state":"Maharashtra","state_code":"27"}})");
+              R"("state":"Maharashtra","state_code":"27","credit_days":30}})");
     EXPECT_EQ(cloud.pushes("products")[0].body,
               R"({"action":"insert","table":"products","data":{"id":"prod-1","name":"Widget",)"
               R"("sku":"W-1","description":"a widget","purchase_price":200.0,)"

@@ -571,6 +571,42 @@ test('the due date follows the date by the party\'s credit days', async () => {
   await app.context.close();
 });
 
+test('a party without days of its own, or no party, takes the company\'s credit days', async () => {
+  await api(env.server.baseUrl, 'POST', '/api/customers', {
+    id: '', name: 'Cash Only Stores', gstin: '', pan: '', email: '', phone: '', address: '',
+    state_name: 'Maharashtra ( 27 )', state_code: '',
+  });
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  const saveCompanyDays = async (days) => {
+    await page.evaluate(() => showView('settings-view'));
+    await page.fill('#set_default_credit_days', days);
+    await page.click('text=Save Company Profile');
+    assert.equal(await waitForDialog(app), 'Company profile saved successfully!');
+  };
+  await saveCompanyDays('15');
+  assert.equal((await api(env.server.baseUrl, 'GET', '/api/profile')).default_credit_days, 15);
+  await page.waitForFunction(() => companiesList.some((c) => c.id === activeCompanyId && c.default_credit_days === 15));
+
+  for (const [party, due, why] of [
+    ['', '2026-05-25', 'no party: the company\'s fifteen days'],
+    ['cash only', '2026-05-25', 'a party with no days: the company\'s'],
+    ['credit thirty', '2026-06-09', 'a party\'s own days come first'],
+  ]) {
+    await newDocument(page);
+    if (party) {
+      await page.keyboard.type(party);
+      await page.keyboard.press('Enter');
+    }
+    await page.fill('#doc_date', '2026-05-10');
+    await page.dispatchEvent('#doc_date', 'change');
+    assert.equal(await page.inputValue('#doc_due_date'), due, why);
+  }
+  await app.context.close();
+  const profile = await api(env.server.baseUrl, 'GET', '/api/profile');
+  await api(env.server.baseUrl, 'POST', '/api/profile', { ...profile, default_credit_days: 0 });
+});
+
 test('each type its own form: a receipt moves money only, a purchase bill carries none of our terms', async () => {
   const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;

@@ -221,6 +221,55 @@ test('a registered party from another state is inter-state by its GSTIN', async 
   await app.context.close();
 });
 
+test('the transporter: a saved one brings its id and is printed; another is typed with its own id', async () => {
+  const vrl = await api(env.server.baseUrl, 'POST', '/api/transporters',
+    { id: '', name: 'VRL Logistics', transport_id: '29AABCV1234F1ZX', vehicle_no: '', phone: '' });
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  await newDocument(page);
+  assert.ok((await page.$$eval('#transporter-options option', (o) => o.map((x) => x.value))).includes('VRL Logistics'));
+  await page.selectOption('#party_select', seed.bangalore.id);
+  await page.fill(`${row(1)} .line-desc`, 'Copper Cable');
+  await page.fill(`${row(1)} .line-qty`, '1');
+  await waitForText(page, '#calc-grandtotal', '₹48.00'); // 47.60 rounded
+
+  const transporter = async () => [await page.inputValue('#doc_transporter'), await page.inputValue('#doc_transport_id')];
+  for (const [typed, shown, why] of [
+    ['vrl logistics', ['VRL Logistics', vrl.transport_id], 'a saved name, any case: its record'],
+    ['VRL Log', ['VRL Log', ''], 'no longer that transporter: the id it brought goes'],
+    ['VRL Logistics', ['VRL Logistics', vrl.transport_id], 'picked again'],
+  ]) {
+    await page.fill('#doc_transporter', typed);
+    assert.deepEqual(await transporter(), shown, why);
+  }
+  await page.keyboard.press('Alt+S');
+  const number = (await waitForSaved(page)).replace(/^Sale Invoice | saved$/g, '');
+  const stored = () => api(env.server.baseUrl, 'GET', '/api/documents?type=sale_invoice')
+    .then((list) => list.find((d) => d.invoice_number === number));
+  const saved = await stored();
+  assert.deepEqual([saved.dispatch_through, saved.transport_id], ['VRL Logistics', vrl.transport_id]);
+
+  await page.evaluate((id) => viewPrintDocument(id), saved.id);
+  await page.waitForSelector('#print-modal', { state: 'visible' });
+  const sheet = (await page.textContent('#printable-invoice')).replace(/\s+/g, ' ');
+  assert.match(sheet, /Transporter:\s*VRL Logistics/);
+  assert.match(sheet, new RegExp(`Transporter ID:\\s*${vrl.transport_id}`));
+  await page.keyboard.press('Escape');
+
+  // One not in the list: its name and the id typed by hand.
+  await page.evaluate((id) => editDocument(id), saved.id);
+  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  assert.deepEqual(await transporter(), ['VRL Logistics', vrl.transport_id], 'reopened as stored');
+  await page.fill('#doc_transporter', 'Ramesh Tempo Service');
+  await page.fill('#doc_transport_id', 'LR-7781');
+  await page.keyboard.press('Alt+S');
+  await waitForSaved(page);
+  const edited = await stored();
+  assert.deepEqual([edited.dispatch_through, edited.transport_id], ['Ramesh Tempo Service', 'LR-7781']);
+  assert.deepEqual(app.pageErrors, []);
+  await app.context.close();
+});
+
 test('answers to superseded calculations are dropped', async () => {
   const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;

@@ -315,7 +315,7 @@ test('the day book is the server\'s: drafts and cancelled vouchers listed, not a
   await page.fill('#daybook-date', day(27));
   await page.dispatchEvent('#daybook-date', 'change');
   await waitForText(page, '#daybook-table-body',
-    `No vouchers recorded for ${day(27)}. Press [F8] to create a Sale Invoice or [F9] for a Purchase Bill.`);
+    `No vouchers recorded for ${portalDate(day(27))}. Press [F8] to create a Sale Invoice or [F9] for a Purchase Bill.`);
   assert.equal(await page.textContent('#db-stat-sales'), inr(0));
   assert.deepEqual(app.pageErrors, []);
   assert.deepEqual(app.consoleErrors, []);

@@ -234,7 +234,17 @@ test('products: goods and a service, the number rules of the dialog, and the inv
   ]);
   const valuation = 3 * 40 + 10 * 50 + 0 * 90;
   await waitForText(page, '#inv-stat-items', '3');
-  await waitForText(page, '#inv-stat-units', String(3 + 10 + 0));
+  // Per unit, never one sum across units; the drum's unit holds nothing.
+  await waitForText(page, '#inv-stat-units', '3 NOS · 10 MTR');
+  const byUnit = await page.evaluate(() => [
+    [],
+    [{ uom: 'KGS', current_stock: 100 }, { uom: 'QTL', current_stock: 4 }, { uom: 'KGS', current_stock: 20 }],
+    [{ uom: 'NOS', current_stock: 0 }, { uom: 'kgs', current_stock: 2.5 }, { uom: 'KGS', current_stock: 0.25 }],
+    [{ uom: 'NOS', current_stock: 5 }, { uom: 'NOS', current_stock: -5 }],
+    [{ uom: 'NOS', current_stock: 150000 }, { uom: 'MTR', current_stock: 0.1 }, { uom: 'MTR', current_stock: 0.2 }],
+    [{ uom: '', current_stock: 2 }, { uom: 'NOS', current_stock: 3 }],
+  ].map(stockByUnitText));
+  assert.deepEqual(byUnit, ['0', '120 KGS · 4 QTL', '2.75 KGS', '0', '1,50,000 NOS · 0.3 MTR', '2 · 3 NOS']);
   await waitForText(page, '#inv-stat-valuation', '₹' + valuation.toLocaleString('en-IN'));
   await waitForText(page, '#inv-stat-lowstock', '1');
 
@@ -313,7 +323,7 @@ test('stock adjustments: refused quantities, an inward and an outward entry on t
   assert.equal(await isVisible(page, '#stock-adjust-modal'), false);
   ledger = await waitForRows(page, '#stock-adjustments-body', 3);
   assert.deepEqual(ledger[0].slice(1), ['Steel Bracket', '+7', String(3 + 7), 'Direct Purchase / New Inward']);
-  assert.match(ledger[0][0], /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}$/);
+  assert.match(ledger[0][0], /^\d{2}-\d{2}-\d{4} \d{2}:\d{2}$/, 'day first, with the time');
   // 10 units is above the threshold of 5 now.
   assert.deepEqual((await tableCells(page, '#inventory-table-body'))[0].slice(3, 7),
     ['10', 'NOS', plainInr(10 * 40), 'In Stock']);
@@ -384,6 +394,49 @@ test('stock ledger: one page of the newest movements at a time', async () => {
   assert.equal(await page.isDisabled('#ledger-next'), true);
   await page.click('#ledger-prev');
   await waitForText(page, '#ledger-page-info', `1–100 of ${grouped(total)}`);
+  assert.deepEqual(ledgerApp.pageErrors, []);
+  await ledgerApp.context.close();
+});
+
+test('stock ledger of one product: chosen from its row or the list, paged within that product', async () => {
+  const seal = await api(env.server.baseUrl, 'POST', '/api/products', {
+    id: '', name: 'Rubber Seal', sku: 'RS-1', hsn_sac: '4016', uom: 'NOS', price: 5, tax_rate: 18, description: '',
+    current_stock: 4,
+  });
+  await api(env.server.baseUrl, 'POST', '/api/inventory/adjust', { product_id: seal.id, qty_change: -1, reason: 'Seal used' });
+  const all = await api(env.server.baseUrl, 'GET', '/api/inventory/adjustments');
+  const bracket = (await api(env.server.baseUrl, 'GET', '/api/products')).find((p) => p.name === 'Steel Bracket');
+  const bracketCount = all.filter((e) => e.product_id === bracket.id).length;
+  assert.ok(bracketCount > 100 && bracketCount < all.length, 'the bracket alone fills more than a page');
+  const grouped = (n) => n.toLocaleString('en-IN');
+
+  const ledgerApp = await openApp(env.browser, env.server.baseUrl);
+  const { page } = ledgerApp;
+  await openFromSidebar(page, 'Inventory Stock (F7)', 'Inventory Stock Manager');
+  await waitForText(page, '#ledger-page-info', `1–100 of ${grouped(all.length)}`);
+  const sealRow = (await waitForRows(page, '#inventory-table-body', 3)).findIndex((r) => r[0] === 'Rubber Seal');
+  await page.click(`#inventory-table-body tr:nth-child(${sealRow + 1}) button:has-text("Ledger")`);
+  await waitForText(page, '#ledger-page-info', '1–2 of 2');
+  assert.equal(await page.inputValue('#ledger-product'), seal.id, 'the row chose its product');
+  assert.deepEqual((await tableCells(page, '#stock-adjustments-body')).map((r) => r.slice(1)), [
+    ['Rubber Seal', '-1', '3', 'Seal used'],
+    ['Rubber Seal', '+4', '4', 'Opening stock'],
+  ]);
+
+  await page.selectOption('#ledger-product', bracket.id);
+  await waitForText(page, '#ledger-page-info', `1–100 of ${grouped(bracketCount)}`);
+  await page.click('#ledger-next');
+  await waitForText(page, '#ledger-page-info', `101–${grouped(bracketCount)} of ${grouped(bracketCount)}`);
+  const rest = await tableCells(page, '#stock-adjustments-body');
+  assert.equal(rest.length, bracketCount - 100);
+  assert.ok(rest.every((r) => r[1] === 'Steel Bracket'), 'only the chosen product on its later page');
+  assert.equal(await page.isDisabled('#ledger-next'), true);
+
+  await page.selectOption('#ledger-product', '');
+  await waitForText(page, '#ledger-page-info', `1–100 of ${grouped(all.length)}`);
+  const requested = ledgerApp.requests.map((r) => new URL(r.url)).filter((u) => u.pathname === '/api/inventory/adjustments');
+  assert.ok(requested.some((u) => u.searchParams.get('product_id') === bracket.id && u.searchParams.get('offset') === '100'),
+    'the server pages the filtered ledger');
   assert.deepEqual(ledgerApp.pageErrors, []);
   await ledgerApp.context.close();
 });

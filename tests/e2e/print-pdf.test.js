@@ -107,7 +107,7 @@ test('intra-state tax invoice: lines with discounts, tax summary by rate, revers
   const { pdf, text } = await printed(doc.id);
   includesAll(text, [
     'TAX INVOICE', 'Original for Recipient', 'Shree Ganesh Traders', `Doc No: ${doc.invoice_number}`,
-    'Date: 10 Apr 2026', 'Due Date: 25 Apr 2026', 'Place of Supply: Maharashtra ( 27 )',
+    'Date: 10-04-2026', 'Due Date: 25-04-2026', 'Place of Supply: Maharashtra ( 27 )',
     'Tax payable on reverse charge: No',
     // # description HSN qty unit rate discount taxable GST% total
     '1 Widget 8471 2 NOS 500.00 100.00 900.00 18% 1062.00',
@@ -150,7 +150,7 @@ test('a credit note prints the original invoice, its date and the reason', async
   const doc = await store({ doc_type: 'credit_note', ref_doc_no: 'INV-0007', ref_doc_date: '2026-04-02', reason: 'Sales Return' });
   const { text } = await printed(doc.id);
   includesAll(text, [
-    'CREDIT NOTE', 'Original Invoice No: INV-0007', 'Original Invoice Date: 02 Apr 2026', 'Reason: Sales Return',
+    'CREDIT NOTE', 'Original Invoice No: INV-0007', 'Original Invoice Date: 02-04-2026', 'Reason: Sales Return',
     'Tax payable on reverse charge: No',
   ], 'credit note');
   includesNone(text, ['Scan to pay'], 'credit note');

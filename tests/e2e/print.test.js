@@ -195,8 +195,8 @@ test('the document block lists optional fields only when they are filled', async
   assert.deepEqual(quote.meta, ['Doc No:', 'Date:'], 'no reverse-charge line outside tax invoices');
   const receipt = await render(invoice({ doc_type: 'inward_payment', items: [], due_date: '2026-04-25', vehicle_no: 'MH12AB1234' }));
   assert.deepEqual(receipt.meta, ['Doc No:', 'Date:']);
-  assert.match(full.text, /Due Date:\s*25 Apr 2026/);
-  assert.match(full.text, /Date:\s*10 Apr 2026/);
+  assert.match(full.text, /Due Date:\s*25-04-2026/);
+  assert.match(full.text, /Date:\s*10-04-2026/);
 });
 
 test('a payment prints its particulars with Indian grouping and no tax summary', async () => {
@@ -346,7 +346,7 @@ test('Save as PDF, WhatsApp and e-mail go through the desktop window when there 
   }, invoice({ invoice_number: 'INV/42', customer_id: 'cust-7', customer_phone: '090000 00001', payment_received: 78 }));
 
   assert.deepEqual(posted.shown, { pending: 'Saving…', path: 'Saved to /home/asha/Documents/Copperquill/INV-42.pdf', folderButton: true });
-  const summary = 'Sale Invoice INV/42 dated 10 Apr 2026\nAmount due: ₹1,000.00\nPay by UPI to ganesh@sbi\nShree Ganesh Traders';
+  const summary = 'Sale Invoice INV/42 dated 10-04-2026\nAmount due: ₹1,000.00\nPay by UPI to ganesh@sbi\nShree Ganesh Traders';
   assert.deepEqual(posted.messages, [
     { action: 'save-pdf', file: 'Invoice-INV-42-Walk-in-Retail.pdf' },
     { action: 'open-folder', file: '/home/asha/Documents/Copperquill/INV-42.pdf' },

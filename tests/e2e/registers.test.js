@@ -212,7 +212,7 @@ test('documents other screens show are written as text, and nothing went wrong o
   const hostile = doc({ invoice_number: '<b>X</b>', customer_name: '<img src=x onerror=alert(1)>', doc_type: 'quotation' });
   await page.evaluate((d) => renderHistoryPage({ total: 1, totals: {}, items: [d] }), hostile);
   assert.deepEqual((await tableCells(page, '#history-table-body'))[0].slice(0, 4),
-    ['<b>X</b>', 'Quotation', '10 Mar 2025', '<img src=x onerror=alert(1)>']);
+    ['<b>X</b>', 'Quotation', '10-03-2025', '<img src=x onerror=alert(1)>']);
   assert.equal(await page.$$eval('#history-table-body img, #history-table-body b', (e) => e.length), 0);
   assert.deepEqual(app.pageErrors, []);
   assert.deepEqual(app.consoleErrors, []);

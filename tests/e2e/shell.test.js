@@ -138,24 +138,29 @@ test('formatting helpers', async () => {
   const { page, context } = await openApp(env.browser, env.server.baseUrl);
   const results = await page.evaluate(() => ({
     typeNames: ['sale_invoice', 'purchase_invoice', 'outward_payment', 'bulk_stock_transfer', 'custom'].map(formatDocTypeName),
-    dates: ['', undefined, '2024-06-05', '2026-01-31', 'not a date'].map(formatDate),
+    // Stored dates, a stock-ledger stamp, the server's day-first table text and
+    // texts that are no date.
+    dates: ['', undefined, '2024-06-05', '2026-01-31', '2026-01-07 14:30', '07-01-2026',
+      'not a date', '2024-6-5'].map(formatDate),
     escaped: [0, '', null, '<b class="x">Tom & Jerry\'s</b>', 42].map(escapeHtml),
     indian: [123456.5, 0, 12345678.9].map(formatMoneyIndian),
     plain: [1162, 0.27, -0.26, 'abc'].map(formatMoney),
   }));
   assert.deepEqual(results.typeNames, ['Sale Invoice', 'Purchase Invoice', 'Outward Payment', 'BULK STOCK_TRANSFER', 'CUSTOM']);
-  assert.deepEqual(results.dates, ['-', '-', '05 Jun 2024', '31 Jan 2026', 'not a date']);
+  assert.deepEqual(results.dates, ['-', '-', '05-06-2024', '31-01-2026', '07-01-2026 14:30', '07-01-2026',
+    'not a date', '2024-6-5']);
   assert.deepEqual(results.escaped, ['', '', '', '&lt;b class=&quot;x&quot;&gt;Tom &amp; Jerry&#039;s&lt;/b&gt;', '42']);
   assert.deepEqual(results.indian, ['₹1,23,456.50', '₹0.00', '₹1,23,45,678.90']);
   assert.deepEqual(results.plain, ['₹1162.00', '₹0.27', '₹-0.26', '₹0.00']);
   await context.close();
 });
 
-test('a date is shown as stored whatever the time zone', async () => {
+test('a date is shown as stored whatever the time zone; an instant on the local calendar', async () => {
   const context = await env.browser.newContext({ timezoneId: 'America/Los_Angeles' });
   const page = await context.newPage();
   await page.goto(env.server.baseUrl + '/', { waitUntil: 'networkidle' });
-  assert.equal(await page.evaluate(() => formatDate('2024-06-05')), '05 Jun 2024');
+  assert.equal(await page.evaluate(() => formatDate('2024-06-05')), '05-06-2024');
+  assert.equal(await page.evaluate(() => formatDate('2026-04-01T03:00:00Z')), '31-03-2026');
   await context.close();
 });
 

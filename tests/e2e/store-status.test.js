@@ -88,7 +88,7 @@ test('daily backups are listed with date and size and restored from the Backup s
   const rows = await waitForRows(page, '#daily-backups-body', (await api(server.baseUrl, 'GET', '/api/backups')).backups.length);
   const row = rows.find((r) => r[1] === 'data-2026-01-07.json');
   assert.ok(row, JSON.stringify(rows));
-  assert.equal(row[0], '07 Jan 2026');
+  assert.equal(row[0], '07-01-2026');
   assert.equal(row[2], `${(backupText.length / 1024).toFixed(1)} KB`);
 
   const savedAt = (await api(server.baseUrl, 'GET', '/api/backups')).backups.find((b) => b.name === 'data-2026-01-07.json').saved_at;

@@ -58,6 +58,18 @@ async function nextDialog(action) {
   return waitForDialog(app, before + 1);
 }
 
+// Whether the top bar's sync button and the register's sync column are shown.
+async function syncControlsShown(page) {
+  await page.evaluate(() => showView('history-view'));
+  const shown = await page.evaluate(() => ({
+    button: document.getElementById('btn-sync-header').getClientRects().length > 0,
+    registerColumn: [...document.querySelectorAll('#history-view th')].some((th) =>
+      th.textContent.trim() === 'Sync' && th.getClientRects().length > 0),
+  }));
+  await page.evaluate(() => showView('backup-view'));
+  return shown;
+}
+
 async function refreshStatus(page) {
   await page.evaluate(() => checkSyncStatus());
 }
@@ -87,15 +99,19 @@ test('offline: pill, sidebar, banner and the settings card; the pending count on
   await api(env.server.baseUrl, 'POST', '/api/suppliers', party('A Supplier'));
   await refreshStatus(page);
   await waitForText(page, '#pending-badge', '3');
-  assert.equal(await isVisible(page, '#pending-badge'), true);
+  assert.equal(await page.$eval('#pending-badge', (e) => e.style.display), 'inline-block',
+    'counted, though the button waits for a linked account');
   assert.equal(await page.textContent('#sync-btn-label'), 'Sync (3)');
   // Not logged in: the records stay here, and the card says why.
   assert.equal(await page.textContent('#sync_pending_count'),
     '3 record(s) kept on this PC: not sent until you log in to this cloud address');
   await screenshot(page, 'backup-sync-offline.png');
 
+  // No account linked: no sync button, no sync state on the documents.
+  assert.deepEqual(await syncControlsShown(page), { button: false, registerColumn: false });
+
   // A sync asked for while the cloud cannot be reached says so and keeps everything.
-  const message = await nextDialog(() => page.click('#btn-sync-header'));
+  const message = await nextDialog(() => page.evaluate(() => triggerManualSync()));
   assert.match(message, /^Working offline\. /);
   await waitForText(page, '#sync-btn-label', 'Sync (3)');
   assert.equal(await page.getAttribute('#sync-icon', 'class'), 'fa-solid fa-cloud-arrow-up');
@@ -172,6 +188,7 @@ test('linking the account through the dialog pushes the pending records with the
 
   await waitForText(page, '#nav-user-email', 'asha@ganesh.in');
   await waitForText(page, '#sync-btn-label', 'Synced');
+  assert.deepEqual(await syncControlsShown(page), { button: true, registerColumn: true }, 'linked: shown');
   assert.equal(await isVisible(page, '#pending-badge'), false);
   assert.equal(await page.textContent('#sync_account_status'), 'Connected to Copperquill Cloud');
   assert.equal(await page.textContent('#sync_account_email'), 'asha@ganesh.in');
@@ -244,6 +261,7 @@ test('reset to the local account keeps the e-mail and drops the link', async () 
   assert.equal(await isVisible(page, '#account-modal'), false);
   await waitForText(page, '#sync_account_status', 'Local Offline Account');
   assert.equal(await page.textContent('#nav-user-email'), 'asha@ganesh.in');
+  assert.deepEqual(await syncControlsShown(page), { button: false, registerColumn: false }, 'unlinked: hidden again');
   const { account: acc } = await account();
   assert.equal(acc.is_logged_in, false);
   assert.deepEqual(app.pageErrors, []);

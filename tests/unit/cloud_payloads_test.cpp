@@ -84,7 +84,22 @@ TEST(CloudPayloads, PartyUsesStateNames) {
     EXPECT_EQ(j["state"], "Kerala");
     EXPECT_EQ(j["state_code"], "32");
     EXPECT_FALSE(j.contains("state_name"));
-    EXPECT_EQ(j.size(), 10u);
+    EXPECT_EQ(j.size(), 11u);
+}
+
+TEST(CloudPayloads, PartyCreditDaysAreWholeDays) {
+    const struct {
+        double stored;
+        long long sent;
+    } cases[] = {{0, 0}, {30, 30}, {7.6, 8}, {-5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Party p = record_defaults<Party>();
+        p.credit_days = c.stored;
+        const Json j = cloud::party_data(p, "usr_1");
+        ASSERT_TRUE(j["credit_days"].is_number_integer());
+        EXPECT_EQ(j["credit_days"].get<long long>(), c.sent);
+    }
 }
 
 TEST(CloudPayloads, LineDiscountGoesToItsKind) {

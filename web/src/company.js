@@ -71,7 +71,7 @@ function addNewCompany() {
     company_name: '', gstin: '', pan: '', business_address: '', state_name: '', state_code: '',
     company_phone: '', company_email: '', bank_name: '', bank_account_no: '', bank_ifsc: '',
     bank_branch: '', upi_id: '', invoice_prefix: 'INV-', default_terms: '', default_notes: '',
-    logo: '', signature: '',
+    logo: '', signature: '', default_credit_days: 0,
   };
   currentProfile = newCompanyDraft;
   populateSettingsForm();
@@ -90,6 +90,7 @@ function showProfileImage(which) {
 function populateSettingsForm() {
   const profile = currentProfile || {};
   PROFILE_FIELDS.forEach(([input, key]) => setFieldValue(input, profile[key] || ''));
+  setFieldValue('set_default_credit_days', profile.default_credit_days ? String(profile.default_credit_days) : '');
   if (profile.state_name) selectStateEntry('set_state_code', profile.state_name);
   // The file boxes name no file of another company.
   Object.values(PROFILE_IMAGES).forEach((image) => setFieldValue(image.input, ''));
@@ -145,6 +146,7 @@ async function saveSettings() {
   body.default_notes = profile.default_notes || '';
   body.logo = profile.logo || '';
   body.signature = profile.signature || '';
+  body.default_credit_days = creditDaysOf(fieldValue('set_default_credit_days'));
 
   let res;
   clearFieldErrors(document.getElementById('settings-view'));

@@ -49,7 +49,7 @@ async function loadRecentDocuments() {
       <td>${escapeHtml(doc.customer_name)}</td>
       <td class="num amount strong">${formatMoneyIndian(doc.grand_total)}</td>
       <td>${statusBadge(doc.status)}</td>
-      <td>${syncBadge(doc.synced)}</td>
+      <td class="cloud-only">${syncBadge(doc.synced)}</td>
       <td class="actions-col">
         ${iconButton(`viewPrintDocument('${id}')`, 'fa-solid fa-print', 'Print Invoice')}
         ${iconButton(`editDocument('${id}')`, 'fa-solid fa-pen', 'Edit')}

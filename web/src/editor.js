@@ -138,10 +138,11 @@ async function startNewDocument(type = 'sale_invoice') {
   setFieldValue('doc_date', localDateText());
   followDueDate();
   ['doc_invoice_number', 'party_name', 'party_gstin', 'party_phone', 'party_address', 'vehicle_no',
-    'ref_doc_no', 'pay_amount', 'pay_cheque_utr', 'pay_ref_inv', 'pay_remarks', 'shipping_bill_no',
+    'doc_transporter', 'doc_transport_id', 'ref_doc_no', 'pay_amount', 'pay_cheque_utr', 'pay_ref_inv', 'pay_remarks', 'shipping_bill_no',
     'shipping_bill_date', 'port_code'].forEach((id) => setFieldValue(id, ''));
   setFieldValue('export_type', 'WPAY');
   setFieldValue('ref_doc_date', localDateText());
+  pickedTransportId = null;
 
   const profile = currentProfile || {};
   const home = findStateEntry(profile.state_name);
@@ -226,6 +227,9 @@ async function editDocument(id) {
   if (reverse) reverse.checked = !!doc.reverse_charge;
   setFieldValue('delivery_mode', doc.delivery_mode);
   setFieldValue('vehicle_no', doc.vehicle_no);
+  setFieldValue('doc_transporter', doc.dispatch_through || '');
+  setFieldValue('doc_transport_id', doc.transport_id || '');
+  pickedTransportId = null;
   setFieldValue('ref_doc_no', doc.ref_doc_no || '');
   setFieldValue('ref_doc_date', doc.ref_doc_date || doc.date);
   setFieldValue('export_type', doc.export_type || 'WPAY');
@@ -347,13 +351,39 @@ function addDays(date, days) {
   return d.toISOString().slice(0, 10);
 }
 
-// The due date follows the date by the chosen party's days of credit (none
-// without a party).
+// The due date follows the date by the chosen party's days of credit; a party
+// with none (or no party chosen) takes the active company's.
 function followDueDate() {
   const party = chosenParty();
-  const days = party ? Math.max(0, Math.round(toNumber(party.credit_days))) : 0;
+  const company = companiesList.find((c) => c.id === activeCompanyId) || {};
+  const days = creditDaysOf(party && party.credit_days) || creditDaysOf(company.default_credit_days);
   const due = addDays(fieldValue('doc_date'), days);
   if (due) setFieldValue('doc_due_date', due);
+}
+
+// The saved transporters offered as the transporter field is typed.
+function renderTransporterOptions() {
+  const list = document.getElementById('transporter-options');
+  if (!list) return;
+  list.innerHTML = (Array.isArray(transportersList) ? transportersList : []).map((t) =>
+    `<option value="${escapeHtml(t.name)}">${escapeHtml(t.transport_id || '')}</option>`).join('');
+}
+
+// A saved transporter's name, picked or typed in full, brings its id along;
+// any other name is a transporter of this document only, whose id is typed.
+// The id a pick brought goes again when the name stops being that transporter's.
+let pickedTransportId = null;
+function onTransporterInput(name) {
+  const wanted = String(name || '').trim().toLowerCase();
+  const saved = wanted && transportersList.find((t) => String(t.name || '').trim().toLowerCase() === wanted);
+  if (saved) {
+    setFieldValue('doc_transporter', saved.name);
+    setFieldValue('doc_transport_id', saved.transport_id || '');
+    pickedTransportId = saved.transport_id || '';
+  } else if (pickedTransportId !== null) {
+    if (fieldValue('doc_transport_id') === pickedTransportId) setFieldValue('doc_transport_id', '');
+    pickedTransportId = null;
+  }
 }
 
 function onPartySelect(partyId) {
@@ -843,8 +873,8 @@ function buildDocumentObjectFromForm(status = 'Issued') {
     place_of_supply: place,
     reverse_charge: reverse ? reverse.checked : false,
     delivery_mode: fieldValue('delivery_mode'),
-    dispatch_through: '',
-    transport_id: '',
+    dispatch_through: payment ? '' : fieldValue('doc_transporter').trim(),
+    transport_id: payment ? '' : fieldValue('doc_transport_id').trim(),
     vehicle_no: fieldValue('vehicle_no'),
     trans_doc_no: '',
     trans_doc_date: '',

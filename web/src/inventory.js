@@ -23,10 +23,26 @@ function stockValue(product) {
   return toNumber(product.current_stock) * (cost > 0 ? cost : toNumber(product.price));
 }
 
+// The stock held per unit, "120 KGS · 4 QTL · 35 NOS": quantities of
+// different units are never added together. Units in the order first met;
+// units holding nothing are left out ("0" when none holds anything); goods
+// without a unit are counted on their own, with none named.
+function stockByUnitText(goods) {
+  const totals = new Map();
+  goods.forEach((p) => {
+    const unit = String(p.uom || '').trim().toUpperCase();
+    totals.set(unit, (totals.get(unit) || 0) + toNumber(p.current_stock));
+  });
+  const parts = [...totals].filter(([, qty]) => Math.abs(qty) > 1e-9)
+    .map(([unit, qty]) => `${Number(qty.toFixed(3)).toLocaleString('en-IN')}${unit ? ' ' + unit : ''}`);
+  return parts.length ? parts.join(' · ') : '0';
+}
+
 function renderInventoryTable() {
   const goods = (Array.isArray(productsList) ? productsList : []).filter(isGoods);
   setText('inv-stat-items', String(goods.length));
-  setText('inv-stat-units', goods.reduce((sum, p) => sum + toNumber(p.current_stock), 0).toLocaleString());
+  setText('inv-stat-units', stockByUnitText(goods));
+  renderLedgerProductChoice(goods);
   const valuation = goods.reduce((sum, p) => sum + stockValue(p), 0);
   setText('inv-stat-valuation', '₹' + valuation.toLocaleString('en-IN', { maximumFractionDigits: 0 }));
   setText('inv-stat-lowstock', String(goods.filter((p) => stockStatus(p) === 'lowstock').length));
@@ -52,7 +68,8 @@ function renderInventoryTable() {
       <td>${escapeHtml(p.uom)}</td>
       <td class="num amount">${formatMoney(stockValue(p))}</td>
       <td><span class="badge ${status.badge}">${status.text}</span></td>
-      <td class="actions-col"><button type="button" class="btn btn-sm btn-light" onclick="openStockAdjustModal('${jsArg(p.id)}')"><i class="fa-solid fa-right-left"></i> Adjust</button></td>
+      <td class="actions-col"><button type="button" class="btn btn-sm btn-light" onclick="openStockAdjustModal('${jsArg(p.id)}')"><i class="fa-solid fa-right-left"></i> Adjust</button>
+        <button type="button" class="btn btn-sm btn-light" onclick="showProductLedger('${jsArg(p.id)}')"><i class="fa-solid fa-clock-rotate-left"></i> Ledger</button></td>
     </tr>`;
   }).join('');
 }
@@ -70,7 +87,8 @@ function renderStockAdjustments() {
   const older = document.getElementById('ledger-next');
   if (older) older.disabled = last >= ledgerPage.total;
   if (!list.length) {
-    body.innerHTML = emptyRow(5, 'No stock adjustments recorded yet.');
+    body.innerHTML = emptyRow(5, ledgerPage.productId
+      ? 'No stock movements of this product yet.' : 'No stock adjustments recorded yet.');
     return;
   }
   body.innerHTML = list.map((entry) => {
@@ -79,13 +97,39 @@ function renderStockAdjustments() {
       ? `<span class="qty-in">+${qty}</span>`
       : `<span class="qty-out">${qty}</span>`;
     return `<tr>
-      <td class="mono">${escapeHtml(entry.date)}</td>
+      <td class="mono">${escapeHtml(formatDate(entry.date))}</td>
       <td>${escapeHtml(entry.product_name)}</td>
       <td class="num strong">${change}</td>
       <td class="num">${toNumber(entry.remaining_stock)}</td>
       <td>${escapeHtml(entry.reason)}</td>
     </tr>`;
   }).join('');
+}
+
+// The ledger's product choice: every good, the chosen one kept (also when it
+// has left the list, since its movements stay in the ledger).
+function renderLedgerProductChoice(goods) {
+  const select = document.getElementById('ledger-product');
+  if (!select) return;
+  const chosen = ledgerPage.productId;
+  const options = goods.map((p) => [p.id, p.name]);
+  if (chosen && !options.some(([id]) => id === chosen)) options.push([chosen, 'Product no longer listed']);
+  select.innerHTML = '<option value="">All products</option>' + options.map(([id, name]) =>
+    `<option value="${escapeHtml(id)}">${escapeHtml(name)}</option>`).join('');
+  select.value = chosen;
+}
+
+function onLedgerProductChange(productId) {
+  ledgerPage.productId = productId || '';
+  ledgerPage.offset = 0;
+  loadStockAdjustments();
+}
+
+// From a product's row: its movements only, the ledger brought into view.
+function showProductLedger(productId) {
+  setFieldValue('ledger-product', productId);
+  onLedgerProductChange(productId);
+  document.getElementById('ledger-product')?.scrollIntoView({ block: 'start' });
 }
 
 function openStockAdjustModal(productId) {

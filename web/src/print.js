@@ -109,6 +109,8 @@ function printMetaRows(doc) {
     rows.push(['Reference No:', doc.ref_doc_no, false]);
   }
   rows.push(['Vehicle No:', doc.vehicle_no, false]);
+  rows.push(['Transporter:', doc.dispatch_through, false]);
+  rows.push(['Transporter ID:', doc.transport_id, false]);
   if (TAX_INVOICE_TYPES.includes(doc.doc_type)) {
     rows.push(['Tax payable on reverse charge:', doc.reverse_charge ? 'Yes' : 'No', true]);
   }

@@ -177,7 +177,7 @@ function historyRow(doc) {
       <td class="num amount">${formatMoneyIndian(doc.total_taxable)}</td>
       <td class="num amount strong">${formatMoneyIndian(doc.grand_total)}</td>
       <td>${statusBadge(doc.status)}${paymentBadge(doc)}</td>
-      <td>${syncBadge(doc.synced)}</td>
+      <td class="cloud-only">${syncBadge(doc.synced)}</td>
       <td class="actions-col">
         ${billActions(doc, id)}
         ${iconButton(`viewPrintDocument('${id}')`, 'fa-solid fa-print', 'Print')}
@@ -285,7 +285,7 @@ function reportCell(value, kind) {
   if (kind === 'money') return formatMoneyIndian(value);
   if (kind === 'rate') return `${value}%`;
   if (kind === 'quantity' || kind === 'count') return String(value);
-  if (kind === 'date') return escapeHtml(value);
+  if (kind === 'date') return escapeHtml(formatDate(value));
   return escapeHtml(value);
 }
 
@@ -368,7 +368,7 @@ function drawDayBook(book, date) {
   const foot = document.getElementById('daybook-table-foot');
   if (!book.rows.length) {
     if (body) {
-      body.innerHTML = emptyRow(8, `No vouchers recorded for ${escapeHtml(date || 'the selected date')}. ` +
+      body.innerHTML = emptyRow(8, `No vouchers recorded for ${escapeHtml(date ? formatDate(date) : 'the selected date')}. ` +
         'Press [F8] to create a Sale Invoice or [F9] for a Purchase Bill.');
     }
     if (foot) foot.innerHTML = '';

@@ -148,20 +148,21 @@ function escapeHtml(str) {
     .replace(/'/g, '&#039;');
 }
 
-// "05 Jun 2024" for a stored date. A plain yyyy-mm-dd is a calendar date, not
-// an instant, so it is written as it stands whatever the local time zone.
+// How every date is shown in the page: day first, "05-06-2024". A stored
+// yyyy-mm-dd is a calendar date and is rewritten as it stands; a local time
+// stamp ("2024-06-05 14:30", the stock ledger) keeps its time; text already
+// written day first (the server's report tables) is shown as it is; an instant
+// (RFC 3339) shows its local calendar date. Anything else is shown unchanged.
 function formatDate(d) {
   if (!d) return '-';
-  try {
-    const plain = /^\d{4}-\d{2}-\d{2}$/.test(String(d));
-    const date = new Date(d);
-    if (Number.isNaN(date.getTime())) return d;
-    const options = { day: '2-digit', month: 'short', year: 'numeric' };
-    if (plain) options.timeZone = 'UTC';
-    return date.toLocaleDateString('en-IN', options);
-  } catch (e) {
-    return d;
-  }
+  const text = String(d);
+  const stored = /^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}:\d{2}))?$/.exec(text);
+  if (stored) return `${stored[3]}-${stored[2]}-${stored[1]}` + (stored[4] ? ' ' + stored[4] : '');
+  if (/^\d{2}-\d{2}-\d{4}$/.test(text)) return text;
+  const when = /^\d{4}-\d{2}-\d{2}T/.test(text) ? new Date(text) : null;
+  if (!when || Number.isNaN(when.getTime())) return text;
+  const two = (n) => String(n).padStart(2, '0');
+  return `${two(when.getDate())}-${two(when.getMonth() + 1)}-${when.getFullYear()}`;
 }
 
 function formatDocTypeName(type) {
@@ -173,6 +174,11 @@ function formatDocTypeName(type) {
 function toNumber(value) {
   const n = parseFloat(value);
   return Number.isFinite(n) ? n : 0;
+}
+
+// Days of credit as whole days, none for anything negative or unreadable.
+function creditDaysOf(value) {
+  return Math.max(0, Math.round(toNumber(value)));
 }
 
 // "₹1234.50": two decimals, no grouping.
@@ -386,22 +392,29 @@ async function loadTransporters() {
   if (!list) return;
   transportersList = list;
   runScreenHook('renderTransportersTable');
+  runScreenHook('renderTransporterOptions');
 }
 
 // The stock ledger grows with every invoice, so the page holds one page of
 // it (newest first) and asks the server for others.
 const LEDGER_PAGE_SIZE = 100;
-let ledgerPage = { offset: 0, total: 0 };
+// productId: the one product the ledger shows, '' for all of them.
+let ledgerPage = { offset: 0, total: 0, productId: '' };
+let stockLedgerSeq = 0;
 
 async function loadStockAdjustments() {
+  const seq = ++stockLedgerSeq;
   let answer;
   try {
-    answer = await apiRequest(`/api/inventory/adjustments?limit=${LEDGER_PAGE_SIZE}&offset=${ledgerPage.offset}`);
+    const product = ledgerPage.productId ? `&product_id=${encodeURIComponent(ledgerPage.productId)}` : '';
+    answer = await apiRequest(`/api/inventory/adjustments?limit=${LEDGER_PAGE_SIZE}&offset=${ledgerPage.offset}${product}`);
     if (!answer || !Array.isArray(answer.items)) throw new Error('the answer is not a ledger page');
   } catch (e) {
     console.error('Failed to load stock adjustments:', e);
     return;
   }
+  // A later request (another product, another page) has the say.
+  if (seq !== stockLedgerSeq) return;
   if (!answer.items.length && answer.total > 0 && ledgerPage.offset > 0) {
     // The page asked for is past the end (the ledger shrank): show the last one.
     ledgerPage.offset = Math.floor((answer.total - 1) / LEDGER_PAGE_SIZE) * LEDGER_PAGE_SIZE;

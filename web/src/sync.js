@@ -96,6 +96,9 @@ function updateSyncUI(status) {
   if (!isSyncingNow) setText('sync-btn-label', pending > 0 ? `Sync (${pending})` : 'Synced');
 
   setText('nav-user-email', status.user_email || 'Offline User');
+  // The sync button and the documents' sync state mean something only with a
+  // linked cloud account.
+  document.body.classList.toggle('cloud-linked', !!status.is_logged_in);
 
   setText('sync_account_email', status.user_email || 'Not Linked (Offline Mode)');
   // Records go to the cloud only with a login to this very address.
