@@ -13,10 +13,11 @@
 
 namespace cq::window {
 
-// "Copperquill — Professional GST Invoicing & Billing Software for Linux (v1.1.0)".
+// "Copperquill — Professional Windows GST Invoicing & Billing Software (v1.1.0)",
+// the system's name in place of "Windows" on the others.
 inline std::string title() {
-    return std::string("Copperquill \u2014 Professional GST Invoicing & Billing Software for ") +
-           std::string(platform::name) + " (v" + kAppVersion + ")";
+    return std::string("Copperquill \u2014 Professional ") + std::string(platform::name) +
+           " GST Invoicing & Billing Software (v" + kAppVersion + ")";
 }
 inline constexpr int initial_width = 1280;  // logical pixels
 inline constexpr int initial_height = 840;

@@ -238,7 +238,7 @@ test('at 1280 px the active company stays in the top bar; texts name this platfo
   });
   assert.deepEqual(shown, { inside: true, whole: true, uncovered: true });
 
-  await page.waitForFunction(() => document.title === 'Copperquill — GST Billing Software for Linux');
+  await page.waitForFunction(() => document.title === 'Copperquill — Linux Desktop Software');
   assert.match(await page.textContent('.sidebar-edition'), /^Linux Edition( v\d+\.\d+\.\d+)?$/);
   const texts = await page.evaluate(() => document.body.textContent + document.title);
   assert.doesNotMatch(texts, /Windows/);

@@ -25,7 +25,7 @@ using cq::test::Program;
 namespace fs = std::filesystem;
 
 constexpr const char* expected_title =
-    "Copperquill \u2014 Professional GST Invoicing & Billing Software for Linux (v" COPPERQUILL_VERSION ")";
+    "Copperquill \u2014 Professional Linux GST Invoicing & Billing Software (v" COPPERQUILL_VERSION ")";
 
 // A plain X client of the private display.
 class XClient {

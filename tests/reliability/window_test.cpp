@@ -22,7 +22,7 @@ using cq::window::create_main_window;
 using cq::window::MainWindow;
 
 constexpr const char* expected_title =
-    "Copperquill \u2014 Professional GST Invoicing & Billing Software for Linux (v" COPPERQUILL_VERSION ")";
+    "Copperquill \u2014 Professional Linux GST Invoicing & Billing Software (v" COPPERQUILL_VERSION ")";
 
 struct Size {
     int width;

@@ -484,7 +484,7 @@ async function loadPlatformName() {
     return;
   }
   document.querySelectorAll('.platform-name').forEach((el) => { el.textContent = platformName; });
-  document.title = `Copperquill — GST Billing Software for ${platformName}`;
+  document.title = `Copperquill — ${platformName} Desktop Software`;
 }
 
 async function loadUnits() {
