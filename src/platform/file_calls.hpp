@@ -41,6 +41,26 @@ void start_writeback(int fd, off_t offset, off_t length);
 void sync_folder(const std::filesystem::path& dir, int (*open)(const char*, int, mode_t), int (*sync)(int),
                  int (*close)(int));
 
+// A whole file mapped into memory for reading, followed by at least
+// `padding` readable zero bytes; data() is null when the system or the file
+// does not allow it (Windows, an empty file, a failed call), and the caller
+// then reads the file instead. The mapping shows the file as it was opened:
+// the store replaces its file by a rename, never writing into the one read.
+class MappedFile {
+public:
+    MappedFile(const std::filesystem::path& file, std::size_t padding);
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t mapped_ = 0;  // bytes of address space held, padding included
+};
+
 // A regular file with no write permission for anyone (Windows: the read-only
 // attribute).
 bool read_only_file(const std::filesystem::path& file);

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 namespace cq {
@@ -79,7 +80,18 @@ constexpr std::size_t kMegabyte = std::size_t{1} << 20;
 }  // namespace
 
 Store::Store(fs::path file, AppData data, SecretCodec codec)
-    : file_(std::move(file)), codec_(codec), data_(std::move(data)), index_(data_), books_(data_) {}
+    : file_(std::move(file)), codec_(codec), data_(std::move(data)) {
+    // The two indexes only read the documents: a large store builds them side by side.
+    constexpr std::size_t kLargeStore = 20000;
+    if (data_.documents.size() < kLargeStore) {
+        index_.update(data_);
+        books_.update(data_);
+        return;
+    }
+    std::thread books([this] { books_.update(data_); });
+    index_.update(data_);
+    books.join();
+}
 
 Store::~Store() {
     if (compactor_.joinable()) compactor_.join();
@@ -435,20 +447,33 @@ std::optional<std::string> file_contents(const fs::path& file) {
 // reads cleanly; anything else goes to the strict reader for its verdict.
 std::optional<AppData> read_store_file(const fs::path& file, const SecretCodec& codec, std::string& reason,
                                        StoreStamp* stamp = nullptr) {
-    std::optional<PaddedText> padded = read_padded_file(platform::path_arg(file).c_str());
-    if (!padded) {
-        reason = "cannot be opened";
-        return std::nullopt;
+    // Mapped where the system allows it (no copy of a file of hundreds of
+    // megabytes), else read.
+    const platform::MappedFile mapped(file, kJsonPadding);
+    std::optional<PaddedText> padded;
+    if (mapped.data() == nullptr) {
+        padded = read_padded_file(platform::path_arg(file).c_str());
+        if (!padded) {
+            reason = "cannot be opened";
+            return std::nullopt;
+        }
     }
-    const std::string_view text = padded->text();
-    if (!valid_utf8(text)) {
-        reason = "stream did not contain valid UTF-8";
-        return std::nullopt;
-    }
+    const std::string_view text = padded ? padded->text() : std::string_view(mapped.data(), mapped.size());
+    // The stamp (size and checksum of the text) is taken beside the reading.
+    std::future<StoreStamp> stamped;
+    if (stamp) stamped = std::async(std::launch::async, [text] { return stamp_of(text); });
     try {
+        // The fast reader checks the UTF-8 as it goes; a text it does not
+        // take is checked here first, for the reason's words.
         std::optional<AppData> data = read_store_fast(text, codec.unprotect);
-        if (!data) data = read_json<AppData>(text, codec.unprotect);
-        if (stamp) *stamp = stamp_of(text);
+        if (!data) {
+            if (!valid_utf8(text)) {
+                reason = "stream did not contain valid UTF-8";
+                return std::nullopt;
+            }
+            data = read_json<AppData>(text, codec.unprotect);
+        }
+        if (stamp) *stamp = stamped.get();
         return data;
     } catch (const JsonError& e) {
         reason = e.what();

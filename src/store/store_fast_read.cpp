@@ -8,9 +8,12 @@
 #include <bitset>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace cq {
+
+static_assert(kJsonPadding >= simdjson::SIMDJSON_PADDING);
 
 namespace {
 
@@ -31,8 +34,17 @@ void read_string(od::value& v, std::string& out) {
     // The raw token runs on over the whitespace after it.
     std::string_view raw = v.raw_json_token();
     raw = raw.substr(0, raw.find_last_not_of(" \n\r\t") + 1);
-    for (char c : raw)
+    bool plain = raw.size() >= 2 && raw.front() == '"' && raw.back() == '"';
+    for (char c : raw) {
         if (static_cast<unsigned char>(c) < 0x20) throw NotClean{};
+        if (c == '\\') plain = false;
+    }
+    // Most strings hold no escapes: their text is taken as it stands (the
+    // value, left unread, is stepped over by the next field).
+    if (plain) {
+        out.assign(raw.data() + 1, raw.size() - 2);
+        return;
+    }
     const std::string_view s = take(v.get_string());
     out.assign(s.data(), s.size());
 }
@@ -132,7 +144,14 @@ void read(od::value& v, R& out, SecretReader u) {
     std::size_t guess = 0;  // keys usually come in written order
     for (auto entry : object) {
         od::field field = take(std::move(entry));
-        const std::string_view key = take(field.unescaped_key());
+        // Keys are plain names: one with an escape is left to the strict reader.
+        const char* const key_start = field.key().raw();
+        const char* key_end = key_start;
+        while (*key_end != '"') {
+            if (*key_end == '\\') throw NotClean{};
+            ++key_end;
+        }
+        const std::string_view key(key_start, static_cast<std::size_t>(key_end - key_start));
         std::size_t found = Table::N;
         for (std::size_t k = 0; k < Table::N; ++k) {
             const std::size_t i = (guess + k) % Table::N;
@@ -175,21 +194,33 @@ std::optional<AppData> read_store_fast(std::string_view padded_text, SecretReade
 std::optional<PaddedText> read_padded_file(const char* path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(platform::open_file(platform::path_from_utf8(path), "rb"), &std::fclose);
     if (!f) return std::nullopt;
-    PaddedText out;
-    std::array<char, 1 << 16> chunk;
+    // One read straight into a buffer of the file's size (left unfilled
+    // until then: the file is large and every byte gets written anyway);
+    // the buffer grows only if the file grew since its size was taken.
+    std::size_t capacity = 0;
     if (std::fseek(f.get(), 0, SEEK_END) == 0) {
         const long size = std::ftell(f.get());
-        if (size > 0) out.buffer.reserve(static_cast<std::size_t>(size) + simdjson::SIMDJSON_PADDING);
+        if (size > 0) capacity = static_cast<std::size_t>(size);
         std::rewind(f.get());
     }
+    PaddedText out;
+    out.buffer.reset(new char[capacity + simdjson::SIMDJSON_PADDING]);
     for (;;) {
-        const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), f.get());
-        out.buffer.append(chunk.data(), n);
-        if (n < chunk.size()) break;
+        out.size += std::fread(out.buffer.get() + out.size, 1, capacity - out.size, f.get());
+        if (std::ferror(f.get())) return std::nullopt;
+        if (out.size < capacity) break;  // the end came first
+        const int next = std::fgetc(f.get());
+        if (next == EOF) {
+            if (std::ferror(f.get())) return std::nullopt;
+            break;
+        }
+        capacity = capacity * 2 + (1 << 16);
+        std::unique_ptr<char[]> larger(new char[capacity + simdjson::SIMDJSON_PADDING]);
+        std::memcpy(larger.get(), out.buffer.get(), out.size);
+        larger[out.size++] = static_cast<char>(next);
+        out.buffer = std::move(larger);
     }
-    if (std::ferror(f.get())) return std::nullopt;
-    out.size = out.buffer.size();
-    out.buffer.append(simdjson::SIMDJSON_PADDING, '\0');
+    std::memset(out.buffer.get() + out.size, 0, simdjson::SIMDJSON_PADDING);
     return out;
 }
 

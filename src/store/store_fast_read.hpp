@@ -6,6 +6,7 @@
 // strict reader, which then gives the reason in its own words.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -14,15 +15,18 @@
 
 namespace cq {
 
-// `text` must be followed by simdjson's padding (simdjson::SIMDJSON_PADDING
-// readable bytes after its end).
+// The readable bytes a text must have after its end for the fast reader
+// (simdjson's padding).
+inline constexpr std::size_t kJsonPadding = 64;
+
+// `text` must be followed by kJsonPadding readable bytes.
 std::optional<AppData> read_store_fast(std::string_view padded_text, SecretReader unprotect);
 
-// Reads a whole file into a string followed by simdjson's padding; the view
+// Reads a whole file into memory followed by simdjson's padding; the view
 // is the file's text. Nullopt when the file cannot be read.
 struct PaddedText {
-    std::string buffer;
-    std::string_view text() const { return {buffer.data(), size}; }
+    std::unique_ptr<char[]> buffer;  // size bytes of text, then the padding
+    std::string_view text() const { return {buffer.get(), size}; }
     std::size_t size = 0;
 };
 std::optional<PaddedText> read_padded_file(const char* path);

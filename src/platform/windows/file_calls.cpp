@@ -109,4 +109,8 @@ bool read_only_file(const std::filesystem::path& file) {
            (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+// Not mapped: the store file is read into memory instead.
+MappedFile::MappedFile(const std::filesystem::path&, std::size_t) {}
+MappedFile::~MappedFile() = default;
+
 }  // namespace cq::platform
