@@ -49,7 +49,8 @@ foreach(t ${CQ_LINUX_ONLY_TESTS} updater_digest_test crash_log_test cli_test pag
 endforeach()
 
 add_executable(windows_unit_tests ${CQ_WINDOWS_UNIT_SOURCES})
-target_link_libraries(windows_unit_tests PRIVATE copperquill_lib GTest::gtest GTest::gtest_main)
+# The spreadsheet tests read the written workbooks, zip archives, with zlib.
+target_link_libraries(windows_unit_tests PRIVATE copperquill_lib ${CQ_WINDOWS_ZLIB} GTest::gtest GTest::gtest_main)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(windows_unit_tests PRIVATE COPPERQUILL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 # Test code is compiled lightly optimised: much quicker to build, and the

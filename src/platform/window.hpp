@@ -24,6 +24,10 @@ inline constexpr int initial_height = 840;
 inline constexpr int min_width = 1024;
 inline constexpr int min_height = 700;
 
+// The page's language, Indian English: its date inputs read day first, as
+// its dates do.
+inline constexpr const char* page_language = "en-IN";
+
 // The web view's own profile (cache, local storage) inside the log directory.
 inline constexpr const char* profile_folder = "EBWebView";
 

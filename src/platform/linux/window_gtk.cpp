@@ -209,8 +209,7 @@ MainWindow create_main_window(const std::string& url, const std::filesystem::pat
         "base-data-directory", profile.c_str(), "base-cache-directory", profile.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
-    // Indian English: the page's date inputs read day first, as its dates do.
-    const gchar* const languages[] = {"en-IN", nullptr};
+    const gchar* const languages[] = {page_language, nullptr};
     webkit_web_context_set_preferred_languages(context, languages);
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
     g_object_unref(context);

@@ -91,15 +91,26 @@ std::error_code replace_file(const fs::path& from, const fs::path& to) {
 bool append_to_file(const fs::path& file, std::string_view bytes) {
     std::error_code ec;
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-    // Append access alone: every write lands at the end as one piece, also
-    // with several writers. Others may read, write or delete the file meanwhile.
-    HANDLE h = ::CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Append access (no write access): every write goes to the end. Others
+    // may read, write or delete the file meanwhile. Read access only for the
+    // lock below, which Windows grants to handles that read or write.
+    HANDLE h = ::CreateFileW(file.c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
+    // Appenders take turns: an append is not one step everywhere (Wine finds
+    // the end and writes there in two, so two appenders can land on the same
+    // end). The lock covers one byte far past any real end, since a Windows
+    // lock keeps others from reading or writing what it covers. Without the
+    // lock (a file system that has none) the write still goes ahead.
+    OVERLAPPED turn{};
+    turn.OffsetHigh = 0x40000000;
+    const bool locked = ::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn) != 0;
     DWORD written = 0;
     const bool ok = bytes.size() <= MAXDWORD &&
                     ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                     written == bytes.size();
+    if (locked) ::UnlockFileEx(h, 0, 1, 0, &turn);
     ::CloseHandle(h);
     return ok;
 }

@@ -418,8 +418,8 @@ HWND create_window(WindowState& state, std::string& why) {
 
 // ---------------------------------------------------------------- the web view
 
-// The options handed to the runtime: everything at its default, the runtime
-// that was found as the version the program expects.
+// The options handed to the runtime: the page's language, the runtime that
+// was found as the version the program expects, everything else at its default.
 class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
 public:
     explicit EnvironmentOptions(std::wstring version) : version_(std::move(version)) {}
@@ -441,7 +441,9 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return give(L"", value); }
     HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return give(L"", value); }
+    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override {
+        return give(widen(window::page_language), value);
+    }
     HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
         return give(version_, value);
