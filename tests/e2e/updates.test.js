@@ -58,7 +58,7 @@ test('a check that cannot reach the update server says so', async () => {
   await page.click('text=Check for Updates');
   assert.equal(await waitForDialog(app, before + 1), 'Working offline. Could not reach update server.');
   assert.equal(await page.textContent('#updater_status_msg'), 'Working offline. Could not reach update server.');
-  assert.match(await page.textContent('#updater_last_checked'), /^Last checked: \d{2} [A-Z][a-z]{2} \d{4} /);
+  assert.match(await page.textContent('#updater_last_checked'), /^Last checked: \d{2}-\d{2}-\d{4} /);
   assert.equal(await page.getAttribute('#update-check-icon', 'class'), 'fa-solid fa-arrows-rotate');
   assert.equal(await isVisible(page, '#chrome-update-btn'), false);
 });
