@@ -1,6 +1,6 @@
-// A COM object for one of the WebView2 handler interfaces (one Invoke each),
-// calling a C++ function. Reference counted; made with one reference, which
-// the caller hands over with Attach or releases after registering it.
+// The COM objects the program hands to WebView2: a handler (one Invoke each)
+// calling a C++ function, made with one reference, which the caller hands
+// over with Attach or releases after registering it; and a COM pointer.
 #pragma once
 
 #include <windows.h>
@@ -12,11 +12,11 @@
 
 namespace cq::platform::win {
 
-template <class Interface, class... Args>
-class ComCallback final : public Interface {
+// The IUnknown part of an object the program hands to the runtime: answers
+// for IUnknown and `Interface`, reference counted, made with one reference.
+template <class Derived, class Interface>
+class ComObject : public Interface {
 public:
-    explicit ComCallback(std::function<HRESULT(Args...)> call) : call_(std::move(call)) {}
-
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
         if (object == nullptr) return E_POINTER;
         if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, Interface::iid)) {
@@ -30,14 +30,22 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
     ULONG STDMETHODCALLTYPE Release() override {
         const ULONG left = --refs_;
-        if (left == 0) delete this;
+        if (left == 0) delete static_cast<Derived*>(this);
         return left;
     }
+
+private:
+    std::atomic<ULONG> refs_{1};
+};
+
+template <class Interface, class... Args>
+class ComCallback final : public ComObject<ComCallback<Interface, Args...>, Interface> {
+public:
+    explicit ComCallback(std::function<HRESULT(Args...)> call) : call_(std::move(call)) {}
     HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return call_ ? call_(args...) : S_OK; }
 
 private:
     std::function<HRESULT(Args...)> call_;
-    std::atomic<ULONG> refs_{1};
 };
 
 // A COM pointer that releases what it holds.
