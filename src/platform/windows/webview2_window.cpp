@@ -449,6 +449,19 @@ private:
     std::wstring version_;
 };
 
+// Calls on(state, args) for each of the web view's events that `add` registers for.
+template <class Handler, class Add, class Args>
+void listen(WindowState& state, Add add, void (*on)(WindowState&, Args*)) {
+    WindowState* s = &state;
+    auto* handler = new ComCallback<Handler, ICoreWebView2*, Args*>([s, on](ICoreWebView2*, Args* args) {
+        on(*s, args);
+        return S_OK;
+    });
+    EventToken token{};
+    (state.view.get()->*add)(handler, &token);
+    handler->Release();
+}
+
 void attach_view(WindowState& state, ICoreWebView2Controller* controller) {
     state.controller = ComRef<ICoreWebView2Controller>::share(controller);
     if (FAILED(controller->get_CoreWebView2(state.view.out())) || !state.view)
@@ -457,53 +470,16 @@ void attach_view(WindowState& state, ICoreWebView2Controller* controller) {
     if (SUCCEEDED(state.view->get_Settings(settings.out())) && settings)
         settings->put_AreDefaultScriptDialogsEnabled(FALSE);
 
-    WindowState* s = &state;
-    EventToken token{};
-    using Navigation = ComCallback<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
-                                   ICoreWebView2NavigationStartingEventArgs*>;
-    auto* navigation = new Navigation([s](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-        on_navigation_starting(*s, args);
-        return S_OK;
-    });
-    state.view->add_NavigationStarting(navigation, &token);
-    state.view->add_FrameNavigationStarting(navigation, &token);
-    navigation->Release();
-
-    auto* new_window = new ComCallback<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
-                                       ICoreWebView2NewWindowRequestedEventArgs*>(
-        [s](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-            on_new_window(*s, args);
-            return S_OK;
-        });
-    state.view->add_NewWindowRequested(new_window, &token);
-    new_window->Release();
-
-    auto* dialogs = new ComCallback<ICoreWebView2ScriptDialogOpeningEventHandler, ICoreWebView2*,
-                                    ICoreWebView2ScriptDialogOpeningEventArgs*>(
-        [s](ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* args) {
-            on_script_dialog(*s, args);
-            return S_OK;
-        });
-    state.view->add_ScriptDialogOpening(dialogs, &token);
-    dialogs->Release();
-
-    auto* messages = new ComCallback<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
-                                     ICoreWebView2WebMessageReceivedEventArgs*>(
-        [s](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-            on_page_message(*s, args);
-            return S_OK;
-        });
-    state.view->add_WebMessageReceived(messages, &token);
-    messages->Release();
-
-    auto* failures = new ComCallback<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
-                                     ICoreWebView2ProcessFailedEventArgs*>(
-        [s](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
-            on_process_failed(*s, args);
-            return S_OK;
-        });
-    state.view->add_ProcessFailed(failures, &token);
-    failures->Release();
+    listen<ICoreWebView2NavigationStartingEventHandler>(state, &ICoreWebView2::add_NavigationStarting,
+                                                        on_navigation_starting);
+    listen<ICoreWebView2NavigationStartingEventHandler>(state, &ICoreWebView2::add_FrameNavigationStarting,
+                                                        on_navigation_starting);
+    listen<ICoreWebView2NewWindowRequestedEventHandler>(state, &ICoreWebView2::add_NewWindowRequested, on_new_window);
+    listen<ICoreWebView2ScriptDialogOpeningEventHandler>(state, &ICoreWebView2::add_ScriptDialogOpening,
+                                                         on_script_dialog);
+    listen<ICoreWebView2WebMessageReceivedEventHandler>(state, &ICoreWebView2::add_WebMessageReceived,
+                                                        on_page_message);
+    listen<ICoreWebView2ProcessFailedEventHandler>(state, &ICoreWebView2::add_ProcessFailed, on_process_failed);
 
     fit_view(state);
     controller->put_IsVisible(TRUE);
