@@ -20,11 +20,12 @@ WIN_BUILD="${WINDOWS_BUILD_DIR:-$ROOT/build-windows}"
 TOOLCHAIN="$ROOT/cmake/mingw-w64.cmake"
 JOBS="${JOBS:-$(nproc)}"
 
-# The cross compiler, Wine for the tests, wixl for the installer, zlib for
-# Windows, dpkg-dev to unpack source packages, the JSON and test headers
-# the build shares with the Linux one, Node.js for the npm packages the page
-# carries (compiled into the program), and Xvfb for the window's test.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 wixl msitools libz-mingw-w64-dev dpkg-dev
+# The cross compiler, this machine's compiler for the front-end embedder the
+# build runs, Wine for the tests, wixl for the installer, zlib for Windows,
+# dpkg-dev to unpack source packages, the JSON and test headers the build
+# shares with the Linux one, Node.js for the npm packages the page carries
+# (compiled into the program), and Xvfb for the window's test.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++ make wine64 wixl msitools libz-mingw-w64-dev dpkg-dev
   nlohmann-json3-dev googletest cmake ccache nodejs npm xvfb xauth)
 
 as_root() {
