@@ -38,11 +38,10 @@ bool matches(const BooksIndex::Entry& e, const Document& d, std::string_view com
 }
 
 std::string group_key(std::string_view company, Side side) {
-    return std::string(company) + (side == Side::receivable ? "\nr" : "\np");
+    return company_key(company, side == Side::receivable ? "r" : "p");
 }
 
 }  // namespace
-
 
 void BooksIndex::update(const AppData& data) {
     bool changed = entries_.size() != data.documents.size();
@@ -61,19 +60,12 @@ namespace {
 
 bool is_note(std::string_view type) { return type == "credit_note" || type == "debit_note"; }
 
-std::string number_key(std::string_view company, std::string_view number) {
-    std::string key(company);
-    key += '\n';
-    key += number;
-    return key;
-}
-
 }  // namespace
 
 std::optional<std::uint32_t> BooksIndex::note_target(std::uint32_t i) const {
     const Entry& e = entries_[i];
     if (!is_note(e.doc_type) || e.ref_doc_no.empty()) return std::nullopt;
-    auto it = invoices_.find(number_key(e.company, e.ref_doc_no));
+    auto it = invoices_.find(company_key(e.company, e.ref_doc_no));
     if (it == invoices_.end()) return std::nullopt;
     const NoteView note{e.doc_type, e.status, e.ref_doc_no, e.company, e.name, e.customer_id};
     for (std::uint32_t at : it->second) {
@@ -140,8 +132,8 @@ void BooksIndex::rebuild() {
         days_[i] = day_number(e.date);
         counts[i] = counted(i);
         if (!counts[i]) continue;
-        if (e.doc_type == "sale_invoice") invoices_[number_key(e.company, e.number)].push_back(i);
-        if (is_note(e.doc_type) && !e.ref_doc_no.empty()) note_refs_.insert(number_key(e.company, e.ref_doc_no));
+        if (e.doc_type == "sale_invoice") invoices_[company_key(e.company, e.number)].push_back(i);
+        if (is_note(e.doc_type) && !e.ref_doc_no.empty()) note_refs_.insert(company_key(e.company, e.ref_doc_no));
     }
 
     std::vector<bool> is_bill(n);
@@ -214,7 +206,7 @@ bool BooksIndex::append_last() {
     const auto i = static_cast<std::uint32_t>(entries_.size() - 1);
     const Entry& e = entries_[i];
     const bool counts = counted(i);
-    if (counts && e.doc_type == "sale_invoice" && note_refs_.contains(number_key(e.company, e.number))) {
+    if (counts && e.doc_type == "sale_invoice" && note_refs_.contains(company_key(e.company, e.number))) {
         entries_.pop_back();
         return false;
     }
@@ -224,8 +216,8 @@ bool BooksIndex::append_last() {
     moves_.emplace_back();
     on_account_.push_back(0);
     if (!counts) return true;
-    if (e.doc_type == "sale_invoice") invoices_[number_key(e.company, e.number)].push_back(i);
-    if (is_note(e.doc_type) && !e.ref_doc_no.empty()) note_refs_.insert(number_key(e.company, e.ref_doc_no));
+    if (e.doc_type == "sale_invoice") invoices_[company_key(e.company, e.number)].push_back(i);
+    if (is_note(e.doc_type) && !e.ref_doc_no.empty()) note_refs_.insert(company_key(e.company, e.ref_doc_no));
     const std::optional<std::uint32_t> target = note_target(i);
     const bool bill = bill_side(e.doc_type).has_value() && !target;
     if (bill) open_bill(i);

@@ -33,4 +33,13 @@ std::size_t assign_missing_companies(AppData& data) {
     return changed;
 }
 
+std::string company_key(std::string_view company, std::string_view name) {
+    std::string key;
+    key.reserve(company.size() + 1 + name.size());
+    key += company;
+    key += '\n';
+    key += name;
+    return key;
+}
+
 }  // namespace cq

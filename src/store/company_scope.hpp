@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "store/records.hpp"
@@ -23,6 +24,10 @@ bool of_active_company(const Document& doc, const AppData& data);
 // company, the entry of `companies` for another, and the working profile
 // when there is no such company.
 const Profile& company_profile(const AppData& data, std::string_view company_id);
+
+// A key for something of one company in a map shared by the companies:
+// the company's id, a line feed, then `name` (a document type, a number).
+std::string company_key(std::string_view company, std::string_view name);
 
 // Gives every document without a company the active one; answers how many
 // were changed.

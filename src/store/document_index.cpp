@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "reports/scope.hpp"
+#include "store/company_scope.hpp"
 #include "store/money_bounds.hpp"
 
 namespace cq {
@@ -32,13 +33,6 @@ DocumentIndex::Entry entry_of(const Document& d) {
 }
 
 std::int64_t paise(double rupees) { return bounded_paise(rupees); }
-
-std::string group_key(std::string_view company, std::string_view type) {
-    std::string key(company);
-    key += '\n';
-    key += type;
-    return key;
-}
 
 }  // namespace
 
@@ -146,7 +140,7 @@ void DocumentIndex::remove_number(std::uint32_t position) {
 void DocumentIndex::shift_totals(std::uint32_t position, const PaiseTotals& delta) {
     const Entry& e = entries_[position];
     auto shift = [&](std::string_view type) {
-        auto it = groups_.find(group_key(company_of(e.summary), type));
+        auto it = groups_.find(company_key(company_of(e.summary), type));
         if (it == groups_.end()) return;
         Group& g = it->second;
         const auto at = std::find(g.order.begin(), g.order.end(), position);
@@ -169,13 +163,13 @@ void DocumentIndex::add_to_groups(std::uint32_t position) {
         g.running.insert(g.running.begin() + static_cast<std::ptrdiff_t>(k) + 1, g.running[k]);
         for (std::size_t r = k + 1; r < g.running.size(); ++r) g.running[r] += adds;
     };
-    add(groups_[group_key(company_of(e.summary), "")]);
-    if (!e.summary.doc_type.empty()) add(groups_[group_key(company_of(e.summary), e.summary.doc_type)]);
+    add(groups_[company_key(company_of(e.summary), "")]);
+    if (!e.summary.doc_type.empty()) add(groups_[company_key(company_of(e.summary), e.summary.doc_type)]);
     add_number(position);
 }
 
 const DocumentIndex::Group* DocumentIndex::group(std::string_view company, std::string_view type) const {
-    auto it = groups_.find(group_key(company, type));
+    auto it = groups_.find(company_key(company, type));
     return it == groups_.end() ? nullptr : &it->second;
 }
 
@@ -201,7 +195,7 @@ void DocumentIndex::rebuild_groups() {
     auto group_for = [&](std::string_view company, std::string_view type) -> Group& {
         for (const Slot& slot : slots)
             if (slot.company == company && slot.type == type) return *slot.group;
-        Group& group = groups_[group_key(company, type)];
+        Group& group = groups_[company_key(company, type)];
         slots.push_back({company, type, &group});
         return group;
     };
