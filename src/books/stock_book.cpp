@@ -119,14 +119,6 @@ std::vector<StockAdjustment> move_products(const std::vector<ProductQty>& change
     return added;
 }
 
-void apply_moves(const std::vector<ProductQty>& change, std::string_view company, const std::string& reason,
-                 const std::string& date, AppData& data) {
-    std::vector<StockAdjustment> added =
-        move_products(change, company, reason, date, data.products, std::string(active_company(data)));
-    data.stock_adjustments.insert(data.stock_adjustments.begin(), std::make_move_iterator(added.begin()),
-                                  std::make_move_iterator(added.end()));
-}
-
 LedgerPage company_ledger(const AppData& data, std::string_view company, std::size_t offset, std::size_t limit,
                           std::string_view product_id) {
     LedgerPage page;

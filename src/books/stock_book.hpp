@@ -53,13 +53,10 @@ std::vector<ProductQty> moves_change(const std::vector<ProductQty>& before, cons
 std::optional<std::string> stock_change_problem(const std::vector<ProductQty>& change, std::string_view company,
                                                 const AppData& data);
 
-// Moves the company's stock by each change and records each movement at the
-// front of the ledger (newest first) with `reason` and `date`. Products no
-// longer in the list are passed over: there is no stock left to correct.
-void apply_moves(const std::vector<ProductQty>& change, std::string_view company, const std::string& reason,
-                 const std::string& date, AppData& data);
-// The same on the products alone (`active`: the active company's id):
-// answers the ledger entries to put in front of the ledger, newest first.
+// Moves the company's stock by each change (`active`: the active company's
+// id) and answers the movements as ledger entries with `reason` and `date`,
+// newest first, to go in front of the ledger. Products no longer in the list
+// are passed over: there is no stock left to correct.
 std::vector<StockAdjustment> move_products(const std::vector<ProductQty>& change, std::string_view company,
                                            const std::string& reason, const std::string& date,
                                            std::vector<Product>& products, std::string_view active);

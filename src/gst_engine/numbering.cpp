@@ -111,10 +111,6 @@ std::string preview_number(const Series& series, const AppData& data, const Docu
     return number_text(prefix, free_counter(series, data, index).value_or(kCounterMax));
 }
 
-NumberOutcome assign_number(Document& doc, const Series& series, AppData& data, bool is_new) {
-    return assign_number(doc, series, data, data.number_series, is_new);
-}
-
 NumberOutcome assign_number(Document& doc, const Series& series, const AppData& data,
                             std::vector<NumberSeries>& counters, bool is_new, const DocumentIndex* index) {
     if (!doc.invoice_number.empty() && !is_new) return NumberOutcome::kept;

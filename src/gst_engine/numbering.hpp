@@ -54,8 +54,7 @@ enum class NumberOutcome {
 // number out twice. A draft takes no number: an empty one stays empty, and a
 // new draft that brings the preview is stored without it (it is numbered
 // when issued). On `exhausted` and `too_long` nothing has changed.
-NumberOutcome assign_number(Document& doc, const Series& series, AppData& data, bool is_new);
-// The same, moving the counter in `counters` (the store's number_series).
+// The counter moves in `counters` (the store's number_series).
 NumberOutcome assign_number(Document& doc, const Series& series, const AppData& data,
                             std::vector<NumberSeries>& counters, bool is_new, const DocumentIndex* index = nullptr);
 

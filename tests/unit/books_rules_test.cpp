@@ -5,6 +5,7 @@
 #include "api/document_fixtures.hpp"
 #include "books/document_rules.hpp"
 #include "books/stock_book.hpp"
+#include "store/company_scope.hpp"
 
 namespace cq {
 
@@ -188,7 +189,9 @@ TEST(StockBook, LedgerOfOneCompanyPagesNewestFirst) {
     AppData d = two_companies();
     for (int i = 0; i < 5; ++i) {
         const std::string company = i % 2 == 0 ? "A" : "B";
-        apply_moves({{"p-w", 1.0 + i}}, company, "r" + std::to_string(i), "t", d);
+        const std::vector<StockAdjustment> added =
+            move_products({{"p-w", 1.0 + i}}, company, "r" + std::to_string(i), "t", d.products, active_company(d));
+        d.stock_adjustments.insert(d.stock_adjustments.begin(), added.begin(), added.end());
     }
     const LedgerPage all_a = company_ledger(d, "A", 0, 10);
     EXPECT_EQ(all_a.total, 3u);

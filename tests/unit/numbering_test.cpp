@@ -126,7 +126,7 @@ TEST(Numbering, EachTypeHasItsOwnSeries) {
         data.profile.invoice_prefix = s.prefix;
         Document d = doc(s.type);
         d.date = "2026-06-01";
-        EXPECT_EQ(assign_number(d, series(s.type, data), data, true), NumberOutcome::assigned) << s.number;
+        EXPECT_EQ(assign_number(d, series(s.type, data), data, data.number_series, true), NumberOutcome::assigned) << s.number;
         EXPECT_EQ(d.invoice_number, s.number);
         data.documents.push_back(d);
     }
@@ -155,7 +155,7 @@ TEST(Numbering, SeriesArePerCompanyAndFinancialYear) {
         Document d = doc("sale_invoice");
         d.company_id = s.company.id;
         d.date = std::to_string(s.year) + "-07-01";
-        EXPECT_EQ(assign_number(d, Series{"sale_invoice", s.company, s.year}, data, true), NumberOutcome::assigned);
+        EXPECT_EQ(assign_number(d, Series{"sale_invoice", s.company, s.year}, data, data.number_series, true), NumberOutcome::assigned);
         EXPECT_EQ(d.invoice_number, s.number) << s.company.id << " " << s.year;
         data.documents.push_back(d);
     }
@@ -190,29 +190,29 @@ TEST(Numbering, DraftsAreNumberedWhenIssued) {
     AppData data = store_at(1);
     Document draft = doc("sale_invoice");
     draft.status = "Draft";
-    EXPECT_EQ(assign_number(draft, series("sale_invoice", data), data, true), NumberOutcome::kept);
+    EXPECT_EQ(assign_number(draft, series("sale_invoice", data), data, data.number_series, true), NumberOutcome::kept);
     EXPECT_EQ(draft.invoice_number, "");
 
     // The editor's preview sent back with a new draft is not the draft's number.
     Document previewed = doc("sale_invoice", preview_number(series("sale_invoice", data), data));
     previewed.status = "Draft";
-    EXPECT_EQ(assign_number(previewed, series("sale_invoice", data), data, true), NumberOutcome::kept);
+    EXPECT_EQ(assign_number(previewed, series("sale_invoice", data), data, data.number_series, true), NumberOutcome::kept);
     EXPECT_EQ(previewed.invoice_number, "");
 
     // A number the user typed on a draft stays.
     Document typed = doc("sale_invoice", "SPECIAL-1");
     typed.status = "Draft";
-    assign_number(typed, series("sale_invoice", data), data, true);
+    assign_number(typed, series("sale_invoice", data), data, data.number_series, true);
     EXPECT_EQ(typed.invoice_number, "SPECIAL-1");
     EXPECT_EQ(counter(data, "sale_invoice"), 0u);  // nothing counted yet
 
     Document issued = doc("sale_invoice");
-    EXPECT_EQ(assign_number(issued, series("sale_invoice", data), data, true), NumberOutcome::assigned);
+    EXPECT_EQ(assign_number(issued, series("sale_invoice", data), data, data.number_series, true), NumberOutcome::assigned);
     EXPECT_EQ(issued.invoice_number, "INV-0001");
 
     // Issuing the first draft later numbers it next.
     draft.status = "Issued";
-    EXPECT_EQ(assign_number(draft, series("sale_invoice", data), data, false), NumberOutcome::assigned);
+    EXPECT_EQ(assign_number(draft, series("sale_invoice", data), data, data.number_series, false), NumberOutcome::assigned);
     EXPECT_EQ(draft.invoice_number, "INV-0002");
 }
 
@@ -233,7 +233,7 @@ TEST(Numbering, AutomaticNumbersStayWithinSixteenCharacters) {
         AppData data = store_at(1, c.prefix);
         set_counter(data, "sale_invoice", c.next);
         Document d = doc("sale_invoice");
-        const NumberOutcome outcome = assign_number(d, series("sale_invoice", data), data, true);
+        const NumberOutcome outcome = assign_number(d, series("sale_invoice", data), data, data.number_series, true);
         if (c.number) {
             EXPECT_EQ(outcome, NumberOutcome::assigned);
             EXPECT_EQ(d.invoice_number, c.number);
@@ -295,7 +295,7 @@ TEST(Numbering, PreviewSkipsNumbersHeldInTheSameSeries) {
     EXPECT_EQ(preview_number(series("quotation", data), data, &index), "QT-2026-0003");
 
     Document d = doc("sale_invoice");
-    EXPECT_EQ(assign_number(d, series("sale_invoice", data), data, true), NumberOutcome::assigned);
+    EXPECT_EQ(assign_number(d, series("sale_invoice", data), data, data.number_series, true), NumberOutcome::assigned);
     EXPECT_EQ(d.invoice_number, "INV-0005");
     EXPECT_EQ(counter(data, "sale_invoice"), 6u);
 }
@@ -375,16 +375,16 @@ TEST(Numbering, OwnNumbersAreKept) {
     AppData data = store_at(1);
     set_counter(data, "sale_invoice", 4);
     Document mine = doc("sale_invoice", "MY-77");
-    EXPECT_EQ(assign_number(mine, series("sale_invoice", data), data, true), NumberOutcome::kept);
+    EXPECT_EQ(assign_number(mine, series("sale_invoice", data), data, data.number_series, true), NumberOutcome::kept);
     EXPECT_EQ(mine.invoice_number, "MY-77");
 
     // An edited document that still carries the preview is not new: it keeps its number.
     Document edited = doc("sale_invoice", "INV-0004");
-    EXPECT_EQ(assign_number(edited, series("sale_invoice", data), data, false), NumberOutcome::kept);
+    EXPECT_EQ(assign_number(edited, series("sale_invoice", data), data, data.number_series, false), NumberOutcome::kept);
 
     // The preview of another type is just a number of one's own.
     Document other = doc("quotation", "INV-0004");
-    EXPECT_EQ(assign_number(other, series("quotation", data), data, true), NumberOutcome::kept);
+    EXPECT_EQ(assign_number(other, series("quotation", data), data, data.number_series, true), NumberOutcome::kept);
     EXPECT_EQ(counter(data, "sale_invoice"), 4u);
     EXPECT_EQ(counter(data, "quotation"), 0u);
 }
@@ -393,13 +393,13 @@ TEST(Numbering, NewDocumentWithThePreviewConsumesIt) {
     AppData data = store_at(1);
     set_counter(data, "sale_invoice", 4);
     Document first = doc("sale_invoice", preview_number(series("sale_invoice", data), data));
-    EXPECT_EQ(assign_number(first, series("sale_invoice", data), data, true), NumberOutcome::consumed);
+    EXPECT_EQ(assign_number(first, series("sale_invoice", data), data, data.number_series, true), NumberOutcome::consumed);
     EXPECT_EQ(first.invoice_number, "INV-0004");
     EXPECT_EQ(counter(data, "sale_invoice"), 5u);
 
     // The editor's next new document previews, and gets, a different number.
     Document second = doc("sale_invoice", preview_number(series("sale_invoice", data), data));
-    EXPECT_EQ(assign_number(second, series("sale_invoice", data), data, true), NumberOutcome::consumed);
+    EXPECT_EQ(assign_number(second, series("sale_invoice", data), data, data.number_series, true), NumberOutcome::consumed);
     EXPECT_EQ(second.invoice_number, "INV-0005");
     EXPECT_EQ(counter(data, "sale_invoice"), 6u);
 }
@@ -419,13 +419,13 @@ TEST(Numbering, ExhaustedCounterHandsOutNothing) {
     AppData data = store_at(1, "");
     set_counter(data, "sale_invoice", max);
     Document d = doc("sale_invoice");
-    EXPECT_EQ(assign_number(d, series("sale_invoice", data), data, true), NumberOutcome::exhausted);
+    EXPECT_EQ(assign_number(d, series("sale_invoice", data), data, data.number_series, true), NumberOutcome::exhausted);
     EXPECT_EQ(d.invoice_number, "");
     EXPECT_EQ(counter(data, "sale_invoice"), max);
 
     // A number of one's own still saves.
     Document own = doc("sale_invoice", "X-1");
-    EXPECT_EQ(assign_number(own, series("sale_invoice", data), data, true), NumberOutcome::kept);
+    EXPECT_EQ(assign_number(own, series("sale_invoice", data), data, data.number_series, true), NumberOutcome::kept);
 }
 
 TEST(FinancialYear, OfDatesAndLabels) {
