@@ -11,6 +11,10 @@
 //         and fsyncing as many bytes as the save added to the journal, in the
 //         same folder; and / the median save of the first (smallest) size
 // bytes   median bytes sent to storage per save (write_bytes, /proc/self/io)
+// cancel  median POST /api/documents cancelling an old stored invoice (a
+//         different one each round, from the first tenth of the store: it
+//         changes totals, a party's books and the bill's balance) / the
+//         median save of a new invoice of the same size
 // start   launch of the program until its first answer / simdjson DOM parse
 //         of the same store file
 // list    GET /api/documents / the same server sending a precomputed body of
@@ -106,8 +110,8 @@ std::string machine_text(const fs::path& dir) {
 
 struct Figures {
     std::size_t documents = 0;
-    double file_mb = 0, save_ms = 0, save_ref_ms = 0, save_bytes = 0, start_ms = 0, parse_ms = 0, list_ms = 0, list_ref_ms = 0,
-           rss_mb = 0;
+    double file_mb = 0, save_ms = 0, save_ref_ms = 0, save_bytes = 0, cancel_ms = 0, start_ms = 0, parse_ms = 0,
+           list_ms = 0, list_ref_ms = 0, rss_mb = 0;
 };
 
 // Start-up and memory of the real program over the store file in `appdata`.
@@ -150,6 +154,18 @@ void measure_server(AppState& state, const AppData& data, int port, int rounds, 
                                      " bytes)");
         save_ref.push_back(append_fsync_ms(dir, appended));
     }
+    std::vector<double> cancel;
+    for (int i = 0; i < rounds; ++i) {
+        const std::size_t stride = std::max<std::size_t>(data.documents.size() / 10 / static_cast<std::size_t>(rounds), 1);
+        Document old = data.documents[static_cast<std::size_t>(i) * stride % data.documents.size()];
+        if (old.status == "Cancelled" || old.doc_type != "sale_invoice") continue;
+        old.status = "Cancelled";
+        const std::string body = to_json(old);
+        test::HttpReply reply;
+        cancel.push_back(time_ms([&] { reply = conn.request("POST", "/api/documents", body); }));
+        if (reply.status != 200) throw std::runtime_error("cancelling " + old.id + " answered " + reply.body);
+    }
+    if (cancel.empty()) throw std::runtime_error("no stored invoice to cancel");
     for (int i = 0; i < rounds; ++i) {
         test::HttpReply reply;
         list.push_back(time_ms([&] { reply = conn.request("GET", "/api/documents"); }));
@@ -159,6 +175,7 @@ void measure_server(AppState& state, const AppData& data, int port, int rounds, 
     f.save_ms = median(save);
     f.save_ref_ms = median(save_ref);
     f.save_bytes = median(save_bytes);
+    f.cancel_ms = median(cancel);
     f.list_ms = median(list);
     f.list_ref_ms = median(list_ref);
 }
@@ -193,9 +210,9 @@ int main(int argc, char** argv) try {
     std::printf("Machine: %s\n\n", machine_text(root).c_str());
     if (!opt.write_only)
         std::printf("| documents | file MB | save ms | append+fsync ms | **save / append** (<=5) | **save / first size** (<=3 "
-                    "at 100,000) | KB written per save (<=1024) | start ms | simdjson ms | **start ratio** (<=1) | list ms "
+                    "at 100,000) | KB written per save (<=1024) | cancel ms | cancel / save | start ms | simdjson ms | **start ratio** (<=1) | list ms "
                     "| precomputed ms | **list ratio** (<=1.5) | RSS MB | **memory ratio** (<=1.5) |\n"
-                    "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+                    "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     std::fflush(stdout);
     const std::vector<Route> routes = bench_routes();
     std::string load_table;
@@ -233,9 +250,9 @@ int main(int argc, char** argv) try {
             throw;
         }
         if (first_save_ms == 0) first_save_ms = f.save_ms;
-        std::printf("| %zu | %.1f | %.1f | %.1f | **%.2f** | **%.2f** | %.1f | %.0f | %.1f | **%.2f** | %.1f | %.1f | **%.2f** | %.0f | **%.2f** |\n",
+        std::printf("| %zu | %.1f | %.1f | %.1f | **%.2f** | **%.2f** | %.1f | %.1f | %.2f | %.0f | %.1f | **%.2f** | %.1f | %.1f | **%.2f** | %.0f | **%.2f** |\n",
                     f.documents, f.file_mb, f.save_ms, f.save_ref_ms, f.save_ms / f.save_ref_ms,
-                    f.save_ms / first_save_ms, f.save_bytes / 1024.0, f.start_ms,
+                    f.save_ms / first_save_ms, f.save_bytes / 1024.0, f.cancel_ms, f.cancel_ms / f.save_ms, f.start_ms,
                     f.parse_ms, f.start_ms / f.parse_ms, f.list_ms, f.list_ref_ms, f.list_ms / f.list_ref_ms,
                     f.rss_mb, f.rss_mb / f.file_mb);
         std::fflush(stdout);

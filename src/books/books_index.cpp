@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "reports/scope.hpp"
 #include "store/company_scope.hpp"
 
 namespace cq {
@@ -44,7 +45,9 @@ std::string group_key(std::string_view company, Side side) {
 }  // namespace
 
 void BooksIndex::update(const AppData& data) {
-    bool changed = entries_.size() != data.documents.size();
+    const std::string_view active = active_company_id(data);
+    bool changed = entries_.size() != data.documents.size() || active != active_;
+    active_ = active;
     entries_.resize(data.documents.size());
     for (std::size_t i = 0; i < data.documents.size(); ++i) {
         const Document& d = data.documents[i];
@@ -59,6 +62,27 @@ void BooksIndex::update(const AppData& data) {
 namespace {
 
 bool is_note(std::string_view type) { return type == "credit_note" || type == "debit_note"; }
+
+// Keeps `list` ascending and without repeats.
+void insert_sorted(std::vector<std::uint32_t>& list, std::uint32_t position) {
+    const auto at = std::lower_bound(list.begin(), list.end(), position);
+    if (at == list.end() || *at != position) list.insert(at, position);
+}
+
+template <class Map>
+void erase_sorted(Map& map, const std::string& key, std::uint32_t position) {
+    const auto it = map.find(key);
+    if (it == map.end()) return;
+    std::vector<std::uint32_t>& list = it->second;
+    const auto at = std::lower_bound(list.begin(), list.end(), position);
+    if (at != list.end() && *at == position) list.erase(at);
+    if (list.empty()) map.erase(it);
+}
+
+void sort_unique(std::vector<std::uint32_t>& list) {
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+}
 
 }  // namespace
 
@@ -80,42 +104,107 @@ bool BooksIndex::counted(std::uint32_t i) const {
     return counts_in_books(e.status) && books_side(e.doc_type).has_value();
 }
 
-// A note's or payment's share in the bills it names, and what it leaves on
-// account; documents are taken in position order.
-void BooksIndex::apply_to_bills(std::uint32_t i, std::optional<std::uint32_t> target) {
+void BooksIndex::add_to_lookups(std::uint32_t i) {
+    const Entry& e = entries_[i];
+    if (e.doc_type == "sale_invoice") insert_sorted(invoices_[company_key(e.company, e.number)], i);
+    if (is_note(e.doc_type) && !e.ref_doc_no.empty()) insert_sorted(notes_naming_[company_key(e.company, e.ref_doc_no)], i);
+    if (payment_side(e.doc_type))
+        for (const Settlement& s : e.settlements) insert_sorted(payments_naming_[s.document_id], i);
+}
+
+void BooksIndex::remove_from_lookups(std::uint32_t i) {
+    const Entry& e = entries_[i];
+    if (e.doc_type == "sale_invoice") erase_sorted(invoices_, company_key(e.company, e.number), i);
+    if (is_note(e.doc_type) && !e.ref_doc_no.empty()) erase_sorted(notes_naming_, company_key(e.company, e.ref_doc_no), i);
+    if (payment_side(e.doc_type))
+        for (const Settlement& s : e.settlements) erase_sorted(payments_naming_, s.document_id, i);
+}
+
+std::vector<std::uint32_t> BooksIndex::shares_of(std::uint32_t i) const {
+    std::vector<std::uint32_t> bills;
+    if (!places_[i].counted) return bills;
+    if (places_[i].target) {
+        bills.push_back(*places_[i].target);
+        return bills;
+    }
+    const Entry& e = entries_[i];
+    const auto side = payment_side(e.doc_type);
+    if (!side) return bills;
+    for (const Settlement& s : e.settlements) {
+        const auto it = bill_at_.find(s.document_id);
+        if (it != bill_at_.end() && bill_side(entries_[it->second].doc_type) == side) bills.push_back(it->second);
+    }
+    sort_unique(bills);
+    return bills;
+}
+
+void BooksIndex::add_share(std::uint32_t i, std::uint32_t bill) {
     const Entry& e = entries_[i];
     const std::int64_t day = days_[i].value_or(0);
-    if (target) {
+    if (places_[i].target == bill) {
         const bool credit = e.doc_type == "credit_note";
-        (credit ? figures_[*target].credited : figures_[*target].debited) += e.grand_total;
-        moves_[*target].push_back({day, credit ? e.grand_total : -e.grand_total});
-    } else if (e.doc_type == "credit_note") {
-        on_account_[i] = e.grand_total;
-    } else if (const auto side = payment_side(e.doc_type)) {
-        std::int64_t left = e.grand_total;
-        for (const Settlement& s : e.settlements) {
-            auto it = bill_at_.find(s.document_id);
-            if (it == bill_at_.end() || bill_side(entries_[it->second].doc_type) != side) continue;
-            const std::int64_t amount = to_paise(s.amount);
-            figures_[it->second].paid += amount;
-            moves_[it->second].push_back({day, amount});
-            left -= amount;
-        }
-        on_account_[i] = std::max<std::int64_t>(left, 0);
+        (credit ? figures_[bill].credited : figures_[bill].debited) += e.grand_total;
+        moves_[bill].push_back({day, credit ? e.grand_total : -e.grand_total});
+        return;
+    }
+    for (const Settlement& s : e.settlements) {
+        if (s.document_id != entries_[bill].id) continue;
+        const std::int64_t amount = to_paise(s.amount);
+        figures_[bill].paid += amount;
+        moves_[bill].push_back({day, amount});
     }
 }
 
 void BooksIndex::open_bill(std::uint32_t i) {
     const Entry& e = entries_[i];
-    bill_at_.emplace(e.id, i);
+    figures_[i] = BillFigures{};
+    moves_[i].clear();
+    if (!places_[i].bill) return;
     figures_[i].total = e.grand_total;
     figures_[i].paid = e.payment_received;
     if (e.payment_received != 0) moves_[i].push_back({days_[i].value_or(0), e.payment_received});
 }
 
+void BooksIndex::count_bill(std::uint32_t bill) {
+    open_bill(bill);
+    if (!places_[bill].bill) return;
+    const Entry& e = entries_[bill];
+    std::vector<std::uint32_t> sources;
+    if (e.doc_type == "sale_invoice")
+        if (const auto it = notes_naming_.find(company_key(e.company, e.number)); it != notes_naming_.end())
+            for (std::uint32_t note : it->second)
+                if (places_[note].target == bill) sources.push_back(note);
+    // Settlements name a bill by id: the first bill holding it takes them.
+    const auto holder = bill_at_.find(e.id);
+    if (const auto it = payments_naming_.find(e.id); it != payments_naming_.end() && holder->second == bill)
+        for (std::uint32_t payment : it->second)
+            if (payment_side(entries_[payment].doc_type) == bill_side(e.doc_type)) sources.push_back(payment);
+    // In position order, as a build over every document takes them.
+    std::sort(sources.begin(), sources.end());
+    for (std::uint32_t source : sources) add_share(source, bill);
+}
+
+void BooksIndex::count_on_account(std::uint32_t i) {
+    const Entry& e = entries_[i];
+    on_account_[i] = 0;
+    if (!places_[i].counted || places_[i].target) return;
+    if (e.doc_type == "credit_note") {
+        on_account_[i] = e.grand_total;
+    } else if (const auto side = payment_side(e.doc_type)) {
+        std::int64_t left = e.grand_total;
+        for (const Settlement& s : e.settlements) {
+            const auto it = bill_at_.find(s.document_id);
+            if (it != bill_at_.end() && bill_side(entries_[it->second].doc_type) == side) left -= to_paise(s.amount);
+        }
+        on_account_[i] = std::max<std::int64_t>(left, 0);
+    }
+}
+
 void BooksIndex::rebuild() {
+    ++full_builds_;
     const std::size_t n = entries_.size();
     days_.assign(n, std::nullopt);
+    places_.assign(n, Place{});
     figures_.assign(n, BillFigures{});
     moves_.assign(n, {});
     on_account_.assign(n, 0);
@@ -123,34 +212,34 @@ void BooksIndex::rebuild() {
     bill_at_.clear();
     parties_.clear();
     invoices_.clear();
-    note_refs_.clear();
+    notes_naming_.clear();
+    payments_naming_.clear();
 
-    std::vector<bool> counts(n);
     for (std::uint32_t i = 0; i < n; ++i) {
-        const Entry& e = entries_[i];
-        at_.emplace(e.id, i);
-        days_[i] = day_number(e.date);
-        counts[i] = counted(i);
-        if (!counts[i]) continue;
-        if (e.doc_type == "sale_invoice") invoices_[company_key(e.company, e.number)].push_back(i);
-        if (is_note(e.doc_type) && !e.ref_doc_no.empty()) note_refs_.insert(company_key(e.company, e.ref_doc_no));
+        at_.emplace(entries_[i].id, i);
+        days_[i] = day_number(entries_[i].date);
+        places_[i].counted = counted(i);
+        if (places_[i].counted) add_to_lookups(i);
     }
-
-    std::vector<bool> is_bill(n);
-    std::vector<std::optional<std::uint32_t>> target(n);
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (!counts[i]) continue;
-        target[i] = note_target(i);
-        is_bill[i] = bill_side(entries_[i].doc_type).has_value() && !target[i];
-        if (is_bill[i]) open_bill(i);
+        Place& place = places_[i];
+        if (!place.counted) continue;
+        place.target = note_target(i);
+        place.bill = bill_side(entries_[i].doc_type).has_value() && !place.target;
+        if (place.bill) {
+            bill_at_.emplace(entries_[i].id, i);
+            open_bill(i);
+        }
     }
-    for (std::uint32_t i = 0; i < n; ++i)
-        if (counts[i]) apply_to_bills(i, target[i]);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        for (std::uint32_t bill : shares_of(i)) add_share(i, bill);
+        count_on_account(i);
+    }
 
     // Per party, by date then position.
     std::vector<std::uint32_t> order;
     for (std::uint32_t i = 0; i < n; ++i)
-        if (counts[i]) order.push_back(i);
+        if (places_[i].counted) order.push_back(i);
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         return days_[a].value_or(0) < days_[b].value_or(0);
     });
@@ -158,7 +247,7 @@ void BooksIndex::rebuild() {
         const Entry& e = entries_[i];
         PartyBooks& p = parties_[group_key(e.company, *books_side(e.doc_type))][e.party];
         p.documents.push_back(i);
-        if (is_bill[i]) p.bills.push_back(i);
+        if (places_[i].bill) p.bills.push_back(i);
     }
 }
 
@@ -171,75 +260,139 @@ std::optional<std::size_t> BooksIndex::position_of(std::string_view id) const {
 void BooksIndex::update_named(const AppData& data, const std::set<std::string, std::less<>>& named) {
     const std::size_t before = entries_.size();
     const std::vector<Document>& docs = data.documents;
-    // Named documents already in the index must be there unchanged; every
-    // document past the old end must be named and new.
-    bool only_added = docs.size() >= before;
-    for (auto it = named.begin(); only_added && it != named.end(); ++it) {
-        auto at = at_.find(*it);
+    // Followed one document at a time when every named document the index
+    // holds is still where the index has it, every document past the old
+    // end is named and new, and documents without a company still belong to
+    // the same one.
+    bool in_place = docs.size() >= before && active_company_id(data) == active_;
+    std::vector<std::uint32_t> changed;
+    for (auto it = named.begin(); in_place && it != named.end(); ++it) {
+        const auto at = at_.find(*it);
         if (at == at_.end()) continue;
         const std::uint32_t i = at->second;
-        only_added = i < docs.size() && docs[i].id == *it && matches(entries_[i], docs[i], company_of(docs[i], data));
+        in_place = i < docs.size() && docs[i].id == *it;
+        if (in_place && !matches(entries_[i], docs[i], company_of(docs[i], data))) changed.push_back(i);
     }
-    for (std::size_t j = before; only_added && j < docs.size(); ++j)
-        only_added = named.contains(docs[j].id) && !at_.contains(docs[j].id);
-    if (!only_added) {
+    for (std::size_t j = before; in_place && j < docs.size(); ++j)
+        in_place = named.contains(docs[j].id) && !at_.contains(docs[j].id);
+    if (!in_place) {
         update(data);
         return;
     }
+    for (std::uint32_t i : changed) {
+        Entry fresh;
+        fill(fresh, docs[i], company_of(docs[i], data));
+        restate(i, std::move(fresh));
+    }
     for (std::size_t j = before; j < docs.size(); ++j) {
+        // A new place, in no list yet, then filled like an edit.
         entries_.emplace_back();
-        fill(entries_.back(), docs[j], company_of(docs[j], data));
-        if (!append_last()) {
-            // Rare: the new document changes what stored ones mean (an invoice
-            // under a number a stored note names). Take in the rest, then rebuild.
-            for (std::size_t k = j + 1; k < docs.size(); ++k) {
-                entries_.emplace_back();
-                fill(entries_.back(), docs[k], company_of(docs[k], data));
-            }
-            rebuild();
-            return;
+        days_.emplace_back();
+        places_.emplace_back();
+        figures_.emplace_back();
+        moves_.emplace_back();
+        on_account_.push_back(0);
+        Entry fresh;
+        fill(fresh, docs[j], company_of(docs[j], data));
+        restate(static_cast<std::uint32_t>(j), std::move(fresh));
+    }
+}
+
+void BooksIndex::restate(std::uint32_t i, Entry fresh) {
+    // The documents whose own place may follow from this one: itself and,
+    // for a sale invoice before or after, the notes naming its number (which
+    // invoice a note adjusts, and whether a debit note is a bill of its own).
+    std::vector<std::uint32_t> restated{i};
+    auto notes_naming = [&](std::string_view company, std::string_view number) {
+        const auto it = notes_naming_.find(company_key(company, number));
+        if (it != notes_naming_.end()) restated.insert(restated.end(), it->second.begin(), it->second.end());
+    };
+    if (places_[i].counted && entries_[i].doc_type == "sale_invoice") notes_naming(entries_[i].company, entries_[i].number);
+    if (fresh.doc_type == "sale_invoice") notes_naming(fresh.company, fresh.number);
+    sort_unique(restated);
+
+    // Bills whose figures and payments whose amount on account are counted
+    // again: whatever the restated documents reached before and reach after.
+    std::vector<std::uint32_t> bills, payments;
+    auto reached = [&](std::uint32_t j) {
+        for (std::uint32_t bill : shares_of(j)) bills.push_back(bill);
+        if (places_[j].bill) {
+            bills.push_back(j);
+            if (const auto it = payments_naming_.find(entries_[j].id); it != payments_naming_.end())
+                payments.insert(payments.end(), it->second.begin(), it->second.end());
         }
+        payments.push_back(j);
+    };
+
+    for (std::uint32_t j : restated) {
+        reached(j);
+        if (!places_[j].counted) continue;
+        remove_from_party(j);
+        remove_from_lookups(j);
+        if (places_[j].bill)
+            if (const auto it = bill_at_.find(entries_[j].id); it != bill_at_.end() && it->second == j) bill_at_.erase(it);
+        places_[j] = Place{};
     }
+
+    if (entries_[i].id != fresh.id) {
+        if (const auto it = at_.find(entries_[i].id); it != at_.end() && it->second == i) at_.erase(it);
+        at_.emplace(fresh.id, i);
+    }
+    entries_[i] = std::move(fresh);
+    days_[i] = day_number(entries_[i].date);
+
+    for (std::uint32_t j : restated) {
+        places_[j].counted = counted(j);
+        if (places_[j].counted) add_to_lookups(j);
+    }
+    for (std::uint32_t j : restated) {
+        Place& place = places_[j];
+        if (!place.counted) continue;
+        place.target = note_target(j);
+        place.bill = bill_side(entries_[j].doc_type).has_value() && !place.target;
+        if (place.bill) bill_at_.emplace(entries_[j].id, j);
+        add_to_party(j);
+    }
+    for (std::uint32_t j : restated) reached(j);
+
+    sort_unique(bills);
+    sort_unique(payments);
+    for (std::uint32_t bill : bills) count_bill(bill);  // a bill no more is left with no figures
+    for (std::uint32_t j : payments) count_on_account(j);
 }
 
-bool BooksIndex::append_last() {
-    const auto i = static_cast<std::uint32_t>(entries_.size() - 1);
-    const Entry& e = entries_[i];
-    const bool counts = counted(i);
-    if (counts && e.doc_type == "sale_invoice" && note_refs_.contains(company_key(e.company, e.number))) {
-        entries_.pop_back();
-        return false;
-    }
-    at_.emplace(e.id, i);
-    days_.push_back(day_number(e.date));
-    figures_.emplace_back();
-    moves_.emplace_back();
-    on_account_.push_back(0);
-    if (!counts) return true;
-    if (e.doc_type == "sale_invoice") invoices_[company_key(e.company, e.number)].push_back(i);
-    if (is_note(e.doc_type) && !e.ref_doc_no.empty()) note_refs_.insert(company_key(e.company, e.ref_doc_no));
-    const std::optional<std::uint32_t> target = note_target(i);
-    const bool bill = bill_side(e.doc_type).has_value() && !target;
-    if (bill) open_bill(i);
-    apply_to_bills(i, target);
-    add_to_party(i, bill);
-    return true;
+namespace {
+
+// Where `position` goes in a party's list: by date, then position.
+auto party_place(std::vector<std::uint32_t>& list, std::uint32_t position,
+                 const std::vector<std::optional<std::int64_t>>& days) {
+    const std::int64_t day = days[position].value_or(0);
+    return std::lower_bound(list.begin(), list.end(), position, [&](std::uint32_t other, std::uint32_t) {
+        const std::int64_t other_day = days[other].value_or(0);
+        return other_day < day || (other_day == day && other < position);
+    });
 }
 
-// The document at the end goes after every document of its party dated on or
-// before its day: the order rebuild() gives (by date, then position).
-void BooksIndex::add_to_party(std::uint32_t position, bool bill) {
+}  // namespace
+
+void BooksIndex::add_to_party(std::uint32_t position) {
     const Entry& e = entries_[position];
     PartyBooks& p = parties_[group_key(e.company, *books_side(e.doc_type))][e.party];
-    const std::int64_t day = days_[position].value_or(0);
-    auto insert = [&](std::vector<std::uint32_t>& list) {
-        auto at = std::upper_bound(list.begin(), list.end(), day, [&](std::int64_t d, std::uint32_t other) {
-            return d < days_[other].value_or(0);
-        });
-        list.insert(at, position);
-    };
-    insert(p.documents);
-    if (bill) insert(p.bills);
+    p.documents.insert(party_place(p.documents, position, days_), position);
+    if (places_[position].bill) p.bills.insert(party_place(p.bills, position, days_), position);
+}
+
+void BooksIndex::remove_from_party(std::uint32_t position) {
+    const Entry& e = entries_[position];
+    const auto group = parties_.find(group_key(e.company, *books_side(e.doc_type)));
+    if (group == parties_.end()) return;
+    const auto party = group->second.find(e.party);
+    if (party == group->second.end()) return;
+    PartyBooks& p = party->second;
+    std::erase(p.documents, position);
+    std::erase(p.bills, position);
+    if (p.documents.empty()) group->second.erase(party);
+    if (group->second.empty()) parties_.erase(group);
 }
 
 const BillFigures* BooksIndex::figures(std::string_view id) const {

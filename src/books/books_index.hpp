@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "books/balances.hpp"
@@ -49,10 +48,17 @@ public:
     // Brings the index in line with `data`. Cheap when nothing changed.
     void update(const AppData& data);
     // The same after a write that changed only the documents named in
-    // `named`: documents added at the end (the usual save) cost what they
-    // hold; anything else (an edit, a removal, a new invoice that a stored
-    // note already names) brings the whole index up as update() does.
+    // `named`, at a cost that grows with the change: a document put anew
+    // where it stands, or added at the end, is taken out of the books and put
+    // back with what follows from it (the notes naming an invoice's number,
+    // the bills a note or payment counts against, the payments settling a
+    // bill). A removal, which moves every later position, or a change of the
+    // active company brings the whole index up as update() does.
     void update_named(const AppData& data, const std::set<std::string, std::less<>>& named);
+    // How many times the index was built over every document: once per
+    // update() that found a change, and for each write update_named() could
+    // not follow.
+    std::size_t full_builds() const { return full_builds_; }
 
     const std::vector<Entry>& entries() const { return entries_; }
     // Where the document with this id stands in the store's list, or nullopt.
@@ -81,28 +87,51 @@ public:
     const PartyBooks* party(std::string_view company, Side side, std::string_view key) const;
 
 private:
+    // Where a document stands in the books.
+    struct Place {
+        bool counted = false;                  // issued, of a type the books hold
+        bool bill = false;                     // a bill of its own (not a note folded into an invoice)
+        std::optional<std::uint32_t> target;   // the invoice a counted note adjusts
+    };
+
     void rebuild();
-    // Takes in the document at the end (entries_.back()); false when it
-    // changes what stored documents mean to the books (nothing done then).
-    bool append_last();
-    void add_to_party(std::uint32_t position, bool bill);
+    // Takes entry `position` out of the books, puts `fresh` in its place and
+    // brings up everything that depends on it.
+    void restate(std::uint32_t position, Entry fresh);
     bool counted(std::uint32_t position) const;
     std::optional<std::uint32_t> note_target(std::uint32_t position) const;
+    // The lookups by number and by settled bill, for a counted document.
+    void add_to_lookups(std::uint32_t position);
+    void remove_from_lookups(std::uint32_t position);
+    // The party's lists, by date then position.
+    void add_to_party(std::uint32_t position);
+    void remove_from_party(std::uint32_t position);
+    // The bills a counted note or payment counts against (each once).
+    std::vector<std::uint32_t> shares_of(std::uint32_t position) const;
+    // What document `position` adds to bill `bill`'s figures.
+    void add_share(std::uint32_t position, std::uint32_t bill);
+    // A bill's figures from itself and every document counting against it.
+    void count_bill(std::uint32_t bill);
     void open_bill(std::uint32_t position);
-    void apply_to_bills(std::uint32_t position, std::optional<std::uint32_t> target);
+    void count_on_account(std::uint32_t position);
 
     std::vector<Entry> entries_;
+    std::string active_;  // the company of documents without one
     std::vector<std::optional<std::int64_t>> days_;
+    std::vector<Place> places_;
     std::unordered_map<std::string, std::uint32_t> at_;       // document id -> position
     std::unordered_map<std::string, std::uint32_t> bill_at_;  // bill id -> position
     std::vector<BillFigures> figures_;                        // per position (bills only)
     std::vector<std::vector<Move>> moves_;                    // per position (bills only)
     std::vector<std::int64_t> on_account_;                    // per position
     std::map<std::string, std::map<std::string, PartyBooks, std::less<>>, std::less<>> parties_;  // company '\n' side
-    // Counted sale invoices by company '\n' number, and the company '\n'
-    // number of every counted note that names an invoice.
+    // Positions of counted documents, ascending: sale invoices by company
+    // '\n' number, notes by company '\n' the number they name, receipts and
+    // payments by the id of each bill they settle.
     std::unordered_map<std::string, std::vector<std::uint32_t>> invoices_;
-    std::unordered_set<std::string> note_refs_;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> notes_naming_;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> payments_naming_;
+    std::size_t full_builds_ = 0;
 };
 
 }  // namespace cq

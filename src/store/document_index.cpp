@@ -93,12 +93,13 @@ void DocumentIndex::update_after(const AppData& data, const DocumentsShape& shap
                                fresh.summary.doc_type != old.doc_type;
         const PaiseTotals delta = totals_of(fresh.summary) - totals_of(old);
         const auto at = static_cast<std::uint32_t>(position);
+        remove_number(at);
         if (regrouped) {
+            remove_from_groups(at);
             entries_[position] = std::move(fresh);
-            rebuild_groups();
+            add_to_groups(at);
             continue;
         }
-        remove_number(at);
         entries_[position] = std::move(fresh);
         add_number(at);
         if (delta != PaiseTotals{}) shift_totals(at, delta);
@@ -137,35 +138,57 @@ void DocumentIndex::remove_number(std::uint32_t position) {
         }
 }
 
+std::size_t DocumentIndex::place_in(const Group& g, std::uint32_t position) const {
+    // Date first, then position.
+    const std::uint32_t date = entries_[position].date;
+    const auto at = std::lower_bound(g.order.begin(), g.order.end(), position, [&](std::uint32_t other, std::uint32_t) {
+        const std::uint32_t other_date = entries_[other].date;
+        return other_date < date || (other_date == date && other < position);
+    });
+    return static_cast<std::size_t>(at - g.order.begin());
+}
+
+template <class F>
+void DocumentIndex::for_groups_of(std::uint32_t position, F&& f) {
+    const DocumentSummary& s = entries_[position].summary;
+    f(company_key(company_of(s), ""));
+    if (!s.doc_type.empty()) f(company_key(company_of(s), s.doc_type));
+}
+
 void DocumentIndex::shift_totals(std::uint32_t position, const PaiseTotals& delta) {
-    const Entry& e = entries_[position];
-    auto shift = [&](std::string_view type) {
-        auto it = groups_.find(company_key(company_of(e.summary), type));
+    for_groups_of(position, [&](const std::string& key) {
+        auto it = groups_.find(key);
         if (it == groups_.end()) return;
         Group& g = it->second;
-        const auto at = std::find(g.order.begin(), g.order.end(), position);
-        for (auto k = static_cast<std::size_t>(at - g.order.begin()) + 1; k < g.running.size(); ++k)
-            g.running[k] += delta;
-    };
-    shift("");
-    if (!e.summary.doc_type.empty()) shift(e.summary.doc_type);
+        for (std::size_t k = place_in(g, position) + 1; k < g.running.size(); ++k) g.running[k] += delta;
+    });
 }
 
 void DocumentIndex::add_to_groups(std::uint32_t position) {
-    const Entry& e = entries_[position];
-    const PaiseTotals adds = totals_of(e.summary);
-    auto add = [&](Group& g) {
-        // After every document of an earlier or equal date (all come before it).
-        const auto at = std::upper_bound(g.order.begin(), g.order.end(), e.date,
-                                         [&](std::uint32_t date, std::uint32_t other) { return date < entries_[other].date; });
-        const auto k = static_cast<std::size_t>(at - g.order.begin());
-        g.order.insert(at, position);
+    const PaiseTotals adds = totals_of(entries_[position].summary);
+    for_groups_of(position, [&](const std::string& key) {
+        Group& g = groups_[key];
+        const std::size_t k = place_in(g, position);
+        g.order.insert(g.order.begin() + static_cast<std::ptrdiff_t>(k), position);
         g.running.insert(g.running.begin() + static_cast<std::ptrdiff_t>(k) + 1, g.running[k]);
         for (std::size_t r = k + 1; r < g.running.size(); ++r) g.running[r] += adds;
-    };
-    add(groups_[company_key(company_of(e.summary), "")]);
-    if (!e.summary.doc_type.empty()) add(groups_[company_key(company_of(e.summary), e.summary.doc_type)]);
+    });
     add_number(position);
+}
+
+void DocumentIndex::remove_from_groups(std::uint32_t position) {
+    const PaiseTotals takes = totals_of(entries_[position].summary);
+    for_groups_of(position, [&](const std::string& key) {
+        auto it = groups_.find(key);
+        if (it == groups_.end()) return;
+        Group& g = it->second;
+        const std::size_t k = place_in(g, position);
+        if (k == g.order.size() || g.order[k] != position) return;
+        g.order.erase(g.order.begin() + static_cast<std::ptrdiff_t>(k));
+        g.running.erase(g.running.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+        for (std::size_t r = k + 1; r < g.running.size(); ++r) g.running[r] = g.running[r] - takes;
+        if (g.order.empty()) groups_.erase(it);
+    });
 }
 
 const DocumentIndex::Group* DocumentIndex::group(std::string_view company, std::string_view type) const {
@@ -174,6 +197,7 @@ const DocumentIndex::Group* DocumentIndex::group(std::string_view company, std::
 }
 
 void DocumentIndex::rebuild_groups() {
+    ++full_builds_;
     // Date first, then position: one 64-bit key per document sorts both.
     std::vector<std::uint64_t> keys(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) {

@@ -100,9 +100,10 @@ public:
     void update(const AppData& data);
 
     // The same after a recorded write (see document_write.hpp), at a cost
-    // that grows with the change: documents put anew where they stand or
-    // added at the end update their groups in place; a removal is left to
-    // update().
+    // that grows with the change: documents put anew where they stand (a new
+    // date, company or type moves them between groups) or added at the end
+    // update their groups in place; a removal or a change of the active
+    // company is left to update().
     void update_after(const AppData& data, const DocumentsShape& shape);
 
     const std::vector<Entry>& entries() const { return entries_; }
@@ -125,15 +126,31 @@ public:
         return false;
     }
 
-    bool operator==(const DocumentIndex&) const = default;
+    // How many times the groups were built over every document: once per
+    // update() that found a change, and for each write update_after() could
+    // not follow (a removal, a change of the active company).
+    std::size_t full_builds() const { return full_builds_; }
+
+    // Two indexes hold the same (however often each was built).
+    bool operator==(const DocumentIndex& o) const {
+        return entries_ == o.entries_ && active_company_ == o.active_company_ && groups_ == o.groups_ &&
+               numbers_ == o.numbers_;
+    }
 
 private:
     static std::uint64_t number_hash(std::string_view company, std::string_view type, std::string_view number);
     void add_number(std::uint32_t position);
     void remove_number(std::uint32_t position);
     void rebuild_groups();
-    // Puts entry `position` (the last one) into its groups, in date order.
+    // Puts entry `position` into its groups (by date, then position), or
+    // takes it out of them, with the running totals after it.
     void add_to_groups(std::uint32_t position);
+    void remove_from_groups(std::uint32_t position);
+    // Where entry `position` stands, or would stand, in a group's order.
+    std::size_t place_in(const Group& g, std::uint32_t position) const;
+    // f(key) for the two groups of entry `position` (company, company and type).
+    template <class F>
+    void for_groups_of(std::uint32_t position, F&& f);
     // Moves the running totals of entry `position` by `delta`.
     void shift_totals(std::uint32_t position, const PaiseTotals& delta);
     const std::string& company_of(const DocumentSummary& s) const {
@@ -144,6 +161,7 @@ private:
     std::string active_company_;
     std::map<std::string, Group, std::less<>> groups_;  // key: company '\n' type
     std::unordered_multimap<std::uint64_t, std::uint32_t> numbers_;  // number_hash -> position
+    std::size_t full_builds_ = 0;
 };
 
 }  // namespace cq

@@ -1,7 +1,7 @@
 // The books index kept up save by save must say what an index built afresh
 // over the same documents says: random runs of new invoices, bills, notes
-// and payments (with edits and removals now and then, which take the long
-// way), compared after every step.
+// and payments, edits of any of their fields and removals now and then,
+// compared after every step. Only removals may build it over again.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -69,6 +69,32 @@ void expect_same(const BooksIndex& kept, const AppData& data, int step) {
         }
 }
 
+// An edit of one field a stored document's place in the books hangs on.
+void edit(std::mt19937& rng, Document& d, const AppData& data) {
+    switch (rng() % 9) {
+        case 0: d.status = rng() % 3 == 0 ? "Issued" : rng() % 2 ? "Cancelled" : "Draft"; break;
+        case 1: d.date = "2025-04-0" + std::to_string(1 + rng() % 9); break;
+        case 2: d.grand_total = static_cast<double>(100 + rng() % 900); break;
+        case 3:
+            d.customer_id = rng() % 2 ? "cust-a" : "cust-b";
+            d.customer_name = d.customer_id == "cust-a" ? "Asha Traders" : "Bharat Stores";
+            break;
+        case 4: d.invoice_number = "N-" + std::to_string(rng() % (data.documents.size() + 3)); break;
+        case 5: d.ref_doc_no = "N-" + std::to_string(rng() % (data.documents.size() + 3)); break;
+        case 6:
+            d.settlements.clear();
+            if (rng() % 3 != 0)
+                d.settlements.push_back(
+                    Settlement{data.documents[rng() % data.documents.size()].id, static_cast<double>(1 + rng() % 200)});
+            break;
+        case 7: d.company_id = d.company_id == "comp-1" ? "" : "comp-1"; break;
+        default: {
+            static const char* kTypes[] = {"sale_invoice", "debit_note", "credit_note", "inward_payment"};
+            d.doc_type = kTypes[rng() % std::size(kTypes)];
+        }
+    }
+}
+
 TEST(BooksIndexUpdate, KeptSaveBySaveEqualsBuiltAfresh) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -78,9 +104,12 @@ TEST(BooksIndexUpdate, KeptSaveBySaveEqualsBuiltAfresh) {
         data.profile.id = "comp-1";
         data.active_company_id = "comp-1";
         BooksIndex kept(data);
-        for (int step = 0; step < 80; ++step) {
+        std::size_t serial = 0;
+        for (int step = 0; step < 120; ++step) {
             std::set<std::string, std::less<>> named;
             const int what = static_cast<int>(rng() % 20);
+            const std::size_t builds = kept.full_builds();
+            bool removed = false;
             if (what == 0 && !data.documents.empty()) {
                 Document& d = data.documents[rng() % data.documents.size()];  // cancelled in place
                 d.status = "Cancelled";
@@ -89,15 +118,23 @@ TEST(BooksIndexUpdate, KeptSaveBySaveEqualsBuiltAfresh) {
                 const auto at = rng() % data.documents.size();  // removed
                 named.insert(data.documents[at].id);
                 data.documents.erase(data.documents.begin() + static_cast<std::ptrdiff_t>(at));
+                removed = true;
+            } else if (what < 8 && !data.documents.empty()) {
+                for (int k = 0; k < 1 + (what == 2); ++k) {  // two edits in one write now and then
+                    Document& d = data.documents[rng() % data.documents.size()];
+                    edit(rng, d, data);
+                    named.insert(d.id);
+                }
             } else {
-                const int count = what == 2 ? 2 : 1;  // two saved by one write now and then
+                const int count = what == 8 ? 2 : 1;  // two saved by one write now and then
                 for (int k = 0; k < count; ++k) {
-                    data.documents.push_back(make(rng, data.documents.size() + 1000 * static_cast<std::size_t>(seed) + static_cast<std::size_t>(step) * 10 + static_cast<std::size_t>(k), data));
+                    data.documents.push_back(make(rng, ++serial, data));
                     named.insert(data.documents.back().id);
                 }
             }
             kept.update_named(data, named);
             expect_same(kept, data, step);
+            if (!removed) EXPECT_EQ(kept.full_builds(), builds) << "step " << step;
             if (HasFatalFailure()) return;
         }
     }

@@ -209,8 +209,10 @@ TEST(DocumentIndex, StoreKeepsItEqualToARebuildThroughRandomChanges) {
     const char* names[] = {"Asha", "BHARAT", "chetan", "Dev Rao"};
     int next = 0;
     for (int step = 0; step < 400; ++step) {
-        const int op = static_cast<int>(pick(9));
+        const int op = static_cast<int>(pick(10));
         const std::string date = "2026-0" + std::to_string(1 + pick(9)) + "-1" + std::to_string(pick(10));
+        const std::size_t builds = store.read_indexed([](const AppData&, const DocumentIndex& i) { return i.full_builds(); });
+        bool builds_again = true;
         if (op == 8) {  // an open write, as restores and imports make
             store.write([&](AppData& d) {
                 if (d.documents.empty()) return;
@@ -225,6 +227,7 @@ TEST(DocumentIndex, StoreKeepsItEqualToARebuildThroughRandomChanges) {
                 if (op <= 2 || docs.empty()) {  // a new document
                     w.put(doc("n" + std::to_string(next++), types[pick(4)], date, names[pick(4)],
                               static_cast<double>(pick(100000)) / 100, statuses[pick(3)], companies[pick(3)]));
+                    builds_again = false;
                     return;
                 }
                 Document some = docs[pick(docs.size())];
@@ -233,13 +236,17 @@ TEST(DocumentIndex, StoreKeepsItEqualToARebuildThroughRandomChanges) {
                     case 4: some.status = statuses[pick(3)]; break;
                     case 5: some.date = date; some.grand_total += 1; break;
                     case 6: some.customer_name = names[pick(4)]; some.customer_gstin = "27abc" + std::to_string(pick(9)); break;
+                    case 9: some.company_id = companies[pick(3)]; some.doc_type = types[pick(4)]; break;
                     default: w.part(&AppData::active_company_id) = companies[pick(3)]; return;
                 }
                 w.put(some);
+                builds_again = false;
             });
         }
         store.read_indexed([&](const AppData& d, const DocumentIndex& index) {
             ASSERT_TRUE(index == DocumentIndex(d)) << "after step " << step << " (operation " << op << ")";
+            // Edits and new documents are followed where they stand.
+            if (!builds_again) EXPECT_EQ(index.full_builds(), builds) << "step " << step << " (operation " << op << ")";
             expect_answer(d, index, {.limit = 7, .offset = pick(5)}, "unfiltered");
             expect_answer(d, index, {.limit = 7, .text = "a", .type = types[pick(4)], .from = "2026-03-01",
                                      .newest_first = false}, "filtered");
