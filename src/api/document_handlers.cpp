@@ -8,6 +8,7 @@
 #include "api/query_params.hpp"
 #include "api/record_ops.hpp"
 #include "books/balances.hpp"
+#include "books/books_index.hpp"
 #include "books/document_rules.hpp"
 #include "books/stock_book.hpp"
 #include "gst_engine/amount_limits.hpp"
@@ -99,7 +100,9 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
     const std::string company(company_of(doc, data));
     check_stock_change(change, company, data);
     const StockEvent event = save_event(stored, doc);
-    if (auto problem = settlement_problem(doc, data)) throw HttpError(400, *problem);
+    const BooksIndex* books = write.books();
+    if (auto problem = books ? settlement_problem(doc, data, *books) : settlement_problem(doc, data))
+        throw HttpError(400, *problem);
 
     fill_owner(doc, data);
     // Whether the cloud holds it is the sync's to know, never the page's.

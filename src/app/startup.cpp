@@ -85,6 +85,14 @@ int run_app(int argc, char** argv) {
         return 2;
     }
 
+    // A large store loads faster on a heap of huge pages, which may take a
+    // restart: before any socket, lock or thread exists.
+    {
+        std::error_code unknown;
+        const std::uintmax_t size = std::filesystem::file_size(data_dir() / kStoreFileName, unknown);
+        platform::prepare_heap_for_store(unknown ? 0 : size, argv);
+    }
+
     // Handed to the server thread below and kept until the process ends; freed
     // (its socket closed) only when another copy is already running.
     auto server = std::make_unique<HttpServer>();
@@ -115,6 +123,7 @@ int run_app(int argc, char** argv) {
     // Shared with every thread until the process ends, so never destroyed.
     auto* state = new AppState(store_file, std::move(loaded), codec);
     state->store.use_journal(journal);
+    platform::release_free_memory();  // the load's parser buffers and passing copies
     // A journal size at which to fold it into the store file, in bytes (tests).
     if (const char* limit = std::getenv("COPPERQUILL_JOURNAL_LIMIT"))
         state->store.set_compaction_size(std::strtoull(limit, nullptr, 10));

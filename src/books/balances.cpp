@@ -1,5 +1,7 @@
 #include "books/balances.hpp"
 
+#include "books/books_index.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -116,7 +118,14 @@ BillFigures bill_figures(const Document& bill, const AppData& data, std::string_
     return f;
 }
 
-std::optional<std::string> settlement_problem(const Document& payment, const AppData& data) {
+namespace {
+
+// The rules of settlement_problem, with the store's bills found by `find`
+// (id -> document or null) and their figures, less the payment's own share
+// as stored, by `figures`.
+template <class Find, class Figures>
+std::optional<std::string> settlement_problem_with(const Document& payment, const AppData& data, Find&& find,
+                                                   Figures&& figures) {
     const std::optional<Side> side = payment_side(payment.doc_type);
     if (payment.settlements.empty() || payment.status == "Cancelled") return std::nullopt;
     if (!side) return "Only receipts and payments settle bills";
@@ -124,12 +133,7 @@ std::optional<std::string> settlement_problem(const Document& payment, const App
     std::map<std::string, std::int64_t> per_bill;
     std::int64_t sum = 0;
     for (const Settlement& s : payment.settlements) {
-        const Document* bill = nullptr;
-        for (const Document& d : data.documents)
-            if (d.id == s.document_id) {
-                bill = &d;
-                break;
-            }
+        const Document* bill = find(s.document_id);
         if (bill == nullptr) return "Bill " + s.document_id + " does not exist";
         const std::string name = bill_name(*bill);
         if (bill_side(bill->doc_type) != side)
@@ -144,7 +148,7 @@ std::optional<std::string> settlement_problem(const Document& payment, const App
         if (!std::isfinite(s.amount) || amount <= 0) return name + ": the amount settled must be more than 0";
         std::int64_t& settled = per_bill[bill->id];
         settled += amount;
-        const std::int64_t balance = bill_figures(*bill, data, payment.id).balance();
+        const std::int64_t balance = figures(*bill).balance();
         if (settled > balance)
             return name + ": " + money(settled) + " is more than its balance of " + money(balance < 0 ? 0 : balance);
         sum += amount;
@@ -154,6 +158,32 @@ std::optional<std::string> settlement_problem(const Document& payment, const App
         return "The settlements add up to " + money(sum) + ", more than the " + money(paid) + " of this " +
                doc_type_name(payment.doc_type);
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> settlement_problem(const Document& payment, const AppData& data) {
+    return settlement_problem_with(
+        payment, data,
+        [&](std::string_view id) -> const Document* {
+            for (const Document& d : data.documents)
+                if (d.id == id) return &d;
+            return nullptr;
+        },
+        [&](const Document& bill) { return bill_figures(bill, data, payment.id); });
+}
+
+std::optional<std::string> settlement_problem(const Document& payment, const AppData& data, const BooksIndex& books) {
+    return settlement_problem_with(
+        payment, data,
+        [&](std::string_view id) -> const Document* {
+            const auto at = books.position_of(id);
+            return at && *at < data.documents.size() && data.documents[*at].id == id ? &data.documents[*at] : nullptr;
+        },
+        [&](const Document& bill) {
+            if (auto figures = books.figures_leaving_out(bill.id, payment.id)) return *figures;
+            return bill_figures(bill, data, payment.id);  // not a bill of the books (a note folded into an invoice)
+        });
 }
 
 std::optional<std::int64_t> day_number(std::string_view date) {

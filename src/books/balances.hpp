@@ -13,6 +13,8 @@
 
 namespace cq {
 
+class BooksIndex;
+
 // Receivable: what customers owe us. Payable: what we owe suppliers.
 enum class Side { receivable, payable };
 
@@ -75,8 +77,10 @@ BillFigures bill_figures(const Document& bill, const AppData& data, std::string_
 
 // Why the settlements of a receipt or payment being saved cannot stand (the
 // message names the bill), or nullopt. A cancelled payment settles nothing
-// and is not checked.
+// and is not checked. The second form finds the bills and their figures in
+// the books index of `data` instead of scanning the store.
 std::optional<std::string> settlement_problem(const Document& payment, const AppData& data);
+std::optional<std::string> settlement_problem(const Document& payment, const AppData& data, const BooksIndex& books);
 
 // "YYYY-MM-DD" as a day count (days since 1970-01-01), or nullopt.
 std::optional<std::int64_t> day_number(std::string_view date);

@@ -400,6 +400,20 @@ const BillFigures* BooksIndex::figures(std::string_view id) const {
     return it == bill_at_.end() ? nullptr : &figures_[it->second];
 }
 
+std::optional<BillFigures> BooksIndex::figures_leaving_out(std::string_view bill_id,
+                                                           std::string_view payment_id) const {
+    const auto bill = bill_at_.find(std::string(bill_id));
+    if (bill == bill_at_.end()) return std::nullopt;
+    BillFigures f = figures_[bill->second];
+    const auto payment = at_.find(std::string(payment_id));
+    if (payment == at_.end() || !places_[payment->second].counted) return f;
+    const Entry& e = entries_[payment->second];
+    if (payment_side(e.doc_type) != bill_side(entries_[bill->second].doc_type)) return f;
+    for (const Settlement& s : e.settlements)
+        if (s.document_id == bill_id) f.paid -= to_paise(s.amount);
+    return f;
+}
+
 std::string BooksIndex::balance_members(std::string_view id, std::string_view today) const {
     auto at = at_.find(std::string(id));
     if (at == at_.end()) return {};

@@ -66,6 +66,9 @@ public:
     // The figures of the bill with this id, or nullptr when it is not an
     // issued bill (drafts, cancelled ones, debit notes folded into an invoice).
     const BillFigures* figures(std::string_view id) const;
+    // The same less what the stored receipt or payment `payment_id` settles
+    // of it (all of figures() when that one is not stored or settles none).
+    std::optional<BillFigures> figures_leaving_out(std::string_view bill_id, std::string_view payment_id) const;
     // What a bill answers about its payment, as the JSON members
     // "amount_paid":..,"balance_due":..,"payment_status":".." (no braces);
     // empty text for a document that is not a bill or not stored. A bill

@@ -7,6 +7,7 @@
 //                      window module (GTK + WebKitGTK, linux/window_module.hpp)
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,23 @@ inline std::string path_to_utf8(const std::filesystem::path& path) {
 
 // The command line as UTF-8 texts, the program's own name first.
 std::vector<std::string> arguments(int argc, char** argv);
+
+// Before a process loads a store of `store_bytes` (call first thing, before
+// any thread, socket or lock exists): on Linux, when the system gives
+// transparent huge pages only on request, a store of tens of megabytes and
+// more restarts the program once, the same arguments and the same process,
+// with glibc's malloc asking for them. Loading a large store is dominated
+// by faulting in fresh memory a 4 KB page at a time; 2 MB pages take that
+// to almost nothing. The restarted process puts the environment back as it
+// was, so the programs it starts do not inherit the setting. Returns when
+// nothing is to be done, in the restarted process, or when the restart
+// failed (the load then goes on as it is). Nothing on Windows.
+void prepare_heap_for_store(std::uintmax_t store_bytes, char** argv);
+
+// Hands the memory the allocator holds free back to the system: after a load,
+// whose parser buffers and passing copies are gone. Nothing on Windows, whose
+// heap gives back what it can by itself.
+void release_free_memory();
 
 // std::fopen for a path: `mode` as fopen takes it, always with "b" (no line
 // ending is ever translated). Null on failure, with errno set.

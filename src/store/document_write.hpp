@@ -26,6 +26,7 @@
 
 namespace cq {
 
+class BooksIndex;
 class DocumentIndex;
 
 // The number of top-level parts of the store (its field list).
@@ -68,14 +69,16 @@ public:
     using Lookup = std::function<std::optional<std::size_t>(std::string_view)>;
 
     DocumentWrite(AppData& data, ChangeNotes& notes, DocumentsShape& shape, Lookup lookup,
-                  const DocumentIndex* index = nullptr)
-        : data_(data), notes_(notes), shape_(shape), lookup_(std::move(lookup)), index_(index),
+                  const DocumentIndex* index = nullptr, const BooksIndex* books = nullptr)
+        : data_(data), notes_(notes), shape_(shape), lookup_(std::move(lookup)), index_(index), books_(books),
           start_size_(data.documents.size()) {}
 
     const AppData& data() const { return data_; }
     // The document index, while it is still that of data().documents (until
     // the first put() or drop()); nullptr after.
     const DocumentIndex* index() const { return documents_changed_ ? nullptr : index_; }
+    // The books index, on the same terms.
+    const BooksIndex* books() const { return documents_changed_ ? nullptr : books_; }
 
     // The stored document with this id, or nullptr.
     const Document* find(std::string_view id) const;
@@ -106,6 +109,7 @@ private:
     DocumentsShape& shape_;
     Lookup lookup_;
     const DocumentIndex* index_;
+    const BooksIndex* books_;
     bool documents_changed_ = false;
     std::size_t start_size_;  // documents before this write; those after are new
 };

@@ -144,7 +144,7 @@ public:
         return locked_write(true, [&] {
             shape_ = DocumentsShape{};
             DocumentWrite write(data_, notes_, shape_,
-                                [this](std::string_view id) { return books_.position_of(id); }, &index_);
+                                [this](std::string_view id) { return books_.position_of(id); }, &index_, &books_);
             return f(write);
         });
     }

@@ -1,9 +1,12 @@
 // The built program itself, started as a separate process.
 #include <gtest/gtest.h>
 #include <chrono>
+#include <fstream>
 #include <regex>
 
 #include "api/test_server.hpp"
+#include "store/json_write.hpp"
+#include "store/records.hpp"
 #include "support/program.hpp"
 
 using namespace cq::test;
@@ -77,4 +80,54 @@ TEST(Program, ATakenCustomPortEndsStartUpBeforeTheStoreIsTouched) {
         << log;
     EXPECT_NE(p.standard_error().find("Copperquill Server Startup Error"), std::string::npos);
     EXPECT_FALSE(fs::exists(tmp.path / "roam" / "Copperquill" / "data.json"));
+}
+
+// A store of tens of megabytes is loaded on huge pages where the system gives
+// them only on request: the program restarts itself once, as the same
+// process, and serves the whole store.
+TEST(Program, ALargeStoreIsLoadedOnHugePages) {
+    std::ifstream mode_file("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string mode;
+    std::getline(mode_file, mode);
+    if (mode.find("[madvise]") == std::string::npos) GTEST_SKIP() << "transparent huge pages: " << mode;
+
+    TempDir tmp;
+    cq::AppData data{};
+    data.profile = cq::record_defaults<cq::Profile>();
+    data.profile.id = "comp-1";
+    constexpr int kDocuments = 1200;
+    for (int i = 0; i < kDocuments; ++i) {
+        cq::Document d = cq::record_defaults<cq::Document>();
+        d.id = "quote-" + std::to_string(i);
+        d.doc_type = "quotation";
+        d.invoice_number = "Q-" + std::to_string(i);
+        d.date = "2026-04-01";
+        d.status = "Draft";
+        d.notes = std::string(30000, 'n');  // 36 MB in all
+        data.documents.push_back(std::move(d));
+    }
+    const fs::path store = tmp.path / "roam" / "Copperquill" / "data.json";
+    fs::create_directories(store.parent_path());
+    {
+        std::ofstream out(store, std::ios::binary);
+        out << cq::to_json(data, cq::WriteOptions{.indent = true});
+    }
+    ASSERT_GT(fs::file_size(store), std::uintmax_t{32} << 20);
+
+    Program p({"--headless", "--port", "0"}, tmp.path / "roam", tmp.path / "local");
+    const pid_t pid = p.pid();
+    const int port = headless_port(p.first_line(std::chrono::seconds(60)));
+    ASSERT_GT(port, 0) << p.standard_error();
+    EXPECT_EQ(p.pid(), pid);
+
+    const HttpReply page = Connection(port, 60).request("GET", "/api/documents?limit=1");
+    ASSERT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("\"total\":" + std::to_string(kDocuments)), std::string::npos) << page.body.substr(0, 200);
+
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    long huge_kb = -1;
+    while (std::getline(rollup, line))
+        if (line.starts_with("AnonHugePages:")) huge_kb = std::stol(line.substr(line.find_first_of("0123456789")));
+    EXPECT_GT(huge_kb, 0);
 }

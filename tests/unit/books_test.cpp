@@ -105,19 +105,25 @@ TEST(Books, SettlementRefusalsNameTheBill) {
         // Editing the receipt that holds 16000 may settle all of it again.
         {receipt("rcp-0", "cust-a", "2026-05-02", 16992, {{"inv-1", 16992}}), nullptr},
     };
-    for (const Case& c : cases) {
-        const std::optional<std::string> problem = settlement_problem(c.payment, d);
-        if (c.problem == nullptr) {
-            EXPECT_FALSE(problem) << *problem;
-        } else {
-            ASSERT_TRUE(problem) << c.problem;
-            EXPECT_TRUE(problem->starts_with(c.problem)) << *problem;
+    // The same verdicts from a scan of the store and from the books index.
+    const BooksIndex books(d);
+    for (const bool indexed : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(indexed ? "books index" : "scan");
+            const std::optional<std::string> problem =
+                indexed ? settlement_problem(c.payment, d, books) : settlement_problem(c.payment, d);
+            if (c.problem == nullptr) {
+                EXPECT_FALSE(problem) << *problem;
+            } else {
+                ASSERT_TRUE(problem) << c.problem;
+                EXPECT_TRUE(problem->starts_with(c.problem)) << *problem;
+            }
         }
-    }
     // A cancelled receipt settles nothing and is not checked.
     Document cancelled_receipt = receipt("r", "cust-a", "2026-06-01", 1, {{"inv-1", 99999}});
     cancelled_receipt.status = "Cancelled";
     EXPECT_FALSE(settlement_problem(cancelled_receipt, d));
+    EXPECT_FALSE(settlement_problem(cancelled_receipt, d, books));
 }
 
 TEST(Books, BalanceFollowsReceiptsNotesAndCancellations) {
