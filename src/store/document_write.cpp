@@ -49,7 +49,7 @@ void DocumentWrite::drop(std::string_view id) {
 void DocumentWrite::add_to_ledger(std::vector<StockAdjustment> entries) {
     if (entries.empty()) return;
     notes_.ledger_added += entries.size();
-    std::vector<StockAdjustment>& ledger = data_.stock_adjustments;
+    auto& ledger = data_.stock_adjustments;
     ledger.insert(ledger.begin(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
 }
 

@@ -95,7 +95,7 @@ public:
     template <class T>
     T& part(T AppData::*member) {
         static_assert(!std::is_same_v<T, std::vector<Document>>, "documents change through put() and drop()");
-        static_assert(!std::is_same_v<T, std::vector<StockAdjustment>>,
+        static_assert(!std::is_same_v<T, decltype(AppData::stock_adjustments)>,
                       "the stock ledger changes through add_to_ledger()");
         notes_.touched.set(store_part_index(member));
         return data_.*member;

@@ -4,6 +4,7 @@
 // driven from that one list (see json_read.hpp, json_write.hpp).
 #pragma once
 
+#include <deque>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,12 +48,20 @@ Field<R, std::string> secret(std::string_view key, std::string R::*member) {
 template <class R>
 concept Record = requires { R::fields(); };
 
+// A list member, a JSON array: a vector, or a deque where entries go in
+// front (the stock ledger, newest first, takes each new one at its own cost).
 template <class T>
-struct is_vector : std::false_type {};
+struct is_list : std::false_type {};
 template <class T>
-struct is_vector<std::vector<T>> : std::true_type {
+struct is_list<std::vector<T>> : std::true_type {
     using element = T;
 };
+template <class T>
+struct is_list<std::deque<T>> : std::true_type {
+    using element = T;
+};
+template <class T>
+concept List = is_list<T>::value;
 
 template <class R, class F>
 void for_each_field(F&& f) {
@@ -70,7 +79,7 @@ bool records_equal(const R& a, const R& b) {
         using T = std::remove_cvref_t<decltype(x)>;
         if constexpr (Record<T>) {
             same = records_equal(x, y);
-        } else if constexpr (is_vector<T>::value) {
+        } else if constexpr (is_list<T>::value) {
             if (x.size() != y.size()) { same = false; return; }
             for (std::size_t i = 0; i < x.size() && same; ++i) same = records_equal(x[i], y[i]);
         } else {

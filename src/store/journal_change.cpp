@@ -14,7 +14,7 @@ template <class T>
 bool value_equal(const T& a, const T& b) {
     if constexpr (Record<T>) {
         return records_equal(a, b);
-    } else if constexpr (is_vector<T>::value) {
+    } else if constexpr (is_list<T>::value) {
         if (a.size() != b.size()) return false;
         for (std::size_t i = 0; i < a.size(); ++i)
             if (!value_equal(a[i], b[i])) return false;
@@ -27,7 +27,7 @@ bool value_equal(const T& a, const T& b) {
 template <class T>
 constexpr bool is_documents = std::is_same_v<T, std::vector<Document>>;
 template <class T>
-constexpr bool is_ledger = std::is_same_v<T, std::vector<StockAdjustment>>;
+constexpr bool is_ledger = std::is_same_v<T, decltype(AppData::stock_adjustments)>;
 
 // Calls f(index, field) for each top-level field of the store.
 template <class F>
@@ -63,7 +63,7 @@ std::string ChangeRecorder::diff(const AppData& now, const ChangeNotes& notes,
         using T = std::remove_cvref_t<decltype(is)>;
         if constexpr (is_documents<T>) {
             return;
-        } else if constexpr (is_vector<T>::value) {
+        } else if constexpr (is_list<T>::value) {
             if (!is_ledger<T> && !notes.touched.test(index)) return;
             auto splice = [&](const Splice& s) {
                 splices_.push_back(s);
@@ -163,7 +163,7 @@ void ChangeRecorder::commit(const AppData& now) {
         using T = std::remove_cvref_t<decltype(is)>;
         if constexpr (is_documents<T> || is_ledger<T>) {
             return;
-        } else if constexpr (is_vector<T>::value) {
+        } else if constexpr (is_list<T>::value) {
             for (const Splice& s : splices_) {
                 if (s.field != index) continue;
                 const auto at = static_cast<std::ptrdiff_t>(s.at);
@@ -236,7 +236,7 @@ void apply_splices(Cursor& c, AppData& data, DocumentPositions& positions, Secre
         with_store_field(c, key, [&](const auto& field) {
             auto& list = data.*(field.member);
             using T = std::remove_cvref_t<decltype(list)>;
-            if constexpr (is_vector<T>::value) {
+            if constexpr (is_list<T>::value) {
                 T inserted;
                 json_detail::read_value(c, inserted, unprotect);
                 if (at > list.size() || removed > list.size() - at)

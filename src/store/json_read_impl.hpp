@@ -43,8 +43,8 @@ inline void read_value(Cursor& c, std::uint64_t& out, SecretReader) { out = c.re
 template <Record R>
 void read_record(Cursor& c, R& out, SecretReader unprotect);
 
-template <class T>
-void read_value(Cursor& c, std::vector<T>& out, SecretReader u) {
+template <List L>
+void read_value(Cursor& c, L& out, SecretReader u) {
     if (c.peek() != '[') c.fail_type("a sequence");
     c.expect('[');
     out.clear();

@@ -95,8 +95,8 @@ void write_value(std::string& out, const R& r, const WriteOptions& opt, int leve
 }
 
 // Writes items [begin, end) of a list, each after its separator.
-template <class T>
-void write_items(std::string& out, const std::vector<T>& list, std::size_t begin, std::size_t end,
+template <List L>
+void write_items(std::string& out, const L& list, std::size_t begin, std::size_t end,
                  const WriteOptions& opt, int level) {
     for (std::size_t i = begin; i < end; ++i) {
         if (i != 0) out += ',';
@@ -119,8 +119,8 @@ using RenderRange =
 void write_blocks_in_parallel(std::string& out, std::size_t count, const RenderRange& render,
                               const WriteOptions& opt);
 
-template <class T>
-void write_value(std::string& out, const std::vector<T>& list, const WriteOptions& opt, int level) {
+template <List L>
+void write_value(std::string& out, const L& list, const WriteOptions& opt, int level) {
     if (list.empty()) {
         out += "[]";
         return;
@@ -146,7 +146,7 @@ bool value_finite(const T& v) {
         return std::isfinite(v);
     } else if constexpr (Record<T>) {
         return all_finite(v);
-    } else if constexpr (is_vector<T>::value) {
+    } else if constexpr (is_list<T>::value) {
         for (const auto& item : v)
             if (!value_finite(item)) return false;
         return true;

@@ -294,7 +294,7 @@ struct AppData {
     std::vector<Customer> customers;
     std::vector<Supplier> suppliers;
     std::vector<Product> products;
-    std::vector<StockAdjustment> stock_adjustments;
+    std::deque<StockAdjustment> stock_adjustments;  // newest first
     std::vector<Transporter> transporters;
     std::vector<Document> documents;
     std::uint64_t next_invoice_num;  // kept for older readers; numbering uses number_series

@@ -84,8 +84,8 @@ void read(od::value& v, std::uint64_t& out, SecretReader) {
 template <Record R>
 void read(od::value& v, R& out, SecretReader u);
 
-template <class T>
-void read(od::value& v, std::vector<T>& out, SecretReader u) {
+template <List L>
+void read(od::value& v, L& out, SecretReader u) {
     od::array list = take(v.get_array());
     out.clear();
     for (auto item : list) {
