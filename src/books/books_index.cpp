@@ -257,9 +257,23 @@ std::optional<std::size_t> BooksIndex::position_of(std::string_view id) const {
     return it->second;
 }
 
-void BooksIndex::update_named(const AppData& data, const std::set<std::string, std::less<>>& named) {
-    const std::size_t before = entries_.size();
+void BooksIndex::update_named(const AppData& data, const std::set<std::string, std::less<>>& named,
+                              const std::vector<std::size_t>* dropped) {
     const std::vector<Document>& docs = data.documents;
+    if (dropped != nullptr) {
+        // Removals alone: anything put in the same write stood where the
+        // removals have since moved it.
+        const bool only_removed = docs.size() + dropped->size() == entries_.size() && active_company_id(data) == active_;
+        for (std::size_t k = 0; only_removed && k < dropped->size(); ++k) {
+            if ((*dropped)[k] >= entries_.size()) break;
+            remove_at(static_cast<std::uint32_t>((*dropped)[k]));
+        }
+        if (!only_removed || entries_.size() != docs.size()) {
+            update(data);
+            return;
+        }
+    }
+    const std::size_t before = entries_.size();
     // Followed one document at a time when every named document the index
     // holds is still where the index has it, every document past the old
     // end is named and new, and documents without a company still belong to
@@ -296,6 +310,41 @@ void BooksIndex::update_named(const AppData& data, const std::set<std::string, s
         fill(fresh, docs[j], company_of(docs[j], data));
         restate(static_cast<std::uint32_t>(j), std::move(fresh));
     }
+}
+
+void BooksIndex::remove_at(std::uint32_t position) {
+    // Out of the books first, as an edit to nothing would take it, with
+    // whatever hung on it brought up.
+    const std::string id = entries_[position].id;
+    restate(position, Entry{});
+    if (const auto it = at_.find(""); it != at_.end() && it->second == position) at_.erase(it);
+    if (const auto it = at_.find(id); it != at_.end() && it->second == position) at_.erase(it);
+
+    auto drop = [&](auto& list) { list.erase(list.begin() + static_cast<std::ptrdiff_t>(position)); };
+    drop(entries_);
+    drop(days_);
+    drop(places_);
+    drop(figures_);
+    drop(moves_);
+    drop(on_account_);
+    // Every later document moves one place up; lists keep their sequence.
+    auto up = [&](std::uint32_t& at) {
+        if (at > position) --at;
+    };
+    auto all_up = [&](std::vector<std::uint32_t>& list) {
+        for (std::uint32_t& at : list) up(at);
+    };
+    for (auto& [key, at] : at_) up(at);
+    for (auto& [key, at] : bill_at_) up(at);
+    for (Place& place : places_)
+        if (place.target) up(*place.target);
+    for (auto& [group, parties] : parties_)
+        for (auto& [key, books] : parties) {
+            all_up(books.documents);
+            all_up(books.bills);
+        }
+    for (auto* lookup : {&invoices_, &notes_naming_, &payments_naming_})
+        for (auto& [key, list] : *lookup) all_up(list);
 }
 
 void BooksIndex::restate(std::uint32_t i, Entry fresh) {

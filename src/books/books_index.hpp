@@ -52,9 +52,13 @@ public:
     // where it stands, or added at the end, is taken out of the books and put
     // back with what follows from it (the notes naming an invoice's number,
     // the bills a note or payment counts against, the payments settling a
-    // bill). A removal, which moves every later position, or a change of the
-    // active company brings the whole index up as update() does.
-    void update_named(const AppData& data, const std::set<std::string, std::less<>>& named);
+    // bill). Documents removed, at the positions `dropped` lists in the
+    // order they left (null when none did), are taken out the same way and
+    // the later positions move up. A write that removed documents and also
+    // put some, or changed the active company, brings the whole index up as
+    // update() does.
+    void update_named(const AppData& data, const std::set<std::string, std::less<>>& named,
+                      const std::vector<std::size_t>* dropped = nullptr);
     // How many times the index was built over every document: once per
     // update() that found a change, and for each write update_named() could
     // not follow.
@@ -101,6 +105,9 @@ private:
     // Takes entry `position` out of the books, puts `fresh` in its place and
     // brings up everything that depends on it.
     void restate(std::uint32_t position, Entry fresh);
+    // Takes the document at `position` out of the books and the index, and
+    // moves every later one up.
+    void remove_at(std::uint32_t position);
     bool counted(std::uint32_t position) const;
     std::optional<std::uint32_t> note_target(std::uint32_t position) const;
     // The lookups by number and by settled bill, for a counted document.

@@ -82,7 +82,22 @@ void DocumentIndex::update(const AppData& data) {
 
 void DocumentIndex::update_after(const AppData& data, const DocumentsShape& shape) {
     const std::vector<Document>& docs = data.documents;
-    if (shape.removed || active_company_id(data) != active_company_ || docs.size() < entries_.size()) {
+    if (active_company_id(data) != active_company_) {
+        update(data);
+        return;
+    }
+    if (shape.removed) {
+        // Removals alone are followed; mixed with puts, positions recorded
+        // before a removal no longer hold.
+        const bool only_removed = shape.replaced.empty() && docs.size() + shape.dropped.size() == entries_.size();
+        if (!only_removed) {
+            update(data);
+            return;
+        }
+        for (std::size_t position : shape.dropped) remove_at(static_cast<std::uint32_t>(position));
+        return;
+    }
+    if (docs.size() < entries_.size()) {
         update(data);
         return;
     }
@@ -189,6 +204,18 @@ void DocumentIndex::remove_from_groups(std::uint32_t position) {
         for (std::size_t r = k + 1; r < g.running.size(); ++r) g.running[r] = g.running[r] - takes;
         if (g.order.empty()) groups_.erase(it);
     });
+}
+
+void DocumentIndex::remove_at(std::uint32_t position) {
+    remove_number(position);
+    remove_from_groups(position);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
+    // Every later document moves one place up; the orders keep their sequence.
+    for (auto& [key, g] : groups_)
+        for (std::uint32_t& at : g.order)
+            if (at > position) --at;
+    for (auto& [hash, at] : numbers_)
+        if (at > position) --at;
 }
 
 const DocumentIndex::Group* DocumentIndex::group(std::string_view company, std::string_view type) const {

@@ -102,8 +102,9 @@ public:
     // The same after a recorded write (see document_write.hpp), at a cost
     // that grows with the change: documents put anew where they stand (a new
     // date, company or type moves them between groups) or added at the end
-    // update their groups in place; a removal or a change of the active
-    // company is left to update().
+    // update their groups in place, and removals take the document out and
+    // move the later positions up; a removal mixed with puts in one write,
+    // or a change of the active company, is left to update().
     void update_after(const AppData& data, const DocumentsShape& shape);
 
     const std::vector<Entry>& entries() const { return entries_; }
@@ -128,7 +129,7 @@ public:
 
     // How many times the groups were built over every document: once per
     // update() that found a change, and for each write update_after() could
-    // not follow (a removal, a change of the active company).
+    // not follow (a removal mixed with puts, a change of the active company).
     std::size_t full_builds() const { return full_builds_; }
 
     // Two indexes hold the same (however often each was built).
@@ -146,6 +147,8 @@ private:
     // takes it out of them, with the running totals after it.
     void add_to_groups(std::uint32_t position);
     void remove_from_groups(std::uint32_t position);
+    // Takes out the document at `position` and moves every later one up.
+    void remove_at(std::uint32_t position);
     // Where entry `position` stands, or would stand, in a group's order.
     std::size_t place_in(const Group& g, std::uint32_t position) const;
     // f(key) for the two groups of entry `position` (company, company and type).

@@ -44,6 +44,7 @@ void DocumentWrite::drop(std::string_view id) {
     documents_changed_ = true;
     data_.documents.erase(data_.documents.begin() + static_cast<std::ptrdiff_t>(*at));
     shape_.removed = true;
+    shape_.dropped.push_back(*at);
 }
 
 void DocumentWrite::add_to_ledger(std::vector<StockAdjustment> entries) {

@@ -61,6 +61,7 @@ struct ChangeNotes {
 struct DocumentsShape {
     std::vector<std::size_t> replaced;  // positions whose document was put anew
     bool removed = false;               // a document left the list (positions after it moved)
+    std::vector<std::size_t> dropped;   // where each removed one stood when it left, in order
 };
 
 class DocumentWrite {

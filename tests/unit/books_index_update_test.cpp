@@ -1,7 +1,7 @@
 // The books index kept up save by save must say what an index built afresh
 // over the same documents says: random runs of new invoices, bills, notes
 // and payments, edits of any of their fields and removals now and then,
-// compared after every step. Only removals may build it over again.
+// compared after every step, and never built over again.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -109,16 +109,18 @@ TEST(BooksIndexUpdate, KeptSaveBySaveEqualsBuiltAfresh) {
             std::set<std::string, std::less<>> named;
             const int what = static_cast<int>(rng() % 20);
             const std::size_t builds = kept.full_builds();
-            bool removed = false;
+            std::vector<std::size_t> dropped;
             if (what == 0 && !data.documents.empty()) {
                 Document& d = data.documents[rng() % data.documents.size()];  // cancelled in place
                 d.status = "Cancelled";
                 named.insert(d.id);
             } else if (what == 1 && !data.documents.empty()) {
-                const auto at = rng() % data.documents.size();  // removed
-                named.insert(data.documents[at].id);
-                data.documents.erase(data.documents.begin() + static_cast<std::ptrdiff_t>(at));
-                removed = true;
+                for (int k = 0; k < 1 + static_cast<int>(rng() % 2) && !data.documents.empty(); ++k) {
+                    const auto at = rng() % data.documents.size();  // removed, one or two in a write
+                    named.insert(data.documents[at].id);
+                    data.documents.erase(data.documents.begin() + static_cast<std::ptrdiff_t>(at));
+                    dropped.push_back(at);
+                }
             } else if (what < 8 && !data.documents.empty()) {
                 for (int k = 0; k < 1 + (what == 2); ++k) {  // two edits in one write now and then
                     Document& d = data.documents[rng() % data.documents.size()];
@@ -132,9 +134,9 @@ TEST(BooksIndexUpdate, KeptSaveBySaveEqualsBuiltAfresh) {
                     named.insert(data.documents.back().id);
                 }
             }
-            kept.update_named(data, named);
+            kept.update_named(data, named, dropped.empty() ? nullptr : &dropped);
             expect_same(kept, data, step);
-            if (!removed) EXPECT_EQ(kept.full_builds(), builds) << "step " << step;
+            EXPECT_EQ(kept.full_builds(), builds) << "step " << step;
             if (HasFatalFailure()) return;
         }
     }

@@ -232,7 +232,10 @@ TEST(DocumentIndex, StoreKeepsItEqualToARebuildThroughRandomChanges) {
                 }
                 Document some = docs[pick(docs.size())];
                 switch (op) {
-                    case 3: w.drop(some.id); return;
+                    case 3:
+                        w.drop(some.id);
+                        builds_again = false;
+                        return;
                     case 4: some.status = statuses[pick(3)]; break;
                     case 5: some.date = date; some.grand_total += 1; break;
                     case 6: some.customer_name = names[pick(4)]; some.customer_gstin = "27abc" + std::to_string(pick(9)); break;
@@ -245,7 +248,7 @@ TEST(DocumentIndex, StoreKeepsItEqualToARebuildThroughRandomChanges) {
         }
         store.read_indexed([&](const AppData& d, const DocumentIndex& index) {
             ASSERT_TRUE(index == DocumentIndex(d)) << "after step " << step << " (operation " << op << ")";
-            // Edits and new documents are followed where they stand.
+            // Edits, new documents and removals are followed where they stand.
             if (!builds_again) EXPECT_EQ(index.full_builds(), builds) << "step " << step << " (operation " << op << ")";
             expect_answer(d, index, {.limit = 7, .offset = pick(5)}, "unfiltered");
             expect_answer(d, index, {.limit = 7, .text = "a", .type = types[pick(4)], .from = "2026-03-01",
