@@ -2,6 +2,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -51,6 +52,7 @@ void prepare_heap_for_store(std::uintmax_t store_bytes, char** argv) {
                                                                        : std::string(kHugePages);
     ::setenv(kRestarted, before.c_str(), 1);
     ::setenv(kTunables, asked.c_str(), 1);
+    std::fflush(nullptr);
     ::execv("/proc/self/exe", argv);
     put_back(before.c_str());  // not restarted: go on as we are
 }
