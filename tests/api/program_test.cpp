@@ -82,10 +82,21 @@ TEST(Program, ATakenCustomPortEndsStartUpBeforeTheStoreIsTouched) {
     EXPECT_FALSE(fs::exists(tmp.path / "roam" / "Copperquill" / "data.json"));
 }
 
+// A sanitizer's build brings an allocator of its own, which glibc's setting
+// does not reach.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kOwnAllocator = true;
+#elif defined(__has_feature)
+constexpr bool kOwnAllocator = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+
 // A store of tens of megabytes is loaded on huge pages where the system gives
 // them only on request: the program restarts itself once, as the same
 // process, and serves the whole store.
 TEST(Program, ALargeStoreIsLoadedOnHugePages) {
+    if (kOwnAllocator) GTEST_SKIP() << "built with a sanitizer's allocator";
     std::ifstream mode_file("/sys/kernel/mm/transparent_hugepage/enabled");
     std::string mode;
     std::getline(mode_file, mode);
