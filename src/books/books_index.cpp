@@ -314,11 +314,9 @@ void BooksIndex::update_named(const AppData& data, const std::set<std::string, s
 
 void BooksIndex::remove_at(std::uint32_t position) {
     // Out of the books first, as an edit to nothing would take it, with
-    // whatever hung on it brought up.
-    const std::string id = entries_[position].id;
+    // whatever hung on it brought up; the nothing leaves no id behind.
     restate(position, Entry{});
     if (const auto it = at_.find(""); it != at_.end() && it->second == position) at_.erase(it);
-    if (const auto it = at_.find(id); it != at_.end() && it->second == position) at_.erase(it);
 
     auto drop = [&](auto& list) { list.erase(list.begin() + static_cast<std::ptrdiff_t>(position)); };
     drop(entries_);
