@@ -87,9 +87,11 @@ int run_app(int argc, char** argv) {
 
     // A large store loads faster on a heap of huge pages, which may take a
     // restart: before any socket, lock or thread exists.
+    const auto data = data_dir();
+    const auto store_file = data / kStoreFileName;
     {
         std::error_code unknown;
-        const std::uintmax_t size = std::filesystem::file_size(data_dir() / kStoreFileName, unknown);
+        const std::uintmax_t size = std::filesystem::file_size(store_file, unknown);
         platform::prepare_heap_for_store(unknown ? 0 : size, argv);
     }
 
@@ -100,11 +102,9 @@ int run_app(int argc, char** argv) {
     const int port = server->port();
     const std::string address = "127.0.0.1:" + std::to_string(port);
 
-    const auto data = data_dir();
     const auto instance = claim_single_instance(data, port);
     if (!instance.first) return report_other_copy(cl.headless, instance.running_port);
 
-    const auto store_file = data / kStoreFileName;
     if (auto problem = unusable_store_file(store_file)) fatal_startup_error(kStorageErrorTitle, *problem);
     // A token in protected form that no longer opens (another user's key, a
     // damaged file) is dropped: the user links the account again. Only a value

@@ -258,15 +258,15 @@ std::optional<std::size_t> BooksIndex::position_of(std::string_view id) const {
 }
 
 void BooksIndex::update_named(const AppData& data, const std::set<std::string, std::less<>>& named,
-                              const std::vector<std::size_t>* dropped) {
+                              const std::vector<std::size_t>& dropped) {
     const std::vector<Document>& docs = data.documents;
-    if (dropped != nullptr) {
+    if (!dropped.empty()) {
         // Removals alone: anything put in the same write stood where the
         // removals have since moved it.
-        const bool only_removed = docs.size() + dropped->size() == entries_.size() && active_company_id(data) == active_;
-        for (std::size_t k = 0; only_removed && k < dropped->size(); ++k) {
-            if ((*dropped)[k] >= entries_.size()) break;
-            remove_at(static_cast<std::uint32_t>((*dropped)[k]));
+        const bool only_removed = docs.size() + dropped.size() == entries_.size() && active_company_id(data) == active_;
+        for (std::size_t k = 0; only_removed && k < dropped.size(); ++k) {
+            if (dropped[k] >= entries_.size()) break;
+            remove_at(static_cast<std::uint32_t>(dropped[k]));
         }
         if (!only_removed || entries_.size() != docs.size()) {
             update(data);

@@ -53,12 +53,12 @@ public:
     // back with what follows from it (the notes naming an invoice's number,
     // the bills a note or payment counts against, the payments settling a
     // bill). Documents removed, at the positions `dropped` lists in the
-    // order they left (null when none did), are taken out the same way and
+    // order they left, are taken out the same way and
     // the later positions move up. A write that removed documents and also
     // put some, or changed the active company, brings the whole index up as
     // update() does.
     void update_named(const AppData& data, const std::set<std::string, std::less<>>& named,
-                      const std::vector<std::size_t>* dropped = nullptr);
+                      const std::vector<std::size_t>& dropped = {});
     // How many times the index was built over every document: once per
     // update() that found a change, and for each write update_named() could
     // not follow.

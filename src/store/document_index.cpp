@@ -86,7 +86,7 @@ void DocumentIndex::update_after(const AppData& data, const DocumentsShape& shap
         update(data);
         return;
     }
-    if (shape.removed) {
+    if (shape.removed()) {
         // Removals alone are followed; mixed with puts, positions recorded
         // before a removal no longer hold.
         const bool only_removed = shape.replaced.empty() && docs.size() + shape.dropped.size() == entries_.size();

@@ -9,7 +9,7 @@ std::optional<std::size_t> DocumentWrite::position(std::string_view id) const {
     const std::vector<Document>& docs = data_.documents;
     // The index knows the documents as they were when the write began; after
     // a removal their positions moved, and the list is searched instead.
-    if (!shape_.removed) {
+    if (!shape_.removed()) {
         if (const auto at = lookup_(id); at && *at < start_size_ && *at < docs.size() && docs[*at].id == id)
             return at;
         for (std::size_t i = start_size_; i < docs.size(); ++i)
@@ -43,7 +43,6 @@ void DocumentWrite::drop(std::string_view id) {
     notes_.documents.emplace(id);
     documents_changed_ = true;
     data_.documents.erase(data_.documents.begin() + static_cast<std::ptrdiff_t>(*at));
-    shape_.removed = true;
     shape_.dropped.push_back(*at);
 }
 

@@ -60,8 +60,10 @@ struct ChangeNotes {
 // How one write changed the list of documents, for the indexes.
 struct DocumentsShape {
     std::vector<std::size_t> replaced;  // positions whose document was put anew
-    bool removed = false;               // a document left the list (positions after it moved)
-    std::vector<std::size_t> dropped;   // where each removed one stood when it left, in order
+    // Where each removed document stood when it left, in order (positions
+    // after it moved up).
+    std::vector<std::size_t> dropped;
+    bool removed() const { return !dropped.empty(); }
 };
 
 class DocumentWrite {

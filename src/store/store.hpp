@@ -230,7 +230,7 @@ private:
             books_.update(data_);
         } else {
             index_.update_after(data_, shape_);
-            books_.update_named(data_, notes_.documents, shape_.removed ? &shape_.dropped : nullptr);
+            books_.update_named(data_, notes_.documents, shape_.dropped);
         }
     }
     std::optional<std::string> save_change() const;  // under save_mutex_

@@ -134,7 +134,7 @@ TEST(BooksIndexUpdate, KeptSaveBySaveEqualsBuiltAfresh) {
                     named.insert(data.documents.back().id);
                 }
             }
-            kept.update_named(data, named, dropped.empty() ? nullptr : &dropped);
+            kept.update_named(data, named, dropped);
             expect_same(kept, data, step);
             EXPECT_EQ(kept.full_builds(), builds) << "step " << step;
             if (HasFatalFailure()) return;
