@@ -8,8 +8,7 @@ const path = require('node:path');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const {
-  useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, waitForSaved, waitForAsk, isVisible, printPdf, pdfText,
-} = require('./harness');
+  useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, waitForSaved, waitForAsk, isVisible, printPdf, pdfText, waitForPageIdle } = require('./harness');
 const { seedMasterData, DOCUMENT_KEYS } = require('./fixtures');
 
 let seed;
@@ -296,7 +295,7 @@ test('answers to superseded calculations are dropped', async () => {
   await page.selectOption('#place_of_supply', 'Karnataka ( 29 )');
   await page.selectOption('#place_of_supply', 'Maharashtra ( 27 )');
   await slowAnswered;
-  await page.waitForTimeout(300);
+  await waitForPageIdle(page);
 
   assert.equal(await page.textContent('#tax-supply-badge'), 'Intra-State (CGST + SGST)');
   assert.equal(await isVisible(page, '#igst-row'), false);
@@ -340,7 +339,7 @@ test('a slow number preview wipes nothing the user typed and never lands in a ne
   await page.fill('#doc_invoice_number', 'QT-MANUAL-1');
   release();
   await answered;
-  await page.waitForTimeout(300);
+  await waitForPageIdle(page);
   assert.equal(await page.inputValue('#doc_invoice_number'), 'QT-MANUAL-1');
 
   // F8 then F9: the sale number, answered last, stays out of the purchase bill.
@@ -352,7 +351,7 @@ test('a slow number preview wipes nothing the user typed and never lands in a ne
   await waitForText(page, '#doc-form-heading', 'New Purchase Invoice');
   release();
   await answered;
-  await page.waitForTimeout(300);
+  await waitForPageIdle(page);
   assert.equal(await page.inputValue('#doc_type'), 'purchase_invoice');
   assert.equal(await page.textContent('#doc-form-heading'), 'New Purchase Invoice');
   assert.equal(await page.inputValue('#doc_invoice_number'), '', "a purchase bill waits for the supplier's number");
@@ -373,7 +372,7 @@ test('a save the server refuses keeps the form and reports the server message', 
   const before = await api(env.server.baseUrl, 'GET', '/api/documents');
   await page.keyboard.press('Alt+S');
   assert.equal(await waitForDialog(app), 'Failed to save document: Could not save data.json: disk full');
-  await page.waitForTimeout(200);
+  await waitForPageIdle(page);
   assert.equal(app.dialogs.length, 1, 'no success message follows');
   assert.equal(await isVisible(page, '#create-doc-view'), true);
   assert.equal(await page.inputValue('#party_name'), 'Cash Customer');
@@ -396,10 +395,9 @@ test('a second Alt+S while the first save is on its way stores the document once
   });
   await page.keyboard.press('Alt+S');
   await page.keyboard.press('Alt+S');
-  await page.waitForTimeout(100);
   release();
   assert.match(await waitForSaved(page), /^Sale Invoice .+ saved$/);
-  await page.waitForTimeout(300);
+  await waitForPageIdle(page);
   assert.equal(postedDocuments(app).length, 1);
   assert.equal(app.dialogs.length, 0);
   const stored = (await api(env.server.baseUrl, 'GET', '/api/documents')).filter((d) => d.customer_name === 'Impatient Customer');

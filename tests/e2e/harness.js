@@ -159,6 +159,16 @@ async function waitForValue(page, selector, expected, timeout = 5000) {
   }
 }
 
+// Waits until the page has no request of its own on the way (its API client
+// counts them): what an action started, and what followed it, has come back.
+async function waitForPageIdle(page, timeout = 5000) {
+  await page.waitForFunction(() => (document.documentElement.dataset.requests || '0') === '0', null, { timeout })
+    .catch(async () => {
+      const n = await page.evaluate(() => document.documentElement.dataset.requests);
+      throw new Error(`the page still has ${n} request(s) on the way`);
+    });
+}
+
 // Polls a condition of the test's own state (recorded requests, dialogs).
 async function waitUntil(predicate, describe, timeout = 5000) {
   const start = Date.now();
@@ -266,4 +276,4 @@ function pdfText(buffer) {
   }
 }
 
-module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, waitForText, waitForValue, waitUntil, waitForDialog, waitForToast, waitForSaved, askShown, waitForAsk, isVisible, printPdf, pdfText, REPO_ROOT };
+module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, waitForText, waitForValue, waitForPageIdle, waitUntil, waitForDialog, waitForToast, waitForSaved, askShown, waitForAsk, isVisible, printPdf, pdfText, REPO_ROOT };
