@@ -25,7 +25,7 @@ struct Formats {
 };
 
 // "dd-mm-yyyy" (the portal's form) as a calendar date; false for any other text.
-bool parse_date(const std::string& text, lxw_datetime& out) {
+bool portal_date_cell(const std::string& text, lxw_datetime& out) {
     if (text.size() != 10 || text[2] != '-' || text[5] != '-') return false;
     const std::string iso = text.substr(6, 4) + "-" + text.substr(3, 2) + "-" + text.substr(0, 2);
     const std::optional<CalendarDate> date = parse_calendar_date(iso);
@@ -49,7 +49,7 @@ void write_row(lxw_worksheet* sheet, lxw_row_t r, const std::vector<Cell>& cells
         const bool money = c < columns.size() && columns[c].kind == ColumnKind::money;
         const bool date = c < columns.size() && columns[c].kind == ColumnKind::date;
         lxw_datetime when{};
-        if (const auto* text = std::get_if<std::string>(&cells[c]); text && date && parse_date(*text, when))
+        if (const auto* text = std::get_if<std::string>(&cells[c]); text && date && portal_date_cell(*text, when))
             worksheet_write_datetime(sheet, r, col, &when, date_format);
         else if (text)
             worksheet_write_string(sheet, r, col, text->c_str(), text_format);
