@@ -88,7 +88,7 @@ TEST(RouteMatching, ExactThenPatternThenPrefixesInTableOrder) {
             EXPECT_EQ(r, nullptr);
         } else {
             ASSERT_NE(r, nullptr);
-            UpdaterStatus u;
+            UpdaterStatus u{release_update_key()};
             AppState s("unused.json", new_store());
             Context ctx{s, u};
             EXPECT_EQ(json::parse(dispatch(ctx, Request{c.method, c.path, c.path, "", ""}, kTable).body)["route"],

@@ -25,7 +25,7 @@ TEST_F(UpdaterCheck, ComparesTheManifestVersionWithTheRunningOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
-        UpdaterStatus fresh;
+        UpdaterStatus fresh{key.public_key()};
         server.offer(c.version, kDigest);
         const std::size_t before = server.package_requests().size();
         const json answer = json::parse(handle_updater_check(fresh, {}).body);
@@ -77,7 +77,7 @@ TEST_F(UpdaterCheck, FailedDownloadsNeverBecomeReadyAndLeaveNoFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        UpdaterStatus fresh;
+        UpdaterStatus fresh{key.public_key()};
         const std::size_t before = server.package_requests().size();
         server.set_package(c.package_status, kPackage);
         server.offer("1.2.0", c.sha256);
@@ -158,7 +158,7 @@ TEST_F(UpdaterCheck, BackgroundCheckDownloadsOnlyWhileAutomaticUpdatesAreOn) {
     EXPECT_EQ(finished_status()["state"], "ready");
     EXPECT_EQ(server.package_requests(), std::vector<std::string>{"/pkg/1.2.0.msi"});
 
-    UpdaterStatus automatic;  // automatic updates on: the background check downloads
+    UpdaterStatus automatic{key.public_key()};  // automatic updates on: the background check downloads
     run_check(automatic, CheckMode::automatic);
     ASSERT_TRUE(automatic.wait_for_downloads(std::chrono::seconds(20)));
     EXPECT_EQ(server.package_requests().size(), 2u);
@@ -217,7 +217,7 @@ TEST_F(UpdaterCheck, ANewerVersionWithoutAPackageForThisSystemIsNotDownloaded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UpdaterStatus fresh;
+        UpdaterStatus fresh{key.public_key()};
         server.set_manifest(200, c.manifest.dump());
         const std::size_t before = server.package_requests().size();
         const json checked = json::parse(handle_updater_check(fresh, {}).body);

@@ -23,6 +23,7 @@
 #include "api/routes.hpp"
 #include "store/store.hpp"
 #include "unit/store_fixtures.hpp"
+#include "updater/update_key.hpp"
 
 namespace cq::fuzz {
 
@@ -137,7 +138,7 @@ inline void router(std::string_view input) {
     std::filesystem::remove(world.file, ignored);
     AppState state(world.file, world.seed, SecretCodec{&test_protect, &test_unprotect});
     state.store.set_file_ops(world.ops);
-    UpdaterStatus updater;
+    UpdaterStatus updater{release_update_key()};
     Context ctx{state, updater};
 
     const Response res = dispatch(ctx, req);
