@@ -23,10 +23,13 @@ FolderCheck check_private_folder(const fs::path& dir) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return {FolderCheck::unusable, "it is not a folder"};
     // The folder and the program's folder above it ("Copperquill\updates"):
     // a junction at either would put the files where it leads.
-    for (const fs::path& step : {dir, dir.parent_path()}) {
-        const DWORD a = step.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(step.c_str());
-        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-            return {FolderCheck::open_to_others, "it is a link to another folder"};
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return {FolderCheck::open_to_others, "it is a link to another folder"};
+    if (const fs::path parent = dir.parent_path(); !parent.empty()) {
+        const DWORD above = ::GetFileAttributesW(parent.c_str());
+        if (above == INVALID_FILE_ATTRIBUTES) return {FolderCheck::unusable, "the folder above it cannot be read"};
+        if ((above & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            return {FolderCheck::open_to_others, "the folder above it is a link to another folder"};
     }
     return {FolderCheck::private_to_user, {}};
 }
