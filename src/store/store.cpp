@@ -1,6 +1,7 @@
 #include "store/store.hpp"
 
 #include "books/stock_book.hpp"
+#include "platform/utf8.hpp"
 #include "store/backups.hpp"
 #include "store/clock.hpp"
 #include "store/corrupt_copies.hpp"
