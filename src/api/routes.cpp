@@ -16,12 +16,12 @@
 #include "api/report_handlers.hpp"
 #include "api/store_status_handler.hpp"
 #include "api/unit_handler.hpp"
+#include "api/updater_handlers.hpp"
 #include "api/upi_handlers.hpp"
 #include "platform/crash_log.hpp"
 #include "platform/failure.hpp"
 #include "sync/account_handlers.hpp"
 #include "sync/sync_engine.hpp"
-#include "updater/updater_handlers.hpp"
 
 namespace cq {
 

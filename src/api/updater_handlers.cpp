@@ -1,4 +1,4 @@
-#include "updater/updater_handlers.hpp"
+#include "api/updater_handlers.hpp"
 
 #include "platform/utf8.hpp"
 #include "updater/install.hpp"
