@@ -136,7 +136,7 @@ int run_app(int argc, char** argv) {
     auto* updater = new UpdaterStatus();
     auto* context = new Context{*state, *updater};
 
-    start_sync_thread(*state);
+    start_sync_thread(state->store, state->sync);
     start_update_thread(*updater);
     std::thread server_thread([server = server.release(), context] {
         run_reported([&] { server->run(*context); });

@@ -15,6 +15,7 @@
 
 #include "api/app_state.hpp"
 #include "api/make_request.hpp"
+#include "api/sync_handlers.hpp"
 #include "api/fake_cloud.hpp"
 #include "store/store.hpp"
 #include "sync/sync_engine.hpp"
