@@ -15,6 +15,7 @@
 #include "app/cli.hpp"
 #include "app/exit_save.hpp"
 #include "app/single_instance.hpp"
+#include "books/store_indexes.hpp"
 #include "platform/crash_log.hpp"
 #include "platform/dirs.hpp"
 #include "platform/failure.hpp"
@@ -122,6 +123,7 @@ int run_app(int argc, char** argv) {
 
     // Shared with every thread until the process ends, so never destroyed.
     auto* state = new AppState(store_file, std::move(loaded), codec);
+    plug_store_indexes(state->store);
     state->store.use_journal(journal);
     platform::release_free_memory();  // the load's parser buffers and passing copies
     // A journal size at which to fold it into the store file, in bytes (tests).
