@@ -59,12 +59,9 @@ struct ExitPath {
     void run() {
         once.lock();  // never unlocked: a second caller waits for the process to end
         retry.stop();
-        std::error_code ec;
-        const char* home = std::getenv("HOME");
         ExitSave how;
-        how.copy_folders = emergency_copy_folders(log_dir(), store.file().parent_path(),
-                                                  std::filesystem::temp_directory_path(ec),
-                                                  home != nullptr ? home : "");
+        how.copy_folders = emergency_copy_folders(log_dir(), store.file().parent_path(), platform::temp_dir(),
+                                                  platform::home_dir());
         if (auto text = save_before_exit(store, how)) {
             // Said where the user will see it: the crash log may be on the full disk too.
             if (window) platform::message_box(kUnsavedTitle, *text, platform::BoxButtons::ok);
