@@ -50,6 +50,8 @@ PENDING = {
     # The active company gets one home in store (then both use that).
     ("src/store/document_index.cpp", "reports/scope.hpp"),
     ("src/books/books_index.cpp", "reports/scope.hpp"),
+    # The stock upgrade moves into the one upgrade step at load.
+    ("src/store/store.cpp", "books/stock_book.hpp"),
 }
 
 # Outside headers by family: the pattern (on the name inside <> or ""), and
@@ -142,6 +144,8 @@ def check_include(file, line_no, quoted, name):
         problems.append(f'{where}: includes "{name}"; nothing includes app')
     elif LEVEL[to] > LEVEL[module]:
         problems.append(f'{where}: includes "{name}": {module} is below {to} and may not include it')
+    elif LEVEL[to] == LEVEL[module] and (to, module) in SAME_LEVEL:
+        problems.append(f'{where}: includes "{name}": {to} includes {module}, so {module} may not include {to}')
     elif LEVEL[to] == LEVEL[module] and (module, to) not in SAME_LEVEL:
         problems.append(f'{where}: includes "{name}": {module} and {to} are one level and do not include each other')
 
