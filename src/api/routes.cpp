@@ -9,6 +9,7 @@
 #include "api/company_handlers.hpp"
 #include "api/document_handlers.hpp"
 #include "api/export_handlers.hpp"
+#include "api/gst_rate_handler.hpp"
 #include "api/gstin_handler.hpp"
 #include "api/inventory_handlers.hpp"
 #include "api/master_handlers.hpp"
@@ -42,7 +43,7 @@ namespace {
 //               "/api/reports/gstr3b/portal", "/api/reports/daybook" and the exports
 //               "/api/export/documents.csv" (.xlsx), "/api/export/daybook.csv" (.xlsx),
 //               "/api/export/gstr1.xlsx", "/api/export/gstr3b.xlsx", "/api/platform", "/api/units",
-//               "/api/gstin-check"
+//               "/api/gst-rates", "/api/gstin-check"
 //   GET pattern: "/api/documents/*/upi-qr.svg"
 //   GET prefix: "/api/documents/", "/api/export/gstr1/" (one table as CSV),
 //               "/assets/" (the built-in files of web/resources.list: icons, logo,
@@ -96,9 +97,10 @@ const Route kRoutes[] = {
     {"GET", "/api/export/gstr1.xlsx", Match::exact, &handle_export_gstr1_workbook},
     {"GET", "/api/export/gstr3b.xlsx", Match::exact, &handle_export_gstr3b_workbook},
 
-    // GET: what the page names and offers (the platform, the GST unit list)
+    // GET: what the page names and offers (the platform, the GST unit and rate lists)
     {"GET", "/api/platform", Match::exact, &handle_platform},
     {"GET", "/api/units", Match::exact, &handle_list_units},
+    {"GET", "/api/gst-rates", Match::exact, &handle_list_gst_rates},
     {"GET", "/api/gstin-check", Match::exact, &handle_gstin_check},
 
     // GET: a document's payment QR code, then one document ("/api/documents/" + identifier)
