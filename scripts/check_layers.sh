@@ -47,9 +47,6 @@ SAME_LEVEL = {("gst_engine", "store")}
 # elsewhere: (file, included header). Each must still be there; once it is
 # gone, its line here goes too.
 PENDING = {
-    # The active company gets one home in store (then both use that).
-    ("src/store/document_index.cpp", "reports/scope.hpp"),
-    ("src/books/books_index.cpp", "reports/scope.hpp"),
     # The stock upgrade moves into the one upgrade step at load.
     ("src/store/store.cpp", "books/stock_book.hpp"),
 }
