@@ -33,6 +33,7 @@
 #include "api/http_server.hpp"
 #include "api/test_server.hpp"
 #include "bench_tools.hpp"
+#include "books/store_indexes.hpp"
 #include "store_generator.hpp"
 #include "support/program.hpp"
 
@@ -236,6 +237,7 @@ int main(int argc, char** argv) try {
 
         JournalLoad journal;
         AppState state(file, load_store(file, {}, nullptr, nullptr, &journal));
+        plug_store_indexes(state.store);
         state.store.use_journal(journal);
         UpdaterStatus updater{release_update_key()};
         Context ctx{state, updater};

@@ -19,6 +19,7 @@
 #include "gst_engine/stock_effect.hpp"
 #include "gst_engine/tax.hpp"
 #include "store/clock.hpp"
+#include "store/document_index.hpp"
 #include "store/document_query.hpp"
 #include "store/company_scope.hpp"
 #include "store/reserved_ids.hpp"
@@ -47,7 +48,7 @@ const Document* find_document(const AppData& data, const BooksIndex& books, std:
 // Sets the document's company (the stored version's, or the active company
 // for a document not stored yet) and answers that company's record.
 Profile claim_company(AppState& state, Document& doc) {
-    return state.store.read_books([&](const AppData& d, const DocumentIndex&, const BooksIndex& books) {
+    return state.store.read_indexed<BooksIndex>([&](const AppData& d, const BooksIndex& books) {
         const Document* stored = doc.id.empty() ? nullptr : find_document(d, books, doc.id);
         doc.company_id = std::string(stored ? company_of(*stored, d) : active_company(d));
         return company_profile(d, doc.company_id);
@@ -92,7 +93,7 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
     const Document* stored = is_new ? nullptr : write.find(doc.id);
     if (auto problem = document_input_problem(doc, stored)) throw HttpError(400, *problem);
     if (stored && reverts_to_draft(*stored, doc)) throw HttpError(409, std::string(kCancelInstead));
-    check_number(doc, stored, data, write.index());
+    check_number(doc, stored, data, write.index<DocumentIndex>());
     // What the document moved stays with it: a change reverses exactly that.
     std::vector<ProductQty> moves = moves_after_save(stored, doc, data.products);
     const std::vector<ProductQty> change =
@@ -100,7 +101,7 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
     const std::string company(company_of(doc, data));
     check_stock_change(change, company, data);
     const StockEvent event = save_event(stored, doc);
-    const BooksIndex* books = write.books();
+    const BooksIndex* books = write.index<BooksIndex>();
     if (auto problem = books ? settlement_problem(doc, data, *books) : settlement_problem(doc, data))
         throw HttpError(400, *problem);
 
@@ -108,7 +109,7 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
     // Whether the cloud holds it is the sync's to know, never the page's.
     doc.cloud_inserted = stored != nullptr && stored->cloud_inserted;
     const Series series = series_of(doc, data, today);
-    const DocumentIndex* index = write.index();
+    const DocumentIndex* index = write.index<DocumentIndex>();
     switch (assign_number(doc, series, data, write.part(&AppData::number_series), is_new, index)) {
         case NumberOutcome::exhausted:
             throw HttpError(400, "document numbering is exhausted: the series' counter is at its maximum");
@@ -126,7 +127,7 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
 Response list_page(AppState& state, const Request& req) {
     const DocumentQuery query = document_query_of(req, "newest");
     const std::string today = local_date_now();
-    std::string body = state.store.read_books([&](const AppData&, const DocumentIndex& index, const BooksIndex& books) {
+    std::string body = state.store.read_indexed<DocumentIndex, BooksIndex>([&](const AppData&, const DocumentIndex& index, const BooksIndex& books) {
         return document_page_json(run_document_query(index, query), [&](const DocumentSummary& s) {
             return books.balance_members(s.id, today);
         });
@@ -183,8 +184,8 @@ Response handle_list_documents(AppState& state, const Request& req) {
 Response handle_get_document(AppState& state, const Request& req) {
     const std::string_view id = id_from_path(req);
     const std::string today = local_date_now();
-    std::optional<std::string> body = state.store.read_books(
-        [&](const AppData& d, const DocumentIndex&, const BooksIndex& books) -> std::optional<std::string> {
+    std::optional<std::string> body = state.store.read_indexed<BooksIndex>(
+        [&](const AppData& d, const BooksIndex& books) -> std::optional<std::string> {
             const Document* doc = find_document(d, books, id);
             if (doc == nullptr) return std::nullopt;
             std::string text = to_json(*doc);
@@ -212,7 +213,7 @@ Response handle_save_document(AppState& state, const Request& req) {
     state.store.write_tracked([&](DocumentWrite& write) { store_document(write, doc, is_new, today); });
     (void)state.store.save();  // a failure is kept in the save status and told by the header
     std::string body = to_json(doc);
-    append_members(body, state.store.read_books([&](const AppData&, const DocumentIndex&, const BooksIndex& books) {
+    append_members(body, state.store.read_indexed<BooksIndex>([&](const AppData&, const BooksIndex& books) {
         return books.balance_members(doc.id, today);
     }));
     return Response::json(std::move(body));
@@ -251,7 +252,7 @@ Response handle_calculate(AppState& state, const Request& req) {
 Response handle_next_invoice_number(AppState& state, const Request& req) {
     const std::string_view type = query_type(req.query).value_or("");
     const int fy = financial_year_of(query_value(req.query, "date").value_or(""), local_date_now());
-    const std::string number = state.store.read_indexed([&](const AppData& d, const DocumentIndex& index) {
+    const std::string number = state.store.read_indexed<DocumentIndex>([&](const AppData& d, const DocumentIndex& index) {
         return preview_number(Series{type, d.profile, fy}, d, &index);
     });
     std::string body = "{\"next_invoice_number\":";

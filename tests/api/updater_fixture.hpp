@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "api/http_types.hpp"
+#include "api/updater_handlers.hpp"
 #include "support/scoped_env.hpp"
 #include "support/update_signer.hpp"
 #include "platform/platform_name.hpp"
 #include "updater/file_digest.hpp"
-#include "updater/updater_handlers.hpp"
 
 namespace cq::testing {
 
