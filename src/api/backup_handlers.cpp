@@ -22,16 +22,16 @@ namespace {
 
 // Replaces the whole store with the text of a backup.
 Response restore_text(AppState& state, const std::string& text) {
-    if (!valid_utf8(text)) throw HttpError(400, "stream did not contain valid UTF-8");
+    if (!valid_utf8(text)) throw Failure(FailureKind::refused, "stream did not contain valid UTF-8");
     // Decoded with no lock held, by the same reader as the store file, so
     // whatever is restored can be written back and read again.
     AppData restored;
     try {
         restored = read_json<AppData>(text);
     } catch (const JsonError& e) {
-        throw HttpError(400, std::string("Invalid backup JSON: ") + e.what());
+        throw Failure(FailureKind::refused, std::string("Invalid backup JSON: ") + e.what());
     }
-    if (!all_finite(restored)) throw HttpError(400, "Invalid backup JSON: number out of range");
+    if (!all_finite(restored)) throw Failure(FailureKind::refused, "Invalid backup JSON: number out of range");
     // A backup carries no token, and a token taken from another store file
     // is not trusted either: the account logs in again.
     restored.user_account.auth_token.clear();
@@ -56,7 +56,7 @@ Response restore_text(AppState& state, const std::string& text) {
             kept.reset();
         }
         if (!kept)
-            throw HttpError(500, "The data being replaced could not be kept in the backups folder; nothing was restored");
+            throw Failure(FailureKind::failed, "The data being replaced could not be kept in the backups folder; nothing was restored");
         d = std::move(restored);
         return *kept;
     });
@@ -109,16 +109,16 @@ Response handle_restore_backup(AppState& state, const Request& req) {
     std::string name;
     try {
         name = decode_body<RestoreBackupReq>(req).name;
-    } catch (const HttpError&) {
-        throw HttpError(400, "name is required");
+    } catch (const Failure&) {
+        throw Failure(FailureKind::refused, "name is required");
     }
     const std::optional<std::filesystem::path> file = backup_file_named(state, name);
-    if (!file) throw HttpError(400, "Not a backup name: " + name);
+    if (!file) throw Failure(FailureKind::refused, "Not a backup name: " + name);
     std::ifstream in(*file, std::ios::binary);
-    if (!in) throw HttpError(404, "Backup not found: " + name);
+    if (!in) throw Failure(FailureKind::not_found, "Backup not found: " + name);
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) throw HttpError(500, "Backup could not be read: " + name);
+    if (in.bad()) throw Failure(FailureKind::failed, "Backup could not be read: " + name);
     return restore_text(state, text.str());
 }
 

@@ -14,7 +14,7 @@ namespace cq {
 namespace {
 
 void check_prefix(const Profile& company) {
-    if (auto problem = invoice_prefix_problem(company.invoice_prefix)) throw HttpError(400, *problem);
+    if (auto problem = invoice_prefix_problem(company.invoice_prefix)) throw Failure(FailureKind::refused, *problem);
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ Response handle_save_company(AppState& state, const Request& req) {
         auto stored = std::find_if(d.companies.begin(), d.companies.end(),
                                    [&](const Profile& p) { return p.id == company.id; });
         if (auto problem = saved_gstin_problem(company.gstin, stored != d.companies.end() ? &stored->gstin : nullptr))
-            throw HttpError(400, *problem);
+            throw Failure(FailureKind::refused, *problem);
         fill_owner(company, d);
         replace_or_append(d.companies, company);
         if (d.active_company_id.empty() || d.active_company_id == company.id) {
@@ -57,16 +57,16 @@ Response handle_switch_company(AppState& state, const Request& req) {
     SwitchCompanyReq body;
     try {
         body = decode_body<SwitchCompanyReq>(req);
-    } catch (const HttpError&) {
+    } catch (const Failure&) {
         // Text that is not JSON keeps the reader's message; JSON of another
         // shape (not an object, no `company_id`, not a string) is this one.
         if (!is_json_text(req.body)) throw;
-        throw HttpError(400, "company_id is required");
+        throw Failure(FailureKind::refused, "company_id is required");
     }
     state.store.write([&](AppData& d) {
         auto it = std::find_if(d.companies.begin(), d.companies.end(),
                                [&](const Profile& p) { return p.id == body.company_id; });
-        if (it == d.companies.end()) throw HttpError(404, "Company not found");
+        if (it == d.companies.end()) throw Failure(FailureKind::not_found, "Company not found");
         hold_unassigned_stock(d);
         d.profile = *it;
         d.active_company_id = body.company_id;

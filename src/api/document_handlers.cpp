@@ -57,12 +57,12 @@ Profile claim_company(AppState& state, Document& doc) {
 // Refuses line values no document can hold and amounts beyond any bill, then
 // runs the tax computation and refuses a document whose amounts grew beyond it.
 void compute_or_refuse(Document& doc, const Profile& company) {
-    if (auto problem = line_problem(doc)) throw HttpError(400, *problem);
-    if (auto problem = input_amount_problem(doc)) throw HttpError(400, *problem);
+    if (auto problem = line_problem(doc)) throw Failure(FailureKind::refused, *problem);
+    if (auto problem = input_amount_problem(doc)) throw Failure(FailureKind::refused, *problem);
     calculate(doc, company);
-    if (auto problem = computed_amount_problem(doc)) throw HttpError(400, *problem);
+    if (auto problem = computed_amount_problem(doc)) throw Failure(FailureKind::refused, *problem);
     if (!all_finite(doc))
-        throw HttpError(400, "amount out of range: a quantity or price is too large to compute");
+        throw Failure(FailureKind::refused, "amount out of range: a quantity or price is too large to compute");
 }
 
 // A number the document brings itself (not the one it was stored with) must
@@ -72,17 +72,17 @@ void check_number(const Document& doc, const Document* stored, const AppData& da
     if (doc.invoice_number.empty() || (stored && stored->invoice_number == doc.invoice_number)) return;
     const DocType* type = find_doc_type(doc.doc_type);
     if (type && type->gst_number && !valid_gst_number(doc.invoice_number))
-        throw HttpError(400, "Number " + doc.invoice_number + " is not valid: use at most " +
+        throw Failure(FailureKind::refused, "Number " + doc.invoice_number + " is not valid: use at most " +
                                  std::to_string(kGstNumberMax) + " characters of A-Z, a-z, 0-9, / and -");
     if (type && type->supplier_number) return;
     if (number_holder(doc, data, index) != nullptr)
-        throw HttpError(409, "Number " + doc.invoice_number + " is already used by another " +
+        throw Failure(FailureKind::conflict, "Number " + doc.invoice_number + " is already used by another " +
                                  doc_type_name(doc.doc_type));
 }
 
 // Refuses, before anything changes, a movement that would take a stock out of range.
 void check_stock_change(const std::vector<ProductQty>& change, std::string_view company, const AppData& data) {
-    if (auto problem = stock_change_problem(change, company, data)) throw HttpError(400, *problem);
+    if (auto problem = stock_change_problem(change, company, data)) throw Failure(FailureKind::refused, *problem);
 }
 
 // The save's changes under the write lock: owner, number, stock, insertion.
@@ -90,8 +90,8 @@ void check_stock_change(const std::vector<ProductQty>& change, std::string_view 
 void store_document(DocumentWrite& write, Document& doc, bool is_new, std::string_view today) {
     const AppData& data = write.data();
     const Document* stored = is_new ? nullptr : write.find(doc.id);
-    if (auto problem = document_input_problem(doc, stored)) throw HttpError(400, *problem);
-    if (stored && reverts_to_draft(*stored, doc)) throw HttpError(409, std::string(kCancelInstead));
+    if (auto problem = document_input_problem(doc, stored)) throw Failure(FailureKind::refused, *problem);
+    if (stored && reverts_to_draft(*stored, doc)) throw Failure(FailureKind::conflict, std::string(kCancelInstead));
     check_number(doc, stored, data, write.index());
     // What the document moved stays with it: a change reverses exactly that.
     std::vector<ProductQty> moves = moves_after_save(stored, doc, data.products);
@@ -102,7 +102,7 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
     const StockEvent event = save_event(stored, doc);
     const BooksIndex* books = write.books();
     if (auto problem = books ? settlement_problem(doc, data, *books) : settlement_problem(doc, data))
-        throw HttpError(400, *problem);
+        throw Failure(FailureKind::refused, *problem);
 
     fill_owner(doc, data);
     // Whether the cloud holds it is the sync's to know, never the page's.
@@ -111,8 +111,8 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
     const DocumentIndex* index = write.index();
     switch (assign_number(doc, series, data, write.part(&AppData::number_series), is_new, index)) {
         case NumberOutcome::exhausted:
-            throw HttpError(400, "document numbering is exhausted: the series' counter is at its maximum");
-        case NumberOutcome::too_long: throw HttpError(400, too_long_message(series, data));
+            throw Failure(FailureKind::refused, "document numbering is exhausted: the series' counter is at its maximum");
+        case NumberOutcome::too_long: throw Failure(FailureKind::refused, too_long_message(series, data));
         default: break;
     }
     doc.stock_moves = std::move(moves);
@@ -136,7 +136,7 @@ Response list_page(AppState& state, const Request& req) {
 
 void refuse_reserved_id(const Document& doc) {
     if (is_reserved(kReservedDocumentIds, doc.id))
-        throw HttpError(400, "id " + doc.id + " is reserved for sample data: save the document without an id");
+        throw Failure(FailureKind::refused, "id " + doc.id + " is reserved for sample data: save the document without an id");
 }
 
 void append_json_field(std::string& out, std::string_view key, std::string_view value) {
@@ -191,7 +191,7 @@ Response handle_get_document(AppState& state, const Request& req) {
             append_members(text, books.balance_members(doc->id, today));
             return text;
         });
-    if (!body) throw HttpError(404, "Document not found");
+    if (!body) throw Failure(FailureKind::not_found, "Document not found");
     return Response::json(std::move(*body));
 }
 
@@ -226,7 +226,7 @@ Response handle_delete_document(AppState& state, const Request& req) {
         const AppData& d = write.data();
         const Document* doc = write.find(id);
         if (doc == nullptr) return;
-        if (is_issued_tax_document(*doc)) throw HttpError(409, std::string(kCancelInstead));
+        if (is_issued_tax_document(*doc)) throw Failure(FailureKind::conflict, std::string(kCancelInstead));
         const std::vector<ProductQty> change = moves_change(doc->stock_moves, {});
         const std::string company(company_of(*doc, d));
         check_stock_change(change, company, d);

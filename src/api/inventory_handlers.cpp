@@ -24,13 +24,13 @@ Response handle_adjust_stock(AppState& state, const Request& req) {
         if (product == nullptr) return std::nullopt;
         const std::string company(active_company(d));
         if (!std::isfinite(stock_of(*product, company, d) + adjust.qty_change))
-            throw HttpError(400, "qty_change puts the stock out of range");
+            throw Failure(FailureKind::refused, "qty_change puts the stock out of range");
         d.stock_adjustments.insert(d.stock_adjustments.begin(),
                                    move_stock(*product, company, adjust.qty_change, adjust.reason, date, d));
         return *product;
     });
     (void)state.store.save();
-    if (!adjusted) throw HttpError(404, "Product not found");
+    if (!adjusted) throw Failure(FailureKind::not_found, "Product not found");
     return json_answer(*adjusted);
 }
 

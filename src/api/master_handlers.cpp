@@ -63,9 +63,9 @@ Response save_record(AppState& state, const Request& req, const MasterKind<R>& k
     R record = decode_body<R>(req);
     require_finite(record);
     if (is_reserved(kind.reserved, record.id))
-        throw HttpError(400, "id " + record.id + " is reserved for sample data: save the record without an id");
+        throw Failure(FailureKind::refused, "id " + record.id + " is reserved for sample data: save the record without an id");
     if constexpr (std::is_same_v<R, Product>)
-        if (auto problem = product_problem(record)) throw HttpError(400, *problem);
+        if (auto problem = product_problem(record)) throw Failure(FailureKind::refused, *problem);
     if (record.id.empty()) record.id = new_id(kind.id_prefix);
     if constexpr (OwnedRecord<R>) record.synced = false;
     // Master records: no document changes.
@@ -74,7 +74,7 @@ Response save_record(AppState& state, const Request& req, const MasterKind<R>& k
         auto stored = std::find_if(list.begin(), list.end(), [&](const R& r) { return r.id == record.id; });
         if constexpr (std::is_same_v<R, Party>)
             if (auto problem = saved_gstin_problem(record.gstin, stored != list.end() ? &stored->gstin : nullptr))
-                throw HttpError(400, *problem);
+                throw Failure(FailureKind::refused, *problem);
         if constexpr (OwnedRecord<R>) fill_owner(record, write.data());
         if constexpr (std::is_same_v<R, Product>)
             settle_product_stock(record, stored != list.end() ? &*stored : nullptr, write);
@@ -90,7 +90,7 @@ Response delete_records(AppState& state, const Request& req, const MasterKind<R>
     const std::string_view path = req.path;
     if (path.size() <= kind.path.size() || !path.starts_with(kind.path) ||
         path[kind.path.size()] != '/') {
-        throw HttpError(404, "Not Found");
+        throw Failure(FailureKind::not_found, "Not Found");
     }
     const std::string id(path.substr(kind.path.size() + 1));
     state.store.write_tracked(

@@ -47,7 +47,7 @@ Response json_answer(const T& value) {
 // Refuses a record holding a number that could not be written back.
 template <Record R>
 void require_finite(const R& record) {
-    if (!all_finite(record)) throw HttpError(400, "number out of range");
+    if (!all_finite(record)) throw Failure(FailureKind::refused, "number out of range");
 }
 
 }  // namespace cq

@@ -8,6 +8,7 @@
 #include "api/company_handlers.hpp"
 #include "api/document_handlers.hpp"
 #include "api/export_handlers.hpp"
+#include "api/failure_status.hpp"
 #include "api/gstin_handler.hpp"
 #include "api/inventory_handlers.hpp"
 #include "api/master_handlers.hpp"
@@ -194,8 +195,8 @@ Response route(Context& ctx, const Request& req, std::span<const Route> table) {
         const Route* route = find_route(table, req.method, req.path);
         if (route == nullptr) return not_found();
         return call(ctx, *route, req);
-    } catch (const HttpError& e) {
-        return Response::error(e.status, e.what());
+    } catch (const Failure& e) {
+        return failure_answer(e);
     } catch (const JsonError& e) {
         // A JSON error escaping a handler is an answer that could not be written.
         write_crash_log("Request " + req.method + " " + req.path + " failed: " + e.what());

@@ -41,8 +41,9 @@ struct Route {
 std::span<const Route> route_table();
 
 // Routes one request and always returns a response: 404 {"error":"Not Found"}
-// when no route accepts it, the JSON error body for a thrown HttpError (its
-// status) or any other failure (500, reported to the crash log).
+// when no route accepts it, the JSON error body for a thrown Failure (the
+// status of its kind, see failure_status.hpp) or any other failure (500,
+// reported to the crash log).
 Response dispatch(Context& ctx, const Request& req);
 // The same against another table (tests).
 Response dispatch(Context& ctx, const Request& req, std::span<const Route> table);

@@ -7,11 +7,11 @@
 // on return, then call save(). At the end of every write the document index
 // (see document_index.hpp) is brought in line with the documents under the
 // same lock, whoever changed them; read_indexed() reads both. A write whose
-// function throws anything but a Refusal marks the lock broken ("poisoned"):
-// the change may be half done, so from then on read(), write() and save()
-// refuse with "poisoned lock: another task failed inside". A Refusal means
-// "nothing was changed": handlers throw it for not-found and bad-input
-// answers decided under the lock.
+// function throws anything but a Failure (failure_kind.hpp) marks the lock
+// broken ("poisoned"): the change may be half done, so from then on read(),
+// write() and save() refuse with "poisoned lock: another task failed inside".
+// A Failure means "nothing was changed": the rules throw it for not-found and
+// bad-input answers decided under the lock.
 //
 // write(f) may change anything; the next save then writes the whole store.
 // write_tracked(f) changes the store only through a DocumentWrite, so the
@@ -38,6 +38,7 @@
 #include "books/books_index.hpp"
 #include "store/document_index.hpp"
 #include "store/document_write.hpp"
+#include "store/failure_kind.hpp"
 #include "store/file_sink.hpp"
 #include "store/journal_change.hpp"
 #include "store/journal_file.hpp"
@@ -46,13 +47,6 @@
 #include "store/records.hpp"
 
 namespace cq {
-
-// An expected failure with the HTTP status it answers with (400, 404, ...).
-struct Refusal : std::runtime_error {
-    int status;
-    Refusal(int status_code, const std::string& message)
-        : std::runtime_error(message), status(status_code) {}
-};
 
 struct PoisonedLock : std::runtime_error {
     PoisonedLock() : std::runtime_error("poisoned lock: another task failed inside") {}
@@ -215,7 +209,7 @@ private:
                 update_index(tracked);
                 return result;
             }
-        } catch (const Refusal&) {
+        } catch (const Failure&) {
             throw;
         } catch (...) {
             poisoned_ = true;

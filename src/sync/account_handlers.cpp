@@ -19,7 +19,7 @@ auto or_500(F&& f) {
     try {
         return f();
     } catch (const PoisonedLock& e) {
-        throw HttpError(500, e.what());
+        throw Failure(FailureKind::failed, e.what());
     }
 }
 
@@ -83,7 +83,7 @@ Response handle_account_login(AppState& state, const Request& req) {
                        {{"Content-Type", "application/json"}}, state.sync.settings.login_timeout_ms);
     if (answer.transport_ok && answer.status >= 400) {
         // The cloud refused: a mistyped password or address changes nothing.
-        throw HttpError(answer.status < 500 ? 401 : 502, account::refused_login_message(answer.status));
+        throw Failure(answer.status < 500 ? FailureKind::unauthorized : FailureKind::remote_failed, account::refused_login_message(answer.status));
     }
     const bool online = answer.transport_ok;
     std::optional<account::LoginAnswer> cloud;
@@ -91,7 +91,7 @@ Response handle_account_login(AppState& state, const Request& req) {
         try {
             cloud = account::read_login_answer(answer.body);
         } catch (const std::runtime_error& e) {
-            throw HttpError(500, e.what());
+            throw Failure(FailureKind::failed, e.what());
         }
     }
 

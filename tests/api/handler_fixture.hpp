@@ -14,6 +14,7 @@
 
 #include "api/app_state.hpp"
 #include "api/make_request.hpp"
+#include "api/failure_status.hpp"
 #include "api/http_types.hpp"
 
 namespace cq::test {
@@ -40,8 +41,8 @@ protected:
                   const std::string& body = {}) {
         try {
             return h(state, make_request(method, path, body));
-        } catch (const HttpError& e) {
-            return Response::error(e.status, e.what());
+        } catch (const Failure& e) {
+            return failure_answer(e);
         }
     }
     // Runs a handler that must succeed; answers its JSON body.

@@ -23,7 +23,7 @@ Response echo(const Request& req) {
 }
 
 Response refuse_with_awkward_text(const Request&) {
-    throw HttpError(400, "bad \"name\" \\ here\nnext\ttab \x01 and \xff byte");
+    throw Failure(FailureKind::refused, "bad \"name\" \\ here\nnext\ttab \x01 and \xff byte");
 }
 
 Response fail_unexpectedly(const Request&) { throw std::runtime_error("secret-internal-detail"); }
