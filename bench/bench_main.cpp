@@ -32,6 +32,7 @@
 
 #include "api/http_server.hpp"
 #include "api/test_server.hpp"
+#include "books/store_upgrade.hpp"
 #include "bench_tools.hpp"
 #include "store_generator.hpp"
 #include "support/program.hpp"
@@ -235,7 +236,7 @@ int main(int argc, char** argv) try {
         measure_program(appdata, file, opt.starts, f);
 
         JournalLoad journal;
-        AppState state(file, load_store(file, {}, nullptr, nullptr, &journal));
+        AppState state(file, load_store(file, {}, nullptr, nullptr, &journal, upgrade_store));
         state.store.use_journal(journal);
         UpdaterStatus updater;
         Context ctx{state, updater};

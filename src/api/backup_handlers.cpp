@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/record_ops.hpp"
-#include "books/stock_book.hpp"
+#include "books/store_upgrade.hpp"
 #include "store/backups.hpp"
 #include "store/clock.hpp"
 #include "store/reserved_id_renewal.hpp"
@@ -42,9 +42,8 @@ Response restore_text(AppState& state, const std::string& text) {
     // Records under the ids of the old sample data would be removed at the
     // next start: they are taken in under new ids instead.
     renew_reserved_ids(restored);
-    // A backup written before stock was held per company is brought up as a
-    // loaded store is.
-    bring_books_up(restored);
+    // A backup of an earlier version is brought up as a loaded store is.
+    upgrade_store(restored, nullptr);
     // The data being replaced is kept first, so the restore can be undone;
     // without that copy nothing is restored.
     const std::string undo = state.store.write([&](AppData& d) {

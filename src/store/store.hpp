@@ -274,7 +274,9 @@ private:
 // "data.corrupt-<UTC timestamp>.json" (reported through `log`, its file name
 // put in `set_aside_as`) and the complete copy a failed in-place save left in
 // "<stem>.tmp" is used if there is one, else the new store; a decoded store is
-// tidied (placeholder company, sample records, numbering restart).
+// tidied (placeholder company, sample records, numbering restart) and then
+// brought up by `upgrade` (when given: start-up plugs in the step that brings
+// a store of an earlier version up, books/store_upgrade.hpp).
 //
 // A journal beside the file is then replayed in order. A torn last record (a
 // crash during an append) is cut off and logged. A damaged record with more
@@ -282,9 +284,13 @@ private:
 // journal is copied aside as "data.corrupt-<UTC timestamp>.journal" (named in
 // `set_aside_as`, logged) and cut to the records applied. A journal that
 // extends an earlier store file (a crash during a compaction) is left out.
+// The step that brings a store read from a file up to the current form,
+// logging what it changed.
+using StoreUpgrade = void (*)(AppData& data, LoadLog log);
+
 AppData load_store(const std::filesystem::path& file, const SecretCodec& codec = {},
                    LoadLog log = nullptr, std::string* set_aside_as = nullptr,
-                   JournalLoad* journal = nullptr);
+                   JournalLoad* journal = nullptr, StoreUpgrade upgrade = nullptr);
 
 // Why the store file cannot be used at all (something other than a regular
 // file is in its place: a folder, a FIFO, a device); nullopt when it is a
