@@ -10,10 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "api/record_ops.hpp"
-#include "books/store_upgrade.hpp"
+#include "books/store_restore.hpp"
 #include "store/backups.hpp"
 #include "store/clock.hpp"
-#include "store/reserved_id_renewal.hpp"
 #include "store/restore_undo.hpp"
 
 namespace cq {
@@ -32,34 +31,7 @@ Response restore_text(AppState& state, const std::string& text) {
         throw Failure(FailureKind::refused, std::string("Invalid backup JSON: ") + e.what());
     }
     if (!all_finite(restored)) throw Failure(FailureKind::refused, "Invalid backup JSON: number out of range");
-    // A backup carries no token, and a token taken from another store file
-    // is not trusted either: the account logs in again.
-    restored.user_account.auth_token.clear();
-    restored.user_account.auth_token_url.clear();
-    // New records take ids past the backup's own (it may come from a PC whose
-    // clock ran ahead).
-    issue_ids_after(restored);
-    // Records under the ids of the old sample data would be removed at the
-    // next start: they are taken in under new ids instead.
-    renew_reserved_ids(restored);
-    // A backup of an earlier version is brought up as a loaded store is.
-    upgrade_store(restored, nullptr);
-    // The data being replaced is kept first, so the restore can be undone;
-    // without that copy nothing is restored.
-    const std::string undo = state.store.write([&](AppData& d) {
-        std::optional<std::string> kept;
-        try {
-            const std::string current = to_json(d, {.indent = true, .secrets = SecretMode::omit_value});
-            kept = keep_restore_undo(state.store.file(), current, std::chrono::system_clock::now());
-        } catch (const JsonError&) {
-            kept.reset();
-        }
-        if (!kept)
-            throw Failure(FailureKind::failed, "The data being replaced could not be kept in the backups folder; nothing was restored");
-        d = std::move(restored);
-        return *kept;
-    });
-    (void)state.store.save();  // the outcome is in the save status and the answer's header
+    const std::string undo = restore_store(state.store, std::move(restored));
     return Response::json(nlohmann::ordered_json{{"success", true}, {"undo_backup", undo}}.dump());
 }
 
