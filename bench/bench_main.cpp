@@ -88,7 +88,7 @@ Response precomputed(const Request&) { return Response::json(200, g_precomputed)
 
 std::vector<Route> bench_routes() {
     std::vector<Route> routes(route_table().begin(), route_table().end());
-    routes.push_back({"GET", "/bench/precomputed", Match::exact, &precomputed});
+    routes.push_back({"GET", "/bench/precomputed", Match::exact, &precomputed, Changes::nothing});
     return routes;
 }
 

@@ -67,7 +67,8 @@ Response handle_ledger(AppState& state, const Request& req) {
     std::string body = state.store.read_books([&](const AppData& d, const DocumentIndex&, const BooksIndex& books) {
         const auto& parties = who.side == Side::receivable ? d.customers : d.suppliers;
         if (!who.id.empty() && std::none_of(parties.begin(), parties.end(), [&](const Party& p) { return p.id == who.id; }))
-            throw Failure(FailureKind::not_found, who.side == Side::receivable ? "Customer not found" : "Supplier not found");
+            throw Failure(FailureKind::not_found,
+                          who.side == Side::receivable ? "Customer not found" : "Supplier not found");
         return ledger(d, books, active_company(d), who, from, to).dump();
     });
     return Response::json(std::move(body));

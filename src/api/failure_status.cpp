@@ -14,6 +14,8 @@ int failure_status(FailureKind kind) {
     return 500;
 }
 
-Response failure_answer(const Failure& failure) { return Response::error(failure_status(failure.kind), failure.what()); }
+Response failure_answer(const Failure& failure) {
+    return Response::error(failure_status(failure.kind), failure.what());
+}
 
 }  // namespace cq

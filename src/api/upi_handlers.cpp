@@ -33,7 +33,8 @@ Response handle_document_upi_qr(AppState& state, const Request& req) {
     const std::string uri = state.store.read_books([&](const AppData& d, const DocumentIndex&, const BooksIndex& books) {
         for (const Document& doc : d.documents) {
             if (doc.id != id) continue;
-            if (!offers_upi_payment(doc)) throw Failure(FailureKind::not_found, "No UPI payment is asked for this document");
+            if (!offers_upi_payment(doc))
+                throw Failure(FailureKind::not_found, "No UPI payment is asked for this document");
             const Profile* company = issuing_company(d, doc);
             if (company == nullptr) throw Failure(FailureKind::not_found, "Company not found");
             if (company->upi_id.empty()) throw Failure(FailureKind::not_found, "The company has no UPI id");

@@ -55,8 +55,8 @@ void start_install(UpdaterStatus& status) {
     if (!platform::spawn_detached({"cmd.exe", "/C", install_command(*path, exe)})) {
         const int err = errno;
         throw Failure(FailureKind::failed, "Failed to spawn updater command: " +
-                               (err != 0 ? std::generic_category().message(err)
-                                         : std::string("the command shell could not be started")));
+                                               (err != 0 ? std::generic_category().message(err)
+                                                         : std::string("the command shell could not be started")));
     }
     std::thread([exit = status.exit_action] {
         std::this_thread::sleep_for(kExitDelay);

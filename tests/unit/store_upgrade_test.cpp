@@ -13,7 +13,9 @@
 namespace cq {
 
 // Internal: books_rules_test.cpp has its own.
-static std::ostream& operator<<(std::ostream& os, const ProductQty& m) { return os << "{" << m.product_id << ", " << m.qty << "}"; }
+static std::ostream& operator<<(std::ostream& os, const ProductQty& m) {
+    return os << "{" << m.product_id << ", " << m.qty << "}";
+}
 
 namespace {
 
