@@ -12,8 +12,14 @@ install_debian_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 install_npm_packages
 configure_and_build -DCOPPERQUILL_TESTS=ON
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"${JOBS:-$(nproc)}"
+# The browser suite twice: on every core, then held to two, so that its
+# waits hold on a machine of either kind.
 if [ -f "$ROOT/tests/e2e/run.sh" ]; then
   bash "$ROOT/tests/e2e/run.sh"
+  if command -v taskset >/dev/null && [ "$(nproc)" -gt 2 ]; then
+    echo "Browser tests again, held to two cores"
+    taskset -c 0,1 bash "$ROOT/tests/e2e/run.sh"
+  fi
 fi
 # Sanitizer builds, fuzzing and the benchmark smoke run (two more clang
 # builds: about 12 minutes on two cores).

@@ -4,7 +4,7 @@
 
 #include "api/query_params.hpp"
 #include "books/statements.hpp"
-#include "gst_engine/financial_year.hpp"
+#include "store/calendar_date.hpp"
 #include "store/clock.hpp"
 #include "store/company_scope.hpp"
 
@@ -22,7 +22,7 @@ Side side_param(const Request& req, Side fallback) {
 std::string date_param(const Request& req, std::string_view name, std::string fallback) {
     const std::optional<std::string> value = query_param(req.query, name);
     if (!value || value->empty()) return fallback;
-    if (!parse_date(*value)) throw Failure(FailureKind::refused, std::string(name) + " must be a date YYYY-MM-DD");
+    if (!is_calendar_date(*value)) throw Failure(FailureKind::refused, std::string(name) + " must be a date YYYY-MM-DD");
     return *value;
 }
 

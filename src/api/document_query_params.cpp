@@ -3,7 +3,7 @@
 #include <string>
 
 #include "api/query_params.hpp"
-#include "reports/scope.hpp"
+#include "store/calendar_date.hpp"
 
 namespace cq {
 namespace {
@@ -12,7 +12,7 @@ constexpr std::size_t kMaxPageSize = 1000;
 
 std::string date_param(const Request& req, std::string_view name) {
     std::string date = query_param(req.query, name).value_or("");
-    if (!date.empty() && !is_iso_date(date))
+    if (!date.empty() && !is_calendar_date(date))
         throw Failure(FailureKind::refused, std::string(name) + " must be a date written YYYY-MM-DD");
     return date;
 }

@@ -1,13 +1,13 @@
 #include "api/report_params.hpp"
 
 #include "api/query_params.hpp"
-#include "reports/scope.hpp"
+#include "store/calendar_date.hpp"
 
 namespace cq {
 
 std::string required_date(const Request& req, const char* key) {
     std::optional<std::string> value = query_param(req.query, key);
-    if (!value || !is_iso_date(*value))
+    if (!value || !is_calendar_date(*value))
         throw Failure(FailureKind::refused, std::string(key) + " must be a date YYYY-MM-DD");
     return *value;
 }

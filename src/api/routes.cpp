@@ -9,6 +9,7 @@
 #include "api/document_handlers.hpp"
 #include "api/export_handlers.hpp"
 #include "api/failure_status.hpp"
+#include "api/gst_rate_handler.hpp"
 #include "api/gstin_handler.hpp"
 #include "api/inventory_handlers.hpp"
 #include "api/master_handlers.hpp"
@@ -43,7 +44,7 @@ namespace {
 //               "/api/reports/gstr3b/portal", "/api/reports/daybook" and the exports
 //               "/api/export/documents.csv" (.xlsx), "/api/export/daybook.csv" (.xlsx),
 //               "/api/export/gstr1.xlsx", "/api/export/gstr3b.xlsx", "/api/platform", "/api/units",
-//               "/api/gstin-check"
+//               "/api/gst-rates", "/api/gstin-check"
 //   GET pattern: "/api/documents/*/upi-qr.svg"
 //   GET prefix: "/api/documents/", "/api/export/gstr1/" (one table as CSV),
 //               "/assets/" (the built-in files of web/resources.list: icons, logo,
@@ -97,9 +98,10 @@ const Route kRoutes[] = {
     {"GET", "/api/export/gstr1.xlsx", Match::exact, &handle_export_gstr1_workbook, Changes::nothing},
     {"GET", "/api/export/gstr3b.xlsx", Match::exact, &handle_export_gstr3b_workbook, Changes::nothing},
 
-    // GET: what the page names and offers (the platform, the GST unit list)
+    // GET: what the page names and offers (the platform, the GST unit and rate lists)
     {"GET", "/api/platform", Match::exact, &handle_platform, Changes::nothing},
     {"GET", "/api/units", Match::exact, &handle_list_units, Changes::nothing},
+    {"GET", "/api/gst-rates", Match::exact, &handle_list_gst_rates, Changes::nothing},
     {"GET", "/api/gstin-check", Match::exact, &handle_gstin_check, Changes::nothing},
 
     // GET: a document's payment QR code, then one document ("/api/documents/" + identifier)

@@ -5,7 +5,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, isVisible } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, isVisible, waitForPageIdle } = require('./harness');
 const { screenshot, openFromSidebar } = require('./screens');
 
 const env = useServerAndBrowser();
@@ -144,7 +144,7 @@ test('a second company: a blank form that survives the reload, saved inactive, t
   const { page } = app;
   const first = await activeCompany();
   await page.click('text=Add New Company');
-  await page.waitForTimeout(300); // the company list reload started by the view
+  await waitForPageIdle(page); // the company list reload started by the view
   for (const id of ['#set_company_name', '#set_gstin', '#set_pan', '#set_business_address', '#set_bank_name']) {
     assert.equal(await page.inputValue(id), '', id);
   }

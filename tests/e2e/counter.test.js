@@ -5,7 +5,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForToast, askShown, waitForAsk } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForToast, askShown, waitForAsk, waitForPageIdle } = require('./harness');
 const { seedMasterData, DOCUMENT_KEYS } = require('./fixtures');
 
 let seed;
@@ -132,7 +132,7 @@ test('purchases take the purchase price and the supplier bill number, which star
   const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   await newDocument(page, 'F9');
-  await page.waitForTimeout(300); // no number preview is coming
+  await waitForPageIdle(page); // no number preview is coming
   assert.equal(await page.inputValue('#doc_invoice_number'), '');
   assert.equal(await page.textContent('#lbl-doc-number'), 'Supplier Bill Number');
   await page.fill(`${row(1)} .line-desc`, product.name);

@@ -8,8 +8,7 @@ const path = require('node:path');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const {
-  useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, waitForSaved, waitForAsk, isVisible, printPdf, pdfText,
-} = require('./harness');
+  useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, waitForSaved, waitForAsk, isVisible, printPdf, pdfText, waitForPageIdle, routeNow } = require('./harness');
 const { seedMasterData, DOCUMENT_KEYS } = require('./fixtures');
 
 let seed;
@@ -280,7 +279,7 @@ test('answers to superseded calculations are dropped', async () => {
 
   // The inter-state request is held back until after the newer intra-state
   // one has been answered.
-  await page.route('**/api/calculate', async (route) => {
+  await routeNow(page, '**/api/calculate', async (route) => {
     const body = route.request().postData() || '';
     if (body.includes('Karnataka')) {
       await new Promise((r) => setTimeout(r, 1200));
@@ -296,7 +295,7 @@ test('answers to superseded calculations are dropped', async () => {
   await page.selectOption('#place_of_supply', 'Karnataka ( 29 )');
   await page.selectOption('#place_of_supply', 'Maharashtra ( 27 )');
   await slowAnswered;
-  await page.waitForTimeout(300);
+  await waitForPageIdle(page);
 
   assert.equal(await page.textContent('#tax-supply-badge'), 'Intra-State (CGST + SGST)');
   assert.equal(await isVisible(page, '#igst-row'), false);
@@ -312,7 +311,7 @@ test('a slow number preview wipes nothing the user typed and never lands in a ne
   let gate = Promise.resolve();
   let release = () => {};
   const hold = () => { gate = new Promise((resolve) => { release = resolve; }); };
-  await page.route('**/api/next-invoice-number?type=*', async (route) => {
+  await routeNow(page, '**/api/next-invoice-number?type=*', async (route) => {
     await gate;
     await route.continue();
   });
@@ -340,7 +339,7 @@ test('a slow number preview wipes nothing the user typed and never lands in a ne
   await page.fill('#doc_invoice_number', 'QT-MANUAL-1');
   release();
   await answered;
-  await page.waitForTimeout(300);
+  await waitForPageIdle(page);
   assert.equal(await page.inputValue('#doc_invoice_number'), 'QT-MANUAL-1');
 
   // F8 then F9: the sale number, answered last, stays out of the purchase bill.
@@ -352,7 +351,7 @@ test('a slow number preview wipes nothing the user typed and never lands in a ne
   await waitForText(page, '#doc-form-heading', 'New Purchase Invoice');
   release();
   await answered;
-  await page.waitForTimeout(300);
+  await waitForPageIdle(page);
   assert.equal(await page.inputValue('#doc_type'), 'purchase_invoice');
   assert.equal(await page.textContent('#doc-form-heading'), 'New Purchase Invoice');
   assert.equal(await page.inputValue('#doc_invoice_number'), '', "a purchase bill waits for the supplier's number");
@@ -365,7 +364,7 @@ test('a save the server refuses keeps the form and reports the server message', 
   await newDocument(page);
   await page.fill('#party_name', 'Cash Customer');
   await page.fill(`${row(1)} .line-desc`, 'Widget');
-  await page.route('**/api/documents', (route) => route.fulfill({
+  await routeNow(page, '**/api/documents', (route) => route.fulfill({
     status: 500,
     contentType: 'application/json; charset=utf-8',
     body: JSON.stringify({ error: 'Could not save data.json: disk full' }),
@@ -373,7 +372,7 @@ test('a save the server refuses keeps the form and reports the server message', 
   const before = await api(env.server.baseUrl, 'GET', '/api/documents');
   await page.keyboard.press('Alt+S');
   assert.equal(await waitForDialog(app), 'Failed to save document: Could not save data.json: disk full');
-  await page.waitForTimeout(200);
+  await waitForPageIdle(page);
   assert.equal(app.dialogs.length, 1, 'no success message follows');
   assert.equal(await isVisible(page, '#create-doc-view'), true);
   assert.equal(await page.inputValue('#party_name'), 'Cash Customer');
@@ -390,16 +389,15 @@ test('a second Alt+S while the first save is on its way stores the document once
   // The first save is held on its way until both key presses are in.
   let release;
   const gate = new Promise((resolve) => { release = resolve; });
-  await page.route('**/api/documents', async (route) => {
+  await routeNow(page, '**/api/documents', async (route) => {
     await gate;
     await route.continue();
   });
   await page.keyboard.press('Alt+S');
   await page.keyboard.press('Alt+S');
-  await page.waitForTimeout(100);
   release();
   assert.match(await waitForSaved(page), /^Sale Invoice .+ saved$/);
-  await page.waitForTimeout(300);
+  await waitForPageIdle(page);
   assert.equal(postedDocuments(app).length, 1);
   assert.equal(app.dialogs.length, 0);
   const stored = (await api(env.server.baseUrl, 'GET', '/api/documents')).filter((d) => d.customer_name === 'Impatient Customer');

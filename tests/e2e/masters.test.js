@@ -5,7 +5,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitUntil, isVisible } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitUntil, isVisible, waitForPageIdle, routeNow } = require('./harness');
 const { screenshot, openFromSidebar, tableCells, waitForRows, inr, plainInr } = require('./screens');
 
 const env = useServerAndBrowser();
@@ -100,7 +100,7 @@ test('every master dialog reports a refused save and stays open with what was ty
   for (const [nav, title, addLabel, nameField, saveLabel, path, noun, modal] of cases) {
     await openFromSidebar(page, nav, title);
     const before = await api(env.server.baseUrl, 'GET', path);
-    await page.route(`**${path}`, (route) => (route.request().method() === 'POST'
+    await routeNow(page, `**${path}`, (route) => (route.request().method() === 'POST'
       ? route.fulfill({ status: 500, contentType: 'application/json', body: '{"error":"Disk is full"}' })
       : route.continue()));
     await page.click(`button:has-text("${addLabel}")`);
@@ -353,7 +353,7 @@ test('stock adjustments: refused quantities, an inward and an outward entry on t
   const before = app.dialogs.length;
   await page.click('text=Submit Adjustment');
   await waitUntil(() => posts('/api/inventory/adjust').length === 3, () => 'the third adjustment request');
-  await page.waitForTimeout(300);
+  await waitForPageIdle(page);
   assert.equal(await isVisible(page, '#stock-adjust-modal'), true);
   assert.equal(app.dialogs.length, before);
   await page.keyboard.press('Escape');

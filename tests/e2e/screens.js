@@ -27,12 +27,33 @@ function tableCells(page, selector) {
     rows.map((r) => Array.from(r.cells).map((c) => c.textContent.replace(/\s+/g, ' ').trim())));
 }
 
-// Waits until the table body has this many rows (an empty-table message is
-// no row); returns their cells.
-async function waitForRows(page, selector, count, timeout = 5000) {
-  await page.waitForFunction(([sel, n]) => document.querySelectorAll(`${sel} tr:not(:has(.empty-cell))`).length === n,
-    [selector, count], { timeout }).catch(async () => {
-    throw new Error(`${selector}: expected ${count} rows, shown ${JSON.stringify(await tableCells(page, selector))}`);
+// The page's newest load serial: taken before an action, a table drawn from a
+// later load shows what followed the action.
+async function loadMark(page) {
+  return Number(await page.evaluate(() => document.documentElement.dataset.loadSerial || 0));
+}
+
+// Waits until the table body shows the answer of its newest load (requested
+// at or after the opening of its view, and after `after` when given, see
+// loadMark) and that answer has this many rows (an empty-table message is no
+// row); returns their cells.
+async function waitForRows(page, selector, count, { after = 0, timeout = 5000 } = {}) {
+  await page.waitForFunction(([sel, n, since]) => {
+    const body = document.querySelector(sel);
+    if (!body || !body.dataset.load || body.dataset.load !== body.dataset.wanted) return false;
+    const view = body.closest('.app-view');
+    const load = Number(body.dataset.load);
+    if (view && load < Number(view.dataset.opening || 0)) return false;
+    if (load <= since) return false;
+    return body.querySelectorAll('tr:not(:has(.empty-cell))').length === n;
+  }, [selector, count, after], { timeout }).catch(async () => {
+    const marks = await page.evaluate((sel) => {
+      const body = document.querySelector(sel);
+      const view = body && body.closest('.app-view');
+      return body ? { load: body.dataset.load, wanted: body.dataset.wanted, opening: view && view.dataset.opening } : null;
+    }, selector);
+    throw new Error(`${selector}: expected ${count} rows of its newest load${after ? ` after load ${after}` : ''}, ` +
+      `shown ${JSON.stringify(await tableCells(page, selector))} (marks ${JSON.stringify(marks)})`);
   });
   return tableCells(page, selector);
 }
@@ -54,4 +75,4 @@ const localToday = () => {
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
 };
 
-module.exports = { screenshot, openFromSidebar, tableCells, waitForRows, inr, plainInr, localToday };
+module.exports = { screenshot, openFromSidebar, tableCells, loadMark, waitForRows, inr, plainInr, localToday };

@@ -4,7 +4,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, isVisible } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, isVisible, waitForPageIdle, routeNow } = require('./harness');
 
 const env = useServerAndBrowser();
 
@@ -123,7 +123,7 @@ test('Alt+S saves only from the editor', async () => {
   const { page } = app;
   await page.keyboard.press('Alt+S');
   await page.keyboard.press('Alt+s');
-  await page.waitForTimeout(200);
+  await waitForPageIdle(page);
   assert.equal(app.requests.filter((r) => r.url.endsWith('/api/documents') && r.method === 'POST').length, 0);
   assert.deepEqual(app.dialogs, []);
 
@@ -206,7 +206,7 @@ test('a company list arriving after the user changed the setup form keeps the ch
   await renameActive('Shree Ganesh Traders');
   const { page, context } = await openApp(env.browser, env.server.baseUrl);
   await waitForText(page, '#active-company-name', 'Shree Ganesh Traders');
-  await page.route('**/api/companies', async (route) => {
+  await routeNow(page, '**/api/companies', async (route) => {
     await new Promise((r) => setTimeout(r, 800));
     await route.continue();
   });
@@ -219,7 +219,7 @@ test('a company list arriving after the user changed the setup form keeps the ch
   await page.click('.nav-item[data-view="settings-view"]');
   await page.fill('#set_company_name', 'Ganesh Traders & Sons');
   await answered;
-  await page.waitForTimeout(300);
+  await waitForPageIdle(page);
   assert.equal(await page.inputValue('#set_company_name'), 'Ganesh Traders & Sons');
 
   // Without a change meanwhile, the list refreshes the form and the working copy.

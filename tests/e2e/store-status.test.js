@@ -9,7 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, api, openApp, waitForText, waitForDialog, isVisible } = require('./harness');
+const { startServer, launchBrowser, api, openApp, waitForText, waitForDialog, isVisible, waitForPageIdle } = require('./harness');
 const { openFromSidebar, waitForRows } = require('./screens');
 
 // Runs `fn` with a server of its own and a browser, both ended afterwards.
@@ -66,7 +66,8 @@ test('a damaged data file is announced until dismissed', async () => {
       await page.click('#store-recovered-banner button');
       assert.equal(await isVisible(page, '#store-recovered-banner'), false);
       await page.reload({ waitUntil: 'networkidle' });
-      await page.waitForTimeout(300);
+      await page.waitForFunction(() => document.documentElement.dataset.requests !== undefined);
+      await waitForPageIdle(page);
       assert.equal(await isVisible(page, '#store-recovered-banner'), false, 'stays dismissed');
     }, { APPDATA: root, LOCALAPPDATA: root });
   } finally {

@@ -7,7 +7,7 @@
 const http = require('node:http');
 const { test, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitUntil, isVisible } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForPageIdle, waitUntil, isVisible, routeNow } = require('./harness');
 const { screenshot, openFromSidebar } = require('./screens');
 
 const CLOUD_USER = 'usr-cloud-42';
@@ -120,7 +120,8 @@ test('offline: pill, sidebar, banner and the settings card; the pending count on
 test('settings card: automatic sync switch persists, the cloud address is saved and reached', async () => {
   const { page } = app;
   await page.uncheck('#sync_auto_toggle');
-  for (let i = 0; i < 50 && (await account()).account.auto_sync; i++) await page.waitForTimeout(50);
+  // The switch's request and the status read that follows it have come back.
+  await waitForPageIdle(page);
   assert.equal((await account()).account.auto_sync, false);
 
   await page.reload({ waitUntil: 'networkidle' });
@@ -148,11 +149,11 @@ test('settings card: automatic sync switch persists, the cloud address is saved 
   const before = triggers().length;
   await app.context.setOffline(false);
   await waitForText(page, '#network-label', 'Online');
-  await page.waitForTimeout(500);
+  await waitForPageIdle(page);
   assert.equal(triggers().length, before);
 
   await page.check('#sync_auto_toggle');
-  for (let i = 0; i < 50 && !(await account()).account.auto_sync; i++) await page.waitForTimeout(50);
+  await waitForPageIdle(page);
   assert.equal((await account()).account.auto_sync, true);
 });
 
@@ -204,13 +205,13 @@ test('login answers: without a message, and refused', async () => {
     [400, '{"error":"email is required"}', 'Error: email is required'],
   ];
   for (const [status, body, expected] of cases) {
-    await page.route('**/api/account/login', (route) => route.fulfill({ status, contentType: 'application/json', body }));
+    await routeNow(page, '**/api/account/login', (route) => route.fulfill({ status, contentType: 'application/json', body }));
     await page.click('#btn-account-modal');
     await page.fill('#modal_account_email', 'asha@ganesh.in');
     const before = app.dialogs.length;
     await page.click('text=Link & Sync Account');
     assert.equal(await waitForDialog(app, before + 1), expected);
-    await page.waitForTimeout(300);
+    await waitForPageIdle(page);
     assert.equal(app.dialogs.length, before + 1, 'one message only');
     assert.equal(await isVisible(page, '#account-modal'), status >= 400, 'a refusal keeps the dialog open');
     await page.unroute('**/api/account/login');

@@ -6,7 +6,7 @@
 const net = require('node:net');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, isVisible } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForPageIdle, isVisible, routeNow } = require('./harness');
 const { openFromSidebar } = require('./screens');
 
 // A loopback port nobody listens on.
@@ -41,14 +41,15 @@ test('the card shows the installed version and the updater status; no relaunch b
 test('the automatic-update switch is sent to the updater and shown after a reload', async () => {
   const { page } = app;
   await page.uncheck('#updater_auto_toggle');
-  for (let i = 0; i < 50 && (await status()).auto_update_enabled; i++) await page.waitForTimeout(50);
+  // The switch's request and the status read that follows it have come back.
+  await waitForPageIdle(page);
   assert.equal((await status()).auto_update_enabled, false);
   await page.reload({ waitUntil: 'networkidle' });
   await openFromSidebar(page, 'Backup & Sync', 'Backup & Data Management');
   await page.waitForFunction(() => !document.getElementById('updater_auto_toggle').checked);
 
   await page.check('#updater_auto_toggle');
-  for (let i = 0; i < 50 && !(await status()).auto_update_enabled; i++) await page.waitForTimeout(50);
+  await waitForPageIdle(page);
   assert.equal((await status()).auto_update_enabled, true);
 });
 
@@ -86,13 +87,13 @@ test('what a check tells the user, by the answer it got', async () => {
       'Failed to parse version manifest: missing field `version`'],
   ];
   for (const [body, expected] of cases) {
-    await page.route('**/api/updater/check', (route) => route.fulfill({ contentType: 'application/json', body: JSON.stringify(body) }));
+    await routeNow(page, '**/api/updater/check', (route) => route.fulfill({ contentType: 'application/json', body: JSON.stringify(body) }));
     const before = app.dialogs.length;
     await page.click('text=Check for Updates');
     assert.equal(await waitForDialog(app, before + 1), expected);
     await page.unroute('**/api/updater/check');
   }
-  await page.route('**/api/updater/check', (route) => route.abort());
+  await routeNow(page, '**/api/updater/check', (route) => route.abort());
   const before = app.dialogs.length;
   await page.click('text=Check for Updates');
   assert.match(await waitForDialog(app, before + 1), /^Failed to check for updates: /);

@@ -51,15 +51,19 @@ function backupRow(b) {
 async function loadDailyBackups() {
   const body = document.getElementById('daily-backups-body');
   if (!body) return;
+  const load = beginLoad('backups', ['daily-backups-body']);
   let answer;
   try {
     answer = await apiRequest('/api/backups');
   } catch (e) {
+    if (cutShort(e) || !load.latest()) return;
     body.innerHTML = `<tr><td colspan="4" class="empty-cell">Daily backups could not be listed: ${escapeHtml(e.message)}</td></tr>`;
     return;
   }
+  if (!load.latest()) return;
   const rows = (answer.backups || []).map(backupRow);
   body.innerHTML = rows.length ? rows.join('') : '<tr><td colspan="4" class="empty-cell">No daily backups yet.</td></tr>';
+  load.shown();
 }
 
 // Everything the page shows is read again after a restore.

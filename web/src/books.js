@@ -10,6 +10,7 @@ let outstandingSeq = 0;
 
 async function loadOutstanding() {
   const seq = ++outstandingSeq;
+  const load = beginLoad('outstanding', ['outstanding-table-body']);
   const side = fieldValue('outstanding-side') || 'receivable';
   if (!fieldValue('outstanding-as-of')) setFieldValue('outstanding-as-of', localDateText());
   const asOf = fieldValue('outstanding-as-of');
@@ -18,11 +19,12 @@ async function loadOutstanding() {
     answer = await apiRequest(`/api/outstanding?side=${encodeURIComponent(side)}&as_of=${encodeURIComponent(asOf)}` +
       '&documents=none');
   } catch (e) {
-    if (seq === outstandingSeq) alert('Failed to load the outstanding list: ' + e.message);
+    if (seq === outstandingSeq && !cutShort(e)) alert('Failed to load the outstanding list: ' + e.message);
     return;
   }
   if (seq !== outstandingSeq) return;
   renderOutstanding(answer, side);
+  load.shown();
 }
 
 function renderOutstanding(answer, side) {
@@ -99,16 +101,18 @@ function ledgerQuery() {
 async function loadLedger() {
   if (!ledgerParty) return;
   const seq = ++ledgerSeq;
+  const load = beginLoad('ledger', ['ledger-table-body']);
   let answer;
   try {
     answer = await apiRequest('/api/ledger?' + ledgerQuery());
   } catch (e) {
-    if (seq === ledgerSeq) alert('Failed to load the ledger: ' + e.message);
+    if (seq === ledgerSeq && !cutShort(e)) alert('Failed to load the ledger: ' + e.message);
     return;
   }
   if (seq !== ledgerSeq) return;
   ledgerAnswer = answer;
   renderLedger(answer);
+  load.shown();
 }
 
 function renderLedger(answer) {

@@ -5,14 +5,16 @@
 const RECENT_DOCUMENT_COUNT = 10;
 
 async function loadOverview() {
-  loadRecentDocuments();
+  const recent = loadRecentDocuments();
+  const load = beginLoad('overview');
   let data;
   try {
     data = await apiRequest('/api/overview');
   } catch (e) {
-    console.error('Failed to load overview:', e);
-    return;
+    if (!cutShort(e)) console.error('Failed to load overview:', e);
+    return recent;
   }
+  if (!load.latest()) return recent;
   const count = (value) => String(Number.isFinite(value) ? value : 0);
   setText('stat-companies', String(data.total_companies || companiesList.length || 1));
   setText('stat-invoices', count(data.total_invoices));
@@ -23,20 +25,24 @@ async function loadOverview() {
   const alertRow = document.getElementById('missing-profile-alert');
   if (alertRow) alertRow.style.display = missing.length ? 'flex' : 'none';
   setText('missing-fields-text', missing.length ? ' ' + missing.join(', ') + ' missing.' : '');
+  load.shown();
+  return recent;
 }
 
 async function loadRecentDocuments() {
+  const load = beginLoad('recent-documents', ['recent-invoices-body']);
   let page;
   try {
     page = await apiRequest(`/api/documents?limit=${RECENT_DOCUMENT_COUNT}&sort=newest`);
     if (!page || !Array.isArray(page.items)) throw new Error('the answer is not a page of documents');
   } catch (e) {
-    console.error('Failed to load recent documents:', e);
+    if (!cutShort(e)) console.error('Failed to load recent documents:', e);
     return;
   }
   const body = document.getElementById('recent-invoices-body');
-  if (!body) return;
+  if (!body || !load.latest()) return;
   const recent = page.items;
+  load.shown();
   if (!recent.length) {
     body.innerHTML = emptyRow(7, 'No invoices created yet. Click "+ New GST Bill" to create your first bill!');
     return;

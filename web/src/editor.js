@@ -820,16 +820,10 @@ async function triggerCalculation(openPreview = false) {
 
   let result;
   try {
-    const res = await fetch('/api/calculate', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(doc),
-    });
-    result = await res.json();
-    if (!result || !Array.isArray(result.items)) {
-      throw new Error((result && result.error) || 'the calculation answer has no items');
-    }
+    result = await apiRequest('/api/calculate', doc);
+    if (!result || !Array.isArray(result.items)) throw new Error('the calculation answer has no items');
   } catch (e) {
+    if (cutShort(e)) return;
     if (seq === calculationSeq && showRefusalAtField(e.message)) return;
     console.error('Failed to calculate document:', e);
     return;
@@ -1052,6 +1046,7 @@ async function saveDocument(status = 'Issued') {
     saved = await apiRequest('/api/documents', doc);
   } catch (e) {
     saveInFlight = false;
+    if (cutShort(e)) return null;
     showRefusalAtField(e.message);
     if (e.status === 409 && e.message.startsWith('Number ')) await offerNextFreeNumber(e.message);
     alert('Failed to save document: ' + e.message);

@@ -18,15 +18,17 @@ async function loadGstr3b() {
   setText('gstr3b-print-period', input && input.value ? formatDate(input.value + '-01').slice(3) : '');
   if (!period) return;
   const request = ++gstr3bRequest;
+  const load = beginLoad('gstr3b', ['gstr3b-tables']);
   let report;
   try {
     report = await apiRequest('/api/reports/gstr3b?period=' + period);
   } catch (e) {
-    console.warn('Failed to load GSTR-3B:', e);
+    if (!cutShort(e)) console.warn('Failed to load GSTR-3B:', e);
     return;
   }
   if (request !== gstr3bRequest) return;
   drawGstr3b(report);
+  load.shown();
 }
 
 function headsTotal(h) {

@@ -77,22 +77,23 @@ function exportHistory(format) {
 // request is dropped.
 async function loadHistoryPage() {
   const request = ++historyPage.request;
+  const load = beginLoad('history', ['history-table-body']);
   let answer;
   try {
     answer = await apiRequest(historyQuery());
     if (!answer || !Array.isArray(answer.items)) throw new Error('the answer is not a page of documents');
   } catch (e) {
-    if (request === historyPage.request) console.error('Failed to load history:', e);
+    if (request === historyPage.request && !cutShort(e)) console.error('Failed to load history:', e);
     return;
   }
   if (request !== historyPage.request) return;
   if (!answer.items.length && answer.total > 0 && historyPage.offset > 0) {
     // The page went away (documents deleted elsewhere): show the last one.
     historyPage.offset = Math.floor((answer.total - 1) / HISTORY_PAGE_SIZE) * HISTORY_PAGE_SIZE;
-    loadHistoryPage();
-    return;
+    return loadHistoryPage();
   }
   renderHistoryPage(answer);
+  load.shown();
 }
 
 // Opens the register on its first page (the newest documents).
@@ -347,14 +348,17 @@ async function loadDayBook() {
   const selection = dayBookSelection();
   setText('daybook-print-date', selection.date ? formatDate(selection.date) : '');
   const request = ++dayBookRequest;
+  const load = beginLoad('daybook', ['daybook-table-body']);
   let book = { rows: [], cards: {}, debit: 0, credit: 0 };
   try {
     if (selection.date) book = await apiRequest('/api/reports/daybook?' + dayBookQuery(selection));
   } catch (e) {
+    if (cutShort(e)) return;
     console.warn('Failed to load the day book:', e);
   }
   if (request !== dayBookRequest) return;
   drawDayBook(book, selection.date);
+  load.shown();
 }
 
 function voucherButtons(id) {
@@ -538,15 +542,17 @@ async function loadGstr1Summary() {
   }
   if (!period.from || !period.to) return;
   const request = ++gstr1Request;
+  const load = beginLoad('gstr1', ['gstr1-tables']);
   let report;
   try {
     report = await apiRequest(`/api/reports/gstr1?from=${encodeURIComponent(period.from)}&to=${encodeURIComponent(period.to)}`);
   } catch (e) {
-    console.warn('Failed to load GSTR-1:', e);
+    if (!cutShort(e)) console.warn('Failed to load GSTR-1:', e);
     return;
   }
   if (request !== gstr1Request) return;
   drawGstr1(report);
+  load.shown();
 }
 
 function drawGstr1(report) {

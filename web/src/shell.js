@@ -217,8 +217,40 @@ function isDisplayed(el) {
   return !!el && getComputedStyle(el).display !== 'none';
 }
 
+// Requests of the page still on their way; the page's root element carries
+// the count (data-requests) so that whoever drives the page can tell when
+// what an action started has come back.
+let requestsInFlight = 0;
+// Set once the page is being left (reload, navigation, closing): requests
+// then cut short by the browser are not failures of the program.
+let pageLeaving = false;
+window.addEventListener('beforeunload', () => { pageLeaving = true; });
+window.addEventListener('pagehide', () => { pageLeaving = true; });
+window.addEventListener('pageshow', () => { pageLeaving = false; });
+
+function countRequest(step) {
+  requestsInFlight += step;
+  document.documentElement.dataset.requests = String(requestsInFlight);
+}
+
+// A request the browser cut short because the page is being left; callers
+// drop it without a word (nothing was lost: the page that follows loads
+// afresh).
+class RequestCutShort extends Error {
+  constructor() {
+    super('The request was cut short by leaving the page');
+    this.name = 'RequestCutShort';
+    this.cutShort = true;
+  }
+}
+
+function cutShort(e) {
+  return !!(e && e.cutShort);
+}
+
 // GET or POST to the local API. Resolves with the decoded answer of a success
-// status; an error status rejects with the server's error message.
+// status; an error status rejects with the server's error message. A request
+// cut by leaving the page rejects with RequestCutShort.
 async function apiRequest(url, body, method) {
   const options = {};
   if (body !== undefined) {
@@ -228,20 +260,89 @@ async function apiRequest(url, body, method) {
   } else if (method) {
     options.method = method;
   }
-  const res = await fetch(url, options);
-  if (res.headers.get('X-Store-Saved') === 'false') checkStoreStatus();
-  let data;
+  countRequest(1);
   try {
-    data = await res.json();
-  } catch (e) {
-    throw new Error(res.ok ? 'The server answer could not be read' : `HTTP ${res.status}`);
+    let res;
+    try {
+      res = await fetch(url, options);
+    } catch (e) {
+      if (pageLeaving) throw new RequestCutShort();
+      throw e;
+    }
+    if (res.headers.get('X-Store-Saved') === 'false') checkStoreStatus();
+    let data;
+    try {
+      data = await res.json();
+    } catch (e) {
+      if (pageLeaving) throw new RequestCutShort();
+      throw new Error(res.ok ? 'The server answer could not be read' : `HTTP ${res.status}`);
+    }
+    if (!res.ok) {
+      const err = new Error((data && data.error) || `HTTP ${res.status}`);
+      err.status = res.status;
+      throw err;
+    }
+    return data;
+  } finally {
+    countRequest(-1);
   }
-  if (!res.ok) {
-    const err = new Error((data && data.error) || `HTTP ${res.status}`);
-    err.status = res.status;
-    throw err;
-  }
-  return data;
+}
+
+// ---------------------------------------------------------------- loads
+
+// Which answer a table shows. Every load of a list takes the next serial;
+// only the newest load of a list is drawn (an answer to an earlier request
+// that lands late is dropped). A table carries the serial it was drawn from
+// (data-load) and the one it waits for (data-wanted); while they differ it is
+// marked busy. Opening a view starts its serial (data-opening): a table whose
+// rows were drawn before that is emptied to a "Loading…" row when its new load
+// starts, so rows from an earlier visit are never shown as current.
+let loadSerial = 0;
+const newestLoad = {};
+
+function openingOf(el) {
+  const view = el.closest('.app-view');
+  return view ? Number(view.dataset.opening || 0) : 0;
+}
+
+function loadingRow(body) {
+  const table = body.closest('table');
+  const head = table && table.tHead && table.tHead.rows[0];
+  const columns = head ? Array.from(head.cells).reduce((n, c) => n + (c.colSpan || 1), 0) : 1;
+  return `<tr class="loading-row"><td colspan="${columns}" class="empty-cell">Loading…</td></tr>`;
+}
+
+// Starts a load of the list `name`, drawn into the elements `targetIds`.
+// Answers {latest(), shown()}: whether no later load of the list has started,
+// and the mark that the targets now show this load's answer.
+function nextLoadSerial() {
+  loadSerial += 1;
+  document.documentElement.dataset.loadSerial = String(loadSerial);
+  return loadSerial;
+}
+
+function beginLoad(name, targetIds = []) {
+  const serial = nextLoadSerial();
+  newestLoad[name] = serial;
+  const targets = targetIds.map((id) => document.getElementById(id)).filter(Boolean);
+  targets.forEach((el) => {
+    if (Number(el.dataset.load || 0) < openingOf(el)) {
+      if (el.tagName === 'TBODY') el.innerHTML = loadingRow(el);
+      else el.innerHTML = '<div class="muted loading-row">Loading…</div>';
+      el.dataset.load = '';
+    }
+    el.dataset.wanted = String(serial);
+    el.setAttribute('aria-busy', 'true');
+  });
+  return {
+    serial,
+    latest: () => newestLoad[name] === serial,
+    shown: () => targets.forEach((el) => {
+      if (Number(el.dataset.wanted) !== serial) return;
+      el.dataset.load = String(serial);
+      el.removeAttribute('aria-busy');
+    }),
+  };
 }
 
 // ---------------------------------------------------------------- field messages
@@ -359,40 +460,48 @@ async function loadList(url, what) {
     if (!Array.isArray(data)) throw new Error('the answer is not a list');
     return data;
   } catch (e) {
-    console.error(`Failed to load ${what}:`, e);
+    if (!cutShort(e)) console.error(`Failed to load ${what}:`, e);
     return null;
   }
 }
 
 async function loadCustomers() {
+  const load = beginLoad('customers', ['customers-table-body']);
   const list = await loadList('/api/customers', 'customers');
-  if (!list) return;
+  if (!list || !load.latest()) return;
   customersList = list;
   runScreenHook('renderCustomersTable');
+  load.shown();
 }
 
 async function loadSuppliers() {
+  const load = beginLoad('suppliers', ['suppliers-table-body']);
   const list = await loadList('/api/suppliers', 'suppliers');
-  if (!list) return;
+  if (!list || !load.latest()) return;
   suppliersList = list;
   runScreenHook('renderSuppliersTable');
+  load.shown();
 }
 
 async function loadProducts() {
+  const load = beginLoad('products', ['products-table-body', 'inventory-table-body']);
   const list = await loadList('/api/products', 'products');
-  if (!list) return;
+  if (!list || !load.latest()) return;
   productsList = list;
   runScreenHook('renderProductsTable');
   runScreenHook('renderInventoryTable');
+  load.shown();
   if (isDisplayed(document.getElementById('create-doc-view'))) refreshProductSuggestions();
 }
 
 async function loadTransporters() {
+  const load = beginLoad('transporters', ['transporters-table-body']);
   const list = await loadList('/api/transporters', 'transporters');
-  if (!list) return;
+  if (!list || !load.latest()) return;
   transportersList = list;
   runScreenHook('renderTransportersTable');
   runScreenHook('renderTransporterOptions');
+  load.shown();
 }
 
 // The stock ledger grows with every invoice, so the page holds one page of
@@ -404,6 +513,7 @@ let stockLedgerSeq = 0;
 
 async function loadStockAdjustments() {
   const seq = ++stockLedgerSeq;
+  const load = beginLoad('stock-ledger', ['stock-adjustments-body']);
   let answer;
   try {
     const product = ledgerPage.productId ? `&product_id=${encodeURIComponent(ledgerPage.productId)}` : '';
@@ -423,6 +533,7 @@ async function loadStockAdjustments() {
   stockAdjustmentsList = answer.items;
   ledgerPage.total = answer.total;
   runScreenHook('renderStockAdjustments');
+  load.shown();
 }
 
 function moveLedgerPage(step) {
@@ -443,13 +554,15 @@ function renderActiveCompanyPill(company) {
 
 async function loadCompanies() {
   const editsAtStart = settingsFormEdits;
+  const load = beginLoad('companies', ['companies-list-container']);
   let data;
   try {
     data = await apiRequest('/api/companies');
   } catch (e) {
-    console.error('Failed to load companies:', e);
+    if (!cutShort(e)) console.error('Failed to load companies:', e);
     return;
   }
+  if (!load.latest()) return;
   companiesList = Array.isArray(data.companies) ? data.companies : [];
   activeCompanyId = data.active_company_id || (companiesList[0] ? companiesList[0].id : '');
   const active = companiesList.find((c) => c.id === activeCompanyId) || companiesList[0];
@@ -459,6 +572,7 @@ async function loadCompanies() {
   if (active && !keepWorkingCopy) currentProfile = active;
   renderActiveCompanyPill(active);
   runScreenHook('renderCompaniesList');
+  load.shown();
   if (!keepWorkingCopy) runScreenHook('populateSettingsForm');
 }
 
@@ -550,6 +664,8 @@ function showView(viewId) {
   const content = document.getElementById('content-area');
   if (content) content.scrollTop = 0;
 
+  // This visit's loads: tables drawn before it show "Loading…" until theirs land.
+  if (target) target.dataset.opening = String(nextLoadSerial());
   if (entry) entry.loaders.forEach((loader) => runScreenHook(loader));
 }
 
@@ -684,9 +800,7 @@ function showBanner(id, visible) {
 async function checkStoreStatus() {
   let status;
   try {
-    const res = await fetch('/api/store/status');
-    if (!res.ok) return;
-    status = await res.json();
+    status = await apiRequest('/api/store/status');
   } catch (e) {
     return;
   }

@@ -41,10 +41,9 @@ function handleNetworkEvent(isOnline) {
 
 async function checkSyncStatus() {
   try {
-    const res = await fetch('/api/sync/status');
-    if (!res.ok) return;
-    currentSyncStatus = await res.json();
+    currentSyncStatus = await apiRequest('/api/sync/status');
   } catch (e) {
+    if (cutShort(e) || e.status) return;
     currentSyncStatus = { ...currentSyncStatus, is_online: false };
   }
   updateSyncUI(currentSyncStatus);
@@ -138,8 +137,7 @@ async function triggerManualSync(automatic = false) {
   setSyncIcon('fa-solid fa-arrows-rotate fa-spin-fast');
   setText('sync-btn-label', 'Syncing...');
   try {
-    const res = await fetch('/api/sync/trigger', { method: 'POST' });
-    const result = await res.json();
+    const result = await apiRequest('/api/sync/trigger', undefined, 'POST');
     if (result.success === true) {
       showSyncToast(result.message || 'Synced to cloud database successfully.');
     } else if (!automatic) {
@@ -149,7 +147,7 @@ async function triggerManualSync(automatic = false) {
     runScreenHook('loadOverview');
     runScreenHook('loadHistory');
   } catch (e) {
-    console.error('Sync request failed:', e);
+    if (!cutShort(e)) console.error('Sync request failed:', e);
   } finally {
     isSyncingNow = false;
     setSyncIcon('fa-solid fa-cloud-arrow-up');
@@ -236,8 +234,12 @@ async function saveCloudSettings() {
 async function toggleAutoSync(enabled) {
   try {
     await apiRequest('/api/account/update', { auto_sync: !!enabled });
-    await checkSyncStatus();
   } catch (e) {
-    console.error('Failed to change automatic sync:', e);
+    if (cutShort(e)) return;
+    const toggle = document.getElementById('sync_auto_toggle');
+    if (toggle) toggle.checked = !enabled;
+    alert('Automatic sync was not changed: ' + e.message);
+    return;
   }
+  await checkSyncStatus();
 }

@@ -14,13 +14,12 @@ let currentUpdateStatus = {
 
 async function checkAppUpdates() {
   try {
-    const res = await fetch('/api/updater/status');
-    if (!res.ok) return;
-    currentUpdateStatus = await res.json();
-    updateUpdaterUI(currentUpdateStatus);
+    currentUpdateStatus = await apiRequest('/api/updater/status');
   } catch (e) {
-    console.error('Failed to check for app updates:', e);
+    if (!cutShort(e) && !e.status) console.error('Failed to check for app updates:', e);
+    return;
   }
+  updateUpdaterUI(currentUpdateStatus);
 }
 
 function updateUpdaterUI(status) {
@@ -113,8 +112,12 @@ async function applyAppUpdate() {
 async function toggleAutoUpdate(enabled) {
   try {
     await apiRequest('/api/updater/toggle', { enabled: !!enabled });
-    await checkAppUpdates();
   } catch (e) {
-    console.error('Failed to change automatic updates:', e);
+    if (cutShort(e)) return;
+    const toggle = document.getElementById('updater_auto_toggle');
+    if (toggle) toggle.checked = !enabled;
+    alert('Automatic updates were not changed: ' + e.message);
+    return;
   }
+  await checkAppUpdates();
 }
