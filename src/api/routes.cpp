@@ -154,7 +154,7 @@ bool pattern_matches(std::string_view pattern, std::string_view path) {
     return segment.find('/') == std::string_view::npos;
 }
 
-Response not_found() { return Response::error(404, "Not Found"); }
+Response not_found() { return failure_answer(Failure(FailureKind::not_found, "Not Found")); }
 
 Response call(Context& ctx, const Route& route, const Request& req) {
     return std::visit(
@@ -170,7 +170,7 @@ Response call(Context& ctx, const Route& route, const Request& req) {
 // Unexpected failures answer a generic 500; the details go to the crash log only.
 Response internal_failure(const Request& req, std::exception_ptr failure) {
     write_crash_log("Request " + req.method + " " + req.path + " failed: " + failure_report(failure));
-    return Response::error(500, "Internal Server Error");
+    return failure_answer(Failure(FailureKind::failed, "Internal Server Error"));
 }
 
 }  // namespace
@@ -201,7 +201,7 @@ Response route(Context& ctx, const Request& req, const Route* route) {
     } catch (const JsonError& e) {
         // A JSON error escaping a handler is an answer that could not be written.
         write_crash_log("Request " + req.method + " " + req.path + " failed: " + e.what());
-        return Response::error(500, e.what());
+        return failure_answer(Failure(FailureKind::failed, e.what()));
     } catch (...) {
         return internal_failure(req, std::current_exception());
     }
