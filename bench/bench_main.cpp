@@ -34,6 +34,7 @@
 #include "api/test_server.hpp"
 #include "books/store_upgrade.hpp"
 #include "bench_tools.hpp"
+#include "books/store_indexes.hpp"
 #include "store_generator.hpp"
 #include "support/program.hpp"
 
@@ -237,6 +238,7 @@ int main(int argc, char** argv) try {
 
         JournalLoad journal;
         AppState state(file, load_store(file, {}, nullptr, nullptr, &journal, upgrade_store));
+        plug_store_indexes(state.store);
         state.store.use_journal(journal);
         UpdaterStatus updater;
         Context ctx{state, updater};

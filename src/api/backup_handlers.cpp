@@ -11,6 +11,7 @@
 
 #include "api/record_ops.hpp"
 #include "books/store_restore.hpp"
+#include "platform/utf8.hpp"
 #include "store/backups.hpp"
 #include "store/clock.hpp"
 #include "store/restore_undo.hpp"

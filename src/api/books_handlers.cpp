@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "api/query_params.hpp"
+#include "books/books_index.hpp"
 #include "books/statements.hpp"
 #include "store/calendar_date.hpp"
 #include "store/clock.hpp"
@@ -42,7 +43,7 @@ Response handle_outstanding(AppState& state, const Request& req) {
     query.as_of = date_param(req, "as_of", local_date_now());
     query.only_party = party_param(req);
     query.with_documents = query_param(req.query, "documents").value_or("") != "none";
-    std::string body = state.store.read_books([&](const AppData& d, const DocumentIndex&, const BooksIndex& books) {
+    std::string body = state.store.read_indexed<BooksIndex>([&](const AppData& d, const BooksIndex& books) {
         return outstanding(d, books, active_company(d), query).dump();
     });
     return Response::json(std::move(body));
@@ -64,7 +65,7 @@ Response handle_ledger(AppState& state, const Request& req) {
     }
     const std::string from = date_param(req, "from", "");
     const std::string to = date_param(req, "to", "");
-    std::string body = state.store.read_books([&](const AppData& d, const DocumentIndex&, const BooksIndex& books) {
+    std::string body = state.store.read_indexed<BooksIndex>([&](const AppData& d, const BooksIndex& books) {
         const auto& parties = who.side == Side::receivable ? d.customers : d.suppliers;
         if (!who.id.empty() && std::none_of(parties.begin(), parties.end(), [&](const Party& p) { return p.id == who.id; }))
             throw Failure(FailureKind::not_found,

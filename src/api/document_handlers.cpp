@@ -10,6 +10,7 @@
 #include "gst_engine/numbering.hpp"
 #include "store/clock.hpp"
 #include "store/company_scope.hpp"
+#include "store/document_index.hpp"
 #include "store/document_query.hpp"
 
 namespace cq {
@@ -29,11 +30,12 @@ std::string_view id_from_path(const Request& req) {
 Response list_page(AppState& state, const Request& req) {
     const DocumentQuery query = document_query_of(req, "newest");
     const std::string today = local_date_now();
-    std::string body = state.store.read_books([&](const AppData&, const DocumentIndex& index, const BooksIndex& books) {
-        return document_page_json(run_document_query(index, query), [&](const DocumentSummary& s) {
-            return books.balance_members(s.id, today);
+    std::string body = state.store.read_indexed<DocumentIndex, BooksIndex>(
+        [&](const AppData&, const DocumentIndex& index, const BooksIndex& books) {
+            return document_page_json(run_document_query(index, query), [&](const DocumentSummary& s) {
+                return books.balance_members(s.id, today);
+            });
         });
-    });
     return Response::json(std::move(body));
 }
 
@@ -81,8 +83,8 @@ Response handle_list_documents(AppState& state, const Request& req) {
 Response handle_get_document(AppState& state, const Request& req) {
     const std::string_view id = id_from_path(req);
     const std::string today = local_date_now();
-    std::optional<std::string> body = state.store.read_books(
-        [&](const AppData& d, const DocumentIndex&, const BooksIndex& books) -> std::optional<std::string> {
+    std::optional<std::string> body = state.store.read_indexed<BooksIndex>(
+        [&](const AppData& d, const BooksIndex& books) -> std::optional<std::string> {
             const Document* doc = stored_document(d, books, id);
             if (doc == nullptr) return std::nullopt;
             std::string text = to_json(*doc);
@@ -97,7 +99,7 @@ Response handle_save_document(AppState& state, const Request& req) {
     const std::string today = local_date_now();
     const Document doc = save_document(state.store, decode_body<Document>(req), today);
     std::string body = to_json(doc);
-    append_members(body, state.store.read_books([&](const AppData&, const DocumentIndex&, const BooksIndex& books) {
+    append_members(body, state.store.read_indexed<BooksIndex>([&](const AppData&, const BooksIndex& books) {
         return books.balance_members(doc.id, today);
     }));
     return Response::json(std::move(body));
@@ -115,7 +117,7 @@ Response handle_calculate(AppState& state, const Request& req) {
 Response handle_next_invoice_number(AppState& state, const Request& req) {
     const std::string_view type = query_type(req.query).value_or("");
     const int fy = financial_year_of(query_value(req.query, "date").value_or(""), local_date_now());
-    const std::string number = state.store.read_indexed([&](const AppData& d, const DocumentIndex& index) {
+    const std::string number = state.store.read_indexed<DocumentIndex>([&](const AppData& d, const DocumentIndex& index) {
         return preview_number(Series{type, d.profile, fy}, d, &index);
     });
     std::string body = "{\"next_invoice_number\":";

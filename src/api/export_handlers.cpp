@@ -10,6 +10,7 @@
 #include "api/report_params.hpp"
 #include "reports/report_tables.hpp"
 #include "reports/spreadsheet.hpp"
+#include "store/document_index.hpp"
 
 namespace cq {
 namespace {
@@ -38,7 +39,7 @@ Response handle_export_documents(AppState& state, const Request& req) {
     DocumentQuery query = document_query_of(req, "oldest");
     query.offset = 0;
     query.limit = std::numeric_limits<std::size_t>::max();
-    const Table table = state.store.read_indexed([&](const AppData& d, const DocumentIndex& index) {
+    const Table table = state.store.read_indexed<DocumentIndex>([&](const AppData& d, const DocumentIndex& index) {
         const DocumentPage page = run_document_query(index, query);
         std::unordered_map<std::string_view, const Document*> by_id;
         by_id.reserve(d.documents.size());

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/utf8.hpp"
 #include "store/store.hpp"
 
 namespace cq {

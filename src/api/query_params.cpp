@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "api/http_types.hpp"
+#include "platform/utf8.hpp"
 #include "store/json_read.hpp"
 
 namespace cq {

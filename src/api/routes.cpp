@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "api/account_handlers.hpp"
 #include "api/assets.hpp"
 #include "api/backup_handlers.hpp"
 #include "api/books_handlers.hpp"
@@ -17,13 +18,12 @@
 #include "api/platform_handler.hpp"
 #include "api/report_handlers.hpp"
 #include "api/store_status_handler.hpp"
+#include "api/sync_handlers.hpp"
 #include "api/unit_handler.hpp"
+#include "api/updater_handlers.hpp"
 #include "api/upi_handlers.hpp"
 #include "platform/crash_log.hpp"
 #include "platform/failure.hpp"
-#include "sync/account_handlers.hpp"
-#include "sync/sync_engine.hpp"
-#include "updater/updater_handlers.hpp"
 
 namespace cq {
 

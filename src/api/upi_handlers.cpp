@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "books/books_index.hpp"
 #include "gst_engine/upi.hpp"
 
 namespace cq {
@@ -30,7 +31,7 @@ const Profile* issuing_company(const AppData& d, const Document& doc) {
 
 Response handle_document_upi_qr(AppState& state, const Request& req) {
     const std::string_view id = document_id(req.path);
-    const std::string uri = state.store.read_books([&](const AppData& d, const DocumentIndex&, const BooksIndex& books) {
+    const std::string uri = state.store.read_indexed<BooksIndex>([&](const AppData& d, const BooksIndex& books) {
         for (const Document& doc : d.documents) {
             if (doc.id != id) continue;
             if (!offers_upi_payment(doc))

@@ -14,6 +14,7 @@
 #include "gst_engine/tax.hpp"
 #include "store/clock.hpp"
 #include "store/company_scope.hpp"
+#include "store/document_index.hpp"
 #include "store/record_edits.hpp"
 #include "store/reserved_ids.hpp"
 
@@ -25,7 +26,7 @@ namespace {
 // Sets the document's company (the stored version's, or the active company
 // for a document not stored yet) and answers that company's record.
 Profile claim_company(const Store& store, Document& doc) {
-    return store.read_books([&](const AppData& d, const DocumentIndex&, const BooksIndex& books) {
+    return store.read_indexed<BooksIndex>([&](const AppData& d, const BooksIndex& books) {
         const Document* stored = doc.id.empty() ? nullptr : stored_document(d, books, doc.id);
         doc.company_id = std::string(stored ? company_of(*stored, d) : active_company(d));
         return company_profile(d, doc.company_id);
@@ -69,7 +70,7 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
     const Document* stored = is_new ? nullptr : write.find(doc.id);
     if (auto problem = document_input_problem(doc, stored)) refuse(*problem);
     if (stored && reverts_to_draft(*stored, doc)) throw Failure(FailureKind::conflict, std::string(kCancelInstead));
-    check_number(doc, stored, data, write.index());
+    check_number(doc, stored, data, write.index<DocumentIndex>());
     // What the document moved stays with it: a change reverses exactly that.
     std::vector<ProductQty> moves = moves_after_save(stored, doc, data.products);
     const std::vector<ProductQty> change =
@@ -77,7 +78,7 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
     const std::string company(company_of(doc, data));
     check_stock_change(change, company, data);
     const StockEvent event = save_event(stored, doc);
-    const BooksIndex* books = write.books();
+    const BooksIndex* books = write.index<BooksIndex>();
     if (auto problem = books ? settlement_problem(doc, data, *books) : settlement_problem(doc, data))
         refuse(*problem);
 
@@ -85,7 +86,7 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
     // Whether the cloud holds it is the sync's to know, never the page's.
     doc.cloud_inserted = stored != nullptr && stored->cloud_inserted;
     const Series series = series_of(doc, data, today);
-    const DocumentIndex* index = write.index();
+    const DocumentIndex* index = write.index<DocumentIndex>();
     switch (assign_number(doc, series, data, write.part(&AppData::number_series), is_new, index)) {
         case NumberOutcome::exhausted: refuse("document numbering is exhausted: the series' counter is at its maximum");
         case NumberOutcome::too_long: refuse(too_long_message(series, data));

@@ -1,5 +1,6 @@
 #include "store/store.hpp"
 
+#include "platform/utf8.hpp"
 #include "store/backups.hpp"
 #include "store/clock.hpp"
 #include "store/corrupt_copies.hpp"
@@ -79,16 +80,23 @@ constexpr std::size_t kMegabyte = std::size_t{1} << 20;
 
 Store::Store(fs::path file, AppData data, SecretCodec codec)
     : file_(std::move(file)), codec_(codec), data_(std::move(data)) {
-    // The two indexes only read the documents: a large store builds them side by side.
+    ids_.update(data_.documents);
+}
+
+void Store::plug_indexes(DerivedIndexes indexes) {
+    std::unique_lock lock(mutex_);
+    // The indexes only read the documents: a large store builds them side by side.
     constexpr std::size_t kLargeStore = 20000;
-    if (data_.documents.size() < kLargeStore) {
-        index_.update(data_);
-        books_.update(data_);
-        return;
+    if (data_.documents.size() < kLargeStore || indexes.size() < 2) {
+        for (const auto& index : indexes) index->on_write(data_);
+    } else {
+        std::vector<std::thread> builders;
+        for (std::size_t i = 1; i < indexes.size(); ++i)
+            builders.emplace_back([this, index = indexes[i].get()] { index->on_write(data_); });
+        indexes.front()->on_write(data_);
+        for (std::thread& builder : builders) builder.join();
     }
-    std::thread books([this] { books_.update(data_); });
-    index_.update(data_);
-    books.join();
+    for (auto& index : indexes) indexes_.push_back(std::move(index));
 }
 
 Store::~Store() {
@@ -151,7 +159,7 @@ std::optional<std::string> Store::save_change() const {
 
     std::string payload;
     try {
-        payload = recorder_.diff(data_, notes_, [this](std::string_view id) { return books_.position_of(id); },
+        payload = recorder_.diff(data_, notes_, [this](std::string_view id) { return ids_.position_of(id); },
                                   journal_options(codec_));
     } catch (const JsonError& e) {
         return std::string(e.what());

@@ -7,7 +7,7 @@
 #include "api/failure_status.hpp"
 #include "api/sync_fixture.hpp"
 #include "store/json_read.hpp"
-#include "sync/account_handlers.hpp"
+#include "api/account_handlers.hpp"
 
 namespace cq::test {
 namespace {

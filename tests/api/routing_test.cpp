@@ -214,6 +214,7 @@ TEST(RouteTable, EachRouteSaysWhetherItChangesTheStore) {
     };
     UpdaterStatus u;
     AppState s(make_temp_dir() / "data.json", new_store());
+    plug_store_indexes(s.store);
     Context ctx{s, u};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.path);

@@ -21,10 +21,10 @@
 
 #include "api/failure_status.hpp"
 #include "api/http_types.hpp"
+#include "api/updater_handlers.hpp"
 #include "support/scoped_env.hpp"
 #include "platform/platform_name.hpp"
 #include "updater/file_digest.hpp"
-#include "updater/updater_handlers.hpp"
 
 namespace cq::testing {
 

@@ -1,4 +1,4 @@
-#include "sync/account_handlers.hpp"
+#include "api/account_handlers.hpp"
 
 #include <stdexcept>
 
@@ -118,7 +118,7 @@ Response handle_account_login(AppState& state, const Request& req) {
     });
     (void)state.store.save();
 
-    const SyncResult sync = run_sync(state);
+    const SyncResult sync = run_sync(state.store, state.sync);
     if (sync.success) (void)state.store.save();
 
     const Json body{{"success", true},

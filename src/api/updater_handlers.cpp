@@ -1,5 +1,6 @@
-#include "updater/updater_handlers.hpp"
+#include "api/updater_handlers.hpp"
 
+#include "platform/utf8.hpp"
 #include "updater/install.hpp"
 #include "updater/update_check.hpp"
 
