@@ -21,9 +21,9 @@ bool read_integer(std::string_view der, std::size_t& at, unsigned char* out) {
     at += 2;
     if (size == 0 || size > 33 || at + size > der.size()) return false;  // short form only: at most 33 bytes
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(der[at + i]); };
-    if (byte(0) & 0x80) return false;                                   // negative
-    if (size > 1 && byte(0) == 0 && !(byte(1) & 0x80)) return false;    // not minimal
-    std::size_t skip = byte(0) == 0 && size > 1 ? 1 : 0;                 // the sign byte
+    if (byte(0) & 0x80) return false;                                 // negative
+    if (size > 1 && byte(0) == 0 && !(byte(1) & 0x80)) return false;  // not minimal
+    std::size_t skip = byte(0) == 0 && size > 1 ? 1 : 0;              // the sign byte
     if (size - skip > 32) return false;
     const std::size_t pad = 32 - (size - skip);
     for (std::size_t i = 0; i < pad; ++i) out[i] = 0;
@@ -64,12 +64,9 @@ ManifestTrust check_manifest_signature(const platform::P256PublicKey& key, std::
 
 std::string refused_manifest_message(ManifestTrust trust) {
     switch (trust) {
-        case ManifestTrust::signed_by_key:
-            break;
-        case ManifestTrust::unsigned_:
-            return "The update information is not signed by Copperquill; it was ignored.";
-        case ManifestTrust::unreadable:
-            return "The update information's signature cannot be read; it was ignored.";
+        case ManifestTrust::signed_by_key: break;
+        case ManifestTrust::unsigned_: return "The update information is not signed by Copperquill; it was ignored.";
+        case ManifestTrust::unreadable: return "The update information's signature cannot be read; it was ignored.";
         case ManifestTrust::not_ours:
             return "The update information is not signed with Copperquill's key, or was changed after signing; "
                    "it was ignored.";

@@ -54,11 +54,23 @@ TEST_F(PrivateFolder, AFolderOthersCouldChangeIsNeverTaken) {
         FolderCheck::Outcome outcome;
     };
     const Case cases[] = {
-        {"an older folder readable by all", [](const fs::path& d) { fs::create_directory(d); ::chmod(d.c_str(), 0755); },
+        {"an older folder readable by all",
+         [](const fs::path& d) {
+             fs::create_directory(d);
+             ::chmod(d.c_str(), 0755);
+         },
          FolderCheck::private_to_user},
-        {"writable by the group", [](const fs::path& d) { fs::create_directory(d); ::chmod(d.c_str(), 0770); },
+        {"writable by the group",
+         [](const fs::path& d) {
+             fs::create_directory(d);
+             ::chmod(d.c_str(), 0770);
+         },
          FolderCheck::open_to_others},
-        {"writable by all, sticky", [](const fs::path& d) { fs::create_directory(d); ::chmod(d.c_str(), 01777); },
+        {"writable by all, sticky",
+         [](const fs::path& d) {
+             fs::create_directory(d);
+             ::chmod(d.c_str(), 01777);
+         },
          FolderCheck::open_to_others},
         {"a symbolic link to a folder of ours",
          [this](const fs::path& d) {

@@ -85,15 +85,15 @@ TEST(UpdateSignature, DerSignaturesAreReadStrictly) {
 
     const std::string refused[] = {
         "",
-        std::string("\x30\x06\x02\x01\x01\x02\x01\x01\x00", 9),   // a byte after the sequence
-        std::string("\x30\x07\x02\x01\x01\x02\x01\x01", 8),       // length says more than there is
-        std::string("\x31\x06\x02\x01\x01\x02\x01\x01", 8),       // a SET, not a SEQUENCE
-        std::string("\x30\x06\x02\x01\x81\x02\x01\x01", 8),       // r negative
-        std::string("\x30\x07\x02\x02\x00\x01\x02\x01\x01", 9),   // r with a needless zero
-        std::string("\x30\x05\x02\x00\x02\x01\x01", 7),           // r empty
-        std::string("\x30\x03\x02\x01\x01", 5),                   // s missing
-        std::string("\x30\x81\x06\x02\x01\x01\x02\x01\x01", 9),   // long form for a short length
-        std::string("\x30\x06\x04\x01\x01\x02\x01\x01", 8),       // r an OCTET STRING
+        std::string("\x30\x06\x02\x01\x01\x02\x01\x01\x00", 9),             // a byte after the sequence
+        std::string("\x30\x07\x02\x01\x01\x02\x01\x01", 8),                 // length says more than there is
+        std::string("\x31\x06\x02\x01\x01\x02\x01\x01", 8),                 // a SET, not a SEQUENCE
+        std::string("\x30\x06\x02\x01\x81\x02\x01\x01", 8),                 // r negative
+        std::string("\x30\x07\x02\x02\x00\x01\x02\x01\x01", 9),             // r with a needless zero
+        std::string("\x30\x05\x02\x00\x02\x01\x01", 7),                     // r empty
+        std::string("\x30\x03\x02\x01\x01", 5),                             // s missing
+        std::string("\x30\x81\x06\x02\x01\x01\x02\x01\x01", 9),             // long form for a short length
+        std::string("\x30\x06\x04\x01\x01\x02\x01\x01", 8),                 // r an OCTET STRING
         "\x30\x26\x02\x21\x01" + std::string(32, '\x01') + "\x02\x01\x01",  // r of 33 bytes
         der.substr(0, der.size() - 1),
     };
@@ -125,10 +125,10 @@ TEST(UpdateSignature, KeysAreReadAsPemOrItsBodyAndOnlyForP256) {
         p384,
         compressed,
         wrong_letter,
-        body.substr(0, body.size() - 2),                       // padding missing
-        body + "=",                                            // padding too long
-        body.substr(0, body.size() - 4),                       // a byte short
-        "-----BEGIN PUBLIC KEY-----\n" + body,                 // no end line
+        body.substr(0, body.size() - 2),        // padding missing
+        body + "=",                             // padding too long
+        body.substr(0, body.size() - 4),        // a byte short
+        "-----BEGIN PUBLIC KEY-----\n" + body,  // no end line
         "-----BEGIN PRIVATE KEY-----\n" + body + "\n-----END PRIVATE KEY-----",
         "-----BEGIN PUBLIC KEY-----END PUBLIC KEY-----",
     };

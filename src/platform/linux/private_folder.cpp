@@ -23,13 +23,11 @@ fs::path user_cache_dir() {
 
 FolderCheck check_private_folder(const fs::path& dir) {
     struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0)
-        return {FolderCheck::unusable, std::generic_category().message(errno)};
+    if (::lstat(dir.c_str(), &st) != 0) return {FolderCheck::unusable, std::generic_category().message(errno)};
     if (S_ISLNK(st.st_mode)) return {FolderCheck::open_to_others, "it is a symbolic link"};
     if (!S_ISDIR(st.st_mode)) return {FolderCheck::unusable, "it is not a folder"};
     if (st.st_uid != ::geteuid()) return {FolderCheck::open_to_others, "it belongs to another user"};
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return {FolderCheck::open_to_others, "other users may write in it"};
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return {FolderCheck::open_to_others, "other users may write in it"};
     return {FolderCheck::private_to_user, {}};
 }
 

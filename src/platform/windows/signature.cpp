@@ -17,8 +17,7 @@ namespace {
 BCRYPT_ALG_HANDLE provider() {
     static const BCRYPT_ALG_HANDLE shared = [] {
         BCRYPT_ALG_HANDLE h = nullptr;
-        if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&h, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0)))
-            h = nullptr;
+        if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&h, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0))) h = nullptr;
         return h;
     }();
     return shared;
