@@ -53,7 +53,8 @@ namespace {
 //               "/api/transporters", "/api/sync/trigger", "/api/account/login",
 //               "/api/updater/check", "/api/account/update", "/api/account/logout",
 //               "/api/updater/toggle", "/api/updater/install", "/api/companies/switch",
-//               "/api/inventory/adjust", "/api/updater/download", "/api/backups/restore"
+//               "/api/inventory/adjust", "/api/updater/download", "/api/backups/restore",
+//               "/api/store/replay-journal"
 //   DELETE prefix (tried in this order): "/api/documents/", "/api/customers/",
 //               "/api/suppliers/", "/api/products/", "/api/transporters/"
 const Route kRoutes[] = {
@@ -133,6 +134,7 @@ const Route kRoutes[] = {
     {"POST", "/api/inventory/adjust", Match::exact, &handle_adjust_stock},
     {"POST", "/api/updater/download", Match::exact, &handle_updater_download},
     {"POST", "/api/backups/restore", Match::exact, &handle_restore_backup},
+    {"POST", "/api/store/replay-journal", Match::exact, &handle_replay_journal},
 
     // DELETE: records by identifier
     {"DELETE", "/api/documents/", Match::prefix, &handle_delete_document},
