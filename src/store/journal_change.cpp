@@ -336,9 +336,9 @@ void apply_splices(Cursor& c, Target& t, SecretReader unprotect) {
                 std::optional<std::vector<std::string>> removed_keys;
                 if (c.consume(',')) read_strings(c, removed_keys.emplace());
                 if (at > list.size() || removed > list.size() - at)
-                    c.fail_at("items " + std::to_string(at) + " to " + std::to_string(at + removed) +
-                                  " of `" + key + "` are not there",
-                              where);
+                    throw ChangeConflict("`" + key + "`: items " + std::to_string(at) + " to " +
+                                         std::to_string(at + removed) + " are not there (it holds " +
+                                         std::to_string(list.size()) + ")");
                 check_removed(key, list, at, removed, inserted, removed_keys, t.checked != nullptr);
                 if (t.checked) count_keys(*t.checked, index, key, list, at, removed, inserted);
                 const auto first = list.begin() + static_cast<std::ptrdiff_t>(at);
