@@ -42,8 +42,8 @@ std::string kept_journal_message(const KeptJournal& k) {
                    std::to_string(k.applied) + " of its " + saves +
                    " were used; the saves after the damage may be missing from your data." + where + backups;
         case KeptJournal::Why::unreadable:
-            return "The journal of your latest saves could not be read (" + k.detail + "); none of its saves were used." +
-                   where + backups;
+            return "The journal of your latest saves could not be read (" + k.detail +
+                   "); none of its saves were used." + where + backups;
     }
     return where;
 }

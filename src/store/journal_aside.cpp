@@ -97,7 +97,8 @@ JournalReplay replay_kept_journal(Store& store, std::string_view name, std::chro
         }
         std::optional<std::string> undo;
         try {
-            undo = keep_restore_undo(store.file(), to_json(d, {.indent = true, .secrets = SecretMode::omit_value}), now);
+            const std::string current = to_json(d, {.indent = true, .secrets = SecretMode::omit_value});
+            undo = keep_restore_undo(store.file(), current, now);
         } catch (const JsonError&) {
             undo.reset();
         }

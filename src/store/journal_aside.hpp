@@ -20,7 +20,7 @@ class Store;
 // What a start kept aside, and why.
 struct KeptJournal {
     enum class Why {
-        store_file_changed,    // the store file is not the one the journal extends (edited, rewritten by another program)
+        store_file_changed,    // the store file is not the one the journal extends (edited, rewritten elsewhere)
         store_file_set_aside,  // the store file could not be read and was set aside itself
         store_file_missing,    // there was a journal but no store file
         damaged,               // damaged in the middle (a record, its length or number): the records before were used

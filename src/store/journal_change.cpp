@@ -46,7 +46,8 @@ void write_key(std::string& out, std::string_view key) {
 // its company, type and year.
 template <class T>
 std::string item_key(const T& item) {
-    if constexpr (std::is_same_v<T, NumberSeries>) return item.company_id + "|" + item.doc_type + "|" + item.financial_year;
+    if constexpr (std::is_same_v<T, NumberSeries>)
+        return item.company_id + "|" + item.doc_type + "|" + item.financial_year;
     else return item.id;
 }
 

@@ -216,7 +216,8 @@ int JournalWriter::prepare(StoreStamp base) {
 int JournalWriter::install() {
     close_file();
     usable_ = false;
-    if (ops_.rename(platform::path_arg(prepared_journal_path(path_)).c_str(), platform::path_arg(path_).c_str()) != 0) return errno;
+    if (ops_.rename(platform::path_arg(prepared_journal_path(path_)).c_str(), platform::path_arg(path_).c_str()) != 0)
+        return errno;
     sync_directory(ops_, path_.parent_path());
     end_ = kJournalHeaderSize;
     next_number_ = 1;

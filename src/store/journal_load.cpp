@@ -124,11 +124,10 @@ void load_journal(const fs::path& file, const SecretCodec& codec, std::optional<
     };
 
     if (!base) {
-        keep_unapplied(kept_for(why, why == KeptJournal::Why::store_file_missing
-                                                 ? "the store file it extends is missing"
-                                                 : "the store file it extends could not be read"),
-                       why == KeptJournal::Why::store_file_missing ? "has no store file to extend"
-                                                                   : "extends the store file set aside");
+        const bool missing = why == KeptJournal::Why::store_file_missing;
+        keep_unapplied(kept_for(why, missing ? "the store file it extends is missing"
+                                             : "the store file it extends could not be read"),
+                       missing ? "has no store file to extend" : "extends the store file set aside");
         return;
     }
     JournalScan scan;
@@ -144,7 +143,8 @@ void load_journal(const fs::path& file, const SecretCodec& codec, std::optional<
             say("extends an earlier store file, which now holds its changes; left out.");
             return;
         }
-        keep_unapplied(kept_for(KeptJournal::Why::store_file_changed, "the store file was changed after the journal was started"),
+        keep_unapplied(kept_for(KeptJournal::Why::store_file_changed,
+                                "the store file was changed after the journal was started"),
                        "extends another version of " + file.filename().string() +
                            " (the file was changed since Copperquill last wrote it)");
         return;
@@ -173,7 +173,8 @@ void load_journal(const fs::path& file, const SecretCodec& codec, std::optional<
         data = reread();
         positions = DocumentPositions{};
         for (std::size_t i = 0; i < applied; ++i) apply_change(scan.records[i], data, positions, codec.unprotect);
-        kept = kept_for(KeptJournal::Why::does_not_apply, "record " + std::to_string(applied + 1) + " does not apply (" + failure + ")");
+        kept = kept_for(KeptJournal::Why::does_not_apply,
+                        "record " + std::to_string(applied + 1) + " does not apply (" + failure + ")");
     } else if (scan.rest == JournalScan::Rest::damaged) {
         kept = kept_for(KeptJournal::Why::damaged, scan.damage);
     } else if (scan.rest == JournalScan::Rest::torn) {
