@@ -23,18 +23,17 @@ std::string kept_journal_message(const KeptJournal& k) {
         case KeptJournal::Why::store_file_changed:
         case KeptJournal::Why::store_file_set_aside:
         case KeptJournal::Why::store_file_missing: {
-            const std::string what =
-                k.why == KeptJournal::Why::store_file_changed
-                    ? "The data file was changed outside Copperquill while its journal still held "
-                    : k.why == KeptJournal::Why::store_file_missing
-                          ? "The data file was missing while its journal still held "
-                          : "The data file could not be read, and its journal held ";
+            const std::string what = k.why == KeptJournal::Why::store_file_changed
+                                         ? "The data file was changed outside Copperquill while its journal still held "
+                                     : k.why == KeptJournal::Why::store_file_missing
+                                         ? "The data file was missing while its journal still held "
+                                         : "The data file could not be read, and its journal held ";
+            const std::string held = what + saves + " not yet written into it. They were not applied.";
             if (k.replay_refusal.empty())
-                return what + saves + " not yet written into it. They were not applied." + where +
+                return held + where +
                        " They still fit your data as it is: \"Apply these saves\" adds them (your data as it is now is "
                        "kept first, and \"Undo restore\" on the Backup & Sync screen takes it back).";
-            return what + saves + " not yet written into it. They were not applied, and they do not fit your data as "
-                                  "it is (" + k.replay_refusal + ")." + where + backups;
+            return held + " They do not fit your data as it is (" + k.replay_refusal + ")." + where + backups;
         }
         case KeptJournal::Why::damaged:
         case KeptJournal::Why::does_not_apply:
@@ -60,12 +59,9 @@ Response handle_store_status(AppState& state, const Request&) {
     }
     if (std::string aside = state.store.recovered_from(); !aside.empty()) answer["recovered_from"] = aside;
     if (const std::optional<KeptJournal> k = state.store.kept_journal()) {
-        nlohmann::ordered_json j{{"name", k->name},
-                                 {"reason", kept_journal_reason(k->why)},
-                                 {"detail", k->detail},
-                                 {"records", k->records},
-                                 {"applied", k->applied},
-                                 {"replayable", k->replay_refusal.empty() && !k->replayed}};
+        nlohmann::ordered_json j{{"name", k->name},       {"reason", kept_journal_reason(k->why)},
+                                 {"detail", k->detail},   {"records", k->records},
+                                 {"applied", k->applied}, {"replayable", k->replay_refusal.empty() && !k->replayed}};
         if (!k->replay_refusal.empty()) j["replay_refusal"] = k->replay_refusal;
         j["replayed"] = k->replayed;
         j["message"] = kept_journal_message(*k);
@@ -78,21 +74,12 @@ Response handle_replay_journal(AppState& state, const Request& req) {
     std::string name;
     try {
         name = decode_body<ReplayJournalReq>(req).name;
-    } catch (const HttpError&) {
-        throw HttpError(400, "name is required");
+    } catch (const Failure&) {
+        throw Failure(FailureKind::refused, "name is required");
     }
     const JournalReplay r = replay_kept_journal(state.store, name, std::chrono::system_clock::now());
-    switch (r.outcome) {
-        case JournalReplay::Outcome::replayed: break;
-        case JournalReplay::Outcome::not_a_kept_journal: throw HttpError(400, r.message);
-        case JournalReplay::Outcome::not_found: throw HttpError(404, r.message);
-        case JournalReplay::Outcome::refused: throw HttpError(409, r.message);
-        case JournalReplay::Outcome::failed: throw HttpError(500, r.message);
-    }
-    return Response::json(nlohmann::ordered_json{{"success", true},
-                                                 {"records", r.records},
-                                                 {"undo_backup", r.undo_backup},
-                                                 {"message", r.message}}
+    return Response::json(nlohmann::ordered_json{
+        {"success", true}, {"records", r.records}, {"undo_backup", r.undo_backup}, {"message", r.message}}
                               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "store/corrupt_copies.hpp"
+#include "store/failure_kind.hpp"
 #include "store/journal_change.hpp"
 #include "store/journal_file.hpp"
 #include "store/json_write.hpp"
@@ -37,8 +38,8 @@ RecordsReplay replay_records(std::string_view text, AppData& data, SecretReader 
     }
     out.records = scan.records.size();
     if (scan.rest == JournalScan::Rest::damaged) {
-        out.refusal = "it is damaged after its first " + std::to_string(scan.records.size()) + " record(s): " +
-                      scan.damage;
+        out.refusal =
+            "it is damaged after its first " + std::to_string(scan.records.size()) + " record(s): " + scan.damage;
         return out;
     }
     if (scan.records.empty()) {
@@ -62,39 +63,24 @@ RecordsReplay replay_records(std::string_view text, AppData& data, SecretReader 
 }
 
 JournalReplay replay_kept_journal(Store& store, std::string_view name, std::chrono::system_clock::time_point now) {
-    JournalReplay out;
     const std::string shown(name);
-    if (!is_corrupt_journal_name(name)) {
-        out.outcome = JournalReplay::Outcome::not_a_kept_journal;
-        out.message = "Not a kept journal: " + shown;
-        return out;
-    }
+    if (!is_corrupt_journal_name(name)) throw Failure(FailureKind::refused, "Not a kept journal: " + shown);
     std::ifstream in(store.file().parent_path() / shown, std::ios::binary);
     std::ostringstream text;
     if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
-        out.outcome = JournalReplay::Outcome::not_found;
-        out.message = "Kept journal not found: " + shown;
-        return out;
-    }
-    if (const std::optional<KeptJournal> kept = store.kept_journal(); kept && kept->name == shown && kept->replayed) {
-        out.outcome = JournalReplay::Outcome::refused;
-        out.message = "The saves in " + shown + " were applied already.";
-        return out;
-    }
+    if (!in || in.bad()) throw Failure(FailureKind::not_found, "Kept journal not found: " + shown);
+    if (const std::optional<KeptJournal> kept = store.kept_journal(); kept && kept->name == shown && kept->replayed)
+        throw Failure(FailureKind::conflict, "The saves in " + shown + " were applied already.");
     const std::string journal = std::move(text).str();
+    JournalReplay out;
     // Checked on a copy under the write lock, so nothing changes in between
-    // and a refusal leaves the store as it was.
+    // and a refusal (a Failure) leaves the store as it was.
     store.write([&](AppData& d) {
         AppData trial = d;
         const RecordsReplay replay = replay_records(journal, trial, store.codec().unprotect);
-        out.records = replay.records;
-        if (!replay.refusal.empty()) {
-            out.outcome = JournalReplay::Outcome::refused;
-            out.message = "The saves in " + shown + " do not fit the data as it is now (" + replay.refusal +
-                          "); nothing was changed.";
-            return;
-        }
+        if (!replay.refusal.empty())
+            throw Failure(FailureKind::conflict, "The saves in " + shown + " do not fit the data as it is now (" +
+                                                     replay.refusal + "); nothing was changed.");
         std::optional<std::string> undo;
         try {
             const std::string current = to_json(d, {.indent = true, .secrets = SecretMode::omit_value});
@@ -102,18 +88,15 @@ JournalReplay replay_kept_journal(Store& store, std::string_view name, std::chro
         } catch (const JsonError&) {
             undo.reset();
         }
-        if (!undo) {
-            out.outcome = JournalReplay::Outcome::failed;
-            out.message = "The data as it is could not be kept in the backups folder first; nothing was changed.";
-            return;
-        }
+        if (!undo)
+            throw Failure(FailureKind::failed,
+                          "The data as it is could not be kept in the backups folder first; nothing was changed.");
+        out.records = replay.records;
         out.undo_backup = *undo;
         d = std::move(trial);
         // The journal's records may carry ids past those handed out so far.
         issue_ids_after(d);
-        out.outcome = JournalReplay::Outcome::replayed;
     });
-    if (out.outcome != JournalReplay::Outcome::replayed) return out;
     (void)store.save();  // the outcome is in the save status
     store.note_journal_replayed(shown);
     out.message = std::to_string(out.records) + " save(s) of " + shown + " applied.";

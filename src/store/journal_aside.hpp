@@ -27,9 +27,9 @@ struct KeptJournal {
         does_not_apply,        // a record does not fit the store: the records before it were used
         unreadable,            // its header is damaged or it cannot be opened: none of it was used
     };
-    std::string name;      // the copy beside the store file
+    std::string name;  // the copy beside the store file
     Why why = Why::store_file_changed;
-    std::string detail;    // what was found, in words
+    std::string detail;       // what was found, in words
     std::size_t records = 0;  // whole records it holds
     std::size_t applied = 0;  // of them, used at that start
     // Why its records cannot be replayed on the store as loaded; "" when they
@@ -55,18 +55,14 @@ RecordsReplay replay_records(std::string_view text, AppData& data, SecretReader 
 // Replays the kept journal `name` (beside the store file) on the store as it
 // is now, as one change, then saves. The store as it was is kept first as a
 // restore-undo backup, so the replay can be undone from the Backup screen.
+// Throws Failure, nothing changed: refused for a name that is no kept
+// journal's, not_found when it is not there, conflict when its records do not
+// fit the store as it is (the message says why) or were applied already,
+// failed when the store as it was could not be kept first.
 struct JournalReplay {
-    enum class Outcome {
-        replayed,
-        not_a_kept_journal,  // the name is not one of a kept journal
-        not_found,
-        refused,   // the records do not fit the store as it is (the message says why); nothing changed
-        failed,    // the store as it was could not be kept first; nothing changed
-    };
-    Outcome outcome = Outcome::refused;
-    std::string message;
     std::size_t records = 0;
     std::string undo_backup;  // the restore-undo file written first
+    std::string message;
 };
 JournalReplay replay_kept_journal(Store& store, std::string_view name, std::chrono::system_clock::time_point now);
 

@@ -62,8 +62,8 @@ void ChangeRecorder::reset(const AppData& data) {
     splices_.clear();
 }
 
-std::string ChangeRecorder::diff(const AppData& now, const ChangeNotes& notes,
-                                 const DocumentWrite::Lookup& position, const WriteOptions& opt) {
+std::string ChangeRecorder::diff(const AppData& now, const ChangeNotes& notes, const DocumentWrite::Lookup& position,
+                                 const WriteOptions& opt) {
     sets_.clear();
     splices_.clear();
     std::string set_part, splice_part;
@@ -120,8 +120,7 @@ std::string ChangeRecorder::diff(const AppData& now, const ChangeNotes& notes,
             std::size_t front = 0;
             while (front < common && value_equal(was[front], is[front])) ++front;
             std::size_t back = 0;
-            while (back < common - front && value_equal(was[was.size() - 1 - back], is[is.size() - 1 - back]))
-                ++back;
+            while (back < common - front && value_equal(was[was.size() - 1 - back], is[is.size() - 1 - back])) ++back;
             splice(Splice{index, front, was.size() - front - back, is.size() - front - back});
         } else {
             if (!notes.touched.test(index) || value_equal(was, is)) return;
@@ -138,8 +137,8 @@ std::string ChangeRecorder::diff(const AppData& now, const ChangeNotes& notes,
     for (const std::string& id : notes.documents) {
         std::optional<std::size_t> at = position(id);
         if (at && (*at >= now.documents.size() || now.documents[*at].id != id)) {
-            const auto it = std::find_if(now.documents.begin(), now.documents.end(),
-                                         [&](const Document& d) { return d.id == id; });
+            const auto it =
+                std::find_if(now.documents.begin(), now.documents.end(), [&](const Document& d) { return d.id == id; });
             at = it == now.documents.end() ? std::nullopt : std::optional<std::size_t>(it - now.documents.begin());
         }
         if (at) present.push_back(*at);
@@ -193,7 +192,8 @@ void ChangeRecorder::commit(const AppData& now) {
                 if (s.field != index) continue;
                 const auto at = static_cast<std::ptrdiff_t>(s.at);
                 was.erase(was.begin() + at, was.begin() + at + static_cast<std::ptrdiff_t>(s.removed));
-                was.insert(was.begin() + at, is.begin() + at, is.begin() + at + static_cast<std::ptrdiff_t>(s.inserted));
+                was.insert(was.begin() + at, is.begin() + at,
+                           is.begin() + at + static_cast<std::ptrdiff_t>(s.inserted));
             }
         } else {
             if (std::find(sets_.begin(), sets_.end(), index) != sets_.end()) was = is;
@@ -220,7 +220,7 @@ namespace {
 struct Target {
     AppData& data;
     DocumentPositions& positions;
-    CheckedReplay* checked;  // nullptr: a replay on the store file the records were written on
+    CheckedReplay* checked;                    // nullptr: a replay on the store file the records were written on
     std::set<std::string, std::less<>> added;  // documents the record names as new
 };
 
@@ -272,8 +272,8 @@ void apply_sets(Cursor& c, Target& t, SecretReader unprotect) {
 // removes: by the keys it names, or (an earlier version's record, in a checked
 // replay) by the items put in their place under the same keys.
 template <class L>
-void check_removed(const std::string& key, const L& list, std::size_t at, std::size_t removed,
-                   const L& inserted, const std::optional<std::vector<std::string>>& removed_keys, bool checked) {
+void check_removed(const std::string& key, const L& list, std::size_t at, std::size_t removed, const L& inserted,
+                   const std::optional<std::vector<std::string>>& removed_keys, bool checked) {
     if (removed_keys) {
         if (removed_keys->size() != removed)
             throw ChangeConflict("`" + key + "`: " + std::to_string(removed) + " item(s) removed but " +
@@ -281,8 +281,7 @@ void check_removed(const std::string& key, const L& list, std::size_t at, std::s
         for (std::size_t i = 0; i < removed; ++i)
             if (item_key(list[at + i]) != (*removed_keys)[i])
                 throw ChangeConflict("`" + key + "`: " + quoted((*removed_keys)[i]) + " is not at position " +
-                                     std::to_string(at + i) + " (" + quoted(item_key(list[at + i])) +
-                                     " is there)");
+                                     std::to_string(at + i) + " (" + quoted(item_key(list[at + i])) + " is there)");
         return;
     }
     if (!checked || removed == 0) return;
@@ -297,8 +296,8 @@ void check_removed(const std::string& key, const L& list, std::size_t at, std::s
 // In a checked replay: the keys the list holds after the splice; no key may
 // be held twice where the splice added it.
 template <class L>
-void count_keys(CheckedReplay& replay, std::size_t field, const std::string& key, const L& before,
-                std::size_t at, std::size_t removed, const L& inserted) {
+void count_keys(CheckedReplay& replay, std::size_t field, const std::string& key, const L& before, std::size_t at,
+                std::size_t removed, const L& inserted) {
     std::unordered_map<std::string, std::size_t>* counts = replay.counts(field);
     if (!counts) {
         counts = &replay.start_counts(field);

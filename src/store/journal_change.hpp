@@ -65,7 +65,7 @@ class DocumentPositions {
 public:
     // The position of `id` in `docs`, or docs.size().
     std::size_t find(const std::vector<Document>& docs, std::string_view id);
-    void moved() { stale_ = true; }           // after an insertion or removal before the end
+    void moved() { stale_ = true; }  // after an insertion or removal before the end
     void appended(const Document& d, std::size_t at) {
         if (!stale_) at_.emplace(d.id, at);
     }
@@ -85,8 +85,7 @@ struct ChangeConflict : std::runtime_error {
 // Applies one record to `data`. Throws JsonError when it is not a record this
 // store can apply, ChangeConflict when it does not fit the store (the data may
 // then be changed in part in either case).
-void apply_change(std::string_view payload, AppData& data, DocumentPositions& positions,
-                  SecretReader unprotect);
+void apply_change(std::string_view payload, AppData& data, DocumentPositions& positions, SecretReader unprotect);
 
 // A replay of records on a store they were not written on (a journal kept
 // aside because the store file changed under it): each record is applied only

@@ -30,9 +30,7 @@ std::uint64_t get_le(std::string_view in, std::size_t at, int bytes) {
     return v;
 }
 
-bool only_zeros(std::string_view rest) {
-    return rest.find_first_not_of('\0') == std::string_view::npos;
-}
+bool only_zeros(std::string_view rest) { return rest.find_first_not_of('\0') == std::string_view::npos; }
 
 }  // namespace
 
@@ -133,8 +131,7 @@ void scan_numbered_frames(std::string_view text, JournalScan& scan) {
             if (last == std::string_view::npos || last < kFrameHeadSize) stop(JournalScan::Rest::torn);
             else if (only_zeros(rest.substr(0, kFrameHeadSize)))
                 stop(JournalScan::Rest::damaged, "zero bytes stand in place of " + record_words(index));
-            else
-                stop(JournalScan::Rest::damaged, "the length or number of " + record_words(index) + " is damaged");
+            else stop(JournalScan::Rest::damaged, "the length or number of " + record_words(index) + " is damaged");
             break;
         }
         const std::size_t length = get_le(text, pos, 4);

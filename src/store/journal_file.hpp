@@ -60,8 +60,8 @@ struct JournalScan {
         other_store,  // extends an earlier store file (left by a crash during a compaction)
     };
     Header header = Header::ok;
-    bool numbered = false;  // frames carry record numbers (this version's form)
-    StoreStamp base;        // the store file the header names (header not damaged)
+    bool numbered = false;                  // frames carry record numbers (this version's form)
+    StoreStamp base;                        // the store file the header names (header not damaged)
     std::vector<std::string_view> records;  // payloads of the whole records, in order (views into the text)
     std::vector<std::size_t> frame_starts;  // where each record's frame begins
     std::size_t valid_end = 0;              // end of the last whole record (header end when none)

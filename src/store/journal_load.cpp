@@ -27,8 +27,7 @@ std::optional<std::string> read_whole(const fs::path& file) {
 // Keeps the journal under a new copy's name beside it: moved there (`move`)
 // or copied (its `text`, flushed to disk before anything else happens to the
 // journal). Answers the copy's name, or "" with the reason in `error`.
-std::string keep_aside(const fs::path& journal, const std::optional<std::string>& text, bool move,
-                       std::string& error) {
+std::string keep_aside(const fs::path& journal, const std::optional<std::string>& text, bool move, std::string& error) {
     const fs::path dir = journal.parent_path();
     const fs::path aside = new_corrupt_copy_path(dir, ".journal");
     std::error_code ec;
@@ -76,9 +75,8 @@ bool fold_left_its_journal(const fs::path& journal, StoreStamp base) {
 
 }  // namespace
 
-void load_journal(const fs::path& file, const SecretCodec& codec, std::optional<StoreStamp> base,
-                  KeptJournal::Why why, AppData& data, const std::function<AppData()>& reread, LoadLog log,
-                  JournalLoad& out) {
+void load_journal(const fs::path& file, const SecretCodec& codec, std::optional<StoreStamp> base, KeptJournal::Why why,
+                  AppData& data, const std::function<AppData()>& reread, LoadLog log, JournalLoad& out) {
     const fs::path journal = journal_path_for(file);
     std::error_code ec;
     if (!fs::exists(journal, ec)) return;
@@ -143,10 +141,10 @@ void load_journal(const fs::path& file, const SecretCodec& codec, std::optional<
             say("extends an earlier store file, which now holds its changes; left out.");
             return;
         }
-        keep_unapplied(kept_for(KeptJournal::Why::store_file_changed,
-                                "the store file was changed after the journal was started"),
-                       "extends another version of " + file.filename().string() +
-                           " (the file was changed since Copperquill last wrote it)");
+        keep_unapplied(
+            kept_for(KeptJournal::Why::store_file_changed, "the store file was changed after the journal was started"),
+            "extends another version of " + file.filename().string() +
+                " (the file was changed since Copperquill last wrote it)");
         return;
     }
 

@@ -73,17 +73,17 @@ TEST(JournalAtStart, AStoreFileEditedUnderTheJournalKeepsItAsideAndOffersItsSave
         std::vector<std::string> after_replay;  // the customers then (refused: as the edited file has them)
     };
     const std::vector<Case> cases = {
-        {"re-indented",
-         [](std::string t) { return Json::parse(t).dump(4); }, true, kEveryName},
-        {"one letter changed",
-         [](std::string t) { return t.replace(t.find("\"Asha\""), 6, "\"Asna\""); }, true, kEveryName},
+        {"re-indented", [](std::string t) { return Json::parse(t).dump(4); }, true, kEveryName},
+        {"one letter changed", [](std::string t) { return t.replace(t.find("\"Asha\""), 6, "\"Asna\""); }, true,
+         kEveryName},
         {"the customer the saves rename removed",
          [](std::string t) {
              Json store = Json::parse(t);
              store["customers"] = Json::array();
              return store.dump(2);
          },
-         false, {}},
+         false,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,8 +148,7 @@ TEST(JournalAtStart, DamageInTheMiddleOfTheJournalIsKeptAsideAndAnnounced) {
     const std::vector<Case> cases = {
         {"a length flipped", [](std::string& t, const auto& f) { t[f[2] + 1] ^= 0x01; }, 2},
         {"bytes zeroed", [](std::string& t, const auto& f) { t.replace(f[1] + 10, 30, std::string(30, '\0')); }, 1},
-        {"a record repeated",
-         [](std::string& t, const auto& f) { t.insert(f[3], t.substr(f[2], f[3] - f[2])); }, 3},
+        {"a record repeated", [](std::string& t, const auto& f) { t.insert(f[3], t.substr(f[2], f[3] - f[2])); }, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,8 +169,7 @@ TEST(JournalAtStart, DamageInTheMiddleOfTheJournalIsKeptAsideAndAnnounced) {
         const std::vector<std::string> in_order = {"Asha", "Bharat", "Chetan", "Deepa", "Esha"};
         const std::vector<std::string> names = f.customers();
         EXPECT_EQ(names, std::vector<std::string>(in_order.begin(), in_order.begin() + 1 + c.applied));
-        const HttpReply replay =
-            f.request("POST", "/api/store/replay-journal", Json{{"name", kept["name"]}}.dump());
+        const HttpReply replay = f.request("POST", "/api/store/replay-journal", Json{{"name", kept["name"]}}.dump());
         EXPECT_EQ(replay.status, 409) << replay.body;
         EXPECT_EQ(f.customers(), names);
     }
@@ -183,7 +181,7 @@ TEST(JournalAtStart, ReplayRefusesWhatIsNoKeptJournal) {
     EXPECT_FALSE(f.status().contains("journal_set_aside"));
     EXPECT_EQ(f.request("POST", "/api/store/replay-journal", R"({"name":"../data.journal"})").status, 400);
     EXPECT_EQ(f.request("POST", "/api/store/replay-journal", R"({})").status, 400);
-    EXPECT_EQ(f.request("POST", "/api/store/replay-journal", R"({"name":"data.corrupt-20260101T000000Z.journal"})")
-                  .status,
-              404);
+    EXPECT_EQ(
+        f.request("POST", "/api/store/replay-journal", R"({"name":"data.corrupt-20260101T000000Z.journal"})").status,
+        404);
 }

@@ -10,6 +10,7 @@
 #include "store/backups.hpp"
 #include "store/corrupt_copies.hpp"
 #include "store/crc32c.hpp"
+#include "store/failure_kind.hpp"
 #include "store/journal_aside.hpp"
 #include "store/store.hpp"
 #include "store_fixtures.hpp"
@@ -113,7 +114,10 @@ TEST(StoreJournal, EveryKindOfChangeReadsBackAfterARestart) {
              add_document(s, doc("bill-3", 9));
              s.write_tracked([](DocumentWrite& w) { w.part(&AppData::profile).company_name = "Acme"; });
          }},
-        {"customer added", [](Store& s) { s.write_tracked([](DocumentWrite& w) { w.part(&AppData::customers).push_back(customer("c-1", "Ravi")); }); }},
+        {"customer added",
+         [](Store& s) {
+             s.write_tracked([](DocumentWrite& w) { w.part(&AppData::customers).push_back(customer("c-1", "Ravi")); });
+         }},
         {"customers inserted in front and one renamed",
          [](Store& s) {
              s.write_tracked([](DocumentWrite& w) {
@@ -133,12 +137,12 @@ TEST(StoreJournal, EveryKindOfChangeReadsBackAfterARestart) {
          [](Store& s) {
              for (const char* id : {"adj-1", "adj-2"})
                  s.write_tracked([&](DocumentWrite& w) {
-                     w.add_to_ledger({StockAdjustment{id, "p-1", "Pen", -1, "sale", "2026-04-02 10:00", 4, ""},
-                                      StockAdjustment{std::string(id) + "b", "p-2", "Ink", 2, "sale", "2026-04-02 10:00", 2, ""}});
+                     w.add_to_ledger(
+                         {StockAdjustment{id, "p-1", "Pen", -1, "sale", "2026-04-02 10:00", 4, ""},
+                          StockAdjustment{std::string(id) + "b", "p-2", "Ink", 2, "sale", "2026-04-02 10:00", 2, ""}});
                  });
          }},
-        {"document removed",
-         [](Store& s) { s.write_tracked([](DocumentWrite& w) { w.drop("bill-0"); }); }},
+        {"document removed", [](Store& s) { s.write_tracked([](DocumentWrite& w) { w.drop("bill-0"); }); }},
         {"document removed and another added",
          [](Store& s) {
              s.write_tracked([](DocumentWrite& w) {
@@ -147,7 +151,12 @@ TEST(StoreJournal, EveryKindOfChangeReadsBackAfterARestart) {
              });
          }},
         {"customer removed",
-         [](Store& s) { s.write_tracked([](DocumentWrite& w) { auto& c = w.part(&AppData::customers); c.erase(c.begin()); }); }},
+         [](Store& s) {
+             s.write_tracked([](DocumentWrite& w) {
+                 auto& c = w.part(&AppData::customers);
+                 c.erase(c.begin());
+             });
+         }},
     };
     std::size_t journal_size = 0;
     for (const auto& [name, change] : changes) {
@@ -263,11 +272,13 @@ TEST(JournalScan, EarlierFormReadsAsBefore) {
         EXPECT_EQ(scan.header, c.header);
         EXPECT_EQ(scan.records.size(), c.records);
         EXPECT_EQ(scan.rest, c.rest);
-        if (c.header == H::ok) EXPECT_FALSE(scan.numbered);
+        if (c.header == H::ok) {
+            EXPECT_FALSE(scan.numbered);
+        }
         if (c.header == H::ok && c.records > 0) {
             EXPECT_EQ(scan.records[0], "{\"a\":1}");
-            EXPECT_EQ(scan.valid_end, c.rest == R::none ? c.text.size() : head.size() + r1.size() +
-                                                                             (c.records > 1 ? r2.size() : 0));
+            EXPECT_EQ(scan.valid_end,
+                      c.rest == R::none ? c.text.size() : head.size() + r1.size() + (c.records > 1 ? r2.size() : 0));
         }
     }
 }
@@ -316,7 +327,8 @@ TEST(JournalScan, NumberedFramesTellDamageFromATornTail) {
         {"zeros after the last record", head + r1 + std::string(40, '\0'), H::ok, 1, R::torn, ""},
         // Damage with saves after it.
         {"length flipped up in the middle", changed(at2, flip(3, 0x40)), H::ok, 1, R::damaged, "record 2"},
-        {"length flipped down in the middle", changed(at2, flip(0, 0x04)), H::ok, 1, R::damaged, "length or number of record 2"},
+        {"length flipped down in the middle", changed(at2, flip(0, 0x04)), H::ok, 1, R::damaged,
+         "length or number of record 2"},
         {"length flipped in the first record", changed(head.size(), flip(1, 0x01)), H::ok, 0, R::damaged, "record 1"},
         {"zeroed frame in the middle", changed(at2, zero(0, r2.size())), H::ok, 1, R::damaged, "zero bytes"},
         {"zeroed bytes in a payload in the middle", changed(at2, zero(kFrameHeadSize + 1, 3)), H::ok, 1, R::damaged,
@@ -346,7 +358,9 @@ TEST(JournalScan, NumberedFramesTellDamageFromATornTail) {
         EXPECT_EQ(scan.valid_end, c.rest == R::none ? c.text.size() : frames[c.records]);
         EXPECT_EQ(scan.rest_bytes, c.text.size() - scan.valid_end);
         EXPECT_NE(scan.damage.find(c.damage), std::string::npos) << scan.damage;
-        if (c.rest != R::damaged) EXPECT_EQ(scan.damage, "");
+        if (c.rest != R::damaged) {
+            EXPECT_EQ(scan.damage, "");
+        }
     }
     // Read without a store file to extend, any journal's records are read.
     EXPECT_EQ(scan_journal(journal_header({100, 8}) + r1, std::nullopt).records.size(), 1u);
@@ -447,7 +461,8 @@ TEST(StoreJournal, CompactionIsSafeAtEveryStep) {
             add_document(*js.store, doc("bill-" + std::to_string(i), 10.0 * i));
             js.save();
         }
-        js.store->write_tracked([](DocumentWrite& w) { w.part(&AppData::customers).push_back(customer("c-1", "Ravi")); });
+        js.store->write_tracked(
+            [](DocumentWrite& w) { w.part(&AppData::customers).push_back(customer("c-1", "Ravi")); });
         js.save();
         const std::string old_file = read_file(js.file), old_journal = read_file(js.journal());
         ASSERT_EQ(js.store->compact(), std::nullopt);
@@ -541,6 +556,18 @@ bool kept_name(const std::string& name) {
 
 void add_customer(Store& s, const std::string& id, const std::string& name) {
     s.write_tracked([&](DocumentWrite& w) { w.part(&AppData::customers).push_back(customer(id, name)); });
+}
+
+// The Failure `f` throws (a failed test when it throws none).
+template <class F>
+Failure failure_of(F&& f) {
+    try {
+        f();
+    } catch (const Failure& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no Failure thrown";
+    return Failure(FailureKind::failed, "none thrown");
 }
 
 std::set<std::string> customer_ids(const AppData& d) {
@@ -648,8 +675,11 @@ TEST(StoreJournal, ATornLastFrameIsDroppedWithoutACopy) {
         {"cut in the head", [](const std::string& f) { return f.substr(0, 7); }},
         {"cut in the payload", [](const std::string& f) { return f.substr(0, f.size() - 3); }},
         {"payload never written (zeros)",
-         [](const std::string& f) { return f.substr(0, kFrameHeadSize) + std::string(f.size() - kFrameHeadSize, '\0'); }},
-        {"head cut short, then zeros", [](const std::string& f) { return f.substr(0, 6) + std::string(f.size() - 6, '\0'); }},
+         [](const std::string& f) {
+             return f.substr(0, kFrameHeadSize) + std::string(f.size() - kFrameHeadSize, '\0');
+         }},
+        {"head cut short, then zeros",
+         [](const std::string& f) { return f.substr(0, 6) + std::string(f.size() - 6, '\0'); }},
         {"only zeros", [](const std::string& f) { return std::string(f.size(), '\0'); }},
     };
     for (const Case& c : cases) {
@@ -771,7 +801,7 @@ TEST(StoreFileEdited, TheJournalIsKeptAsideAndItsSavesCanBeReplayed) {
         std::string name;
         std::function<std::optional<std::string>(const std::string& text)> edit;  // nullopt: the file removed
         bool replayable;
-        std::string refusal;  // part of the words when not
+        std::string refusal;                   // part of the words when not
         std::function<void(AppData&)> edited;  // what the edit did, to the store as the program had it
         KeptJournal::Why why = KeptJournal::Why::store_file_changed;
     };
@@ -788,8 +818,8 @@ TEST(StoreFileEdited, TheJournalIsKeptAsideAndItsSavesCanBeReplayed) {
              return out;
          },
          true, "", [](AppData&) {}},
-        {"re-indented", [](const std::string& t) { return to_json(read_json<AppData>(t), {.indent = false}); }, true, "",
-         [](AppData&) {}},
+        {"re-indented", [](const std::string& t) { return to_json(read_json<AppData>(t), {.indent = false}); }, true,
+         "", [](AppData&) {}},
         {"one letter of the company name changed",
          [&](const std::string& t) { return replace(t, "\"Acme\"", "\"Acma\""); }, true, "",
          [](AppData& d) { d.profile.company_name = "Acma"; }},
@@ -852,9 +882,9 @@ TEST(StoreFileEdited, TheJournalIsKeptAsideAndItsSavesCanBeReplayed) {
         js.go_on(data, loaded);
         ASSERT_TRUE(js.store->kept_journal().has_value());
         const AppData before_replay = js.memory();
-        const JournalReplay replay = replay_kept_journal(*js.store, kept.name, std::chrono::system_clock::now());
+        const auto now = std::chrono::system_clock::now();
         if (c.replayable) {
-            EXPECT_EQ(replay.outcome, JournalReplay::Outcome::replayed) << replay.message;
+            const JournalReplay replay = replay_kept_journal(*js.store, kept.name, now);
             EXPECT_EQ(replay.records, 5u);
             AppData expected = day.memory;
             c.edited(expected);
@@ -863,15 +893,18 @@ TEST(StoreFileEdited, TheJournalIsKeptAsideAndItsSavesCanBeReplayed) {
             // The store as it was is kept, to undo the replay.
             EXPECT_EQ(read_json<AppData>(read_file(backup_folder(js.file) / replay.undo_backup)), before_replay);
             // Once only.
-            const JournalReplay twice = replay_kept_journal(*js.store, kept.name, std::chrono::system_clock::now());
-            EXPECT_EQ(twice.outcome, JournalReplay::Outcome::refused);
-            EXPECT_NE(twice.message.find("applied already"), std::string::npos) << twice.message;
+            const Failure twice = failure_of([&] { replay_kept_journal(*js.store, kept.name, now); });
+            EXPECT_EQ(twice.kind, FailureKind::conflict);
+            EXPECT_NE(std::string(twice.what()).find("applied already"), std::string::npos) << twice.what();
         } else {
-            EXPECT_EQ(replay.outcome, JournalReplay::Outcome::refused);
-            EXPECT_NE(replay.message.find(c.refusal), std::string::npos) << replay.message;
-            EXPECT_NE(replay.message.find("nothing was changed"), std::string::npos) << replay.message;
+            const Failure refused = failure_of([&] { replay_kept_journal(*js.store, kept.name, now); });
+            EXPECT_EQ(refused.kind, FailureKind::conflict);
+            const std::string message = refused.what();
+            EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
+            EXPECT_NE(message.find("nothing was changed"), std::string::npos) << message;
             EXPECT_EQ(js.memory(), before_replay);
             EXPECT_FALSE(js.store->kept_journal()->replayed);
+            EXPECT_FALSE(js.store->poisoned());
         }
 
         // Saving on overwrites nothing: the copy stays as it was, and a start reads what was saved.
@@ -897,18 +930,18 @@ TEST(StoreFileEdited, OnlyAKeptJournalIsReplayed) {
     for (const char* name : {"data.journal", "../data.corrupt-20260101T000000Z.journal", "data.corrupt-x.journal",
                              "data.corrupt-20260101T000000Z.json", "backups/data-2026-01-01.json", ""}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(replay_kept_journal(store, name, now).outcome, JournalReplay::Outcome::not_a_kept_journal);
+        EXPECT_EQ(failure_of([&] { replay_kept_journal(store, name, now); }).kind, FailureKind::refused);
     }
-    EXPECT_EQ(replay_kept_journal(store, "data.corrupt-20260101T000000Z.journal", now).outcome,
-              JournalReplay::Outcome::not_found);
+    EXPECT_EQ(failure_of([&] { replay_kept_journal(store, "data.corrupt-20260101T000000Z.journal", now); }).kind,
+              FailureKind::not_found);
     // A journal damaged in the middle is never replayed: its later saves are gone.
     const std::string text = journal_header({1, 1}) + journal_frame(R"({"set":{"next_invoice_num":5}})", 1) +
                              journal_frame(R"({"set":{"next_invoice_num":6}})", 1) +
                              journal_frame(R"({"set":{"next_invoice_num":7}})", 3);
     write_file(tmp.path / "data.corrupt-20260101T000000Z-1.journal", text);
-    const JournalReplay r = replay_kept_journal(store, "data.corrupt-20260101T000000Z-1.journal", now);
-    EXPECT_EQ(r.outcome, JournalReplay::Outcome::refused);
-    EXPECT_NE(r.message.find("damaged after its first 1 record(s)"), std::string::npos) << r.message;
+    const Failure f = failure_of([&] { replay_kept_journal(store, "data.corrupt-20260101T000000Z-1.journal", now); });
+    EXPECT_EQ(f.kind, FailureKind::conflict);
+    EXPECT_NE(std::string(f.what()).find("damaged after its first 1 record(s)"), std::string::npos) << f.what();
     EXPECT_EQ(store.read([](const AppData& d) { return d.next_invoice_num; }), new_store().next_invoice_num);
 }
 
