@@ -46,10 +46,7 @@ SAME_LEVEL = {("gst_engine", "store")}
 # Single includes against the directions that are known and have an owner
 # elsewhere: (file, included header). Each must still be there; once it is
 # gone, its line here goes too.
-PENDING = {
-    # The stock upgrade moves into the one upgrade step at load.
-    ("src/store/store.cpp", "books/stock_book.hpp"),
-}
+PENDING = set()
 
 # Outside headers by family: the pattern (on the name inside <> or ""), and
 # the files that may include them.

@@ -80,12 +80,12 @@ Response handle_export_gstr3b_workbook(AppState& state, const Request& req) {
 
 Response handle_export_gstr1_table(AppState& state, const Request& req) {
     std::string_view name = std::string_view(req.path).substr(kGstr1TablePath.size());
-    if (!name.ends_with(".csv")) throw HttpError(404, "Not Found");
+    if (!name.ends_with(".csv")) throw Failure(FailureKind::not_found, "Not Found");
     name.remove_suffix(4);
     const std::string from = required_date(req, "from"), to = required_date(req, "to");
     const std::vector<Table> tables = gstr1_tables_of(state, from, to);
     auto it = std::find_if(tables.begin(), tables.end(), [&](const Table& t) { return t.id == name; });
-    if (it == tables.end()) throw HttpError(404, "no GSTR-1 table named " + std::string(name));
+    if (it == tables.end()) throw Failure(FailureKind::not_found, "no GSTR-1 table named " + std::string(name));
     return file_answer<ExportFormat::csv>(*it, "GSTR1_" + it->id + "_" + from + "_" + to);
 }
 

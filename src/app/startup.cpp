@@ -16,6 +16,7 @@
 #include "app/exit_save.hpp"
 #include "app/single_instance.hpp"
 #include "books/store_indexes.hpp"
+#include "books/store_upgrade.hpp"
 #include "platform/crash_log.hpp"
 #include "platform/dirs.hpp"
 #include "platform/failure.hpp"
@@ -116,7 +117,7 @@ int run_app(int argc, char** argv) {
     const SecretCodec codec{platform::protect_secret, read_token};
     std::string set_aside_as;
     JournalLoad journal;
-    AppData loaded = load_store(store_file, codec, log_load_problem, &set_aside_as, &journal);
+    AppData loaded = load_store(store_file, codec, log_load_problem, &set_aside_as, &journal, upgrade_store);
 
     // Shared with every thread until the process ends, so never destroyed.
     auto* state = new AppState(store_file, std::move(loaded), codec);

@@ -1,11 +1,9 @@
 #include "store/store.hpp"
 
-#include "books/stock_book.hpp"  // moves with the upgrade step
 #include "platform/utf8.hpp"
 #include "store/backups.hpp"
 #include "store/clock.hpp"
 #include "store/corrupt_copies.hpp"
-#include "store/company_scope.hpp"
 #include "store/reserved_ids.hpp"
 #include "store/file_sink.hpp"
 #include "store/journal_change.hpp"
@@ -583,7 +581,7 @@ std::optional<std::string> unusable_store_file(const fs::path& file) {
 }
 
 AppData load_store(const fs::path& file, const SecretCodec& codec, LoadLog log, std::string* set_aside_as,
-                   JournalLoad* journal) {
+                   JournalLoad* journal, StoreUpgrade upgrade) {
     JournalLoad ignored_journal;
     if (journal == nullptr) journal = &ignored_journal;
     *journal = JournalLoad{};
@@ -597,15 +595,11 @@ AppData load_store(const fs::path& file, const SecretCodec& codec, LoadLog log, 
         return fresh;
     }
 
+    // Every read of the file is tidied and brought up the same way, so the
+    // journal (written on the store as it was then) applies to it.
     auto tidy = [&](AppData& d) {
         tidy_loaded_store(d);
-        if (const std::size_t n = assign_missing_companies(d); n != 0 && log)
-            log(std::to_string(n) + " stored document(s) had no company; given the active company " +
-                std::string(active_company(d)));
-        // moves with the upgrade step
-        if (const std::size_t n = bring_books_up(d); n != 0 && log)
-            log("Stock of " + std::to_string(n) + " product(s) kept before stock was held per company; given to the "
-                "active company " + std::string(active_company(d)));
+        if (upgrade) upgrade(d, log);
     };
     std::string reason;
     StoreStamp stamp;

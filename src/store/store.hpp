@@ -8,12 +8,12 @@
 // lookup of documents by id and the indexes plugged into it (see
 // derived_index.hpp: the document index, the books index) are brought in
 // line with the documents under the same lock, whoever changed them;
-// read_indexed() reads the data with them. A write whose
-// function throws anything but a Refusal marks the lock broken ("poisoned"):
-// the change may be half done, so from then on read(), write() and save()
-// refuse with "poisoned lock: another task failed inside". A Refusal means
-// "nothing was changed": handlers throw it for not-found and bad-input
-// answers decided under the lock.
+// read_indexed() reads the data with them. A write whose function throws
+// anything but a Failure (failure_kind.hpp) marks the lock broken
+// ("poisoned"): the change may be half done, so from then on read(), write()
+// and save() refuse with "poisoned lock: another task failed inside". A
+// Failure means "nothing was changed": the rules throw it for not-found and
+// bad-input answers decided under the lock.
 //
 // write(f) may change anything; the next save then writes the whole store.
 // write_tracked(f) changes the store only through a DocumentWrite, so the
@@ -40,6 +40,7 @@
 #include "store/derived_index.hpp"
 #include "store/document_ids.hpp"
 #include "store/document_write.hpp"
+#include "store/failure_kind.hpp"
 #include "store/file_sink.hpp"
 #include "store/journal_change.hpp"
 #include "store/journal_file.hpp"
@@ -48,13 +49,6 @@
 #include "store/records.hpp"
 
 namespace cq {
-
-// An expected failure with the HTTP status it answers with (400, 404, ...).
-struct Refusal : std::runtime_error {
-    int status;
-    Refusal(int status_code, const std::string& message)
-        : std::runtime_error(message), status(status_code) {}
-};
 
 struct PoisonedLock : std::runtime_error {
     PoisonedLock() : std::runtime_error("poisoned lock: another task failed inside") {}
@@ -216,7 +210,7 @@ private:
                 update_index(tracked);
                 return result;
             }
-        } catch (const Refusal&) {
+        } catch (const Failure&) {
             throw;
         } catch (...) {
             poisoned_ = true;
@@ -287,7 +281,9 @@ private:
 // "data.corrupt-<UTC timestamp>.json" (reported through `log`, its file name
 // put in `set_aside_as`) and the complete copy a failed in-place save left in
 // "<stem>.tmp" is used if there is one, else the new store; a decoded store is
-// tidied (placeholder company, sample records, numbering restart).
+// tidied (placeholder company, sample records, numbering restart) and then
+// brought up by `upgrade` (when given: start-up plugs in the step that brings
+// a store of an earlier version up, books/store_upgrade.hpp).
 //
 // A journal beside the file is then replayed in order. A torn last record (a
 // crash during an append) is cut off and logged. A damaged record with more
@@ -295,9 +291,13 @@ private:
 // journal is copied aside as "data.corrupt-<UTC timestamp>.journal" (named in
 // `set_aside_as`, logged) and cut to the records applied. A journal that
 // extends an earlier store file (a crash during a compaction) is left out.
+// The step that brings a store read from a file up to the current form,
+// logging what it changed.
+using StoreUpgrade = void (*)(AppData& data, LoadLog log);
+
 AppData load_store(const std::filesystem::path& file, const SecretCodec& codec = {},
                    LoadLog log = nullptr, std::string* set_aside_as = nullptr,
-                   JournalLoad* journal = nullptr);
+                   JournalLoad* journal = nullptr, StoreUpgrade upgrade = nullptr);
 
 // Why the store file cannot be used at all (something other than a regular
 // file is in its place: a folder, a FIFO, a device); nullopt when it is a

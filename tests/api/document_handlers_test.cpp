@@ -8,6 +8,7 @@
 
 #include "api/document_fixtures.hpp"
 #include "api/document_handlers.hpp"
+#include "api/failure_status.hpp"
 #include "api/make_request.hpp"
 #include "books/store_indexes.hpp"
 #include "unit/store_fixtures.hpp"
@@ -51,8 +52,8 @@ protected:
     Response call(H handler, Request req) {
         try {
             return handler(state(), req);
-        } catch (const HttpError& e) {
-            return Response::error(e.status, e.what());
+        } catch (const Failure& e) {
+            return failure_answer(e);
         }
     }
     Document save(const Document& d) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/app_state.hpp"
+#include "api/failure_status.hpp"
 #include "api/make_request.hpp"
 #include "api/http_types.hpp"
 #include "books/store_indexes.hpp"
@@ -43,8 +44,8 @@ protected:
                   const std::string& body = {}) {
         try {
             return h(state, make_request(method, path, body));
-        } catch (const HttpError& e) {
-            return Response::error(e.status, e.what());
+        } catch (const Failure& e) {
+            return failure_answer(e);
         }
     }
     // Runs a handler that must succeed; answers its JSON body.
