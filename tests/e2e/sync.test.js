@@ -7,7 +7,7 @@
 const http = require('node:http');
 const { test, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForPageIdle, waitUntil, isVisible } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForPageIdle, waitUntil, isVisible, callInPage } = require('./harness');
 const { screenshot, openFromSidebar } = require('./screens');
 
 const CLOUD_USER = 'usr-cloud-42';
@@ -60,18 +60,18 @@ async function nextDialog(action) {
 
 // Whether the top bar's sync button and the register's sync column are shown.
 async function syncControlsShown(page) {
-  await page.evaluate(() => showView('history-view'));
+  await callInPage(page, 'views.js', 'showView', 'history-view');
   const shown = await page.evaluate(() => ({
     button: document.getElementById('btn-sync-header').getClientRects().length > 0,
     registerColumn: [...document.querySelectorAll('#history-view th')].some((th) =>
       th.textContent.trim() === 'Sync' && th.getClientRects().length > 0),
   }));
-  await page.evaluate(() => showView('backup-view'));
+  await callInPage(page, 'views.js', 'showView', 'backup-view');
   return shown;
 }
 
 async function refreshStatus(page) {
-  await page.evaluate(() => checkSyncStatus());
+  await callInPage(page, 'sync.js', 'checkSyncStatus');
 }
 
 test('offline: pill, sidebar, banner and the settings card; the pending count on the sync button', async () => {
@@ -111,7 +111,7 @@ test('offline: pill, sidebar, banner and the settings card; the pending count on
   assert.deepEqual(await syncControlsShown(page), { button: false, registerColumn: false });
 
   // A sync asked for while the cloud cannot be reached says so and keeps everything.
-  const message = await nextDialog(() => page.evaluate(() => triggerManualSync()));
+  const message = await nextDialog(() => callInPage(page, 'sync.js', 'triggerManualSync'));
   assert.match(message, /^Working offline\. /);
   await waitForText(page, '#sync-btn-label', 'Sync (3)');
   assert.equal(await page.getAttribute('#sync-icon', 'class'), 'fa-solid fa-cloud-arrow-up');

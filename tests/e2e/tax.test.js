@@ -5,7 +5,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, callInPage } = require('./harness');
 const { seedMasterData } = require('./fixtures');
 
 let seed;
@@ -53,7 +53,7 @@ test('every rate drop-down offers the current slabs first and keeps a rate outsi
   assert.equal(await page.inputValue('#modal_prod_tax'), '18');
   await page.click('#product-modal >> text=Cancel');
 
-  await page.evaluate((id) => editProduct(id), older.id);
+  await callInPage(page, 'masters.js', 'editProduct', older.id);
   assert.deepEqual(await rateOptions(page, '#modal_prod_tax'), expectedOptions(['2.5']));
   assert.equal(await page.inputValue('#modal_prod_tax'), '2.5');
   await page.selectOption('#modal_prod_tax', '0.25');

@@ -1,22 +1,23 @@
 // Backup view: export the whole store as a JSON file, restore it from one, and
 // the daily backups kept beside the data file (listed, and restored by name).
+import { apiAnswer, apiRequest, cutShort } from './api.js';
+import { loadCompanies } from './company.js';
+import { escapeHtml } from './dom.js';
+import { offerDownload } from './downloads.js';
+import { formatDate, localDateText } from './format.js';
+import { beginLoad } from './loads.js';
+import { loadHistory } from './register.js';
+import { loadAllData } from './reload.js';
+import { setNewCompanyDraft } from './state.js';
+import { checkSyncStatus } from './sync.js';
+import { registerView } from './views.js';
 
-function backupFileName() {
+export function backupFileName() {
   return `copperquill_backup_${localDateText()}.json`;
 }
 
-function offerDownload(text, fileName, type) {
-  const url = URL.createObjectURL(new Blob([text], { type }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = fileName;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 1000);
-}
 
-async function downloadBackup() {
+export async function downloadBackup() {
   try {
     const backup = await apiRequest('/api/backup');
     offerDownload(JSON.stringify(backup, null, 2), backupFileName(), 'application/json');
@@ -25,7 +26,7 @@ async function downloadBackup() {
   }
 }
 
-function formatFileSize(bytes) {
+export function formatFileSize(bytes) {
   if (bytes >= 1024 * 1024) return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
   if (bytes >= 1024) return `${(bytes / 1024).toFixed(1)} KB`;
   return `${bytes} bytes`;
@@ -33,7 +34,7 @@ function formatFileSize(bytes) {
 
 // A row of the backups table. The copies of data a restore replaced come
 // first (the server lists them first) and offer to undo that restore.
-function backupRow(b) {
+export function backupRow(b) {
   const undo = b.kind === 'before_restore';
   const when = undo ? `Before restore at ${b.time}` : formatDate(b.date);
   const dateCell = undo ? `${escapeHtml(when)}<div class="muted-line">${escapeHtml(formatDate(b.date))}</div>` : escapeHtml(when);
@@ -48,7 +49,7 @@ function backupRow(b) {
     </tr>`;
 }
 
-async function loadDailyBackups() {
+export async function loadDailyBackups() {
   const body = document.getElementById('daily-backups-body');
   if (!body) return;
   const load = beginLoad('backups', ['daily-backups-body']);
@@ -67,19 +68,19 @@ async function loadDailyBackups() {
 }
 
 // Everything the page shows is read again after a restore.
-async function reloadAfterRestore() {
-  newCompanyDraft = null;
+export async function reloadAfterRestore() {
+  setNewCompanyDraft(null);
   await loadCompanies();
   await loadAllData();
-  runScreenHook('loadHistory');
-  runScreenHook('checkSyncStatus');
+  loadHistory();
+  checkSyncStatus();
 }
 
 // What a restore replaces, in the confirmation's words. Whatever is replaced
 // is kept and can be brought back with "Undo restore".
-const RESTORE_KEPT_NOTE = 'The data replaced is kept first: "Undo restore" on this screen brings it back.';
+export const RESTORE_KEPT_NOTE = 'The data replaced is kept first: "Undo restore" on this screen brings it back.';
 
-async function restoreNamedBackup(name, question) {
+export async function restoreNamedBackup(name, question) {
   if (!confirm(`${question}\n\n${RESTORE_KEPT_NOTE}`)) return;
   try {
     await apiRequest('/api/backups/restore', { name });
@@ -91,18 +92,18 @@ async function restoreNamedBackup(name, question) {
   }
 }
 
-function restoreDailyBackup(name, savedAt) {
+export function restoreDailyBackup(name, savedAt) {
   const since = savedAt ? `the changes made since ${savedAt}` : 'the changes made since that backup';
   return restoreNamedBackup(name,
     `Restore the daily backup "${name}"? This replaces all your current data: ${since} will be replaced by the data of that backup.`);
 }
 
-function undoRestore(name, time) {
+export function undoRestore(name, time) {
   return restoreNamedBackup(name,
     `Undo the restore made at ${time}? This puts back the data as it was just before that restore; the changes made since the restore will be replaced.`);
 }
 
-async function handleRestoreBackup(event) {
+export async function handleRestoreBackup(event) {
   const input = event && event.target ? event.target : document.getElementById('restore-file-input');
   const file = input && input.files ? input.files[0] : null;
   if (!file) return;
@@ -115,8 +116,8 @@ async function handleRestoreBackup(event) {
   try {
     const text = await file.text();
     JSON.parse(text); // syntax check only; the server decodes the store itself
-    const res = await postJson('/api/restore', text);
-    const answer = await res.json().catch(() => ({}));
+    const res = await apiAnswer('/api/restore', { text });
+    const answer = res.data;
     if (res.ok) {
       alert('Database restored successfully!');
       await reloadAfterRestore();
@@ -128,3 +129,5 @@ async function handleRestoreBackup(event) {
     alert('Invalid backup file: ' + e.message);
   }
 }
+
+registerView('backup-view', { title: 'Backup & Data Management', load: loadDailyBackups });

@@ -1,9 +1,21 @@
 // Company setup: the company list and switcher, the profile form with its
 // GSTIN typing aid, and the logo and signature images. The form edits
 // currentProfile; images reach the server with the next save.
+import { apiAnswer, apiRequest, cutShort } from './api.js';
+import { loadOverview } from './dashboard.js';
+import { escapeHtml, fieldValue, setFieldValue, setText } from './dom.js';
+import { clearFieldErrors, showRefusalAtKey } from './fields.js';
+import { creditDaysOf } from './format.js';
+import { beginLoad } from './loads.js';
+import { safeImageSource } from './print-sheet.js';
+import { loadAllData } from './reload.js';
+import { activeCompanyId, companiesList, currentProfile, newCompanyDraft, setCompanies, setCurrentProfile, setNewCompanyDraft, subscribe } from './state.js';
+import { selectStateEntry, stateEntryOfCode } from './states.js';
+import { registerView, showView } from './views.js';
+import { jsArg } from './table-bits.js';
 
 // Form field -> profile key, for the text fields the form shows.
-const PROFILE_FIELDS = [
+export const PROFILE_FIELDS = [
   ['set_company_name', 'company_name'],
   ['set_gstin', 'gstin'],
   ['set_pan', 'pan'],
@@ -21,14 +33,66 @@ const PROFILE_FIELDS = [
 
 // Company images are stored inside the store file, which is rewritten on
 // every save: larger pictures are scaled down to fit this box.
-const PROFILE_IMAGE_MAX = 600;
+export const PROFILE_IMAGE_MAX = 600;
 
-const PROFILE_IMAGES = {
+export const PROFILE_IMAGES = {
   logo: { input: 'set_logo_file', preview: 'set_logo_preview', wrap: 'set_logo_preview_wrap', what: 'logo' },
   signature: { input: 'set_sig_file', preview: 'set_sig_preview', wrap: 'set_sig_preview_wrap', what: 'signature' },
 };
 
-function renderCompaniesList() {
+// Counts the user's changes in the company setup form. A company list that
+// was requested before such a change must not overwrite it on arrival.
+export let settingsFormEdits = 0;
+
+export function countSettingsFormEdit(event) {
+  const target = event.target;
+  if (target && target.closest && target.closest('#settings-view')) settingsFormEdits += 1;
+}
+
+document.addEventListener('input', countSettingsFormEdit, true);
+document.addEventListener('change', countSettingsFormEdit, true);
+
+// The company list and the active company; the setup form and the working
+// copy follow it unless the user is entering a new company or has changed
+// the form since the list was requested.
+export async function loadCompanies() {
+  const editsAtStart = settingsFormEdits;
+  const load = beginLoad('companies', ['companies-list-container']);
+  let data;
+  try {
+    data = await apiRequest('/api/companies');
+  } catch (e) {
+    if (!cutShort(e)) console.error('Failed to load companies:', e);
+    return;
+  }
+  if (!load.latest()) return;
+  const list = Array.isArray(data.companies) ? data.companies : [];
+  const activeId = data.active_company_id || (list[0] ? list[0].id : '');
+  const active = list.find((c) => c.id === activeId) || list[0];
+  const editedMeanwhile = settingsFormEdits !== editsAtStart && !!active &&
+    !!currentProfile && currentProfile.id === active.id;
+  const keepWorkingCopy = !!newCompanyDraft || editedMeanwhile;
+  if (active && !keepWorkingCopy) setCurrentProfile(active);
+  setCompanies(list, activeId);
+  load.shown();
+  if (!keepWorkingCopy) populateSettingsForm();
+}
+
+// The top bar names the active company and its GSTIN.
+export function renderActiveCompanyPill() {
+  const company = companiesList.find((c) => c.id === activeCompanyId) || companiesList[0];
+  setText('active-company-name', (company && company.company_name) || 'Setup Company');
+  const pill = document.getElementById('active-company-gstin-pill');
+  if (!pill) return;
+  const gstin = company && company.gstin ? String(company.gstin).trim() : '';
+  pill.textContent = gstin || 'GSTIN Not Set';
+  pill.className = gstin ? 'badge badge-paid' : 'badge badge-draft';
+}
+
+subscribe('companies', renderActiveCompanyPill);
+subscribe('companies', renderCompaniesList);
+
+export function renderCompaniesList() {
   const container = document.getElementById('companies-list-container');
   if (!container) return;
   if (!companiesList.length) {
@@ -49,36 +113,37 @@ function renderCompaniesList() {
   }).join('');
 }
 
-async function switchCompany(id) {
+export async function switchCompany(id) {
   let res;
   try {
-    res = await postJson('/api/companies/switch', { company_id: id });
+    res = await apiAnswer('/api/companies/switch', { body: { company_id: id } });
   } catch (e) {
     alert('Failed to switch company: ' + e.message);
     return;
   }
   if (!res.ok) return;
-  newCompanyDraft = null;
+  setNewCompanyDraft(null);
   await loadCompanies();
   await loadAllData();
   alert('Switched active company successfully.');
 }
 
-function addNewCompany() {
+export function addNewCompany() {
   showView('settings-view');
-  newCompanyDraft = {
+  const draft = {
     id: 'comp-' + Date.now(),
     company_name: '', gstin: '', pan: '', business_address: '', state_name: '', state_code: '',
     company_phone: '', company_email: '', bank_name: '', bank_account_no: '', bank_ifsc: '',
     bank_branch: '', upi_id: '', invoice_prefix: 'INV-', default_terms: '', default_notes: '',
     logo: '', signature: '', default_credit_days: 0,
   };
-  currentProfile = newCompanyDraft;
+  setNewCompanyDraft(draft);
+  setCurrentProfile(draft);
   populateSettingsForm();
   document.getElementById('set_company_name')?.focus();
 }
 
-function showProfileImage(which) {
+export function showProfileImage(which) {
   const image = PROFILE_IMAGES[which];
   const source = safeImageSource(currentProfile[which]);
   const preview = document.getElementById(image.preview);
@@ -87,7 +152,7 @@ function showProfileImage(which) {
   if (wrap) wrap.style.display = source ? '' : 'none';
 }
 
-function populateSettingsForm() {
+export function populateSettingsForm() {
   const profile = currentProfile || {};
   PROFILE_FIELDS.forEach(([input, key]) => setFieldValue(input, profile[key] || ''));
   setFieldValue('set_default_credit_days', profile.default_credit_days ? String(profile.default_credit_days) : '');
@@ -102,8 +167,8 @@ function populateSettingsForm() {
 // Invoice numbers hold at most 16 characters: warn while the prefix (with
 // {FY} written as "26-27") leaves room for fewer than 5 digits, since the
 // series stops at the first number that would not fit.
-const NUMBER_MAX = 16;
-function showPrefixRoom(prefix) {
+export const NUMBER_MAX = 16;
+export function showPrefixRoom(prefix) {
   const box = document.getElementById('set_invoice_prefix_warning');
   if (!box) return;
   const written = String(prefix || '').split('{FY}').join('26-27');
@@ -120,7 +185,7 @@ function showPrefixRoom(prefix) {
       `${written}${'9'.repeat(digits)}. Shorten the prefix to number more invoices.`;
 }
 
-function onSettingsGstinChange(text) {
+export function onSettingsGstinChange(text) {
   const gstin = String(text || '');
   if (gstin.length >= 2) {
     const entry = stateEntryOfCode(gstin.slice(0, 2));
@@ -130,14 +195,14 @@ function onSettingsGstinChange(text) {
 }
 
 // "Tamil Nadu ( 33 )" -> name "Tamil Nadu", code "33".
-function splitStateEntry(entry) {
+export function splitStateEntry(entry) {
   const text = String(entry || '');
   const match = /\s*\(\s*(\d+)\s*\)/.exec(text);
   if (!match) return { state_name: text.trim(), state_code: '' };
   return { state_name: text.replace(match[0], '').trim(), state_code: match[1] };
 }
 
-async function saveSettings() {
+export async function saveSettings() {
   const profile = currentProfile || {};
   const body = { id: profile.id || 'comp-' + Date.now() };
   PROFILE_FIELDS.forEach(([input, key]) => { body[key] = fieldValue(input).trim(); });
@@ -151,27 +216,26 @@ async function saveSettings() {
   let res;
   clearFieldErrors(document.getElementById('settings-view'));
   try {
-    res = await postJson('/api/companies', body);
+    res = await apiAnswer('/api/companies', { body });
   } catch (e) {
     alert('Failed to save settings: ' + e.message);
     return;
   }
   if (!res.ok) {
-    const refusal = await res.json().catch(() => ({}));
-    const message = refusal.error || `HTTP ${res.status}`;
+    const message = res.data.error || `HTTP ${res.status}`;
     showRefusalAtKey(PROFILE_FIELDS, message);
     alert('Failed to save settings: ' + message);
     return;
   }
-  newCompanyDraft = null;
+  setNewCompanyDraft(null);
   alert('Company profile saved successfully!');
   loadCompanies();
-  runScreenHook('loadOverview');
+  loadOverview();
 }
 
 // ---------------------------------------------------------------- images
 
-function readFileAsDataUrl(file) {
+export function readFileAsDataUrl(file) {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
     reader.onload = () => resolve(reader.result);
@@ -180,7 +244,7 @@ function readFileAsDataUrl(file) {
   });
 }
 
-function decodeImage(source) {
+export function decodeImage(source) {
   return new Promise((resolve, reject) => {
     const img = new Image();
     img.onload = () => resolve(img);
@@ -192,7 +256,7 @@ function decodeImage(source) {
 // The data URL to store for an image file: unchanged when it fits the box,
 // otherwise redrawn at the largest size that fits (JPEG stays JPEG, anything
 // else becomes PNG to keep transparency).
-async function profileImageData(file) {
+export async function profileImageData(file) {
   const original = await readFileAsDataUrl(file);
   const img = await decodeImage(original);
   const width = img.naturalWidth;
@@ -207,7 +271,7 @@ async function profileImageData(file) {
   return file.type === 'image/jpeg' ? canvas.toDataURL('image/jpeg', 0.9) : canvas.toDataURL('image/png');
 }
 
-async function handleProfileImage(which, event) {
+export async function handleProfileImage(which, event) {
   const image = PROFILE_IMAGES[which];
   const input = event && event.target ? event.target : document.getElementById(image.input);
   const file = input && input.files ? input.files[0] : null;
@@ -225,17 +289,25 @@ async function handleProfileImage(which, event) {
     input.value = '';
     return;
   }
-  currentProfile[which] = data;
+  setCurrentProfile({ ...currentProfile, [which]: data });
   showProfileImage(which);
 }
 
-function clearProfileImage(which) {
-  currentProfile[which] = '';
+export function clearProfileImage(which) {
+  setCurrentProfile({ ...currentProfile, [which]: '' });
   showProfileImage(which);
   setFieldValue(PROFILE_IMAGES[which].input, '');
 }
 
-function handleLogoUpload(event) { return handleProfileImage('logo', event); }
-function handleSigUpload(event) { return handleProfileImage('signature', event); }
-function clearLogo() { clearProfileImage('logo'); }
-function clearSignature() { clearProfileImage('signature'); }
+export function handleLogoUpload(event) { return handleProfileImage('logo', event); }
+export function handleSigUpload(event) { return handleProfileImage('signature', event); }
+export function clearLogo() { clearProfileImage('logo'); }
+export function clearSignature() { clearProfileImage('signature'); }
+
+registerView('settings-view', {
+  title: 'Company & Multi-Company Settings',
+  load: () => {
+    loadCompanies();
+    populateSettingsForm();
+  },
+});

@@ -1,10 +1,21 @@
 // Dashboard: the overview figures and the missing-details alert from the
 // overview endpoint, and the newest documents from one page of the document
 // query.
+import { apiRequest, cutShort } from './api.js';
+import { GST_MODULES } from './doc-types.js';
+import { escapeHtml, setText } from './dom.js';
+import { editDocument, startNewDocument } from './editor/open.js';
+import { formatDate, formatMoneyIndian } from './format.js';
+import { beginLoad } from './loads.js';
+import { viewPrintDocument } from './print.js';
+import { filterHistoryByType } from './register.js';
+import { companiesList } from './state.js';
+import { emptyRow, iconButton, jsArg, statusBadge, syncBadge } from './table-bits.js';
+import { registerView } from './views.js';
 
-const RECENT_DOCUMENT_COUNT = 10;
+export const RECENT_DOCUMENT_COUNT = 10;
 
-async function loadOverview() {
+export async function loadOverview() {
   const recent = loadRecentDocuments();
   const load = beginLoad('overview');
   let data;
@@ -29,7 +40,7 @@ async function loadOverview() {
   return recent;
 }
 
-async function loadRecentDocuments() {
+export async function loadRecentDocuments() {
   const load = beginLoad('recent-documents', ['recent-invoices-body']);
   let page;
   try {
@@ -63,3 +74,24 @@ async function loadRecentDocuments() {
     </tr>`;
   }).join('');
 }
+
+export function renderModulesGrid() {
+  const container = document.getElementById('modules-container');
+  if (!container) return;
+  container.innerHTML = GST_MODULES.map((m) => `
+    <div class="module-card">
+      <div class="module-icon" style="background:${m.bg}" title="Create ${escapeHtml(m.name)}"
+           onclick="startNewDocument('${m.id}')"><i class="${m.icon}"></i></div>
+      <div class="module-body">
+        <div class="module-name" title="${escapeHtml(m.name)}">${escapeHtml(m.name)}</div>
+        <div class="module-links">
+          <a href="#" class="module-new" style="color:${m.accent};background:${m.accent}15"
+             onclick="event.preventDefault(); startNewDocument('${m.id}')">+ New</a>
+          <a href="#" class="module-history"
+             onclick="event.preventDefault(); filterHistoryByType('${m.id}')">History &rarr;</a>
+        </div>
+      </div>
+    </div>`).join('');
+}
+
+registerView('dashboard-view', { title: 'Business Overview', load: loadOverview });

@@ -1,15 +1,25 @@
 // Inventory: stock figures of the goods, their status, manual stock
 // adjustments and the stock ledger.
+import { apiAnswer } from './api.js';
+import { closeModal, openModal } from './dialogs.js';
+import { escapeHtml, fieldValue, setFieldValue, setText } from './dom.js';
+import { formatDate, formatMoney, toNumber } from './format.js';
+import { loadProducts } from './lists.js';
+import { dash } from './masters.js';
+import { productsList, stockAdjustmentsList, subscribe } from './state.js';
+import { ledgerPage, loadStockAdjustments } from './stock-ledger.js';
+import { emptyRow, jsArg } from './table-bits.js';
+import { registerView } from './views.js';
 
-const STOCK_STATUS = {
+export const STOCK_STATUS = {
   outofstock: { text: 'Out of Stock', badge: 'badge-outofstock' },
   lowstock: { text: 'Low Stock', badge: 'badge-lowstock' },
   instock: { text: 'In Stock', badge: 'badge-instock' },
 };
 
-const isGoods = (product) => product.item_type !== 'service';
+export const isGoods = (product) => product.item_type !== 'service';
 
-function stockStatus(product) {
+export function stockStatus(product) {
   const stock = toNumber(product.current_stock);
   const threshold = toNumber(product.low_stock_threshold) || 5;
   if (stock <= 0) return 'outofstock';
@@ -18,7 +28,7 @@ function stockStatus(product) {
 }
 
 // Stock is valued at the purchase cost, or at the selling price when no cost is known.
-function stockValue(product) {
+export function stockValue(product) {
   const cost = toNumber(product.purchase_price);
   return toNumber(product.current_stock) * (cost > 0 ? cost : toNumber(product.price));
 }
@@ -27,7 +37,7 @@ function stockValue(product) {
 // different units are never added together. Units in the order first met;
 // units holding nothing are left out ("0" when none holds anything); goods
 // without a unit are counted on their own, with none named.
-function stockByUnitText(goods) {
+export function stockByUnitText(goods) {
   const totals = new Map();
   goods.forEach((p) => {
     const unit = String(p.uom || '').trim().toUpperCase();
@@ -38,7 +48,7 @@ function stockByUnitText(goods) {
   return parts.length ? parts.join(' · ') : '0';
 }
 
-function renderInventoryTable() {
+export function renderInventoryTable() {
   const goods = (Array.isArray(productsList) ? productsList : []).filter(isGoods);
   setText('inv-stat-items', String(goods.length));
   setText('inv-stat-units', stockByUnitText(goods));
@@ -74,7 +84,7 @@ function renderInventoryTable() {
   }).join('');
 }
 
-function renderStockAdjustments() {
+export function renderStockAdjustments() {
   const body = document.getElementById('stock-adjustments-body');
   if (!body) return;
   const list = Array.isArray(stockAdjustmentsList) ? stockAdjustmentsList : [];
@@ -108,7 +118,7 @@ function renderStockAdjustments() {
 
 // The ledger's product choice: every good, the chosen one kept (also when it
 // has left the list, since its movements stay in the ledger).
-function renderLedgerProductChoice(goods) {
+export function renderLedgerProductChoice(goods) {
   const select = document.getElementById('ledger-product');
   if (!select) return;
   const chosen = ledgerPage.productId;
@@ -119,20 +129,20 @@ function renderLedgerProductChoice(goods) {
   select.value = chosen;
 }
 
-function onLedgerProductChange(productId) {
+export function onLedgerProductChange(productId) {
   ledgerPage.productId = productId || '';
   ledgerPage.offset = 0;
   loadStockAdjustments();
 }
 
 // From a product's row: its movements only, the ledger brought into view.
-function showProductLedger(productId) {
+export function showProductLedger(productId) {
   setFieldValue('ledger-product', productId);
   onLedgerProductChange(productId);
   document.getElementById('ledger-product')?.scrollIntoView({ block: 'start' });
 }
 
-function openStockAdjustModal(productId) {
+export function openStockAdjustModal(productId) {
   const select = document.getElementById('adjust_prod_id');
   const goods = (Array.isArray(productsList) ? productsList : []).filter(isGoods);
   if (select) {
@@ -146,11 +156,11 @@ function openStockAdjustModal(productId) {
   openModal('stock-adjust-modal');
 }
 
-function closeStockAdjustModal() {
+export function closeStockAdjustModal() {
   closeModal('stock-adjust-modal');
 }
 
-async function saveStockAdjustment() {
+export async function saveStockAdjustment() {
   const qty = parseFloat(fieldValue('adjust_qty'));
   if (!Number.isFinite(qty) || qty === 0) {
     alert('Please enter a valid non-zero adjustment quantity (+ to add, - to deduct).');
@@ -159,7 +169,7 @@ async function saveStockAdjustment() {
   const body = { product_id: fieldValue('adjust_prod_id'), qty_change: qty, reason: fieldValue('adjust_reason') };
   let res;
   try {
-    res = await postJson('/api/inventory/adjust', body);
+    res = await apiAnswer('/api/inventory/adjust', { body });
   } catch (e) {
     alert('Failed to save adjustment: ' + e.message);
     return;
@@ -172,3 +182,14 @@ async function saveStockAdjustment() {
   await loadStockAdjustments();
   alert('Stock adjustment saved successfully.');
 }
+
+registerView('inventory-view', {
+  title: 'Inventory Stock Manager',
+  load: () => {
+    loadProducts();
+    loadStockAdjustments();
+  },
+});
+
+subscribe('products', renderInventoryTable);
+subscribe('stockAdjustments', renderStockAdjustments);

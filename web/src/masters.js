@@ -2,13 +2,28 @@
 // screens share one pattern (a searchable table and an edit dialog), so each
 // is described once in MASTER_SCREENS and driven by the functions below; the
 // named globals at the end are what the markup calls.
+import { apiRequest } from './api.js';
+import { loadOverview } from './dashboard.js';
+import { closeModal, openModal } from './dialogs.js';
+import { escapeHtml, fieldValue, setFieldValue, setText } from './dom.js';
+import { clearFieldErrors, showRefusalAtKey } from './fields.js';
+import { formatMoney, toNumber } from './format.js';
+import { fillTaxRateSelect } from './gst.js';
+import { openStockAdjustModal } from './inventory.js';
+import { loadCustomers, loadProducts, loadSuppliers, loadTransporters } from './lists.js';
+import { openPartyLedger } from './party-ledger.js';
+import { currentProfile, customersList, productsList, subscribe, suppliersList, transportersList } from './state.js';
+import { INDIAN_STATES, selectStateEntry } from './states.js';
+import { emptyRow, iconButton, jsArg } from './table-bits.js';
+import { gstUnitCode } from './units.js';
+import { registerView } from './views.js';
 
 // How a dialog field turns into a body value:
 //   text   trimmed text        state  the state entry as chosen (untrimmed)
 //   select the chosen value    number a number, 0 when empty or invalid
 //   threshold  a number, 5 when empty, invalid or 0
 //   rate   a number from the GST rate drop-down, filled when the dialog opens
-const FIELD_READERS = {
+export const FIELD_READERS = {
   text: (value) => value.trim(),
   state: (value) => value,
   select: (value) => value,
@@ -17,9 +32,9 @@ const FIELD_READERS = {
   rate: (value) => toNumber(value),
 };
 
-const dash = (value) => escapeHtml(value) || '-';
+export const dash = (value) => escapeHtml(value) || '-';
 
-function partyFields(prefix) {
+export function partyFields(prefix) {
   // [input id, record key, kind, value shown for a new record (undefined keeps the field as it is)]
   return [
     [`${prefix}_name`, 'name', 'text', ''],
@@ -33,7 +48,7 @@ function partyFields(prefix) {
   ];
 }
 
-function partyRow(record) {
+export function partyRow(record) {
   return [
     `<td class="strong">${escapeHtml(record.name)}</td>`,
     `<td class="mono">${escapeHtml(record.gstin) || '<span class="muted">Unregistered</span>'}</td>`,
@@ -43,18 +58,18 @@ function partyRow(record) {
   ];
 }
 
-function productTypeBadge(type) {
+export function productTypeBadge(type) {
   const kind = type || 'goods';
   return `<span class="badge ${kind === 'service' ? 'badge-service' : 'badge-goods'}">${escapeHtml(kind)}</span>`;
 }
 
-const MASTER_SCREENS = {
+export const MASTER_SCREENS = {
   customer: {
     noun: 'customer',
     endpoint: '/api/customers',
     list: () => customersList,
     reload: () => loadCustomers(),
-    afterChange: () => runScreenHook('loadOverview'),
+    afterChange: () => loadOverview(),
     modal: 'customer-modal',
     idField: 'modal_cust_id',
     titleId: 'cust-modal-title',
@@ -150,7 +165,7 @@ const MASTER_SCREENS = {
     endpoint: '/api/transporters',
     list: () => transportersList,
     reload: () => loadTransporters(),
-    afterChange: () => runScreenHook('loadOverview'),
+    afterChange: () => loadOverview(),
     modal: 'transporter-modal',
     idField: 'modal_trans_id',
     titleId: 'trans-modal-title',
@@ -181,7 +196,7 @@ const MASTER_SCREENS = {
 
 // ---------------------------------------------------------------- tables
 
-function renderMasterTable(kind) {
+export function renderMasterTable(kind) {
   const screen = MASTER_SCREENS[kind];
   const body = document.getElementById(screen.tableBody);
   if (!body) return;
@@ -207,18 +222,12 @@ function renderMasterTable(kind) {
 // ---------------------------------------------------------------- dialogs
 
 // A new party starts in the company's own state, not in the last one chosen.
-function startPartyState(selectId, record) {
+export function startPartyState(selectId, record) {
   if (!record) selectStateEntry(selectId, (currentProfile || {}).state_name || INDIAN_STATES[0]);
 }
 
-function selectStateEntry(selectId, stateName) {
-  const select = document.getElementById(selectId);
-  if (!select || !stateName) return;
-  const entry = INDIAN_STATES.includes(stateName) ? stateName : findStateEntry(stateName);
-  if (entry) select.value = entry;
-}
 
-function openMasterModal(kind, id) {
+export function openMasterModal(kind, id) {
   const screen = MASTER_SCREENS[kind];
   const record = id ? screen.list().find((r) => r.id === id) : null;
   setFieldValue(screen.idField, id || '');
@@ -244,7 +253,7 @@ function openMasterModal(kind, id) {
 // A new product's stock is its opening stock; afterwards the stock is shown
 // read-only: it changes through documents and stock adjustments, each in the
 // stock ledger, and the server keeps it whatever the form sends.
-function showProductStockMode(record) {
+export function showProductStockMode(record) {
   const input = document.getElementById('modal_prod_stock');
   if (input) input.readOnly = Boolean(record);
   setText('modal_prod_stock_label', record ? 'Current Stock' : 'Opening Stock');
@@ -252,13 +261,13 @@ function showProductStockMode(record) {
   if (note) note.style.display = record && record.item_type !== 'service' ? '' : 'none';
 }
 
-function adjustStockFromProductModal() {
+export function adjustStockFromProductModal() {
   const id = fieldValue('modal_prod_id');
   closeModal('product-modal');
   openStockAdjustModal(id);
 }
 
-function masterBody(screen) {
+export function masterBody(screen) {
   const body = { id: fieldValue(screen.idField) };
   screen.fields.forEach(([input, key, reader]) => {
     body[key] = FIELD_READERS[reader](fieldValue(input));
@@ -268,7 +277,7 @@ function masterBody(screen) {
 
 // The dialog closes only when the server stored the record; a refusal is
 // reported and the entered values stay for the user to correct.
-async function saveMaster(kind) {
+export async function saveMaster(kind) {
   const screen = MASTER_SCREENS[kind];
   const body = masterBody(screen);
   if (!body.name) {
@@ -288,7 +297,7 @@ async function saveMaster(kind) {
   screen.afterChange();
 }
 
-async function deleteMaster(kind, id) {
+export async function deleteMaster(kind, id) {
   const screen = MASTER_SCREENS[kind];
   if (!confirm(`Are you sure you want to delete this ${screen.noun}?`)) return;
   try {
@@ -303,30 +312,51 @@ async function deleteMaster(kind, id) {
 
 // ---------------------------------------------------------------- named entry points
 
-function renderCustomersTable() { renderMasterTable('customer'); }
-function openCustomerModal(id) { openMasterModal('customer', id); }
-function closeCustomerModal() { closeModal('customer-modal'); }
-function editCustomer(id) { openMasterModal('customer', id); }
-function saveCustomerModal() { return saveMaster('customer'); }
-function deleteCustomer(id) { return deleteMaster('customer', id); }
+export function renderCustomersTable() { renderMasterTable('customer'); }
+export function openCustomerModal(id) { openMasterModal('customer', id); }
+export function closeCustomerModal() { closeModal('customer-modal'); }
+export function editCustomer(id) { openMasterModal('customer', id); }
+export function saveCustomerModal() { return saveMaster('customer'); }
+export function deleteCustomer(id) { return deleteMaster('customer', id); }
 
-function renderSuppliersTable() { renderMasterTable('supplier'); }
-function openSupplierModal(id) { openMasterModal('supplier', id); }
-function closeSupplierModal() { closeModal('supplier-modal'); }
-function editSupplier(id) { openMasterModal('supplier', id); }
-function saveSupplierModal() { return saveMaster('supplier'); }
-function deleteSupplier(id) { return deleteMaster('supplier', id); }
+export function renderSuppliersTable() { renderMasterTable('supplier'); }
+export function openSupplierModal(id) { openMasterModal('supplier', id); }
+export function closeSupplierModal() { closeModal('supplier-modal'); }
+export function editSupplier(id) { openMasterModal('supplier', id); }
+export function saveSupplierModal() { return saveMaster('supplier'); }
+export function deleteSupplier(id) { return deleteMaster('supplier', id); }
 
-function renderProductsTable() { renderMasterTable('product'); }
-function openProductModal(id) { openMasterModal('product', id); }
-function closeProductModal() { closeModal('product-modal'); }
-function editProduct(id) { openMasterModal('product', id); }
-function saveProductModal() { return saveMaster('product'); }
-function deleteProduct(id) { return deleteMaster('product', id); }
+export function renderProductsTable() { renderMasterTable('product'); }
+export function openProductModal(id) { openMasterModal('product', id); }
+export function closeProductModal() { closeModal('product-modal'); }
+export function editProduct(id) { openMasterModal('product', id); }
+export function saveProductModal() { return saveMaster('product'); }
+export function deleteProduct(id) { return deleteMaster('product', id); }
 
-function renderTransportersTable() { renderMasterTable('transporter'); }
-function openTransporterModal(id) { openMasterModal('transporter', id); }
-function closeTransporterModal() { closeModal('transporter-modal'); }
-function editTransporter(id) { openMasterModal('transporter', id); }
-function saveTransporterModal() { return saveMaster('transporter'); }
-function deleteTransporter(id) { return deleteMaster('transporter', id); }
+export function renderTransportersTable() { renderMasterTable('transporter'); }
+export function openTransporterModal(id) { openMasterModal('transporter', id); }
+export function closeTransporterModal() { closeModal('transporter-modal'); }
+export function editTransporter(id) { openMasterModal('transporter', id); }
+export function saveTransporterModal() { return saveMaster('transporter'); }
+export function deleteTransporter(id) { return deleteMaster('transporter', id); }
+
+registerView('products-view', { title: 'Products & Services Master', load: loadProducts });
+registerView('customers-view', { title: 'Customers Master (Debtors)', load: loadCustomers });
+registerView('suppliers-view', { title: 'Suppliers Master (Creditors)', load: loadSuppliers });
+registerView('transporters-view', { title: 'Transporters Master', load: loadTransporters });
+
+subscribe('customers', renderCustomersTable);
+subscribe('suppliers', renderSuppliersTable);
+subscribe('products', renderProductsTable);
+subscribe('transporters', renderTransportersTable);
+
+// The product form's unit drop-down offers the GST unit list and keeps its
+// choice while it is refilled.
+subscribe('units', (units) => {
+  const select = document.getElementById('modal_prod_uom');
+  if (!select) return;
+  const chosen = select.value;
+  select.innerHTML = units.map((u) =>
+    `<option value="${escapeHtml(u.code)}">${escapeHtml(u.code)} (${escapeHtml(u.name)})</option>`).join('');
+  select.value = gstUnitCode(chosen) || 'PCS';
+});

@@ -1,12 +1,13 @@
 // Short notices and questions shown inside the page: a toast that tells of
 // something done and goes by itself, and a question box whose safe answer is
 // the default, so Enter never throws work away.
+import { setText } from './dom.js';
 
-const TOAST_MS = 4000;
-let toastTimer = null;
+export const TOAST_MS = 4000;
+export let toastTimer = null;
 
 // Shows `text` at the foot of the window for a few seconds.
-function showToast(text, kind = 'success') {
+export function showToast(text, kind = 'success') {
   const toast = document.getElementById('page-toast');
   if (!toast) return;
   toast.textContent = text;
@@ -18,16 +19,16 @@ function showToast(text, kind = 'success') {
 }
 
 // The question being asked: its resolver, called once with the answer.
-let pendingAnswer = null;
+export let pendingAnswer = null;
 
-function askIsOpen() {
+export function askIsOpen() {
   return pendingAnswer !== null;
 }
 
 // Asks a yes/no question in the page's own box. Resolves true for `yes`,
 // false for `no`, Escape or a second question; `no` has the focus, so Enter
 // answers it.
-function askInPage(message, { yes = 'Discard', no = 'Keep editing', title = 'Copperquill' } = {}) {
+export function askInPage(message, { yes = 'Discard', no = 'Keep editing', title = 'Copperquill' } = {}) {
   if (pendingAnswer) answerAsk(false);
   setText('ask-title', title);
   setText('ask-message', message);
@@ -46,7 +47,7 @@ function askInPage(message, { yes = 'Discard', no = 'Keep editing', title = 'Cop
   });
 }
 
-function answerAsk(answer) {
+export function answerAsk(answer) {
   const resolve = pendingAnswer;
   pendingAnswer = null;
   if (resolve) resolve(answer);
@@ -54,7 +55,7 @@ function answerAsk(answer) {
 
 // While a question is open its keys stay in it: Escape answers no, Tab moves
 // between the two buttons, and no shortcut of the page runs underneath.
-function onAskKeydown(event) {
+export function onAskKeydown(event) {
   if (!pendingAnswer) return;
   event.stopPropagation();
   if (event.key === 'Escape') {

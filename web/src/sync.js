@@ -1,12 +1,20 @@
 // Cloud sync on the page: the network pill, the sidebar status, the offline
 // and success banners, the sync button with its pending count, the account
 // dialog, the sync part of the settings card, and the status polling.
+import { apiAnswer, apiRequest, cutShort } from './api.js';
+import { loadOverview } from './dashboard.js';
+import { closeModal, openModal } from './dialogs.js';
+import { fieldValue, setColouredText, setFieldValue, setText, showElement } from './dom.js';
+import { formatDateTime, toNumber } from './format.js';
+import { loadHistory } from './register.js';
+import { checkAppUpdates } from './updates.js';
 
-const SYNC_POLL_MS = 12000;
-const UPDATE_POLL_MS = 30000;
-const SYNC_TOAST_MS = 5000;
+export const ENGINE_LABEL = 'C++ Engine';
+export const SYNC_POLL_MS = 12000;
+export const UPDATE_POLL_MS = 30000;
+export const SYNC_TOAST_MS = 5000;
 
-let currentSyncStatus = {
+export let currentSyncStatus = {
   is_online: true,
   user_email: '',
   pending_count: 0,
@@ -15,12 +23,12 @@ let currentSyncStatus = {
   cloud_url: '',  // the account's address as the server answers it (a new store has the default)
   is_logged_in: false,
 };
-let isSyncingNow = false;
-let syncToastTimer = null;
+export let isSyncingNow = false;
+export let syncToastTimer = null;
 // Interval handles of the two polls, stopped once the program is installing an update.
-const statusPolls = [];
+export const statusPolls = [];
 
-function initSyncAndNetwork() {
+export function initSyncAndNetwork() {
   window.addEventListener('online', () => handleNetworkEvent(true));
   window.addEventListener('offline', () => handleNetworkEvent(false));
   checkSyncStatus();
@@ -29,17 +37,17 @@ function initSyncAndNetwork() {
   statusPolls.push(setInterval(() => checkAppUpdates(), UPDATE_POLL_MS));
 }
 
-function stopStatusPolls() {
+export function stopStatusPolls() {
   statusPolls.splice(0).forEach((handle) => clearInterval(handle));
 }
 
-function handleNetworkEvent(isOnline) {
+export function handleNetworkEvent(isOnline) {
   currentSyncStatus = { ...currentSyncStatus, is_online: isOnline };
   updateSyncUI(currentSyncStatus);
   if (isOnline && currentSyncStatus.auto_sync && currentSyncStatus.pending_count > 0) triggerManualSync(true);
 }
 
-async function checkSyncStatus() {
+export async function checkSyncStatus() {
   try {
     currentSyncStatus = await apiRequest('/api/sync/status');
   } catch (e) {
@@ -49,21 +57,9 @@ async function checkSyncStatus() {
   updateSyncUI(currentSyncStatus);
 }
 
-function setColouredText(id, text, colour) {
-  const el = document.getElementById(id);
-  if (!el) return;
-  el.textContent = text;
-  el.style.color = colour;
-}
 
-function formatDateTime(value) {
-  if (!value) return 'Never';
-  const when = new Date(value);
-  if (Number.isNaN(when.getTime())) return String(value);
-  return formatDate(value) + ' ' + when.toLocaleTimeString();
-}
 
-function updateSyncUI(status) {
+export function updateSyncUI(status) {
   const online = status.is_online !== false && navigator.onLine;
 
   const pill = document.getElementById('network-pill');
@@ -117,7 +113,7 @@ function updateSyncUI(status) {
   if (urlBox && document.activeElement !== urlBox) urlBox.value = status.cloud_url || '';
 }
 
-function showSyncToast(text) {
+export function showSyncToast(text) {
   const banner = document.getElementById('sync-toast-banner');
   setText('sync-toast-text', text);
   if (!banner) return;
@@ -126,12 +122,12 @@ function showSyncToast(text) {
   syncToastTimer = setTimeout(() => { banner.style.display = 'none'; }, SYNC_TOAST_MS);
 }
 
-function setSyncIcon(classes) {
+export function setSyncIcon(classes) {
   const icon = document.getElementById('sync-icon');
   if (icon) icon.className = classes;
 }
 
-async function triggerManualSync(automatic = false) {
+export async function triggerManualSync(automatic = false) {
   if (isSyncingNow) return;
   isSyncingNow = true;
   setSyncIcon('fa-solid fa-arrows-rotate fa-spin-fast');
@@ -144,8 +140,8 @@ async function triggerManualSync(automatic = false) {
       alert(result.message || 'Could not connect to cloud server. All changes remain saved safely on your PC.');
     }
     await checkSyncStatus();
-    runScreenHook('loadOverview');
-    runScreenHook('loadHistory');
+    loadOverview();
+    loadHistory();
   } catch (e) {
     if (!cutShort(e)) console.error('Sync request failed:', e);
   } finally {
@@ -158,18 +154,18 @@ async function triggerManualSync(automatic = false) {
 
 // ---------------------------------------------------------------- account dialog
 
-function openAccountModal() {
+export function openAccountModal() {
   setFieldValue('modal_account_email', currentSyncStatus.user_email || '');
   setFieldValue('modal_account_url', currentSyncStatus.cloud_url);
   showElement('modal-account-alert', false);
   openModal('account-modal');
 }
 
-function closeAccountModal() {
+export function closeAccountModal() {
   closeModal('account-modal');
 }
 
-async function submitAccountLogin() {
+export async function submitAccountLogin() {
   const email = fieldValue('modal_account_email').trim();
   const password = fieldValue('modal_account_password');
   const cloudUrl = fieldValue('modal_account_url').trim();
@@ -182,8 +178,8 @@ async function submitAccountLogin() {
   // An emptied address box keeps the stored address rather than linking to nowhere.
   const body = cloudUrl ? { email, password, cloud_url: cloudUrl } : { email, password };
   try {
-    const res = await postJson('/api/account/login', body);
-    const answer = await res.json().catch(() => ({}));
+    const res = await apiAnswer('/api/account/login', { body });
+    const answer = res.data;
     if (!res.ok) {
       alert('Error: ' + (answer.error || 'Failed to link account'));
       return;
@@ -192,8 +188,8 @@ async function submitAccountLogin() {
     closeAccountModal();
     alert(answer.message || 'Account linked successfully!');
     await checkSyncStatus();
-    runScreenHook('loadOverview');
-    runScreenHook('loadHistory');
+    loadOverview();
+    loadHistory();
   } catch (e) {
     alert('Failed to connect: ' + e.message);
   } finally {
@@ -201,7 +197,7 @@ async function submitAccountLogin() {
   }
 }
 
-async function disconnectAccount() {
+export async function disconnectAccount() {
   if (!confirm('Switch to Local Offline Mode? Your local invoices and master data will remain untouched on this PC.')) return;
   try {
     await apiRequest('/api/account/logout', undefined, 'POST');
@@ -215,7 +211,7 @@ async function disconnectAccount() {
 
 // ---------------------------------------------------------------- settings card
 
-async function saveCloudSettings() {
+export async function saveCloudSettings() {
   const url = fieldValue('sync_cloud_url').trim();
   if (!url) {
     alert('Please enter a valid API URL');
@@ -231,7 +227,7 @@ async function saveCloudSettings() {
   checkSyncStatus();
 }
 
-async function toggleAutoSync(enabled) {
+export async function toggleAutoSync(enabled) {
   try {
     await apiRequest('/api/account/update', { auto_sync: !!enabled });
   } catch (e) {

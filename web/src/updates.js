@@ -1,9 +1,14 @@
 // Updates on the page: the relaunch button in the header, the update part of
 // the settings card, the manual check, the install request with its
 // full-window notice, and the automatic-update switch.
+import { apiRequest, cutShort } from './api.js';
+import { escapeHtml, setColouredText, setText } from './dom.js';
+import { formatDateTime } from './format.js';
+import { platformName } from './state.js';
+import { stopStatusPolls } from './sync.js';
 
 // The versions come from the server (the build's own version), never from here.
-let currentUpdateStatus = {
+export let currentUpdateStatus = {
   current_version: '',
   latest_version: '',
   update_available: false,
@@ -12,7 +17,7 @@ let currentUpdateStatus = {
   message: 'Copperquill is up to date',
 };
 
-async function checkAppUpdates() {
+export async function checkAppUpdates() {
   try {
     currentUpdateStatus = await apiRequest('/api/updater/status');
   } catch (e) {
@@ -22,7 +27,7 @@ async function checkAppUpdates() {
   updateUpdaterUI(currentUpdateStatus);
 }
 
-function updateUpdaterUI(status) {
+export function updateUpdaterUI(status) {
   const ready = status.state === 'ready';
   const headerButton = document.getElementById('chrome-update-btn');
   if (headerButton) headerButton.style.display = ready ? 'inline-flex' : 'none';
@@ -54,7 +59,7 @@ function updateUpdaterUI(status) {
 // What the manual check tells the user. A check that never reached the update
 // server (or could not read its answer) is reported in the server's own
 // words, not as "already the newest version" or "downloading".
-function updateCheckMessage(status) {
+export function updateCheckMessage(status) {
   const latest = status.latest_version;
   const current = status.current_version;
   if (status.state === 'ready') {
@@ -70,7 +75,7 @@ function updateCheckMessage(status) {
   return `Copperquill v${current} is already the newest version!`;
 }
 
-async function checkUpdatesNow() {
+export async function checkUpdatesNow() {
   const icon = document.getElementById('update-check-icon');
   if (icon) icon.className = 'fa-solid fa-arrows-rotate fa-spin';
   try {
@@ -85,7 +90,7 @@ async function checkUpdatesNow() {
   }
 }
 
-function showInstallingOverlay() {
+export function showInstallingOverlay() {
   stopStatusPolls();
   document.body.innerHTML = `
     <div id="installing-overlay" style="position:fixed;inset:0;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:16px;background:#0f172a;color:#fff;text-align:center;">
@@ -95,7 +100,7 @@ function showInstallingOverlay() {
     </div>`;
 }
 
-async function applyAppUpdate() {
+export async function applyAppUpdate() {
   const question = `Relaunch Copperquill to complete update to v${currentUpdateStatus.latest_version}?\n\n` +
     'The software will close, install the update silently, and automatically reopen.';
   if (!confirm(question)) return;
@@ -109,7 +114,7 @@ async function applyAppUpdate() {
   }
 }
 
-async function toggleAutoUpdate(enabled) {
+export async function toggleAutoUpdate(enabled) {
   try {
     await apiRequest('/api/updater/toggle', { enabled: !!enabled });
   } catch (e) {
