@@ -342,7 +342,7 @@ test('Save as PDF, WhatsApp and e-mail go through the desktop window when there 
     setCustomers([{ id: 'cust-7', name: 'Walk-in Retail', email: 'walkin@example.in' }]);
     renderPrintInvoice(doc);
     openModal('print-modal');
-    document.querySelector('#print-modal button[onclick="savePrintedPdf()"]').click();
+    document.querySelector('#print-modal button[data-action="save-sheet-pdf"]').click();
     const pending = document.getElementById('print-saved-path').textContent;
     window.copperquill.pdfSaved('/home/asha/Documents/Copperquill/INV-42.pdf');
     const shown = {
@@ -351,8 +351,8 @@ test('Save as PDF, WhatsApp and e-mail go through the desktop window when there 
       folderButton: getComputedStyle(document.getElementById('print-open-folder')).display !== 'none',
     };
     document.getElementById('print-open-folder').click();
-    document.querySelector('#print-modal button[onclick="shareOnWhatsApp()"]').click();
-    document.querySelector('#print-modal button[onclick="shareByMail()"]').click();
+    document.querySelector('#print-modal button[data-action="share-sheet-whatsapp"]').click();
+    document.querySelector('#print-modal button[data-action="share-sheet-mail"]').click();
     delete window.webkit;
     closePrintModal();
     return { messages, shown };
@@ -379,7 +379,7 @@ test("the desktop window's bridge is WebKitGTK's named handler or WebView2's cha
       install((m) => messages.push(JSON.parse(m)));
       renderPrintInvoice(doc);
       openModal('print-modal');
-      document.querySelector('#print-modal button[onclick="savePrintedPdf()"]').click();
+      document.querySelector('#print-modal button[data-action="save-sheet-pdf"]').click();
       closePrintModal();
       delete window.webkit;
       window.chrome = saved;

@@ -53,7 +53,7 @@ test('every rate drop-down offers the current slabs first and keeps a rate outsi
   assert.equal(await page.inputValue('#modal_prod_tax'), '18');
   await page.click('#product-modal >> text=Cancel');
 
-  await callInPage(page, 'masters.js', 'editProduct', older.id);
+  await callInPage(page, 'masters.js', 'openMasterModal', 'product', older.id);
   assert.deepEqual(await rateOptions(page, '#modal_prod_tax'), expectedOptions(['2.5']));
   assert.equal(await page.inputValue('#modal_prod_tax'), '2.5');
   await page.selectOption('#modal_prod_tax', '0.25');

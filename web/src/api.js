@@ -37,7 +37,7 @@ function countRequest(step) {
 }
 
 // A request the browser cut short because the page is being left.
-export class RequestCutShort extends Error {
+class RequestCutShort extends Error {
   constructor() {
     super('The request was cut short by leaving the page');
     this.name = 'RequestCutShort';

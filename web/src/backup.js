@@ -1,5 +1,6 @@
 // Backup view: export the whole store as a JSON file, restore it from one, and
 // the daily backups kept beside the data file (listed, and restored by name).
+import { registerActions } from './actions.js';
 import { apiAnswer, apiRequest, cutShort } from './api.js';
 import { loadCompanies } from './company.js';
 import { escapeHtml } from './dom.js';
@@ -17,7 +18,7 @@ export function backupFileName() {
 }
 
 
-export async function downloadBackup() {
+async function downloadBackup() {
   try {
     const backup = await apiRequest('/api/backup');
     offerDownload(JSON.stringify(backup, null, 2), backupFileName(), 'application/json');
@@ -26,7 +27,7 @@ export async function downloadBackup() {
   }
 }
 
-export function formatFileSize(bytes) {
+function formatFileSize(bytes) {
   if (bytes >= 1024 * 1024) return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
   if (bytes >= 1024) return `${(bytes / 1024).toFixed(1)} KB`;
   return `${bytes} bytes`;
@@ -34,13 +35,13 @@ export function formatFileSize(bytes) {
 
 // A row of the backups table. The copies of data a restore replaced come
 // first (the server lists them first) and offer to undo that restore.
-export function backupRow(b) {
+function backupRow(b) {
   const undo = b.kind === 'before_restore';
   const when = undo ? `Before restore at ${b.time}` : formatDate(b.date);
   const dateCell = undo ? `${escapeHtml(when)}<div class="muted-line">${escapeHtml(formatDate(b.date))}</div>` : escapeHtml(when);
   const button = undo
-    ? `<button type="button" class="btn btn-primary" data-backup="${escapeHtml(b.name)}" data-time="${escapeHtml(b.time)}" onclick="undoRestore(this.dataset.backup, this.dataset.time)"><i class="fa-solid fa-rotate-left"></i> Undo restore</button>`
-    : `<button type="button" class="btn btn-light" data-backup="${escapeHtml(b.name)}" data-saved="${escapeHtml(b.saved_at || '')}" onclick="restoreDailyBackup(this.dataset.backup, this.dataset.saved)"><i class="fa-solid fa-upload"></i> Restore</button>`;
+    ? `<button type="button" class="btn btn-primary" data-backup="${escapeHtml(b.name)}" data-time="${escapeHtml(b.time)}" data-action="undo-restore"><i class="fa-solid fa-rotate-left"></i> Undo restore</button>`
+    : `<button type="button" class="btn btn-light" data-backup="${escapeHtml(b.name)}" data-saved="${escapeHtml(b.saved_at || '')}" data-action="restore-backup"><i class="fa-solid fa-upload"></i> Restore</button>`;
   return `<tr${undo ? ' class="restore-undo-row"' : ''}>
       <td>${dateCell}</td>
       <td class="mono">${escapeHtml(b.name)}</td>
@@ -49,7 +50,7 @@ export function backupRow(b) {
     </tr>`;
 }
 
-export async function loadDailyBackups() {
+async function loadDailyBackups() {
   const body = document.getElementById('daily-backups-body');
   if (!body) return;
   const load = beginLoad('backups', ['daily-backups-body']);
@@ -68,7 +69,7 @@ export async function loadDailyBackups() {
 }
 
 // Everything the page shows is read again after a restore.
-export async function reloadAfterRestore() {
+async function reloadAfterRestore() {
   setNewCompanyDraft(null);
   await loadCompanies();
   await loadAllData();
@@ -78,9 +79,9 @@ export async function reloadAfterRestore() {
 
 // What a restore replaces, in the confirmation's words. Whatever is replaced
 // is kept and can be brought back with "Undo restore".
-export const RESTORE_KEPT_NOTE = 'The data replaced is kept first: "Undo restore" on this screen brings it back.';
+const RESTORE_KEPT_NOTE = 'The data replaced is kept first: "Undo restore" on this screen brings it back.';
 
-export async function restoreNamedBackup(name, question) {
+async function restoreNamedBackup(name, question) {
   if (!confirm(`${question}\n\n${RESTORE_KEPT_NOTE}`)) return;
   try {
     await apiRequest('/api/backups/restore', { name });
@@ -92,18 +93,18 @@ export async function restoreNamedBackup(name, question) {
   }
 }
 
-export function restoreDailyBackup(name, savedAt) {
+function restoreDailyBackup(name, savedAt) {
   const since = savedAt ? `the changes made since ${savedAt}` : 'the changes made since that backup';
   return restoreNamedBackup(name,
     `Restore the daily backup "${name}"? This replaces all your current data: ${since} will be replaced by the data of that backup.`);
 }
 
-export function undoRestore(name, time) {
+function undoRestore(name, time) {
   return restoreNamedBackup(name,
     `Undo the restore made at ${time}? This puts back the data as it was just before that restore; the changes made since the restore will be replaced.`);
 }
 
-export async function handleRestoreBackup(event) {
+async function handleRestoreBackup(event) {
   const input = event && event.target ? event.target : document.getElementById('restore-file-input');
   const file = input && input.files ? input.files[0] : null;
   if (!file) return;
@@ -131,3 +132,11 @@ export async function handleRestoreBackup(event) {
 }
 
 registerView('backup-view', { title: 'Backup & Data Management', load: loadDailyBackups });
+
+registerActions({
+  'download-backup': { click: () => downloadBackup() },
+  'choose-restore-file': { click: () => document.getElementById('restore-file-input').click() },
+  'restore-file': { change: (el, event) => handleRestoreBackup(event) },
+  'restore-backup': { click: (el) => restoreDailyBackup(el.dataset.backup, el.dataset.saved) },
+  'undo-restore': { click: (el) => undoRestore(el.dataset.backup, el.dataset.time) },
+});

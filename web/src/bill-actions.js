@@ -1,15 +1,16 @@
 // The actions of an issued bill in the register: "Receive payment" (a
 // receipt, or a payment for a purchase bill, settling it) and "Credit note".
+import { registerActions } from './actions.js';
 import { apiRequest } from './api.js';
 import { fieldValue, setFieldValue } from './dom.js';
-import { loadOpenBills, openBills, renderOpenBills, settleOnly, settlementsEdited } from './editor/bills.js';
+import { loadOpenBills, settleOnly } from './editor/bills.js';
 import { triggerCalculation } from './editor/calculation.js';
 import { updatePaymentAmount } from './editor/form.js';
 import { createEmptyLineItem, currentLineItems, renderLineItemsTable, setLineItems } from './editor/lines.js';
 import { startNewDocument } from './editor/open.js';
 import { toNumber } from './format.js';
 
-export async function loadBillForAction(id) {
+async function loadBillForAction(id) {
   try {
     return await apiRequest('/api/documents/' + encodeURIComponent(id));
   } catch (e) {
@@ -18,7 +19,7 @@ export async function loadBillForAction(id) {
   }
 }
 
-export function fillPartyFrom(bill) {
+function fillPartyFrom(bill) {
   setFieldValue('party_name', bill.customer_name);
   setFieldValue('party_gstin', bill.customer_gstin);
   setFieldValue('party_phone', bill.customer_phone);
@@ -31,7 +32,7 @@ export function fillPartyFrom(bill) {
 }
 
 // A receipt (or payment, for a purchase bill) for the bill's balance, settling it.
-export async function receivePaymentFor(id) {
+async function receivePaymentFor(id) {
   const bill = await loadBillForAction(id);
   if (!bill) return;
   const type = bill.doc_type === 'purchase_invoice' ? 'outward_payment' : 'inward_payment';
@@ -46,7 +47,7 @@ export async function receivePaymentFor(id) {
 }
 
 // A credit note against the invoice: its lines, number and date filled in.
-export async function creditNoteFor(id) {
+async function creditNoteFor(id) {
   const bill = await loadBillForAction(id);
   if (!bill) return;
   if (!(await startNewDocument('credit_note'))) return;
@@ -58,3 +59,8 @@ export async function creditNoteFor(id) {
   renderLineItemsTable();
   triggerCalculation();
 }
+
+registerActions({
+  'receive-payment': { click: (el) => receivePaymentFor(el.dataset.id) },
+  'credit-note': { click: (el) => creditNoteFor(el.dataset.id) },
+});

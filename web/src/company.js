@@ -1,10 +1,11 @@
 // Company setup: the company list and switcher, the profile form with its
 // GSTIN typing aid, and the logo and signature images. The form edits
 // currentProfile; images reach the server with the next save.
+import { actionAttrs, registerActions } from './actions.js';
 import { apiAnswer, apiRequest, cutShort } from './api.js';
 import { loadOverview } from './dashboard.js';
 import { escapeHtml, fieldValue, setFieldValue, setText } from './dom.js';
-import { clearFieldErrors, showRefusalAtKey } from './fields.js';
+import { checkGstinField, clearFieldErrors, showRefusalAtKey } from './fields.js';
 import { creditDaysOf } from './format.js';
 import { beginLoad } from './loads.js';
 import { safeImageSource } from './print-sheet.js';
@@ -12,10 +13,9 @@ import { loadAllData } from './reload.js';
 import { activeCompanyId, companiesList, currentProfile, newCompanyDraft, setCompanies, setCurrentProfile, setNewCompanyDraft, subscribe } from './state.js';
 import { selectStateEntry, stateEntryOfCode } from './states.js';
 import { registerView, showView } from './views.js';
-import { jsArg } from './table-bits.js';
 
 // Form field -> profile key, for the text fields the form shows.
-export const PROFILE_FIELDS = [
+const PROFILE_FIELDS = [
   ['set_company_name', 'company_name'],
   ['set_gstin', 'gstin'],
   ['set_pan', 'pan'],
@@ -33,18 +33,18 @@ export const PROFILE_FIELDS = [
 
 // Company images are stored inside the store file, which is rewritten on
 // every save: larger pictures are scaled down to fit this box.
-export const PROFILE_IMAGE_MAX = 600;
+const PROFILE_IMAGE_MAX = 600;
 
-export const PROFILE_IMAGES = {
+const PROFILE_IMAGES = {
   logo: { input: 'set_logo_file', preview: 'set_logo_preview', wrap: 'set_logo_preview_wrap', what: 'logo' },
   signature: { input: 'set_sig_file', preview: 'set_sig_preview', wrap: 'set_sig_preview_wrap', what: 'signature' },
 };
 
 // Counts the user's changes in the company setup form. A company list that
 // was requested before such a change must not overwrite it on arrival.
-export let settingsFormEdits = 0;
+let settingsFormEdits = 0;
 
-export function countSettingsFormEdit(event) {
+function countSettingsFormEdit(event) {
   const target = event.target;
   if (target && target.closest && target.closest('#settings-view')) settingsFormEdits += 1;
 }
@@ -79,7 +79,7 @@ export async function loadCompanies() {
 }
 
 // The top bar names the active company and its GSTIN.
-export function renderActiveCompanyPill() {
+function renderActiveCompanyPill() {
   const company = companiesList.find((c) => c.id === activeCompanyId) || companiesList[0];
   setText('active-company-name', (company && company.company_name) || 'Setup Company');
   const pill = document.getElementById('active-company-gstin-pill');
@@ -92,7 +92,7 @@ export function renderActiveCompanyPill() {
 subscribe('companies', renderActiveCompanyPill);
 subscribe('companies', renderCompaniesList);
 
-export function renderCompaniesList() {
+function renderCompaniesList() {
   const container = document.getElementById('companies-list-container');
   if (!container) return;
   if (!companiesList.length) {
@@ -108,12 +108,12 @@ export function renderCompaniesList() {
       </div>
       ${active
         ? '<span class="badge badge-issued">ACTIVE</span>'
-        : `<button type="button" class="btn btn-sm btn-light" onclick="switchCompany('${jsArg(c.id)}')">Switch</button>`}
+        : `<button type="button" class="btn btn-sm btn-light"${actionAttrs('switch-company', { id: c.id })}>Switch</button>`}
     </div>`;
   }).join('');
 }
 
-export async function switchCompany(id) {
+async function switchCompany(id) {
   let res;
   try {
     res = await apiAnswer('/api/companies/switch', { body: { company_id: id } });
@@ -128,7 +128,7 @@ export async function switchCompany(id) {
   alert('Switched active company successfully.');
 }
 
-export function addNewCompany() {
+function addNewCompany() {
   showView('settings-view');
   const draft = {
     id: 'comp-' + Date.now(),
@@ -143,7 +143,7 @@ export function addNewCompany() {
   document.getElementById('set_company_name')?.focus();
 }
 
-export function showProfileImage(which) {
+function showProfileImage(which) {
   const image = PROFILE_IMAGES[which];
   const source = safeImageSource(currentProfile[which]);
   const preview = document.getElementById(image.preview);
@@ -152,7 +152,7 @@ export function showProfileImage(which) {
   if (wrap) wrap.style.display = source ? '' : 'none';
 }
 
-export function populateSettingsForm() {
+function populateSettingsForm() {
   const profile = currentProfile || {};
   PROFILE_FIELDS.forEach(([input, key]) => setFieldValue(input, profile[key] || ''));
   setFieldValue('set_default_credit_days', profile.default_credit_days ? String(profile.default_credit_days) : '');
@@ -167,8 +167,8 @@ export function populateSettingsForm() {
 // Invoice numbers hold at most 16 characters: warn while the prefix (with
 // {FY} written as "26-27") leaves room for fewer than 5 digits, since the
 // series stops at the first number that would not fit.
-export const NUMBER_MAX = 16;
-export function showPrefixRoom(prefix) {
+const NUMBER_MAX = 16;
+function showPrefixRoom(prefix) {
   const box = document.getElementById('set_invoice_prefix_warning');
   if (!box) return;
   const written = String(prefix || '').split('{FY}').join('26-27');
@@ -185,7 +185,7 @@ export function showPrefixRoom(prefix) {
       `${written}${'9'.repeat(digits)}. Shorten the prefix to number more invoices.`;
 }
 
-export function onSettingsGstinChange(text) {
+function onSettingsGstinChange(text) {
   const gstin = String(text || '');
   if (gstin.length >= 2) {
     const entry = stateEntryOfCode(gstin.slice(0, 2));
@@ -195,14 +195,14 @@ export function onSettingsGstinChange(text) {
 }
 
 // "Tamil Nadu ( 33 )" -> name "Tamil Nadu", code "33".
-export function splitStateEntry(entry) {
+function splitStateEntry(entry) {
   const text = String(entry || '');
   const match = /\s*\(\s*(\d+)\s*\)/.exec(text);
   if (!match) return { state_name: text.trim(), state_code: '' };
   return { state_name: text.replace(match[0], '').trim(), state_code: match[1] };
 }
 
-export async function saveSettings() {
+async function saveSettings() {
   const profile = currentProfile || {};
   const body = { id: profile.id || 'comp-' + Date.now() };
   PROFILE_FIELDS.forEach(([input, key]) => { body[key] = fieldValue(input).trim(); });
@@ -235,7 +235,7 @@ export async function saveSettings() {
 
 // ---------------------------------------------------------------- images
 
-export function readFileAsDataUrl(file) {
+function readFileAsDataUrl(file) {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
     reader.onload = () => resolve(reader.result);
@@ -244,7 +244,7 @@ export function readFileAsDataUrl(file) {
   });
 }
 
-export function decodeImage(source) {
+function decodeImage(source) {
   return new Promise((resolve, reject) => {
     const img = new Image();
     img.onload = () => resolve(img);
@@ -256,7 +256,7 @@ export function decodeImage(source) {
 // The data URL to store for an image file: unchanged when it fits the box,
 // otherwise redrawn at the largest size that fits (JPEG stays JPEG, anything
 // else becomes PNG to keep transparency).
-export async function profileImageData(file) {
+async function profileImageData(file) {
   const original = await readFileAsDataUrl(file);
   const img = await decodeImage(original);
   const width = img.naturalWidth;
@@ -271,7 +271,7 @@ export async function profileImageData(file) {
   return file.type === 'image/jpeg' ? canvas.toDataURL('image/jpeg', 0.9) : canvas.toDataURL('image/png');
 }
 
-export async function handleProfileImage(which, event) {
+async function handleProfileImage(which, event) {
   const image = PROFILE_IMAGES[which];
   const input = event && event.target ? event.target : document.getElementById(image.input);
   const file = input && input.files ? input.files[0] : null;
@@ -293,16 +293,11 @@ export async function handleProfileImage(which, event) {
   showProfileImage(which);
 }
 
-export function clearProfileImage(which) {
+function clearProfileImage(which) {
   setCurrentProfile({ ...currentProfile, [which]: '' });
   showProfileImage(which);
   setFieldValue(PROFILE_IMAGES[which].input, '');
 }
-
-export function handleLogoUpload(event) { return handleProfileImage('logo', event); }
-export function handleSigUpload(event) { return handleProfileImage('signature', event); }
-export function clearLogo() { clearProfileImage('logo'); }
-export function clearSignature() { clearProfileImage('signature'); }
 
 registerView('settings-view', {
   title: 'Company & Multi-Company Settings',
@@ -310,4 +305,14 @@ registerView('settings-view', {
     loadCompanies();
     populateSettingsForm();
   },
+});
+
+registerActions({
+  'switch-company': { click: (el) => switchCompany(el.dataset.id) },
+  'add-company': { click: () => addNewCompany() },
+  'save-company': { click: () => saveSettings() },
+  'company-gstin': { input: (el) => onSettingsGstinChange(el.value), change: (el) => checkGstinField(el) },
+  'invoice-prefix': { input: (el) => showPrefixRoom(el.value) },
+  'profile-image': { change: (el, event) => handleProfileImage(el.dataset.image, event) },
+  'clear-profile-image': { click: (el) => clearProfileImage(el.dataset.image) },
 });

@@ -1,19 +1,17 @@
 // Dashboard: the overview figures and the missing-details alert from the
 // overview endpoint, and the newest documents from one page of the document
 // query.
+import { actionAttrs } from './actions.js';
 import { apiRequest, cutShort } from './api.js';
 import { GST_MODULES } from './doc-types.js';
 import { escapeHtml, setText } from './dom.js';
-import { editDocument, startNewDocument } from './editor/open.js';
 import { formatDate, formatMoneyIndian } from './format.js';
 import { beginLoad } from './loads.js';
-import { viewPrintDocument } from './print.js';
-import { filterHistoryByType } from './register.js';
 import { companiesList } from './state.js';
-import { emptyRow, iconButton, jsArg, statusBadge, syncBadge } from './table-bits.js';
+import { emptyRow, iconButton, statusBadge, syncBadge } from './table-bits.js';
 import { registerView } from './views.js';
 
-export const RECENT_DOCUMENT_COUNT = 10;
+const RECENT_DOCUMENT_COUNT = 10;
 
 export async function loadOverview() {
   const recent = loadRecentDocuments();
@@ -40,7 +38,7 @@ export async function loadOverview() {
   return recent;
 }
 
-export async function loadRecentDocuments() {
+async function loadRecentDocuments() {
   const load = beginLoad('recent-documents', ['recent-invoices-body']);
   let page;
   try {
@@ -59,7 +57,6 @@ export async function loadRecentDocuments() {
     return;
   }
   body.innerHTML = recent.map((doc) => {
-    const id = jsArg(doc.id);
     return `<tr>
       <td class="doc-number">${escapeHtml(doc.invoice_number)}</td>
       <td>${escapeHtml(formatDate(doc.date))}</td>
@@ -68,8 +65,8 @@ export async function loadRecentDocuments() {
       <td>${statusBadge(doc.status)}</td>
       <td class="cloud-only">${syncBadge(doc.synced)}</td>
       <td class="actions-col">
-        ${iconButton(`viewPrintDocument('${id}')`, 'fa-solid fa-print', 'Print Invoice')}
-        ${iconButton(`editDocument('${id}')`, 'fa-solid fa-pen', 'Edit')}
+        ${iconButton('print-document', { id: doc.id }, 'fa-solid fa-print', 'Print Invoice')}
+        ${iconButton('edit-document', { id: doc.id }, 'fa-solid fa-pen', 'Edit')}
       </td>
     </tr>`;
   }).join('');
@@ -81,14 +78,14 @@ export function renderModulesGrid() {
   container.innerHTML = GST_MODULES.map((m) => `
     <div class="module-card">
       <div class="module-icon" style="background:${m.bg}" title="Create ${escapeHtml(m.name)}"
-           onclick="startNewDocument('${m.id}')"><i class="${m.icon}"></i></div>
+          ${actionAttrs('new-document', { docType: m.id })}><i class="${m.icon}"></i></div>
       <div class="module-body">
         <div class="module-name" title="${escapeHtml(m.name)}">${escapeHtml(m.name)}</div>
         <div class="module-links">
           <a href="#" class="module-new" style="color:${m.accent};background:${m.accent}15"
-             onclick="event.preventDefault(); startNewDocument('${m.id}')">+ New</a>
+            ${actionAttrs('new-document', { docType: m.id })}>+ New</a>
           <a href="#" class="module-history"
-             onclick="event.preventDefault(); filterHistoryByType('${m.id}')">History &rarr;</a>
+            ${actionAttrs('register-of-type', { docType: m.id })}>History &rarr;</a>
         </div>
       </div>
     </div>`).join('');

@@ -1,23 +1,21 @@
 // The day book: one day's vouchers with debit and credit totals and the
 // four cards, computed by the server.
+import { registerActions } from './actions.js';
 import { apiRequest, cutShort } from './api.js';
 import { escapeHtml, setText } from './dom.js';
 import { downloadReportFile } from './downloads.js';
-import { editDocument } from './editor/open.js';
 import { formatDate, formatMoneyIndian, localDateText } from './format.js';
 import { beginLoad } from './loads.js';
-import { viewPrintDocument } from './print.js';
-import { printReportView } from './report-tables.js';
-import { emptyRow, iconButton, jsArg, statusBadge, typeBadge } from './table-bits.js';
+import { emptyRow, iconButton, statusBadge, typeBadge } from './table-bits.js';
 import { registerView } from './views.js';
 
-export function setDayBookCard(name, card) {
+function setDayBookCard(name, card) {
   setText(`db-stat-${name}`, formatMoneyIndian(card ? card.total : 0));
   setText(`db-stat-${name}-count`, `${card ? card.count : 0} voucher(s)`);
 }
 
 // The day and type chosen; an empty date becomes today (local calendar).
-export function dayBookSelection() {
+function dayBookSelection() {
   const dateInput = document.getElementById('daybook-date');
   if (dateInput && !dateInput.value) dateInput.value = localDateText();
   return {
@@ -26,14 +24,14 @@ export function dayBookSelection() {
   };
 }
 
-export function dayBookQuery({ date, type }) {
+function dayBookQuery({ date, type }) {
   return `date=${encodeURIComponent(date)}&type=${encodeURIComponent(type)}`;
 }
 
 // Answers arriving out of order: only the latest request draws.
-export let dayBookRequest = 0;
+let dayBookRequest = 0;
 
-export async function loadDayBook() {
+async function loadDayBook() {
   const selection = dayBookSelection();
   setText('daybook-print-date', selection.date ? formatDate(selection.date) : '');
   const request = ++dayBookRequest;
@@ -50,12 +48,12 @@ export async function loadDayBook() {
   load.shown();
 }
 
-export function voucherButtons(id) {
-  return iconButton(`viewPrintDocument('${id}')`, 'fa-solid fa-print', 'Print Voucher') +
-    iconButton(`editDocument('${id}')`, 'fa-solid fa-pen', 'Edit Voucher');
+function voucherButtons(id) {
+  return iconButton('print-document', { id }, 'fa-solid fa-print', 'Print Voucher') +
+    iconButton('edit-document', { id }, 'fa-solid fa-pen', 'Edit Voucher');
 }
 
-export function drawDayBook(book, date) {
+function drawDayBook(book, date) {
   ['sales', 'purchases', 'receipts', 'payments'].forEach((name) => setDayBookCard(name, book.cards[name]));
   const body = document.getElementById('daybook-table-body');
   const foot = document.getElementById('daybook-table-foot');
@@ -69,7 +67,6 @@ export function drawDayBook(book, date) {
   }
   if (body) {
     body.innerHTML = book.rows.map((row, i) => {
-      const id = jsArg(row.id);
       const inDebit = row.column === 'debit';
       return `<tr${row.counted ? '' : ' class="row-not-counted" title="Not added to the totals"'}>
       <td>${i + 1}</td>
@@ -79,7 +76,7 @@ export function drawDayBook(book, date) {
       <td class="num amount">${inDebit ? formatMoneyIndian(row.amount) : '-'}</td>
       <td class="num amount">${inDebit ? '-' : formatMoneyIndian(row.amount)}</td>
       <td>${statusBadge(row.status)}</td>
-      <td class="actions-col no-print">${voucherButtons(id)}</td>
+      <td class="actions-col no-print">${voucherButtons(row.id)}</td>
     </tr>`;
     }).join('');
   }
@@ -93,18 +90,20 @@ export function drawDayBook(book, date) {
   }
 }
 
-export function setDayBookToday() {
+function setDayBookToday() {
   const input = document.getElementById('daybook-date');
   if (input) input.value = localDateText();
   loadDayBook();
 }
 
-export function exportDayBook(format) {
+function exportDayBook(format) {
   downloadReportFile(`/api/export/daybook.${format}?` + dayBookQuery(dayBookSelection()), 'the day book');
 }
 
-export function printDayBook() {
-  printReportView('daybook-view');
-}
-
 registerView('daybook-view', { title: 'Day Book & Daily Ledger', load: loadDayBook });
+
+registerActions({
+  'daybook-filter': { change: () => loadDayBook() },
+  'daybook-today': { click: () => setDayBookToday() },
+  'export-daybook': { click: (el) => exportDayBook(el.dataset.format) },
+});

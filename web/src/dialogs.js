@@ -1,7 +1,8 @@
 // The page's dialogs (modal overlays): opening, closing, and which is open.
+import { registerActions } from './actions.js';
 
 // Dialogs in the order Escape closes them, one per key press.
-export const MODAL_IDS = [
+const MODAL_IDS = [
   'print-modal', 'customer-modal', 'supplier-modal', 'product-modal',
   'transporter-modal', 'stock-adjust-modal', 'account-modal',
 ];
@@ -38,3 +39,7 @@ export function closeTopDialog() {
   }
   return false;
 }
+
+registerActions({
+  'close-dialog': { click: (el) => closeModal(el.dataset.dialog) },
+});

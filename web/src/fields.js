@@ -1,5 +1,6 @@
 // Messages under form fields: a refusal of the server shown under the field
 // it names, and the GSTIN fields' typing aid and check.
+import { registerActions } from './actions.js';
 import { apiRequest } from './api.js';
 import { setFieldValue } from './dom.js';
 import { stateEntryOfCode } from './states.js';
@@ -66,3 +67,9 @@ export async function checkGstinField(input) {
   clear();
   if (!answer.valid) showFieldError(input, answer.error);
 }
+
+// The GSTIN boxes of the party dialogs: the state drop-down named by
+// data-state-select follows the typed GSTIN.
+registerActions({
+  'gstin-field': { input: (el) => followGstinState(el, el.dataset.stateSelect), change: (el) => checkGstinField(el) },
+});

@@ -5,13 +5,13 @@ import { currentProfile } from './state.js';
 
 // The slabs in force since 22 September 2025 (with 0.25 % and 3 % for stones
 // and metals) come first; the other rates remain for older documents.
-export const GST_RATES = [0, 0.25, 3, 5, 18, 40];
-export const OTHER_GST_RATES = [0.1, 1, 1.5, 6, 7.5, 12, 28];
+const GST_RATES = [0, 0.25, 3, 5, 18, 40];
+const OTHER_GST_RATES = [0.1, 1, 1.5, 6, 7.5, 12, 28];
 
 // Union territories without a legislature levy UTGST in place of SGST:
 // Chandigarh, Dadra and Nagar Haveli and Daman and Diu, Lakshadweep,
 // Andaman and Nicobar Islands, Ladakh.
-export const UTGST_STATE_CODES = ['04', '26', '31', '35', '38'];
+const UTGST_STATE_CODES = ['04', '26', '31', '35', '38'];
 
 // The options of a rate drop-down with the given rate selected. A rate in
 // neither list (typed on an older document) is offered too, so it stays.
@@ -30,7 +30,7 @@ export function fillTaxRateSelect(id, selected) {
 
 // The two-digit state code a place-of-supply text starts with ("04-Chandigarh")
 // or holds in parentheses ("Chandigarh ( 04 )"), else ''.
-export function stateCodeOfText(text) {
+function stateCodeOfText(text) {
   const found = /^\s*(\d\d)/.exec(String(text || '')) || /\(\s*(\d\d)\s*\)/.exec(String(text || ''));
   return found ? found[1] : '';
 }

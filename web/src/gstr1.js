@@ -1,37 +1,34 @@
 // The GSTR-1 return: a period of the financial year (a month, a quarter, the
 // year or a custom range), its cards and tables as the server computed them,
 // the portal's file and the exports.
+import { actionAttrs, registerActions } from './actions.js';
 import { apiRequest, cutShort } from './api.js';
 import { escapeHtml, setText } from './dom.js';
 import { downloadReportFile } from './downloads.js';
 import { formatDate, formatMoneyIndian, localDateText } from './format.js';
 import { beginLoad } from './loads.js';
-import { drawReportWarnings, printReportView, reportTableHtml } from './report-tables.js';
+import { drawReportWarnings, reportTableHtml } from './report-tables.js';
 import { registerView } from './views.js';
-import { jsArg } from './table-bits.js';
 
-export function printGstr1() {
-  printReportView('gstr1-view');
-}
 
-export const MONTH_NAMES = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September',
+const MONTH_NAMES = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September',
   'October', 'November', 'December'];
 
-export function pad2(n) {
+function pad2(n) {
   return String(n).padStart(2, '0');
 }
 
 // The financial year (April to March) holding a local date, by its first year.
-export function financialYearOf(date) {
+function financialYearOf(date) {
   return date.getMonth() >= 3 ? date.getFullYear() : date.getFullYear() - 1;
 }
 
-export function fyLabel(fy) {
+function fyLabel(fy) {
   return `${fy}-${pad2((fy + 1) % 100)}`;
 }
 
 // The months of a financial year, April first: [year, month 1-12].
-export function fyMonths(fy) {
+function fyMonths(fy) {
   return Array.from({ length: 12 }, (_, i) => {
     const month = ((i + 3) % 12) + 1;
     return [month >= 4 ? fy : fy + 1, month];
@@ -40,7 +37,7 @@ export function fyMonths(fy) {
 
 // Period values: "m-YYYY-MM" a month, "q-YYYY-MM" the quarter ending that
 // month, "fy" the whole year, "custom" the two date fields.
-export function drawGstr1PeriodOptions(fy) {
+function drawGstr1PeriodOptions(fy) {
   const select = document.getElementById('gstr1-period-select');
   if (!select) return;
   const months = fyMonths(fy);
@@ -57,7 +54,7 @@ export function drawGstr1PeriodOptions(fy) {
 }
 
 // Filled once: this financial year and the two before it; the current month chosen.
-export function fillGstr1Periods() {
+function fillGstr1Periods() {
   const fySelect = document.getElementById('gstr1-fy-select');
   if (!fySelect || fySelect.options.length) return;
   const now = new Date();
@@ -72,7 +69,7 @@ export function fillGstr1Periods() {
   if (to) to.value = localDateText();
 }
 
-export function onGstr1YearChange() {
+function onGstr1YearChange() {
   const fySelect = document.getElementById('gstr1-fy-select');
   drawGstr1PeriodOptions(Number(fySelect.value));
   document.getElementById('gstr1-period-select').value = 'fy';
@@ -81,7 +78,7 @@ export function onGstr1YearChange() {
 
 // The chosen period: its dates, and the return period (MMYYYY) when it is a
 // month or a quarter, the periods a return is filed for.
-export function gstr1Period() {
+function gstr1Period() {
   const select = document.getElementById('gstr1-period-select');
   const value = select ? select.value : '';
   const label = select && select.selectedIndex >= 0 ? select.options[select.selectedIndex].text : '';
@@ -104,14 +101,14 @@ export function gstr1Period() {
   return { from, to, fp: '', label: from && to ? `${formatDate(from)} – ${formatDate(to)}` : label };
 }
 
-export function setGstr1Card(name, card) {
+function setGstr1Card(name, card) {
   setText(`gstr1-${name}-taxable`, formatMoneyIndian(card.taxable));
   setText(`gstr1-${name}-tax`, `Tax: ${formatMoneyIndian(card.tax)} | Count: ${card.count}`);
 }
 
-export let gstr1Request = 0;
+let gstr1Request = 0;
 
-export async function loadGstr1Summary() {
+async function loadGstr1Summary() {
   fillGstr1Periods();
   const period = gstr1Period();
   const custom = document.getElementById('gstr1-custom-range');
@@ -137,7 +134,7 @@ export async function loadGstr1Summary() {
   load.shown();
 }
 
-export function drawGstr1(report) {
+function drawGstr1(report) {
   setGstr1Card('b2b', report.cards.b2b);
   setGstr1Card('b2c', report.cards.b2c);
   setGstr1Card('cdn', report.cards.cdn);
@@ -151,30 +148,38 @@ export function drawGstr1(report) {
     holder.innerHTML = report.tables.filter((t) => t.id !== 'warnings').map((t) => `<div class="card">
         <div class="card-header"><h3>${escapeHtml(t.title)}</h3>
           <button type="button" class="btn btn-sm btn-light no-print" title="Download this table as CSV"
-            onclick="exportGstr1Table('${jsArg(t.id)}')"><i class="fa-solid fa-file-csv"></i> CSV</button></div>
+           ${actionAttrs('export-gstr1-table', { table: t.id })}><i class="fa-solid fa-file-csv"></i> CSV</button></div>
         <div class="table-wrap">${reportTableHtml(t, 'No entries for this period.')}</div>
       </div>`).join('');
   }
 }
 
-export function gstr1RangeQuery() {
+function gstr1RangeQuery() {
   const { from, to } = gstr1Period();
   return `from=${encodeURIComponent(from)}&to=${encodeURIComponent(to)}`;
 }
 
-export function downloadGstr1Json() {
+function downloadGstr1Json() {
   const period = gstr1Period();
   if (!period.fp) return;
   downloadReportFile(`/api/reports/gstr1/portal?period=${period.fp}${period.quarterly ? '&quarterly=1' : ''}`,
     'the GSTR-1 file');
 }
 
-export function exportGstr1Excel() {
+function exportGstr1Excel() {
   downloadReportFile('/api/export/gstr1.xlsx?' + gstr1RangeQuery(), 'GSTR-1');
 }
 
-export function exportGstr1Table(id) {
+function exportGstr1Table(id) {
   downloadReportFile(`/api/export/gstr1/${encodeURIComponent(id)}.csv?` + gstr1RangeQuery(), 'the table');
 }
 
 registerView('gstr1-view', { title: 'GSTR-1 Outward Supplies Audit', load: loadGstr1Summary });
+
+registerActions({
+  'gstr1-year': { change: () => onGstr1YearChange() },
+  'gstr1-period': { change: () => loadGstr1Summary() },
+  'download-gstr1-json': { click: () => downloadGstr1Json() },
+  'export-gstr1': { click: () => exportGstr1Excel() },
+  'export-gstr1-table': { click: (el) => exportGstr1Table(el.dataset.table) },
+});

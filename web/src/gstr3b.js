@@ -1,6 +1,7 @@
 // The GSTR-3B screen: one return period (a month), the tables of the form
 // and the purchase register as the server computed them, the portal's file
 // and the workbook.
+import { registerActions } from './actions.js';
 import { apiRequest, cutShort } from './api.js';
 import { escapeHtml, setText } from './dom.js';
 import { downloadReportFile } from './downloads.js';
@@ -10,16 +11,16 @@ import { drawReportWarnings, reportTableHtml } from './report-tables.js';
 import { registerView } from './views.js';
 
 // "MMYYYY" of the month input's "YYYY-MM", or '' when none is chosen.
-export function gstr3bPeriod() {
+function gstr3bPeriod() {
   const input = document.getElementById('gstr3b-period');
   if (input && !input.value) input.value = localDateText().slice(0, 7);
   const match = /^(\d{4})-(\d{2})$/.exec(input ? input.value : '');
   return match ? match[2] + match[1] : '';
 }
 
-export let gstr3bRequest = 0;
+let gstr3bRequest = 0;
 
-export async function loadGstr3b() {
+async function loadGstr3b() {
   const period = gstr3bPeriod();
   const input = document.getElementById('gstr3b-period');
   setText('gstr3b-print-period', input && input.value ? formatDate(input.value + '-01').slice(3) : '');
@@ -38,11 +39,11 @@ export async function loadGstr3b() {
   load.shown();
 }
 
-export function headsTotal(h) {
+function headsTotal(h) {
   return (h.iamt || 0) + (h.camt || 0) + (h.samt || 0) + (h.csamt || 0);
 }
 
-export function drawGstr3b(report) {
+function drawGstr3b(report) {
   const sup = report.return.sup_details;
   const liability = headsTotal(sup.osup_det) + headsTotal(sup.osup_zero) + headsTotal(sup.isup_rev);
   setText('gstr3b-liability', formatMoneyIndian(Math.round(liability * 100) / 100));
@@ -57,14 +58,20 @@ export function drawGstr3b(report) {
   }
 }
 
-export function downloadGstr3bJson() {
+function downloadGstr3bJson() {
   const period = gstr3bPeriod();
   if (period) downloadReportFile('/api/reports/gstr3b/portal?period=' + period, 'the GSTR-3B file');
 }
 
-export function exportGstr3bExcel() {
+function exportGstr3bExcel() {
   const period = gstr3bPeriod();
   if (period) downloadReportFile('/api/export/gstr3b.xlsx?period=' + period, 'GSTR-3B');
 }
 
 registerView('gstr3b-view', { title: 'GSTR-3B Summary Return', load: loadGstr3b });
+
+registerActions({
+  'gstr3b-period': { change: () => loadGstr3b() },
+  'download-gstr3b-json': { click: () => downloadGstr3bJson() },
+  'export-gstr3b': { click: () => exportGstr3bExcel() },
+});

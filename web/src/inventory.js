@@ -1,5 +1,6 @@
 // Inventory: stock figures of the goods, their status, manual stock
 // adjustments and the stock ledger.
+import { actionAttrs, registerActions } from './actions.js';
 import { apiAnswer } from './api.js';
 import { closeModal, openModal } from './dialogs.js';
 import { escapeHtml, fieldValue, setFieldValue, setText } from './dom.js';
@@ -7,19 +8,19 @@ import { formatDate, formatMoney, toNumber } from './format.js';
 import { loadProducts } from './lists.js';
 import { dash } from './masters.js';
 import { productsList, stockAdjustmentsList, subscribe } from './state.js';
-import { ledgerPage, loadStockAdjustments } from './stock-ledger.js';
-import { emptyRow, jsArg } from './table-bits.js';
+import { ledgerPage, loadStockAdjustments, moveLedgerPage, showLedgerOf } from './stock-ledger.js';
+import { emptyRow } from './table-bits.js';
 import { registerView } from './views.js';
 
-export const STOCK_STATUS = {
+const STOCK_STATUS = {
   outofstock: { text: 'Out of Stock', badge: 'badge-outofstock' },
   lowstock: { text: 'Low Stock', badge: 'badge-lowstock' },
   instock: { text: 'In Stock', badge: 'badge-instock' },
 };
 
-export const isGoods = (product) => product.item_type !== 'service';
+const isGoods = (product) => product.item_type !== 'service';
 
-export function stockStatus(product) {
+function stockStatus(product) {
   const stock = toNumber(product.current_stock);
   const threshold = toNumber(product.low_stock_threshold) || 5;
   if (stock <= 0) return 'outofstock';
@@ -28,7 +29,7 @@ export function stockStatus(product) {
 }
 
 // Stock is valued at the purchase cost, or at the selling price when no cost is known.
-export function stockValue(product) {
+function stockValue(product) {
   const cost = toNumber(product.purchase_price);
   return toNumber(product.current_stock) * (cost > 0 ? cost : toNumber(product.price));
 }
@@ -48,7 +49,7 @@ export function stockByUnitText(goods) {
   return parts.length ? parts.join(' · ') : '0';
 }
 
-export function renderInventoryTable() {
+function renderInventoryTable() {
   const goods = (Array.isArray(productsList) ? productsList : []).filter(isGoods);
   setText('inv-stat-items', String(goods.length));
   setText('inv-stat-units', stockByUnitText(goods));
@@ -78,13 +79,13 @@ export function renderInventoryTable() {
       <td>${escapeHtml(p.uom)}</td>
       <td class="num amount">${formatMoney(stockValue(p))}</td>
       <td><span class="badge ${status.badge}">${status.text}</span></td>
-      <td class="actions-col"><button type="button" class="btn btn-sm btn-light" onclick="openStockAdjustModal('${jsArg(p.id)}')"><i class="fa-solid fa-right-left"></i> Adjust</button>
-        <button type="button" class="btn btn-sm btn-light" onclick="showProductLedger('${jsArg(p.id)}')"><i class="fa-solid fa-clock-rotate-left"></i> Ledger</button></td>
+      <td class="actions-col"><button type="button" class="btn btn-sm btn-light"${actionAttrs('open-stock-adjust', { id: p.id })}><i class="fa-solid fa-right-left"></i> Adjust</button>
+        <button type="button" class="btn btn-sm btn-light"${actionAttrs('product-stock-ledger', { id: p.id })}><i class="fa-solid fa-clock-rotate-left"></i> Ledger</button></td>
     </tr>`;
   }).join('');
 }
 
-export function renderStockAdjustments() {
+function renderStockAdjustments() {
   const body = document.getElementById('stock-adjustments-body');
   if (!body) return;
   const list = Array.isArray(stockAdjustmentsList) ? stockAdjustmentsList : [];
@@ -118,7 +119,7 @@ export function renderStockAdjustments() {
 
 // The ledger's product choice: every good, the chosen one kept (also when it
 // has left the list, since its movements stay in the ledger).
-export function renderLedgerProductChoice(goods) {
+function renderLedgerProductChoice(goods) {
   const select = document.getElementById('ledger-product');
   if (!select) return;
   const chosen = ledgerPage.productId;
@@ -129,16 +130,10 @@ export function renderLedgerProductChoice(goods) {
   select.value = chosen;
 }
 
-export function onLedgerProductChange(productId) {
-  ledgerPage.productId = productId || '';
-  ledgerPage.offset = 0;
-  loadStockAdjustments();
-}
-
 // From a product's row: its movements only, the ledger brought into view.
-export function showProductLedger(productId) {
+function showProductLedger(productId) {
   setFieldValue('ledger-product', productId);
-  onLedgerProductChange(productId);
+  showLedgerOf(productId);
   document.getElementById('ledger-product')?.scrollIntoView({ block: 'start' });
 }
 
@@ -156,11 +151,11 @@ export function openStockAdjustModal(productId) {
   openModal('stock-adjust-modal');
 }
 
-export function closeStockAdjustModal() {
+function closeStockAdjustModal() {
   closeModal('stock-adjust-modal');
 }
 
-export async function saveStockAdjustment() {
+async function saveStockAdjustment() {
   const qty = parseFloat(fieldValue('adjust_qty'));
   if (!Number.isFinite(qty) || qty === 0) {
     alert('Please enter a valid non-zero adjustment quantity (+ to add, - to deduct).');
@@ -178,8 +173,7 @@ export async function saveStockAdjustment() {
   if (!res.ok) return;
   closeStockAdjustModal();
   await loadProducts();
-  ledgerPage.offset = 0;  // the new entry heads the ledger
-  await loadStockAdjustments();
+  await showLedgerOf(ledgerPage.productId);  // from its first page: the new entry heads the ledger
   alert('Stock adjustment saved successfully.');
 }
 
@@ -193,3 +187,13 @@ registerView('inventory-view', {
 
 subscribe('products', renderInventoryTable);
 subscribe('stockAdjustments', renderStockAdjustments);
+
+registerActions({
+  'inventory-search': { input: () => renderInventoryTable() },
+  'inventory-status': { change: () => renderInventoryTable() },
+  'open-stock-adjust': { click: (el) => openStockAdjustModal(el.dataset.id) },
+  'save-stock-adjustment': { click: () => saveStockAdjustment() },
+  'stock-ledger-product': { change: (el) => showLedgerOf(el.value) },
+  'product-stock-ledger': { click: (el) => showProductLedger(el.dataset.id) },
+  'move-ledger-page': { click: (el) => moveLedgerPage(Number(el.dataset.step)) },
+});

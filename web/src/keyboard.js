@@ -1,13 +1,14 @@
 // The page's keyboard shortcuts: function keys open the usual screens from
 // anywhere, Alt+S saves and Ctrl+P saves and prints in the editor, and
 // Escape closes one dialog per press, then leaves the editor.
+import { registerActions } from './actions.js';
 import { closeTopDialog } from './dialogs.js';
 import { isDisplayed } from './dom.js';
 import { startNewDocument } from './editor/open.js';
 import { saveAndPrint, saveDocument } from './editor/save.js';
 import { showView } from './views.js';
 
-export const FUNCTION_KEYS = {
+const FUNCTION_KEYS = {
   F8: () => startNewDocument('sale_invoice'),
   F9: () => startNewDocument('purchase_invoice'),
   F4: () => showView('daybook-view'),
@@ -41,13 +42,18 @@ export function setupKeyboardShortcuts() {
 }
 
 // Alt+S (and its ribbon button) saves only from the editor.
-export function triggerSaveHotKey() {
+function triggerSaveHotKey() {
   const editor = document.getElementById('create-doc-view');
   if (editor && editor.style.display !== 'none') saveDocument('Issued');
 }
 
-export function handleEscapeKey() {
+function handleEscapeKey() {
   if (closeTopDialog()) return;
   const editor = document.getElementById('create-doc-view');
   if (editor && editor.style.display !== 'none') showView('dashboard-view');
 }
+
+registerActions({
+  'save-hot-key': { click: () => triggerSaveHotKey() },
+  escape: { click: () => handleEscapeKey() },
+});

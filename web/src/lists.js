@@ -5,7 +5,7 @@ import { apiRequest, cutShort } from './api.js';
 import { beginLoad } from './loads.js';
 import { setCustomers, setProducts, setSuppliers, setTransporters } from './state.js';
 
-export async function loadList(url, what) {
+async function loadList(url, what) {
   try {
     const data = await apiRequest(url);
     if (!Array.isArray(data)) throw new Error('the answer is not a list');
@@ -17,7 +17,7 @@ export async function loadList(url, what) {
 }
 
 // Loads one list into the state, drawn into the tables `targetIds`.
-export async function loadInto(name, url, targetIds, set) {
+async function loadInto(name, url, targetIds, set) {
   const load = beginLoad(name, targetIds);
   const list = await loadList(url, name);
   if (!list || !load.latest()) return;

@@ -7,15 +7,15 @@
 // starts, so rows from an earlier visit are never shown as current. The
 // newest serial handed out is on the root element (data-load-serial).
 
-export let loadSerial = 0;
-export const newestLoad = {};
+let loadSerial = 0;
+const newestLoad = {};
 
-export function openingOf(el) {
+function openingOf(el) {
   const view = el.closest('.app-view');
   return view ? Number(view.dataset.opening || 0) : 0;
 }
 
-export function loadingRow(body) {
+function loadingRow(body) {
   const table = body.closest('table');
   const head = table && table.tHead && table.tHead.rows[0];
   const columns = head ? Array.from(head.cells).reduce((n, c) => n + (c.colSpan || 1), 0) : 1;

@@ -1,7 +1,8 @@
 // Master data: customers, suppliers, products and transporters. The four
 // screens share one pattern (a searchable table and an edit dialog), so each
 // is described once in MASTER_SCREENS and driven by the functions below; the
-// named globals at the end are what the markup calls.
+// markup's actions name the kind (data-kind) and the record (data-id).
+import { registerActions } from './actions.js';
 import { apiRequest } from './api.js';
 import { loadOverview } from './dashboard.js';
 import { closeModal, openModal } from './dialogs.js';
@@ -11,10 +12,9 @@ import { formatMoney, toNumber } from './format.js';
 import { fillTaxRateSelect } from './gst.js';
 import { openStockAdjustModal } from './inventory.js';
 import { loadCustomers, loadProducts, loadSuppliers, loadTransporters } from './lists.js';
-import { openPartyLedger } from './party-ledger.js';
 import { currentProfile, customersList, productsList, subscribe, suppliersList, transportersList } from './state.js';
 import { INDIAN_STATES, selectStateEntry } from './states.js';
-import { emptyRow, iconButton, jsArg } from './table-bits.js';
+import { emptyRow, iconButton } from './table-bits.js';
 import { gstUnitCode } from './units.js';
 import { registerView } from './views.js';
 
@@ -23,7 +23,7 @@ import { registerView } from './views.js';
 //   select the chosen value    number a number, 0 when empty or invalid
 //   threshold  a number, 5 when empty, invalid or 0
 //   rate   a number from the GST rate drop-down, filled when the dialog opens
-export const FIELD_READERS = {
+const FIELD_READERS = {
   text: (value) => value.trim(),
   state: (value) => value,
   select: (value) => value,
@@ -34,7 +34,7 @@ export const FIELD_READERS = {
 
 export const dash = (value) => escapeHtml(value) || '-';
 
-export function partyFields(prefix) {
+function partyFields(prefix) {
   // [input id, record key, kind, value shown for a new record (undefined keeps the field as it is)]
   return [
     [`${prefix}_name`, 'name', 'text', ''],
@@ -48,7 +48,7 @@ export function partyFields(prefix) {
   ];
 }
 
-export function partyRow(record) {
+function partyRow(record) {
   return [
     `<td class="strong">${escapeHtml(record.name)}</td>`,
     `<td class="mono">${escapeHtml(record.gstin) || '<span class="muted">Unregistered</span>'}</td>`,
@@ -58,12 +58,12 @@ export function partyRow(record) {
   ];
 }
 
-export function productTypeBadge(type) {
+function productTypeBadge(type) {
   const kind = type || 'goods';
   return `<span class="badge ${kind === 'service' ? 'badge-service' : 'badge-goods'}">${escapeHtml(kind)}</span>`;
 }
 
-export const MASTER_SCREENS = {
+const MASTER_SCREENS = {
   customer: {
     noun: 'customer',
     endpoint: '/api/customers',
@@ -84,8 +84,6 @@ export const MASTER_SCREENS = {
     columns: 6,
     row: partyRow,
     emptyText: 'No customers found. Click "Add New Customer" to register one.',
-    edit: 'editCustomer',
-    remove: 'deleteCustomer',
     ledgerKey: 'customer_id',
   },
   supplier: {
@@ -108,8 +106,6 @@ export const MASTER_SCREENS = {
     columns: 6,
     row: partyRow,
     emptyText: 'No suppliers found. Click "Add New Supplier" to create your vendor directory.',
-    edit: 'editSupplier',
-    remove: 'deleteSupplier',
     ledgerKey: 'supplier_id',
   },
   product: {
@@ -157,8 +153,6 @@ export const MASTER_SCREENS = {
       `<td class="num">${p.item_type === 'service' ? '-' : toNumber(p.current_stock)}</td>`,
     ],
     emptyText: 'No products found. Click "Add New Product" to create your catalog.',
-    edit: 'editProduct',
-    remove: 'deleteProduct',
   },
   transporter: {
     noun: 'transporter',
@@ -189,14 +183,12 @@ export const MASTER_SCREENS = {
       `<td>${dash(t.phone)}</td>`,
     ],
     emptyText: 'No transporters found. Click "Add Transporter" to register one.',
-    edit: 'editTransporter',
-    remove: 'deleteTransporter',
   },
 };
 
 // ---------------------------------------------------------------- tables
 
-export function renderMasterTable(kind) {
+function renderMasterTable(kind) {
   const screen = MASTER_SCREENS[kind];
   const body = document.getElementById(screen.tableBody);
   if (!body) return;
@@ -209,12 +201,11 @@ export function renderMasterTable(kind) {
     return;
   }
   body.innerHTML = kept.map((record) => {
-    const id = jsArg(record.id);
     return `<tr>${screen.row(record).join('')}
       <td class="actions-col">
-        ${screen.ledgerKey ? iconButton(`openPartyLedger('${screen.ledgerKey}', '${id}')`, 'fa-solid fa-book-open', 'Ledger') : ''}
-        ${iconButton(`${screen.edit}('${id}')`, 'fa-solid fa-pen', 'Edit')}
-        ${iconButton(`${screen.remove}('${id}')`, 'fa-solid fa-trash', 'Delete', 'btn-icon-danger')}
+        ${screen.ledgerKey ? iconButton('party-ledger', { key: screen.ledgerKey, id: record.id }, 'fa-solid fa-book-open', 'Ledger') : ''}
+        ${iconButton('edit-master', { kind, id: record.id }, 'fa-solid fa-pen', 'Edit')}
+        ${iconButton('delete-master', { kind, id: record.id }, 'fa-solid fa-trash', 'Delete', 'btn-icon-danger')}
       </td></tr>`;
   }).join('');
 }
@@ -222,7 +213,7 @@ export function renderMasterTable(kind) {
 // ---------------------------------------------------------------- dialogs
 
 // A new party starts in the company's own state, not in the last one chosen.
-export function startPartyState(selectId, record) {
+function startPartyState(selectId, record) {
   if (!record) selectStateEntry(selectId, (currentProfile || {}).state_name || INDIAN_STATES[0]);
 }
 
@@ -253,7 +244,7 @@ export function openMasterModal(kind, id) {
 // A new product's stock is its opening stock; afterwards the stock is shown
 // read-only: it changes through documents and stock adjustments, each in the
 // stock ledger, and the server keeps it whatever the form sends.
-export function showProductStockMode(record) {
+function showProductStockMode(record) {
   const input = document.getElementById('modal_prod_stock');
   if (input) input.readOnly = Boolean(record);
   setText('modal_prod_stock_label', record ? 'Current Stock' : 'Opening Stock');
@@ -261,13 +252,13 @@ export function showProductStockMode(record) {
   if (note) note.style.display = record && record.item_type !== 'service' ? '' : 'none';
 }
 
-export function adjustStockFromProductModal() {
+function adjustStockFromProductModal() {
   const id = fieldValue('modal_prod_id');
   closeModal('product-modal');
   openStockAdjustModal(id);
 }
 
-export function masterBody(screen) {
+function masterBody(screen) {
   const body = { id: fieldValue(screen.idField) };
   screen.fields.forEach(([input, key, reader]) => {
     body[key] = FIELD_READERS[reader](fieldValue(input));
@@ -277,7 +268,7 @@ export function masterBody(screen) {
 
 // The dialog closes only when the server stored the record; a refusal is
 // reported and the entered values stay for the user to correct.
-export async function saveMaster(kind) {
+async function saveMaster(kind) {
   const screen = MASTER_SCREENS[kind];
   const body = masterBody(screen);
   if (!body.name) {
@@ -297,7 +288,7 @@ export async function saveMaster(kind) {
   screen.afterChange();
 }
 
-export async function deleteMaster(kind, id) {
+async function deleteMaster(kind, id) {
   const screen = MASTER_SCREENS[kind];
   if (!confirm(`Are you sure you want to delete this ${screen.noun}?`)) return;
   try {
@@ -310,45 +301,15 @@ export async function deleteMaster(kind, id) {
   screen.afterChange();
 }
 
-// ---------------------------------------------------------------- named entry points
-
-export function renderCustomersTable() { renderMasterTable('customer'); }
-export function openCustomerModal(id) { openMasterModal('customer', id); }
-export function closeCustomerModal() { closeModal('customer-modal'); }
-export function editCustomer(id) { openMasterModal('customer', id); }
-export function saveCustomerModal() { return saveMaster('customer'); }
-export function deleteCustomer(id) { return deleteMaster('customer', id); }
-
-export function renderSuppliersTable() { renderMasterTable('supplier'); }
-export function openSupplierModal(id) { openMasterModal('supplier', id); }
-export function closeSupplierModal() { closeModal('supplier-modal'); }
-export function editSupplier(id) { openMasterModal('supplier', id); }
-export function saveSupplierModal() { return saveMaster('supplier'); }
-export function deleteSupplier(id) { return deleteMaster('supplier', id); }
-
-export function renderProductsTable() { renderMasterTable('product'); }
-export function openProductModal(id) { openMasterModal('product', id); }
-export function closeProductModal() { closeModal('product-modal'); }
-export function editProduct(id) { openMasterModal('product', id); }
-export function saveProductModal() { return saveMaster('product'); }
-export function deleteProduct(id) { return deleteMaster('product', id); }
-
-export function renderTransportersTable() { renderMasterTable('transporter'); }
-export function openTransporterModal(id) { openMasterModal('transporter', id); }
-export function closeTransporterModal() { closeModal('transporter-modal'); }
-export function editTransporter(id) { openMasterModal('transporter', id); }
-export function saveTransporterModal() { return saveMaster('transporter'); }
-export function deleteTransporter(id) { return deleteMaster('transporter', id); }
-
 registerView('products-view', { title: 'Products & Services Master', load: loadProducts });
 registerView('customers-view', { title: 'Customers Master (Debtors)', load: loadCustomers });
 registerView('suppliers-view', { title: 'Suppliers Master (Creditors)', load: loadSuppliers });
 registerView('transporters-view', { title: 'Transporters Master', load: loadTransporters });
 
-subscribe('customers', renderCustomersTable);
-subscribe('suppliers', renderSuppliersTable);
-subscribe('products', renderProductsTable);
-subscribe('transporters', renderTransportersTable);
+subscribe('customers', () => renderMasterTable('customer'));
+subscribe('suppliers', () => renderMasterTable('supplier'));
+subscribe('products', () => renderMasterTable('product'));
+subscribe('transporters', () => renderMasterTable('transporter'));
 
 // The product form's unit drop-down offers the GST unit list and keeps its
 // choice while it is refilled.
@@ -359,4 +320,13 @@ subscribe('units', (units) => {
   select.innerHTML = units.map((u) =>
     `<option value="${escapeHtml(u.code)}">${escapeHtml(u.code)} (${escapeHtml(u.name)})</option>`).join('');
   select.value = gstUnitCode(chosen) || 'PCS';
+});
+
+registerActions({
+  'filter-master': { input: (el) => renderMasterTable(el.dataset.kind) },
+  'open-master': { click: (el) => openMasterModal(el.dataset.kind) },
+  'edit-master': { click: (el) => openMasterModal(el.dataset.kind, el.dataset.id) },
+  'save-master': { click: (el) => saveMaster(el.dataset.kind) },
+  'delete-master': { click: (el) => deleteMaster(el.dataset.kind, el.dataset.id) },
+  'adjust-stock-from-product': { click: () => adjustStockFromProductModal() },
 });

@@ -17,3 +17,10 @@ export function openExternal(url) {
   if (bridge) bridge.postMessage(JSON.stringify({ action: 'open-external', url }));
   else window.open(url, '_blank', 'noopener');
 }
+
+// A text as part of a file name the window writes: the characters no file
+// name may hold (Windows' reserved ones and control characters) become '-'.
+export function fileNamePart(text) {
+  // eslint-disable-next-line no-control-regex -- the control characters are what is taken out
+  return String(text || '').replace(/[\\/:*?"<>|\u0000-\u001f]/g, '-');
+}

@@ -1,10 +1,11 @@
 // Short notices and questions shown inside the page: a toast that tells of
 // something done and goes by itself, and a question box whose safe answer is
 // the default, so Enter never throws work away.
+import { registerActions } from './actions.js';
 import { setText } from './dom.js';
 
-export const TOAST_MS = 4000;
-export let toastTimer = null;
+const TOAST_MS = 4000;
+let toastTimer = null;
 
 // Shows `text` at the foot of the window for a few seconds.
 export function showToast(text, kind = 'success') {
@@ -19,11 +20,8 @@ export function showToast(text, kind = 'success') {
 }
 
 // The question being asked: its resolver, called once with the answer.
-export let pendingAnswer = null;
+let pendingAnswer = null;
 
-export function askIsOpen() {
-  return pendingAnswer !== null;
-}
 
 // Asks a yes/no question in the page's own box. Resolves true for `yes`,
 // false for `no`, Escape or a second question; `no` has the focus, so Enter
@@ -47,7 +45,7 @@ export function askInPage(message, { yes = 'Discard', no = 'Keep editing', title
   });
 }
 
-export function answerAsk(answer) {
+function answerAsk(answer) {
   const resolve = pendingAnswer;
   pendingAnswer = null;
   if (resolve) resolve(answer);
@@ -55,7 +53,7 @@ export function answerAsk(answer) {
 
 // While a question is open its keys stay in it: Escape answers no, Tab moves
 // between the two buttons, and no shortcut of the page runs underneath.
-export function onAskKeydown(event) {
+function onAskKeydown(event) {
   if (!pendingAnswer) return;
   event.stopPropagation();
   if (event.key === 'Escape') {
@@ -72,3 +70,7 @@ export function onAskKeydown(event) {
 }
 
 window.addEventListener('keydown', onAskKeydown, true);
+
+registerActions({
+  'answer-ask': { click: (el) => answerAsk(el.dataset.answer === 'yes') },
+});

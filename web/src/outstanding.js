@@ -1,17 +1,17 @@
 // Money owed: the outstanding list by party and age, from the server's books.
+import { registerActions } from './actions.js';
 import { apiRequest, cutShort } from './api.js';
 import { escapeHtml, fieldValue, setFieldValue, setText } from './dom.js';
 import { formatDate, formatMoneyIndian, localDateText, toNumber } from './format.js';
 import { beginLoad } from './loads.js';
-import { openPartyLedger, openPartyLedgerByName } from './party-ledger.js';
-import { emptyRow, iconButton, jsArg } from './table-bits.js';
+import { emptyRow, iconButton } from './table-bits.js';
 import { registerView } from './views.js';
 
-export const AGE_BUCKETS = ['0-30', '31-60', '61-90', '90+'];
+const AGE_BUCKETS = ['0-30', '31-60', '61-90', '90+'];
 
-export let outstandingSeq = 0;
+let outstandingSeq = 0;
 
-export async function loadOutstanding() {
+async function loadOutstanding() {
   const seq = ++outstandingSeq;
   const load = beginLoad('outstanding', ['outstanding-table-body']);
   const side = fieldValue('outstanding-side') || 'receivable';
@@ -30,7 +30,7 @@ export async function loadOutstanding() {
   load.shown();
 }
 
-export function renderOutstanding(answer, side) {
+function renderOutstanding(answer, side) {
   const parties = Array.isArray(answer.parties) ? answer.parties : [];
   const buckets = answer.buckets || {};
   setText('outstanding-side-name', side === 'payable' ? 'Payables' : 'Receivables');
@@ -55,13 +55,13 @@ export function renderOutstanding(answer, side) {
   }
 }
 
-export function outstandingRow(p, idKey, side) {
+function outstandingRow(p, idKey, side) {
   const count = toNumber(p.open_bills);
   const bills = count ? `${count} open bill${count === 1 ? '' : 's'}` +
     (p.most_days_overdue > 0 ? `, up to ${p.most_days_overdue} days overdue` : '') : '';
-  const open = p[idKey]
-    ? `openPartyLedger('${idKey}', '${jsArg(p[idKey])}')`
-    : `openPartyLedgerByName('${jsArg(p.name)}', '${side}')`;
+  const ledger = p[idKey]
+    ? iconButton('party-ledger', { key: idKey, id: p[idKey] }, 'fa-solid fa-book-open', 'Ledger')
+    : iconButton('party-ledger-by-name', { name: p.name, side }, 'fa-solid fa-book-open', 'Ledger');
   return `<tr class="outstanding-party">
       <td><div class="strong">${escapeHtml(p.name)}</div>` +
       (p.gstin ? `<div class="mono muted">${escapeHtml(p.gstin)}</div>` : '') +
@@ -69,8 +69,12 @@ export function outstandingRow(p, idKey, side) {
       <td>${escapeHtml(p.phone || '-')}</td>
       ${AGE_BUCKETS.map((b) => `<td class="num amount">${formatMoneyIndian((p.buckets || {})[b])}</td>`).join('')}
       <td class="num amount strong">${formatMoneyIndian(p.balance)}</td>
-      <td class="actions-col no-print">${iconButton(open, 'fa-solid fa-book-open', 'Ledger')}</td>
+      <td class="actions-col no-print">${ledger}</td>
     </tr>`;
 }
 
 registerView('outstanding-view', { title: 'Outstanding Receivables & Payables', load: loadOutstanding });
+
+registerActions({
+  'outstanding-filter': { change: () => loadOutstanding() },
+});

@@ -1,10 +1,11 @@
 // A party's ledger (statement of account): its entries and balances from
 // the server's books, printed, saved as a PDF or shared.
+import { registerActions } from './actions.js';
 import { apiRequest, cutShort } from './api.js';
 import { escapeHtml, fieldValue, setText } from './dom.js';
 import { formatDate, formatMoneyIndian, toNumber } from './format.js';
 import { beginLoad } from './loads.js';
-import { nativeBridge, openExternal } from './native.js';
+import { fileNamePart, nativeBridge, openExternal } from './native.js';
 import { printReportView } from './report-tables.js';
 import { whatsappNumber } from './share.js';
 import { currentProfile } from './state.js';
@@ -12,23 +13,23 @@ import { typeBadge } from './table-bits.js';
 import { registerView, showView } from './views.js';
 
 // Who the ledger screen shows: {key: 'customer_id'|'supplier_id', id} or {name, side}.
-export let ledgerParty = null;
+let ledgerParty = null;
 
-export let ledgerAnswer = null;
+let ledgerAnswer = null;
 
-export let ledgerSeq = 0;
+let ledgerSeq = 0;
 
-export function openPartyLedger(key, id) {
+function openPartyLedger(key, id) {
   ledgerParty = { key, id };
   showView('ledger-view');
 }
 
-export function openPartyLedgerByName(name, side) {
+function openPartyLedgerByName(name, side) {
   ledgerParty = { name, side };
   showView('ledger-view');
 }
 
-export function ledgerQuery() {
+function ledgerQuery() {
   const p = ledgerParty;
   let query = p.id ? `${p.key}=${encodeURIComponent(p.id)}`
     : `name=${encodeURIComponent(p.name)}&side=${encodeURIComponent(p.side || 'receivable')}`;
@@ -39,7 +40,7 @@ export function ledgerQuery() {
   return query;
 }
 
-export async function loadLedger() {
+async function loadLedger() {
   if (!ledgerParty) return;
   const seq = ++ledgerSeq;
   const load = beginLoad('ledger', ['ledger-table-body']);
@@ -56,7 +57,7 @@ export async function loadLedger() {
   load.shown();
 }
 
-export function renderLedger(answer) {
+function renderLedger(answer) {
   const party = answer.party || {};
   const entries = Array.isArray(answer.entries) ? answer.entries : [];
   setText('ledger-party-name', party.name || '');
@@ -87,20 +88,19 @@ export function renderLedger(answer) {
 
 // The statement as a PDF: in the desktop window the report view is written to
 // a file; a plain browser gets its print dialog.
-export function saveLedgerPdf() {
+function saveLedgerPdf() {
   const bridge = nativeBridge();
   if (!bridge) {
     printReportView('ledger-view');
     return;
   }
-  const name = String((ledgerAnswer && ledgerAnswer.party && ledgerAnswer.party.name) || 'ledger')
-    .replace(/[\\/:*?"<>|\u0000-\u001f]/g, '-').trim();
+  const name = fileNamePart((ledgerAnswer && ledgerAnswer.party && ledgerAnswer.party.name) || 'ledger').trim();
   document.body.dataset.printReport = 'ledger-view';
   setText('ledger-saved-path', 'Saving…');
   bridge.postMessage(JSON.stringify({ action: 'save-pdf', file: `Statement ${name || 'ledger'}.pdf` }));
 }
 
-export function ledgerShareText(answer) {
+function ledgerShareText(answer) {
   const party = answer.party || {};
   const company = currentProfile || {};
   const owing = answer.side === 'payable' ? 'Balance payable to you' : 'Balance due';
@@ -113,10 +113,18 @@ export function ledgerShareText(answer) {
   return parts.join('\n');
 }
 
-export function shareLedgerOnWhatsApp() {
+function shareLedgerOnWhatsApp() {
   if (!ledgerAnswer) return;
   const phone = whatsappNumber((ledgerAnswer.party || {}).phone);
   openExternal(`https://wa.me/${phone}?text=${encodeURIComponent(ledgerShareText(ledgerAnswer))}`);
 }
 
 registerView('ledger-view', { title: 'Party Ledger (Statement of Account)', load: loadLedger });
+
+registerActions({
+  'party-ledger': { click: (el) => openPartyLedger(el.dataset.key, el.dataset.id) },
+  'party-ledger-by-name': { click: (el) => openPartyLedgerByName(el.dataset.name, el.dataset.side) },
+  'ledger-dates': { change: () => loadLedger() },
+  'save-ledger-pdf': { click: () => saveLedgerPdf() },
+  'share-ledger-whatsapp': { click: () => shareLedgerOnWhatsApp() },
+});

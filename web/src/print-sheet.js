@@ -24,10 +24,10 @@ export const PRINT_TITLES = {
 };
 
 // Documents that carry GST and so state whether tax is payable on reverse charge.
-export const TAX_INVOICE_TYPES = ['sale_invoice', 'purchase_invoice', 'credit_note', 'debit_note'];
+const TAX_INVOICE_TYPES = ['sale_invoice', 'purchase_invoice', 'credit_note', 'debit_note'];
 
 // Documents a customer pays from: they carry the UPI QR code.
-export const UPI_QR_TYPES = ['sale_invoice', 'proforma'];
+const UPI_QR_TYPES = ['sale_invoice', 'proforma'];
 
 export const PRINT_WATERMARKS = { Draft: 'DRAFT', Cancelled: 'CANCELLED' };
 
@@ -38,12 +38,12 @@ export function safeImageSource(value) {
   return /^data:image\/[a-z0-9.+-]+[;,]/i.test(text) ? text : '';
 }
 
-export function plainAmount(value) {
+function plainAmount(value) {
   return toNumber(value).toFixed(2);
 }
 
 // "₹0.12", "-₹0.12": the sign goes before the rupee sign.
-export function signedMoney(value) {
+function signedMoney(value) {
   const n = toNumber(value);
   const text = Math.abs(n).toFixed(2);
   return (n < 0 && text !== '0.00' ? '-₹' : '₹') + text;
@@ -70,7 +70,7 @@ export function documentNumberText(doc) {
   return doc.invoice_number || (doc.status === 'Draft' ? 'Draft' : '');
 }
 
-export function printMetaRow(label, value, strong) {
+function printMetaRow(label, value, strong) {
   return `<div class="inv-meta-row"><span>${label}</span>` +
     `<span class="${strong ? 'inv-strong' : ''}">${escapeHtml(value)}</span></div>`;
 }
@@ -97,7 +97,7 @@ export function printCompanyHeader(profile) {
 
 // The rows of the document block beside the party: number, date and what the
 // kind of document needs (due date, the original invoice of a note, reverse charge).
-export function printMetaRows(doc) {
+function printMetaRows(doc) {
   const note = doc.doc_type === 'credit_note' || doc.doc_type === 'debit_note';
   const rows = [['Doc No:', documentNumberText(doc), true], ['Date:', formatDate(doc.date), true]];
   if (isPaymentDocument(doc)) return rows;
@@ -162,7 +162,7 @@ export function printReceipt(doc) {
 }
 
 // A line's discount in rupees: what separates quantity × rate from the taxable value.
-export function lineDiscount(line) {
+function lineDiscount(line) {
   return Math.max(0, toNumber(line.qty) * toNumber(line.price) - toNumber(line.taxable_value));
 }
 
@@ -201,7 +201,7 @@ export function printItemsTable(doc) {
 }
 
 // The lines grouped by GST rate, lowest rate first, with the taxes of each group.
-export function taxSlabs(doc) {
+function taxSlabs(doc) {
   const slabs = new Map();
   (Array.isArray(doc.items) ? doc.items : []).forEach((line) => {
     const rate = toNumber(line.tax_rate);
@@ -261,7 +261,7 @@ export function printTaxSummary(doc) {
 
 // The UPI QR code of a stored document that the customer pays from, while
 // something is due and the company has a UPI id; the server draws it.
-export function printUpiQr(doc, profile) {
+function printUpiQr(doc, profile) {
   if (!UPI_QR_TYPES.includes(doc.doc_type) || !doc.id || !profile.upi_id) return '';
   // Nobody is asked to pay a draft or a cancelled document.
   if (doc.status === 'Cancelled' || doc.status === 'Draft' || !(amountDue(doc) >= 0.01)) return '';
@@ -273,7 +273,7 @@ export function printUpiQr(doc, profile) {
 }
 
 // Amount paid and balance due of an issued bill, when something was paid or adjusted.
-export function printBalanceRows(doc, row) {
+function printBalanceRows(doc, row) {
   if (!hasBalance(doc) || doc.status === 'Draft' || doc.status === 'Cancelled') return '';
   const due = amountDue(doc);
   if (Math.abs(due - toNumber(doc.grand_total)) < 0.005) return '';

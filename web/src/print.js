@@ -1,21 +1,22 @@
 // The print dialog: a document's sheet with its copy label, printed by the
 // web view, saved as a PDF (through the desktop window when there is one) or
 // shared on WhatsApp or by mail.
+import { registerActions } from './actions.js';
 import { apiRequest } from './api.js';
 import { closeModal, openModal } from './dialogs.js';
 import { escapeHtml, isDisplayed, setFieldValue, setText, showElement } from './dom.js';
-import { nativeBridge, openExternal } from './native.js';
+import { fileNamePart, nativeBridge, openExternal } from './native.js';
 import { PRINT_TITLES, PRINT_WATERMARKS, isPaymentDocument, issuingCompany, printCompanyHeader, printFooter, printItemsTable, printPartyBlock, printReceipt, printSummary, printTaxSummary } from './print-sheet.js';
 import { mailLink, whatsappLink } from './share.js';
 
 // The copy labels offered in the print dialog; the first is the default.
-export const PRINT_COPY_LABELS = ['Original for Recipient', 'Duplicate for Transporter', 'Triplicate for Supplier'];
+const PRINT_COPY_LABELS = ['Original for Recipient', 'Duplicate for Transporter', 'Triplicate for Supplier'];
 
 // The document shown in the print dialog (for the copy label, PDF and sharing).
-export let printedDocument = null;
+let printedDocument = null;
 
 // The copy label picked in the print dialog (the first one when none is).
-export function chosenCopyLabel() {
+function chosenCopyLabel() {
   const select = document.getElementById('print-copy-label');
   const value = select ? select.value : '';
   return PRINT_COPY_LABELS.includes(value) ? value : PRINT_COPY_LABELS[0];
@@ -48,7 +49,7 @@ export function renderPrintInvoice(doc) {
 }
 
 // The copy label changed in the dialog: draw the same document again.
-export function onCopyLabelChange() {
+function onCopyLabelChange() {
   if (printedDocument) renderPrintInvoice(printedDocument);
 }
 
@@ -77,7 +78,7 @@ export function closePrintModal() {
 // The file name a PDF of a document gets: its number with characters that
 // cannot stand in a file name replaced.
 // Short type names for saved PDF files.
-export const PDF_TYPE_NAMES = {
+const PDF_TYPE_NAMES = {
   sale_invoice: 'Invoice',
   purchase_invoice: 'Purchase',
   quotation: 'Quotation',
@@ -98,7 +99,7 @@ export const PDF_TYPE_NAMES = {
 export function pdfFileName(doc) {
   const parts = [PDF_TYPE_NAMES[doc.doc_type] || 'Document', doc.invoice_number || doc.id, doc.customer_name];
   const base = parts
-    .map((part) => String(part || '').replace(/[\\/:*?"<>|\u0000-\u001f]/g, '-').trim().replace(/\s+/g, '-'))
+    .map((part) => fileNamePart(part).trim().replace(/\s+/g, '-'))
     .filter((part) => part)
     .join('-');
   return (base || 'document') + '.pdf';
@@ -119,7 +120,7 @@ export function savePrintedPdf() {
 
 // Save as PDF straight from a register row: the sheet is drawn in the print
 // dialog (what is printed is what the dialog shows), then saved.
-export async function savePdfOfDocument(id) {
+async function savePdfOfDocument(id) {
   await viewPrintDocument(id);
   if (isDisplayed(document.getElementById('print-modal'))) savePrintedPdf();
 }
@@ -143,7 +144,7 @@ export function pdfFailed(message) {
   alert('Failed to save the PDF: ' + message);
 }
 
-export function openPdfFolder() {
+function openPdfFolder() {
   const button = document.getElementById('print-open-folder');
   const bridge = nativeBridge();
   if (bridge && button && button.dataset.path) {
@@ -151,10 +152,21 @@ export function openPdfFolder() {
   }
 }
 
-export function shareOnWhatsApp() {
+function shareOnWhatsApp() {
   if (printedDocument) openExternal(whatsappLink(printedDocument));
 }
 
-export function shareByMail() {
+function shareByMail() {
   if (printedDocument) openExternal(mailLink(printedDocument));
 }
+
+registerActions({
+  'print-document': { click: (el) => viewPrintDocument(el.dataset.id) },
+  'pdf-of-document': { click: (el) => savePdfOfDocument(el.dataset.id) },
+  'print-sheet': { click: () => window.print() },
+  'save-sheet-pdf': { click: () => savePrintedPdf() },
+  'open-pdf-folder': { click: () => openPdfFolder() },
+  'share-sheet-whatsapp': { click: () => shareOnWhatsApp() },
+  'share-sheet-mail': { click: () => shareByMail() },
+  'copy-label': { change: () => onCopyLabelChange() },
+});

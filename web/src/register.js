@@ -1,35 +1,33 @@
 // The document register: one page of the active company's documents at a
 // time, filtered and counted by the server, with each row's actions (print,
 // PDF, edit, cancel or delete, receive payment, credit note).
+import { registerActions } from './actions.js';
 import { apiRequest, cutShort } from './api.js';
-import { creditNoteFor, receivePaymentFor } from './bill-actions.js';
 import { loadOverview } from './dashboard.js';
 import { anyDialogOpen } from './dialogs.js';
 import { formatDocTypeName } from './doc-types.js';
 import { escapeHtml, fieldValue, setText, showElement } from './dom.js';
 import { downloadReportFile } from './downloads.js';
-import { editDocument } from './editor/open.js';
 import { formatDate, formatMoneyIndian, toNumber } from './format.js';
 import { loadProducts } from './lists.js';
 import { beginLoad } from './loads.js';
-import { savePdfOfDocument, viewPrintDocument } from './print.js';
-import { emptyRow, iconButton, jsArg, statusBadge, syncBadge, typeBadge } from './table-bits.js';
+import { emptyRow, iconButton, statusBadge, syncBadge, typeBadge } from './table-bits.js';
 import { registerView, showView } from './views.js';
 
 // The register shows one page of the active company's documents at a time,
 // newest first. Searching, filtering, counting and the totals are the
 // server's (GET /api/documents with limit); the page holds only the rows shown.
-export const HISTORY_PAGE_SIZE = 50;
+const HISTORY_PAGE_SIZE = 50;
 
 // Typing pauses this long before a search. The server answers a search in under
 // 10 ms at 100,000 documents, so the pause only gathers a fast burst of keys
 // into one request; superseded answers are dropped.
-export const HISTORY_SEARCH_DELAY_MS = 60;
+const HISTORY_SEARCH_DELAY_MS = 60;
 
-export const historyPage = { offset: 0, total: 0, request: 0, searchTimer: null };
+const historyPage = { offset: 0, total: 0, request: 0, searchTimer: null };
 
 // The register's filters as query parameters, added to `params`.
-export function historyFilters(params) {
+function historyFilters(params) {
   const value = (id) => (document.getElementById(id)?.value || '').trim();
   const filters = { q: value('history-search'), type: value('history-type-filter'),
     status: value('history-status-filter'), from: value('history-from'), to: value('history-to') };
@@ -37,19 +35,19 @@ export function historyFilters(params) {
   return params;
 }
 
-export function historyQuery() {
+function historyQuery() {
   const params = new URLSearchParams({ limit: HISTORY_PAGE_SIZE, offset: historyPage.offset, sort: 'newest' });
   return '/api/documents?' + historyFilters(params);
 }
 
 // Every document the filters keep (not only the page shown), in date order.
-export function exportHistory(format) {
+function exportHistory(format) {
   downloadReportFile(`/api/export/documents.${format}?` + historyFilters(new URLSearchParams()), 'the register');
 }
 
 // Shows the page at the current offset; an answer overtaken by a later
 // request is dropped.
-export async function loadHistoryPage() {
+async function loadHistoryPage() {
   const request = ++historyPage.request;
   const load = beginLoad('history', ['history-table-body']);
   let answer;
@@ -78,18 +76,18 @@ export function loadHistory() {
 
 // A filter changed: back to the first page. Kept under its old name for the
 // markup and the callers that filter.
-export function filterHistoryTable() {
+function filterHistoryTable() {
   clearTimeout(historyPage.searchTimer);
   return loadHistory();
 }
 
 // Typing in the search box: one request once typing pauses.
-export function searchHistoryDebounced() {
+function searchHistoryDebounced() {
   clearTimeout(historyPage.searchTimer);
   historyPage.searchTimer = setTimeout(filterHistoryTable, HISTORY_SEARCH_DELAY_MS);
 }
 
-export function moveHistoryPage(pages) {
+function moveHistoryPage(pages) {
   const offset = historyPage.offset + pages * HISTORY_PAGE_SIZE;
   if (offset < 0 || offset >= historyPage.total) return;
   historyPage.offset = offset;
@@ -135,8 +133,8 @@ window.addEventListener('keydown', (e) => {
 });
 
 // One register row from a document summary of the server's page.
-export function historyRow(doc) {
-  const id = jsArg(doc.id);
+function historyRow(doc) {
+  const id = doc.id;
   return `<tr>
       <td class="doc-number">${doc.invoice_number ? escapeHtml(doc.invoice_number) : (doc.status === 'Draft' ? '<span class="muted">Draft</span>' : '')}</td>
       <td>${typeBadge(doc.doc_type)}</td>
@@ -148,50 +146,50 @@ export function historyRow(doc) {
       <td class="cloud-only">${syncBadge(doc.synced)}</td>
       <td class="actions-col">
         ${billActions(doc, id)}
-        ${iconButton(`viewPrintDocument('${id}')`, 'fa-solid fa-print', 'Print')}
-        ${iconButton(`savePdfOfDocument('${id}')`, 'fa-solid fa-file-pdf', 'Save as PDF')}
-        ${iconButton(`editDocument('${id}')`, 'fa-solid fa-pen', 'Edit')}
+        ${iconButton('print-document', { id }, 'fa-solid fa-print', 'Print')}
+        ${iconButton('pdf-of-document', { id }, 'fa-solid fa-file-pdf', 'Save as PDF')}
+        ${iconButton('edit-document', { id }, 'fa-solid fa-pen', 'Edit')}
         ${registerRemoveButton(doc, id)}
       </td>
     </tr>`;
 }
 
 // How much of an issued bill is paid: "Paid", "Partly paid", "Unpaid" or "Overdue".
-export function paymentBadge(doc) {
+function paymentBadge(doc) {
   if (!doc.payment_status) return '';
   const kind = doc.payment_status.toLowerCase().replace(/\s+/g, '-');
   return ` <span class="badge badge-pay-${kind}" title="Balance due ${formatMoneyIndian(doc.balance_due)}">${escapeHtml(doc.payment_status)}</span>`;
 }
 
 // "Receive payment" while an issued bill has a balance; "Credit note" on an issued sale invoice.
-export function billActions(doc, id) {
+function billActions(doc, id) {
   let out = '';
   if (doc.status !== 'Issued') return out;
   if (doc.payment_status && toNumber(doc.balance_due) > 0) {
     const label = doc.doc_type === 'purchase_invoice' ? 'Make payment' : 'Receive payment';
-    out += iconButton(`receivePaymentFor('${id}')`, 'fa-solid fa-hand-holding-dollar', label);
+    out += iconButton('receive-payment', { id }, 'fa-solid fa-hand-holding-dollar', label);
   }
-  if (doc.doc_type === 'sale_invoice') out += iconButton(`creditNoteFor('${id}')`, 'fa-solid fa-rotate-left', 'Credit note');
+  if (doc.doc_type === 'sale_invoice') out += iconButton('credit-note', { id }, 'fa-solid fa-rotate-left', 'Credit note');
   return out;
 }
 
 // An issued document is cancelled (its number stays in the series); a draft
 // may be deleted; a cancelled document stays as it is.
-export function registerRemoveButton(doc, id) {
+function registerRemoveButton(doc, id) {
   if (doc.status === 'Issued') {
-    return iconButton(`cancelDocument('${id}')`, 'fa-solid fa-ban', 'Cancel', 'btn-icon-danger');
+    return iconButton('cancel-document', { id }, 'fa-solid fa-ban', 'Cancel', 'btn-icon-danger');
   }
   if (doc.status === 'Cancelled') return '';
-  return iconButton(`deleteDocument('${id}')`, 'fa-solid fa-trash', 'Delete', 'btn-icon-danger');
+  return iconButton('delete-document', { id }, 'fa-solid fa-trash', 'Delete', 'btn-icon-danger');
 }
 
-export function filterHistoryByType(type) {
+function filterHistoryByType(type) {
   const select = document.getElementById('history-type-filter');
   if (select) select.value = type;
   showView('history-view');  // its loader shows the first page of that type
 }
 
-export async function deleteDocument(id) {
+async function deleteDocument(id) {
   if (!confirm('Are you sure you want to delete this document?')) return;
   try {
     await apiRequest('/api/documents/' + encodeURIComponent(id), undefined, 'DELETE');
@@ -204,7 +202,7 @@ export async function deleteDocument(id) {
 
 // Cancelling keeps the document and its number, marked "Cancelled"; the
 // server returns its stock.
-export async function cancelDocument(id) {
+async function cancelDocument(id) {
   if (!confirm('Cancel this document? It stays in the register as Cancelled and its stock is returned.')) return;
   try {
     const doc = await apiRequest('/api/documents/' + encodeURIComponent(id));
@@ -216,10 +214,20 @@ export async function cancelDocument(id) {
   afterRegisterChange();
 }
 
-export function afterRegisterChange() {
+function afterRegisterChange() {
   loadHistoryPage();
   loadOverview();
   loadProducts();
 }
 
 registerView('history-view', { title: 'Document Register', load: loadHistory });
+
+registerActions({
+  'register-search': { input: () => searchHistoryDebounced() },
+  'register-filter': { change: () => filterHistoryTable() },
+  'register-of-type': { click: (el) => filterHistoryByType(el.dataset.docType) },
+  'export-register': { click: (el) => exportHistory(el.dataset.format) },
+  'move-register-page': { click: (el) => moveHistoryPage(Number(el.dataset.step)) },
+  'cancel-document': { click: (el) => cancelDocument(el.dataset.id) },
+  'delete-document': { click: (el) => deleteDocument(el.dataset.id) },
+});

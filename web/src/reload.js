@@ -1,5 +1,6 @@
 // Reading everything again: at start, after a company switch or a restore,
 // and from the top bar's Refresh button.
+import { registerActions } from './actions.js';
 import { loadCompanies } from './company.js';
 import { loadOverview } from './dashboard.js';
 import { loadCustomers, loadProducts, loadSuppliers, loadTransporters } from './lists.js';
@@ -16,7 +17,11 @@ export function loadAllData() {
   ]);
 }
 
-export function refreshCurrentView() {
+function refreshCurrentView() {
   loadCompanies();
   loadAllData();
 }
+
+registerActions({
+  refresh: { click: () => refreshCurrentView() },
+});

@@ -1,12 +1,12 @@
 // Report tables the server computed (columns with a kind, rows, footer),
 // their warnings, and printing a report view.
+import { actionAttrs, registerActions } from './actions.js';
 import { escapeHtml } from './dom.js';
-import { editDocument } from './editor/open.js';
 import { formatDate, formatMoneyIndian } from './format.js';
-import { emptyRow, jsArg } from './table-bits.js';
+import { emptyRow } from './table-bits.js';
 
 // A table the server computed (columns with a kind, rows, footer) as HTML.
-export function reportCell(value, kind) {
+function reportCell(value, kind) {
   if (value === null || value === undefined || value === '') return '';
   if (kind === 'money') return formatMoneyIndian(value);
   if (kind === 'rate') return `${value}%`;
@@ -40,7 +40,7 @@ export function drawReportWarnings(table, cardId, listId) {
   list.innerHTML = rows.map(([number, message], i) => {
     const id = table.row_ids[i];
     const label = escapeHtml(number || '(no number)');
-    const link = id ? `<a href="#" class="doc-link" onclick="editDocument('${jsArg(id)}'); return false;">${label}</a>` : label;
+    const link = id ? `<a href="#" class="doc-link"${actionAttrs('edit-document', { id })}>${label}</a>` : label;
     return `<li>${link} — ${escapeHtml(message)}</li>`;
   }).join('');
 }
@@ -52,3 +52,7 @@ export function printReportView(viewId) {
   window.addEventListener('afterprint', () => { delete document.body.dataset.printReport; }, { once: true });
   window.print();
 }
+
+registerActions({
+  'print-report': { click: (el) => printReportView(el.dataset.report) },
+});

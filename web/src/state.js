@@ -26,7 +26,7 @@ export let platformName = 'Desktop';
 // {financial_year, today, starts, ends}.
 export let currentFinancialYear = null;
 
-export const subscribers = {};
+const subscribers = {};
 
 // Calls `fn(value)` whenever `topic` is set: customers, suppliers, products,
 // transporters, stockAdjustments, companies or units.
@@ -34,7 +34,7 @@ export function subscribe(topic, fn) {
   (subscribers[topic] = subscribers[topic] || []).push(fn);
 }
 
-export function publish(topic, value) {
+function publish(topic, value) {
   (subscribers[topic] || []).forEach((fn) => fn(value));
 }
 

@@ -5,10 +5,10 @@ import { apiRequest } from './api.js';
 import { beginLoad } from './loads.js';
 import { setStockAdjustments } from './state.js';
 
-export const LEDGER_PAGE_SIZE = 100;
+const LEDGER_PAGE_SIZE = 100;
 // productId: the one product the ledger shows, '' for all of them.
 export const ledgerPage = { offset: 0, total: 0, productId: '' };
-export let stockLedgerSeq = 0;
+let stockLedgerSeq = 0;
 
 export async function loadStockAdjustments() {
   const seq = ++stockLedgerSeq;

@@ -2,19 +2,20 @@
 // notice of a damaged store file set aside at start, until the user
 // dismisses it. Polled, and checked at once when an answer says its change
 // is not saved (see api.js).
+import { registerActions } from './actions.js';
 import { apiRequest, whenStoreNotSaved } from './api.js';
 import { setText } from './dom.js';
 
-export const STORE_POLL_MS = 5000;
-export const RECOVERED_DISMISSED_KEY = 'copperquill.recoveredNoticeDismissed';
-export let lastRecoveredFrom = '';
+const STORE_POLL_MS = 5000;
+const RECOVERED_DISMISSED_KEY = 'copperquill.recoveredNoticeDismissed';
+let lastRecoveredFrom = '';
 
-export function showBanner(id, visible) {
+function showBanner(id, visible) {
   const banner = document.getElementById(id);
   if (banner) banner.style.display = visible ? 'flex' : 'none';
 }
 
-export async function checkStoreStatus() {
+async function checkStoreStatus() {
   let status;
   try {
     status = await apiRequest('/api/store/status');
@@ -35,7 +36,7 @@ export async function checkStoreStatus() {
   showBanner('store-recovered-banner', !!lastRecoveredFrom && !dismissed);
 }
 
-export function dismissRecoveredNotice() {
+function dismissRecoveredNotice() {
   localStorage.setItem(RECOVERED_DISMISSED_KEY, lastRecoveredFrom);
   showBanner('store-recovered-banner', false);
 }
@@ -47,3 +48,7 @@ export function watchStoreStatus() {
   checkStoreStatus();
   setInterval(checkStoreStatus, STORE_POLL_MS);
 }
+
+registerActions({
+  'dismiss-recovered-notice': { click: () => dismissRecoveredNotice() },
+});

@@ -1,6 +1,7 @@
 // Cloud sync on the page: the network pill, the sidebar status, the offline
 // and success banners, the sync button with its pending count, the account
 // dialog, the sync part of the settings card, and the status polling.
+import { registerActions } from './actions.js';
 import { apiAnswer, apiRequest, cutShort } from './api.js';
 import { loadOverview } from './dashboard.js';
 import { closeModal, openModal } from './dialogs.js';
@@ -9,12 +10,12 @@ import { formatDateTime, toNumber } from './format.js';
 import { loadHistory } from './register.js';
 import { checkAppUpdates } from './updates.js';
 
-export const ENGINE_LABEL = 'C++ Engine';
-export const SYNC_POLL_MS = 12000;
-export const UPDATE_POLL_MS = 30000;
-export const SYNC_TOAST_MS = 5000;
+const ENGINE_LABEL = 'C++ Engine';
+const SYNC_POLL_MS = 12000;
+const UPDATE_POLL_MS = 30000;
+const SYNC_TOAST_MS = 5000;
 
-export let currentSyncStatus = {
+let currentSyncStatus = {
   is_online: true,
   user_email: '',
   pending_count: 0,
@@ -23,10 +24,10 @@ export let currentSyncStatus = {
   cloud_url: '',  // the account's address as the server answers it (a new store has the default)
   is_logged_in: false,
 };
-export let isSyncingNow = false;
-export let syncToastTimer = null;
+let isSyncingNow = false;
+let syncToastTimer = null;
 // Interval handles of the two polls, stopped once the program is installing an update.
-export const statusPolls = [];
+const statusPolls = [];
 
 export function initSyncAndNetwork() {
   window.addEventListener('online', () => handleNetworkEvent(true));
@@ -41,7 +42,7 @@ export function stopStatusPolls() {
   statusPolls.splice(0).forEach((handle) => clearInterval(handle));
 }
 
-export function handleNetworkEvent(isOnline) {
+function handleNetworkEvent(isOnline) {
   currentSyncStatus = { ...currentSyncStatus, is_online: isOnline };
   updateSyncUI(currentSyncStatus);
   if (isOnline && currentSyncStatus.auto_sync && currentSyncStatus.pending_count > 0) triggerManualSync(true);
@@ -59,7 +60,7 @@ export async function checkSyncStatus() {
 
 
 
-export function updateSyncUI(status) {
+function updateSyncUI(status) {
   const online = status.is_online !== false && navigator.onLine;
 
   const pill = document.getElementById('network-pill');
@@ -113,7 +114,7 @@ export function updateSyncUI(status) {
   if (urlBox && document.activeElement !== urlBox) urlBox.value = status.cloud_url || '';
 }
 
-export function showSyncToast(text) {
+function showSyncToast(text) {
   const banner = document.getElementById('sync-toast-banner');
   setText('sync-toast-text', text);
   if (!banner) return;
@@ -122,7 +123,7 @@ export function showSyncToast(text) {
   syncToastTimer = setTimeout(() => { banner.style.display = 'none'; }, SYNC_TOAST_MS);
 }
 
-export function setSyncIcon(classes) {
+function setSyncIcon(classes) {
   const icon = document.getElementById('sync-icon');
   if (icon) icon.className = classes;
 }
@@ -154,18 +155,18 @@ export async function triggerManualSync(automatic = false) {
 
 // ---------------------------------------------------------------- account dialog
 
-export function openAccountModal() {
+function openAccountModal() {
   setFieldValue('modal_account_email', currentSyncStatus.user_email || '');
   setFieldValue('modal_account_url', currentSyncStatus.cloud_url);
   showElement('modal-account-alert', false);
   openModal('account-modal');
 }
 
-export function closeAccountModal() {
+function closeAccountModal() {
   closeModal('account-modal');
 }
 
-export async function submitAccountLogin() {
+async function submitAccountLogin() {
   const email = fieldValue('modal_account_email').trim();
   const password = fieldValue('modal_account_password');
   const cloudUrl = fieldValue('modal_account_url').trim();
@@ -197,7 +198,7 @@ export async function submitAccountLogin() {
   }
 }
 
-export async function disconnectAccount() {
+async function disconnectAccount() {
   if (!confirm('Switch to Local Offline Mode? Your local invoices and master data will remain untouched on this PC.')) return;
   try {
     await apiRequest('/api/account/logout', undefined, 'POST');
@@ -211,7 +212,7 @@ export async function disconnectAccount() {
 
 // ---------------------------------------------------------------- settings card
 
-export async function saveCloudSettings() {
+async function saveCloudSettings() {
   const url = fieldValue('sync_cloud_url').trim();
   if (!url) {
     alert('Please enter a valid API URL');
@@ -227,7 +228,7 @@ export async function saveCloudSettings() {
   checkSyncStatus();
 }
 
-export async function toggleAutoSync(enabled) {
+async function toggleAutoSync(enabled) {
   try {
     await apiRequest('/api/account/update', { auto_sync: !!enabled });
   } catch (e) {
@@ -239,3 +240,13 @@ export async function toggleAutoSync(enabled) {
   }
   await checkSyncStatus();
 }
+
+registerActions({
+  'sync-now': { click: () => triggerManualSync() },
+  'open-account': { click: () => openAccountModal() },
+  'link-account': { click: () => submitAccountLogin() },
+  'unlink-account': { click: () => disconnectAccount() },
+  'close-sync-toast': { click: () => { document.getElementById('sync-toast-banner').style.display = 'none'; } },
+  'auto-sync': { change: (el) => toggleAutoSync(el.checked) },
+  'save-cloud-url': { click: () => saveCloudSettings() },
+});

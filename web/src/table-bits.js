@@ -1,5 +1,6 @@
 // Pieces the screens' tables share: badges, the empty-table row and the
 // small buttons of a row's actions.
+import { actionAttrs } from './actions.js';
 import { formatDocTypeName } from './doc-types.js';
 import { escapeHtml } from './dom.js';
 
@@ -22,12 +23,8 @@ export function emptyRow(columns, text) {
   return `<tr><td colspan="${columns}" class="empty-cell">${text}</td></tr>`;
 }
 
-export function iconButton(onclick, icon, title, extraClass = '') {
-  return `<button type="button" class="btn btn-sm btn-icon ${extraClass}" title="${title}" onclick="${onclick}">` +
+// A small button of a row doing `action` (see actions.js) with its arguments.
+export function iconButton(action, args, icon, title, extraClass = '') {
+  return `<button type="button" class="btn btn-sm btn-icon ${extraClass}" title="${title}"${actionAttrs(action, args)}>` +
     `<i class="${icon}"></i></button>`;
-}
-
-// An id placed inside a single-quoted script argument of an attribute.
-export function jsArg(value) {
-  return escapeHtml(String(value).replace(/\\/g, '\\\\').replace(/'/g, "\\'"));
 }

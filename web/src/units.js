@@ -4,7 +4,7 @@ import { apiRequest, cutShort } from './api.js';
 import { gstUnits, setUnits } from './state.js';
 
 // The unit spelling earlier versions offered for quintal.
-export const LEGACY_UNITS = { QNT: 'QTL' };
+const LEGACY_UNITS = { QNT: 'QTL' };
 
 // The GST unit code of a stored unit text: a code of the list in any case, an
 // earlier spelling, or the text as it is.

@@ -1,14 +1,15 @@
 // Updates on the page: the relaunch button in the header, the update part of
 // the settings card, the manual check, the install request with its
 // full-window notice, and the automatic-update switch.
-import { apiRequest, cutShort } from './api.js';
+import { registerActions } from './actions.js';
+import { apiAnswer, apiRequest, cutShort } from './api.js';
 import { escapeHtml, setColouredText, setText } from './dom.js';
 import { formatDateTime } from './format.js';
 import { platformName } from './state.js';
 import { stopStatusPolls } from './sync.js';
 
 // The versions come from the server (the build's own version), never from here.
-export let currentUpdateStatus = {
+let currentUpdateStatus = {
   current_version: '',
   latest_version: '',
   update_available: false,
@@ -27,7 +28,7 @@ export async function checkAppUpdates() {
   updateUpdaterUI(currentUpdateStatus);
 }
 
-export function updateUpdaterUI(status) {
+function updateUpdaterUI(status) {
   const ready = status.state === 'ready';
   const headerButton = document.getElementById('chrome-update-btn');
   if (headerButton) headerButton.style.display = ready ? 'inline-flex' : 'none';
@@ -59,7 +60,7 @@ export function updateUpdaterUI(status) {
 // What the manual check tells the user. A check that never reached the update
 // server (or could not read its answer) is reported in the server's own
 // words, not as "already the newest version" or "downloading".
-export function updateCheckMessage(status) {
+function updateCheckMessage(status) {
   const latest = status.latest_version;
   const current = status.current_version;
   if (status.state === 'ready') {
@@ -75,7 +76,7 @@ export function updateCheckMessage(status) {
   return `Copperquill v${current} is already the newest version!`;
 }
 
-export async function checkUpdatesNow() {
+async function checkUpdatesNow() {
   const icon = document.getElementById('update-check-icon');
   if (icon) icon.className = 'fa-solid fa-arrows-rotate fa-spin';
   try {
@@ -90,7 +91,7 @@ export async function checkUpdatesNow() {
   }
 }
 
-export function showInstallingOverlay() {
+function showInstallingOverlay() {
   stopStatusPolls();
   document.body.innerHTML = `
     <div id="installing-overlay" style="position:fixed;inset:0;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:16px;background:#0f172a;color:#fff;text-align:center;">
@@ -100,21 +101,20 @@ export function showInstallingOverlay() {
     </div>`;
 }
 
-export async function applyAppUpdate() {
+async function applyAppUpdate() {
   const question = `Relaunch Copperquill to complete update to v${currentUpdateStatus.latest_version}?\n\n` +
     'The software will close, install the update silently, and automatically reopen.';
   if (!confirm(question)) return;
   try {
-    const res = await fetch('/api/updater/install', { method: 'POST' });
-    const answer = await res.json().catch(() => ({}));
+    const res = await apiAnswer('/api/updater/install', { method: 'POST' });
     if (res.ok) showInstallingOverlay();
-    else alert('Update error: ' + (answer.error || 'Failed to trigger silent installer'));
+    else alert('Update error: ' + (res.data.error || 'Failed to trigger silent installer'));
   } catch (e) {
     console.error('Failed to start the update:', e);
   }
 }
 
-export async function toggleAutoUpdate(enabled) {
+async function toggleAutoUpdate(enabled) {
   try {
     await apiRequest('/api/updater/toggle', { enabled: !!enabled });
   } catch (e) {
@@ -126,3 +126,9 @@ export async function toggleAutoUpdate(enabled) {
   }
   await checkAppUpdates();
 }
+
+registerActions({
+  'install-update': { click: () => applyAppUpdate() },
+  'check-updates': { click: () => checkUpdatesNow() },
+  'auto-update': { change: (el) => toggleAutoUpdate(el.checked) },
+});

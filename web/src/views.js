@@ -1,13 +1,14 @@
 // Navigation: one view of the page is shown at a time. Each screen registers
 // its view (element id) with the top bar's title and what showing it loads;
 // the editor registers a guard so that leaving it with unsaved work asks first.
+import { registerActions } from './actions.js';
 import { setText } from './dom.js';
 import { nextLoadSerial } from './loads.js';
 import { nativeBridge } from './native.js';
 import { askInPage } from './notice.js';
 
 // View id -> {title, load}.
-export const views = new Map();
+const views = new Map();
 
 export function registerView(id, { title, load = () => {} }) {
   if (views.has(id)) throw new Error(`the view ${id} is registered twice`);
@@ -16,21 +17,21 @@ export function registerView(id, { title, load = () => {} }) {
 
 // What leaving the editor needs to know: whether it holds unsaved work, the
 // name of the document type (for the question) and how to drop the changes.
-export let leaveGuard = { holdsUnsavedWork: () => false, documentName: () => 'document', forget: () => {} };
+let leaveGuard = { holdsUnsavedWork: () => false, documentName: () => 'document', forget: () => {} };
 
 export function guardLeavingEditor(guard) {
   leaveGuard = guard;
 }
 
 // Whether leaving the editor now would throw away changes.
-export function editorWouldLoseWork() {
+function editorWouldLoseWork() {
   const editor = document.getElementById('create-doc-view');
   const open = editor && editor.style.display !== 'none';
   return !!open && !!leaveGuard.holdsUnsavedWork();
 }
 
 // The question asked before unsaved work is dropped, naming the document type.
-export function discardQuestion() {
+function discardQuestion() {
   return 'Discard the unsaved ' + (leaveGuard.documentName() || 'document') + '?';
 }
 
@@ -91,3 +92,7 @@ export function highlightNavigation(viewId) {
     item.classList.toggle('active', active);
   });
 }
+
+registerActions({
+  'show-view': { click: (el) => showView(el.dataset.view) },
+});

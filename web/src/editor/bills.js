@@ -1,5 +1,6 @@
 // The open bills a receipt or payment settles, shown in the editor: the
 // party's bills with a balance, the amount shared out oldest first.
+import { actionAttrs, registerActions } from '../actions.js';
 import { apiRequest } from '../api.js';
 import { escapeHtml, fieldValue, setText } from '../dom.js';
 import { formatDate, formatMoneyIndian, toNumber } from '../format.js';
@@ -7,14 +8,14 @@ import { emptyRow } from '../table-bits.js';
 import { isPaymentType } from './types.js';
 
 // The open bills shown in the receipt editor: [{id, invoice_number, date, balance}].
-export let openBills = [];
+let openBills = [];
 
 // Settlements typed by hand keep their amounts when the receipt amount changes.
-export let settlementsEdited = false;
+let settlementsEdited = false;
 
-export let openBillsSeq = 0;
+let openBillsSeq = 0;
 
-export function paymentSide(type) {
+function paymentSide(type) {
   return type === 'outward_payment' ? 'payable' : 'receivable';
 }
 
@@ -64,7 +65,7 @@ export async function loadOpenBills(own = []) {
 }
 
 // Spreads the receipt amount over the open bills, oldest first.
-export function allocateOldestFirst() {
+function allocateOldestFirst() {
   let left = Math.round(toNumber(fieldValue('pay_amount')) * 100);
   openBills.forEach((bill) => {
     const take = Math.max(0, Math.min(left, Math.round(bill.balance * 100)));
@@ -73,7 +74,7 @@ export function allocateOldestFirst() {
   });
 }
 
-export function renderOpenBills() {
+function renderOpenBills() {
   const section = document.getElementById('pay-bills');
   const body = document.getElementById('pay-bills-body');
   if (!section || !body) return;
@@ -88,18 +89,18 @@ export function renderOpenBills() {
       <td>${escapeHtml(formatDate(b.date))}</td>
       <td class="num amount">${formatMoneyIndian(b.balance)}</td>
       <td class="num"><input type="number" class="form-control mono pay-settle" step="0.01" min="0"
-        id="pay_settle_${i}" value="${b.settle ? b.settle.toFixed(2) : ''}" oninput="onSettlementInput(${i}, this.value)"></td>
+        id="pay_settle_${i}" value="${b.settle ? b.settle.toFixed(2) : ''}"${actionAttrs('settle-bill', { index: i })}></td>
     </tr>`).join('');
   showUnsettledAmount();
 }
 
-export function onSettlementInput(index, value) {
+function onSettlementInput(index, value) {
   settlementsEdited = true;
   if (openBills[index]) openBills[index].settle = toNumber(value);
   showUnsettledAmount();
 }
 
-export function showUnsettledAmount() {
+function showUnsettledAmount() {
   const settled = openBills.reduce((s, b) => s + Math.round(toNumber(b.settle) * 100), 0);
   const left = Math.round(toNumber(fieldValue('pay_amount')) * 100) - settled;
   setText('pay-bills-left', left > 0 ? `On account: ${formatMoneyIndian(left / 100)}`
@@ -129,3 +130,7 @@ export function settleOnly(billId, amount) {
   settlementsEdited = true;
   renderOpenBills();
 }
+
+registerActions({
+  'settle-bill': { input: (el) => onSettlementInput(Number(el.dataset.index), el.value) },
+});

@@ -1,5 +1,6 @@
 // The server computes every line's tax and the totals: each change of the
 // form posts the document to /api/calculate and the newest answer is shown.
+import { registerActions } from '../actions.js';
 import { apiRequest, cutShort } from '../api.js';
 import { isDisplayed, setText, showElement } from '../dom.js';
 import { clearFieldErrors, showFieldError } from '../fields.js';
@@ -13,9 +14,9 @@ import { isPaymentType } from './types.js';
 // Every calculation request takes the next number; an answer is shown only if
 // no newer request was sent meanwhile, so the figures always belong to the
 // latest state of the form.
-export let calculationSeq = 0;
+let calculationSeq = 0;
 
-export function renderTaxBreakup(lines) {
+function renderTaxBreakup(lines) {
   const body = document.getElementById('voucher-tax-breakup-body');
   if (!body) return;
   const slabs = new Map();
@@ -41,7 +42,7 @@ export function renderTaxBreakup(lines) {
   }).join('');
 }
 
-export function showCalculation(result) {
+function showCalculation(result) {
   result.items.forEach((answered) => {
     const line = currentLineItems.find((l) => l.id === answered.id);
     if (line) {
@@ -103,13 +104,13 @@ export async function triggerCalculation(openPreview = false) {
 }
 
 // Save as PDF from the editor: the preview is drawn from the server's figures, then saved.
-export async function saveEditorPdf() {
+async function saveEditorPdf() {
   await triggerCalculation(true);
   if (isDisplayed(document.getElementById('print-modal'))) savePrintedPdf();
 }
 
 // The line fields a refusal may name, and the box of each in a line's row.
-export const LINE_FIELD_BOXES = { qty: '.line-qty', price: '.line-price', discount: '.line-discount', tax_rate: '.line-rate' };
+const LINE_FIELD_BOXES = { qty: '.line-qty', price: '.line-price', discount: '.line-discount', tax_rate: '.line-rate' };
 
 // Puts a refusal of the server next to the field it names ("Line 2: qty must
 // not be negative", "Number INV-0003 is already used ..."); answers whether
@@ -133,3 +134,8 @@ export function showRefusalAtField(message) {
   }
   return false;
 }
+
+registerActions({
+  'preview-document': { click: () => triggerCalculation(true) },
+  'save-document-pdf': { click: () => saveEditorPdf() },
+});

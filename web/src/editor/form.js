@@ -1,8 +1,9 @@
 // The editor's form: the document type and what it shows, the party and its
 // state, due date and transporter, and the document the form describes.
+import { registerActions } from '../actions.js';
 import { GST_MODULES } from '../doc-types.js';
 import { escapeHtml, fieldValue, setFieldValue, setText, showElement } from '../dom.js';
-import { followGstinState } from '../fields.js';
+import { checkGstinField, followGstinState } from '../fields.js';
 import { creditDaysOf, formatMoney, toNumber } from '../format.js';
 import { activeCompanyId, companiesList, customersList, subscribe, suppliersList, transportersList } from '../state.js';
 import { findStateEntry } from '../states.js';
@@ -15,7 +16,7 @@ import { session } from './session.js';
 import { CHALLAN_TYPES, NOTE_TYPES, OTHERS_PAPER_TYPES, isPaymentType, isSupplierSide } from './types.js';
 
 // An export (place of supply "Other Countries ( 96 )") shows its shipping fields.
-export function isExportPlace(place) {
+function isExportPlace(place) {
   return /\(\s*96\s*\)/.test(place || '');
 }
 
@@ -24,7 +25,7 @@ export function showExportFields() {
   if (group) group.style.display = isExportPlace(fieldValue('place_of_supply')) ? '' : 'none';
 }
 
-export function onPlaceOfSupplyChange() {
+function onPlaceOfSupplyChange() {
   showExportFields();
   triggerCalculation();
 }
@@ -96,14 +97,14 @@ export function fillPartySelect() {
 }
 
 // The party chosen in the drop-down (or by search), if any.
-export function chosenParty() {
+function chosenParty() {
   const id = fieldValue('party_select');
   const parties = isSupplierSide(fieldValue('doc_type')) ? suppliersList : customersList;
   return id ? parties.find((p) => p.id === id) : undefined;
 }
 
 // "2026-04-10" plus `days` calendar days; "" for a date that does not read.
-export function addDays(date, days) {
+function addDays(date, days) {
   const d = new Date(date + 'T00:00:00Z');
   if (Number.isNaN(d.getTime())) return '';
   d.setUTCDate(d.getUTCDate() + days);
@@ -121,7 +122,7 @@ export function followDueDate() {
 }
 
 // The saved transporters offered as the transporter field is typed.
-export function renderTransporterOptions() {
+function renderTransporterOptions() {
   const list = document.getElementById('transporter-options');
   if (!list) return;
   list.innerHTML = (Array.isArray(transportersList) ? transportersList : []).map((t) =>
@@ -131,7 +132,7 @@ export function renderTransporterOptions() {
 // A saved transporter's name, picked or typed in full, brings its id along;
 // any other name is a transporter of this document only, whose id is typed.
 // The id a pick brought goes again when the name stops being that transporter's.
-export function onTransporterInput(name) {
+function onTransporterInput(name) {
   const wanted = String(name || '').trim().toLowerCase();
   const saved = wanted && transportersList.find((t) => String(t.name || '').trim().toLowerCase() === wanted);
   if (saved) {
@@ -162,7 +163,7 @@ export function onPartySelect(partyId) {
   loadOpenBills();
 }
 
-export function onPartyGstinChange(input) {
+function onPartyGstinChange(input) {
   followGstinState(input, 'place_of_supply');
   showExportFields();
   triggerCalculation();
@@ -232,3 +233,15 @@ export function buildDocumentObjectFromForm(status = 'Issued') {
 }
 
 subscribe('transporters', renderTransporterOptions);
+
+registerActions({
+  'doc-type': { change: () => onDocTypeChange() },
+  'party-select': { change: (el) => onPartySelect(el.value) },
+  'party-gstin': { input: (el) => onPartyGstinChange(el), change: (el) => checkGstinField(el) },
+  'place-of-supply': { change: () => onPlaceOfSupplyChange() },
+  recalculate: { input: () => triggerCalculation() },
+  'reverse-charge': { change: () => triggerCalculation() },
+  'export-type': { change: () => triggerCalculation() },
+  'transporter-name': { input: (el) => onTransporterInput(el.value) },
+  'payment-amount': { input: (el) => updatePaymentAmount(el.value) },
+});

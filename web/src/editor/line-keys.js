@@ -1,5 +1,6 @@
 // The keyboard at the counter: Tab and Enter walk a line's fields and on to
 // the next line, Enter completes a partly typed product, Alt+N adds a line.
+import { registerActions } from '../actions.js';
 import { isDisplayed } from '../dom.js';
 import { productsList } from '../state.js';
 import { addItemRow, currentLineItems, productOfLine, updateLineItem } from './lines.js';
@@ -11,7 +12,7 @@ import { session } from './session.js';
 // Shift+Tab walks back. Enter walks forward the same way, and on the product
 // it first completes a partly typed name. Other line fields are reached with
 // the mouse.
-export const LINE_TAB_ORDER = ['line-desc', 'line-qty', 'line-price', 'line-discount'];
+const LINE_TAB_ORDER = ['line-desc', 'line-qty', 'line-price', 'line-discount'];
 
 export function lineField(index, cls) {
   return document.querySelector(`#items-table-body tr[data-line-index="${index}"] .${cls}`);
@@ -20,7 +21,7 @@ export function lineField(index, cls) {
 // The product a partly typed name means: the one named exactly, else the
 // first whose name starts with the text, then one with a word starting with
 // it, then one holding it anywhere (case ignored).
-export function bestProductMatch(text) {
+function bestProductMatch(text) {
   const needle = String(text || '').trim().toLowerCase();
   if (!needle) return undefined;
   const named = productsList.map((p) => ({ p, name: String(p.name || '').toLowerCase() }));
@@ -39,7 +40,7 @@ export function bestProductMatch(text) {
 
 // Enter on a line's product: a partly typed name becomes the product's full
 // name, which brings its price, HSN, unit and rate.
-export function completeLineProduct(index) {
+function completeLineProduct(index) {
   const line = currentLineItems[index];
   if (!line || productOfLine(line)) return;
   const product = bestProductMatch(line.description);
@@ -49,7 +50,7 @@ export function completeLineProduct(index) {
   updateLineItem(line.id, 'description', product.name);
 }
 
-export function onLineKeydown(event) {
+function onLineKeydown(event) {
   const enter = event.key === 'Enter' && !event.shiftKey;
   if ((event.key !== 'Tab' && !enter) || event.altKey || event.ctrlKey || event.metaKey) return;
   const row = event.target.closest('tr[data-line-index]');
@@ -81,7 +82,7 @@ export function onLineKeydown(event) {
 }
 
 // Alt+N adds a line while the editor shows items.
-export function onEditorKeydown(event) {
+function onEditorKeydown(event) {
   if (!event.altKey || !(event.code === 'KeyN' || String(event.key).toLowerCase() === 'n')) return;
   if (!isDisplayed(document.getElementById('create-doc-view')) ||
       !isDisplayed(document.getElementById('items-section'))) return;
@@ -90,3 +91,7 @@ export function onEditorKeydown(event) {
 }
 
 window.addEventListener('keydown', onEditorKeydown);
+
+registerActions({
+  'line-keys': { keydown: (el, event) => onLineKeydown(event) },
+});

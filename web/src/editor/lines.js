@@ -1,5 +1,6 @@
 // The editor's lines: one row per line of goods or services, the product
 // a line names filling its HSN, unit, price and rate, and the stock left.
+import { registerActions } from '../actions.js';
 import { escapeHtml, fieldValue, isDisplayed } from '../dom.js';
 import { formatMoney, toNumber } from '../format.js';
 import { taxRateOptionsHtml } from '../gst.js';
@@ -16,7 +17,7 @@ export function setLineItems(lines) {
   currentLineItems = lines;
 }
 
-export const NUMERIC_LINE_FIELDS = ['qty', 'price', 'discount', 'tax_rate'];
+const NUMERIC_LINE_FIELDS = ['qty', 'price', 'discount', 'tax_rate'];
 
 export function createEmptyLineItem() {
   return {
@@ -43,7 +44,7 @@ export function addItemRow() {
   focusLineDescription(currentLineItems.length - 1);
 }
 
-export function removeItemRow(lineId) {
+function removeItemRow(lineId) {
   if (currentLineItems.length <= 1) return;
   const index = currentLineItems.findIndex((line) => line.id === lineId);
   if (index < 0) return;
@@ -81,14 +82,14 @@ export function productOfLine(line) {
 }
 
 // What a product costs on this document: its purchase price on a purchase, else its sale price.
-export function productPrice(product) {
+function productPrice(product) {
   return toNumber(isSupplierSide(fieldValue('doc_type')) ? product.purchase_price : product.price);
 }
 
 // Shows the stock left beside each goods line. On a document that takes stock
 // out, lines asking for more than is left (all lines of one product counted
 // together) are marked; saving is not blocked.
-export function refreshStockHints() {
+function refreshStockHints() {
   const takesStock = STOCK_OUT_TYPES.includes(fieldValue('doc_type'));
   const asked = new Map();
   currentLineItems.forEach((line) => {
@@ -113,7 +114,7 @@ export function refreshStockHints() {
   });
 }
 
-export function toggleDiscountType(lineId) {
+function toggleDiscountType(lineId) {
   const line = currentLineItems.find((l) => l.id === lineId);
   if (!line) return;
   line.discount_type = line.discount_type === 'percentage' ? 'flat' : 'percentage';
@@ -122,16 +123,17 @@ export function toggleDiscountType(lineId) {
   triggerCalculation();
 }
 
-export function productSuggestionsHtml() {
+function productSuggestionsHtml() {
   return productsList.map((p) =>
     `<option value="${escapeHtml(p.name)}" label="${escapeHtml(p.name)} (₹${escapeHtml(String(productPrice(p)))})"></option>`,
   ).join('');
 }
 
-// Rows refer to their line by position (currentLineItems[i].id), never by
-// putting a stored line id into the handler text.
-export function lineRowHtml(line, i) {
-  const ref = `currentLineItems[${i}].id`;
+// Rows refer to their line by position (data-line-index), never by putting
+// a stored line id into the markup.
+function lineRowHtml(line, i) {
+  const field = (name) => ` data-action="line-field" data-field="${name}"`;
+  const choice = (name) => ` data-action="line-choice" data-field="${name}"`;
   const suggestions = productSuggestionsHtml();
   const uom = gstUnitCode(line.uom);
   const known = gstUnits.some((u) => u.code === uom);
@@ -145,31 +147,36 @@ export function lineRowHtml(line, i) {
       <td class="col-num">${i + 1}</td>
       <td>
         <input type="text" class="form-control line-desc" list="products-datalist-${i}" autocomplete="off"
-               value="${escapeHtml(line.description)}" placeholder="Item or service description"
-               oninput="updateLineItem(${ref}, 'description', this.value)">
+               value="${escapeHtml(line.description)}" placeholder="Item or service description"${field('description')}>
         <datalist id="products-datalist-${i}">${suggestions}</datalist>
         <div class="line-stock"></div>
       </td>
-      <td><input type="text" class="form-control mono line-hsn" value="${escapeHtml(line.hsn_sac)}"
-                 oninput="updateLineItem(${ref}, 'hsn_sac', this.value)"></td>
+      <td><input type="text" class="form-control mono line-hsn" value="${escapeHtml(line.hsn_sac)}"${field('hsn_sac')}></td>
       <td><input type="number" class="form-control mono num line-qty" min="0.01" step="any"
-                 value="${escapeHtml(String(line.qty))}" oninput="updateLineItem(${ref}, 'qty', this.value)"></td>
-      <td><select class="form-control line-uom" onchange="updateLineItem(${ref}, 'uom', this.value)">${units}</select></td>
+                 value="${escapeHtml(String(line.qty))}"${field('qty')}></td>
+      <td><select class="form-control line-uom"${choice('uom')}>${units}</select></td>
       <td><input type="number" class="form-control mono num line-price" min="0" step="any"
-                 value="${escapeHtml(String(line.price))}" oninput="updateLineItem(${ref}, 'price', this.value)"></td>
+                 value="${escapeHtml(String(line.price))}"${field('price')}></td>
       <td>
         <div class="discount-cell">
           <input type="number" class="form-control mono num line-discount" min="0" step="any"
-                 value="${escapeHtml(String(line.discount))}" oninput="updateLineItem(${ref}, 'discount', this.value)">
+                 value="${escapeHtml(String(line.discount))}"${field('discount')}>
           <button type="button" class="btn btn-sm btn-light discount-toggle" title="Switch between percentage and flat discount"
-                  onclick="toggleDiscountType(${ref})">${flat ? '₹' : '%'}</button>
+                  data-action="line-discount-type">${flat ? '₹' : '%'}</button>
         </div>
       </td>
-      <td><select class="form-control line-rate" onchange="updateLineItem(${ref}, 'tax_rate', this.value)">${rates}</select></td>
+      <td><select class="form-control line-rate"${choice('tax_rate')}>${rates}</select></td>
       <td class="col-total amount line-total">${formatMoney(line.total)}</td>
       <td class="col-remove"><button type="button" class="btn-remove" title="Remove line"
-              onclick="removeItemRow(${ref})">&times;</button></td>
+              data-action="remove-line">&times;</button></td>
     </tr>`;
+}
+
+// The id of the line whose row holds `el`.
+function lineIdOf(el) {
+  const row = el.closest('tr[data-line-index]');
+  const line = row ? currentLineItems[Number(row.dataset.lineIndex)] : undefined;
+  return line ? line.id : undefined;
 }
 
 export function renderLineItemsTable() {
@@ -187,7 +194,7 @@ export function focusLineDescription(index) {
 }
 
 // The unit list arrived: the open editor's lines offer it.
-export function refreshLineUnits() {
+function refreshLineUnits() {
   if (isDisplayed(document.getElementById('create-doc-view'))) renderLineItemsTable();
 }
 
@@ -213,3 +220,11 @@ subscribe('products', () => {
   if (isDisplayed(document.getElementById('create-doc-view'))) refreshProductSuggestions();
 });
 subscribe('units', refreshLineUnits);
+
+registerActions({
+  'add-line': { click: () => addItemRow() },
+  'line-field': { input: (el) => updateLineItem(lineIdOf(el), el.dataset.field, el.value) },
+  'line-choice': { change: (el) => updateLineItem(lineIdOf(el), el.dataset.field, el.value) },
+  'line-discount-type': { click: (el) => toggleDiscountType(lineIdOf(el)) },
+  'remove-line': { click: (el) => removeItemRow(lineIdOf(el)) },
+});

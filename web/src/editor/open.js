@@ -1,5 +1,6 @@
 // Opening the editor: a new document of a type (the form reset at once, the
 // previewed number filled in when it arrives) or a stored one.
+import { registerActions } from '../actions.js';
 import { apiRequest } from '../api.js';
 import { fieldValue, setFieldValue } from '../dom.js';
 import { clearFieldErrors } from '../fields.js';
@@ -83,7 +84,7 @@ export async function startNewDocument(type = 'sale_invoice') {
 
 // A new document's number follows its date into another financial year,
 // unless the user has typed a number of their own.
-export async function onDocDateChange() {
+async function onDocDateChange() {
   followDueDate();
   if (session.docId || !session.previewedNumber || fieldValue('doc_invoice_number') !== session.previewedNumber) return;
   const opening = session.openSeq;
@@ -172,3 +173,10 @@ export async function editDocument(id) {
 }
 
 registerView('create-doc-view', { title: 'Copper Quill (Voucher Entry)' });
+
+registerActions({
+  // Without data-doc-type: another document of the type in the editor.
+  'new-document': { click: (el) => startNewDocument(el.dataset.docType || fieldValue('doc_type')) },
+  'edit-document': { click: (el) => editDocument(el.dataset.id) },
+  'doc-date': { change: () => onDocDateChange() },
+});

@@ -1,22 +1,24 @@
 // The party name field searches the parties as one types: names, GSTINs
 // and phone numbers; arrows move, Enter picks, Escape closes the list.
+import { actionAttrs, registerActions } from '../actions.js';
 import { escapeHtml, fieldValue, isDisplayed, setFieldValue } from '../dom.js';
 import { customersList, suppliersList } from '../state.js';
+import { loadOpenBills } from './bills.js';
 import { triggerCalculation } from './calculation.js';
 import { fillPartySelect, onPartySelect } from './form.js';
 import { focusLineDescription } from './lines.js';
 import { isSupplierSide } from './types.js';
 
 // The parties the name field offers while typing, and the highlighted one.
-export let partyMatches = [];
+let partyMatches = [];
 
-export let partyMatchIndex = 0;
+let partyMatchIndex = 0;
 
-export const PARTY_MATCH_LIMIT = 8;
+const PARTY_MATCH_LIMIT = 8;
 
 // Parties whose name or GSTIN contains the typed text (case ignored), or whose
 // phone contains its digits (three or more).
-export function matchingParties(text) {
+function matchingParties(text) {
   const needle = String(text || '').trim().toLowerCase();
   if (!needle) return [];
   const digits = needle.replace(/\D/g, '');
@@ -27,23 +29,23 @@ export function matchingParties(text) {
     .slice(0, PARTY_MATCH_LIMIT);
 }
 
-export function renderPartySuggestions() {
+function renderPartySuggestions() {
   const box = document.getElementById('party-suggestions');
   if (!box) return;
   box.innerHTML = partyMatches.map((p, i) => `
-    <div class="party-option${i === partyMatchIndex ? ' active' : ''}" onmousedown="event.preventDefault(); pickParty(${i})">
+    <div class="party-option${i === partyMatchIndex ? ' active' : ''}"${actionAttrs('pick-party', { index: i })}>
       <span class="party-option-name">${escapeHtml(p.name)}</span>
       <span class="party-option-meta">${escapeHtml(p.gstin || 'Unregistered')}${p.phone ? ' | ' + escapeHtml(p.phone) : ''}</span>
     </div>`).join('');
   box.style.display = partyMatches.length ? '' : 'none';
 }
 
-export function closePartySuggestions() {
+function closePartySuggestions() {
   partyMatches = [];
   renderPartySuggestions();
 }
 
-export function onPartyNameInput(text) {
+function onPartyNameInput(text) {
   partyMatches = matchingParties(text);
   partyMatchIndex = 0;
   renderPartySuggestions();
@@ -51,7 +53,7 @@ export function onPartyNameInput(text) {
 }
 
 // Arrows move through the offered parties, Enter picks, Escape closes the list.
-export function onPartyNameKey(event) {
+function onPartyNameKey(event) {
   if (!partyMatches.length) return;
   const count = partyMatches.length;
   if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
@@ -68,7 +70,7 @@ export function onPartyNameKey(event) {
 }
 
 // Takes an offered party into the form and goes on to the first line.
-export function pickParty(index) {
+function pickParty(index) {
   const party = partyMatches[index];
   closePartySuggestions();
   if (!party) return;
@@ -79,3 +81,18 @@ export function pickParty(index) {
   onPartySelect(party.id);
   if (isDisplayed(document.getElementById('items-section'))) focusLineDescription(0);
 }
+
+registerActions({
+  'party-name': {
+    input: (el) => onPartyNameInput(el.value),
+    keydown: (el, event) => onPartyNameKey(event),
+    focusout: () => closePartySuggestions(),
+    change: () => loadOpenBills(),
+  },
+  'pick-party': {
+    mousedown: (el, event) => {
+      event.preventDefault();
+      pickParty(Number(el.dataset.index));
+    },
+  },
+});

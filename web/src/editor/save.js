@@ -1,6 +1,7 @@
 // Saving the document: checks before sending, the questions before issuing
 // what looks like a slip, the server's refusals at their fields, and what
 // the editor offers after a save (print, next, share).
+import { registerActions } from '../actions.js';
 import { apiRequest, cutShort } from '../api.js';
 import { loadOverview } from '../dashboard.js';
 import { formatDocTypeName } from '../doc-types.js';
@@ -22,10 +23,10 @@ import { fetchNextNumber } from './open.js';
 import { session } from './session.js';
 import { isPaymentType } from './types.js';
 
-export let saveInFlight = false;
+let saveInFlight = false;
 
 // The validation message for a document that must not be sent, or null.
-export function documentProblem(doc) {
+function documentProblem(doc) {
   if (!doc.customer_name.trim()) return 'Please enter Party Name.';
   if (doc.doc_type === 'purchase_invoice' && !doc.invoice_number.trim()) {
     return "Please enter the supplier's bill number.";
@@ -39,7 +40,7 @@ export function documentProblem(doc) {
 }
 
 // After a number was refused as taken, the form gets the next free one.
-export async function offerNextFreeNumber(message) {
+async function offerNextFreeNumber(message) {
   let number;
   try {
     number = await fetchNextNumber(fieldValue('doc_type'), fieldValue('doc_date'));
@@ -55,9 +56,9 @@ export async function offerNextFreeNumber(message) {
 
 // An issued sale invoice, credit note or debit note is cancelled, never
 // turned back into a draft: the editor offers no "Save as Draft" for one.
-export const TAX_DOCUMENT_TYPES = ['sale_invoice', 'credit_note', 'debit_note'];
+const TAX_DOCUMENT_TYPES = ['sale_invoice', 'credit_note', 'debit_note'];
 
-export let draftRefused = false;
+let draftRefused = false;
 
 export function showDraftSaving(doc) {
   draftRefused = !!doc && TAX_DOCUMENT_TYPES.includes(doc.doc_type) && (doc.status === 'Issued' || doc.status === 'Cancelled');
@@ -72,7 +73,7 @@ export function refreshDraftButton() {
 // Lines of a document about to be issued that look like a slip: a goods line
 // naming no known product, or any line without a price. Services (a service
 // product, or a SAC code, which starts with 99) need not be in the list.
-export function doubtfulLines(doc) {
+function doubtfulLines(doc) {
   if (isPaymentType(doc.doc_type)) return [];
   const doubts = [];
   doc.items.forEach((line, i) => {
@@ -86,13 +87,13 @@ export function doubtfulLines(doc) {
 }
 
 // Whether a date lies outside the financial year the server names for today.
-export function outsideCurrentYear(date) {
+function outsideCurrentYear(date) {
   const fy = currentFinancialYear;
   return !!(fy && fy.starts && date) && (date < fy.starts || date > fy.ends);
 }
 
 // Asks before issuing what is probably a slip; resolves whether to go on.
-export async function confirmIssuing(doc) {
+async function confirmIssuing(doc) {
   const doubts = doubtfulLines(doc);
   if (doubts.length && !(await askInPage(doubts.join('\n') + ' Issue anyway?', { yes: 'Issue anyway', no: 'Go back' }))) {
     const first = Number((/^Line (\d+)/.exec(doubts[0]) || [])[1]) - 1;
@@ -176,7 +177,7 @@ export async function saveAndPrint() {
 }
 
 // "Share" after a save: the stored document goes out on WhatsApp.
-export async function shareSavedDocument() {
+async function shareSavedDocument() {
   if (!session.docId) return;
   let doc;
   try {
@@ -187,3 +188,9 @@ export async function shareSavedDocument() {
   }
   openExternal(whatsappLink(doc));
 }
+
+registerActions({
+  'save-document': { click: (el) => saveDocument(el.dataset.status) },
+  'save-and-print': { click: () => saveAndPrint() },
+  'share-saved-document': { click: () => shareSavedDocument() },
+});

@@ -21,12 +21,12 @@ export const session = {
   pickedTransportId: null,
 };
 
-export function editorHoldsUnsavedWork() {
+function editorHoldsUnsavedWork() {
   return session.changed;
 }
 
 // "Sale Invoice": the type of the document in the editor, for questions.
-export function editorDocumentName() {
+function editorDocumentName() {
   return formatDocTypeName(fieldValue('doc_type'));
 }
 
@@ -34,7 +34,7 @@ export function forgetEditorChanges() {
   session.changed = false;
 }
 
-export function noteEditorChange(event) {
+function noteEditorChange(event) {
   const target = event.target;
   if (target && target.closest && target.closest('#create-doc-view')) {
     session.changed = true;

@@ -1,9 +1,9 @@
 // Which document types do what in the editor.
 
 // A payment voucher pays a supplier: it settles purchase bills.
-export const SUPPLIER_SIDE_TYPES = ['purchase_invoice', 'purchase_order', 'debit_note', 'outward_payment'];
+const SUPPLIER_SIDE_TYPES = ['purchase_invoice', 'purchase_order', 'debit_note', 'outward_payment'];
 
-export const PAYMENT_TYPES = ['inward_payment', 'outward_payment'];
+const PAYMENT_TYPES = ['inward_payment', 'outward_payment'];
 
 export const NOTE_TYPES = ['credit_note', 'debit_note'];
 
