@@ -30,7 +30,7 @@ test('the page loads cleanly, offline, with its icons from our own server', asyn
   assert.ok(await page.evaluate(() => document.fonts.check('900 16px "Font Awesome 6 Free"')),
     'the solid icon font is loaded');
   await page.waitForFunction(() => document.title === 'Copperquill — Linux Desktop Software');
-  assert.equal(await page.textContent('#sidebar-status-text'), '100% Offline | C++ Engine');
+  assert.equal(await page.textContent('#sidebar-status-text'), 'Offline | Saved on this PC');
   assert.deepEqual(await visibleViews(page), ['dashboard-view']);
   assert.equal(await page.textContent('#page-title'), 'Business Overview');
 

@@ -10,7 +10,6 @@ import { formatDateTime, toNumber } from './format.js';
 import { loadHistory } from './register.js';
 import { checkAppUpdates } from './updates.js';
 
-const ENGINE_LABEL = 'C++ Engine';
 const SYNC_POLL_MS = 12000;
 const UPDATE_POLL_MS = 30000;
 const SYNC_TOAST_MS = 5000;
@@ -60,6 +59,14 @@ export async function checkSyncStatus() {
 
 
 
+// What the sidebar tells the shop: the work is always kept on this PC, and
+// whether the cloud receives it too (a linked account that can send, online).
+function sidebarStatusText(status, online) {
+  const linked = !!status.is_logged_in && status.has_token !== false;
+  if (!online) return 'Offline | Saved on this PC';
+  return (linked ? 'Cloud Connected' : 'Online') + ' | Saved on this PC';
+}
+
 function updateSyncUI(status) {
   const online = status.is_online !== false && navigator.onLine;
 
@@ -77,7 +84,7 @@ function updateSyncUI(status) {
     dot.style.background = online ? '#22c55e' : '#f59e0b';
     dot.style.boxShadow = online ? '0 0 8px #22c55e' : 'none';
   }
-  setText('sidebar-status-text', (online ? 'Cloud Connected | ' : '100% Offline | ') + ENGINE_LABEL);
+  setText('sidebar-status-text', sidebarStatusText(status, online));
 
   const banner = document.getElementById('offline-alert-banner');
   if (banner) banner.style.display = online ? 'none' : 'flex';
