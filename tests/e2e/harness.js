@@ -100,9 +100,11 @@ async function api(baseUrl, method, urlPath, body) {
 }
 
 // Opens the app in a new page and records what happens in it. Alerts and
-// confirmations are accepted and their texts kept in `dialogs`.
-async function openApp(browser, baseUrl, { viewport = { width: 1440, height: 900 } } = {}) {
+// confirmations are accepted and their texts kept in `dialogs`. `initScript`
+// (a function) runs in the page before any of the page's own scripts.
+async function openApp(browser, baseUrl, { viewport = { width: 1440, height: 900 }, initScript } = {}) {
   const context = await browser.newContext({ viewport });
+  if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   const record = { page, context, consoleErrors: [], pageErrors: [], requests: [], failedRequests: [], dialogs: [] };
   page.on('console', (msg) => { if (msg.type() === 'error') record.consoleErrors.push(msg.text()); });

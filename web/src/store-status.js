@@ -15,7 +15,7 @@ function showBanner(id, visible) {
   if (banner) banner.style.display = visible ? 'flex' : 'none';
 }
 
-async function checkStoreStatus() {
+export async function checkStoreStatus() {
   let status;
   try {
     status = await apiRequest('/api/store/status');
