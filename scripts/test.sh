@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing for building and testing, lints the front end,
-# builds everything, runs every test suite and the browser tests, then the
-# sanitizer builds, fuzzing and the benchmark smoke run, then the Windows
-# edition: cross-built with its tests, which run under Wine.
+# Checks the include directions (scripts/check_layers.sh), installs what is
+# missing for building and testing, lints the front end, builds everything,
+# runs every test suite and the browser tests, then the sanitizer builds,
+# fuzzing and the benchmark smoke run, then the Windows edition: cross-built
+# with its tests, which run under Wine.
 # COPPERQUILL_SANITIZERS=0 skips the sanitizer part and COPPERQUILL_WINDOWS=0
 # the Windows part, for a quick local run.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# The include directions first: a second, before anything is built.
+"$ROOT/scripts/check_layers.sh"
 source "$ROOT/scripts/setup.sh"
 install_debian_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 install_npm_packages

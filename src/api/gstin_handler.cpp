@@ -18,7 +18,7 @@ Response handle_gstin_check(const Request& req) {
         write_json_string(body, *problem);
     } else if (!gstin.empty()) {
         body += ",\"state_code\":";
-        write_json_string(body, gstin.substr(0, 2));
+        write_json_string(body, gstin_state_code(gstin));
     }
     body += '}';
     return Response::json(std::move(body));

@@ -15,6 +15,8 @@
 #include "app/cli.hpp"
 #include "app/exit_save.hpp"
 #include "app/single_instance.hpp"
+#include "books/store_indexes.hpp"
+#include "books/store_upgrade.hpp"
 #include "platform/crash_log.hpp"
 #include "platform/dirs.hpp"
 #include "platform/failure.hpp"
@@ -58,12 +60,9 @@ struct ExitPath {
     void run() {
         once.lock();  // never unlocked: a second caller waits for the process to end
         retry.stop();
-        std::error_code ec;
-        const char* home = std::getenv("HOME");
         ExitSave how;
-        how.copy_folders = emergency_copy_folders(log_dir(), store.file().parent_path(),
-                                                  std::filesystem::temp_directory_path(ec),
-                                                  home != nullptr ? home : "");
+        how.copy_folders = emergency_copy_folders(log_dir(), store.file().parent_path(), platform::temp_dir(),
+                                                  platform::home_dir());
         if (auto text = save_before_exit(store, how)) {
             // Said where the user will see it: the crash log may be on the full disk too.
             if (window) platform::message_box(kUnsavedTitle, *text, platform::BoxButtons::ok);
@@ -118,10 +117,11 @@ int run_app(int argc, char** argv) {
     const SecretCodec codec{platform::protect_secret, read_token};
     std::string set_aside_as;
     JournalLoad journal;
-    AppData loaded = load_store(store_file, codec, log_load_problem, &set_aside_as, &journal);
+    AppData loaded = load_store(store_file, codec, log_load_problem, &set_aside_as, &journal, upgrade_store);
 
     // Shared with every thread until the process ends, so never destroyed.
     auto* state = new AppState(store_file, std::move(loaded), codec);
+    plug_store_indexes(state->store);
     state->store.use_journal(journal);
     platform::release_free_memory();  // the load's parser buffers and passing copies
     // A journal size at which to fold it into the store file, in bytes (tests).
@@ -136,7 +136,7 @@ int run_app(int argc, char** argv) {
     auto* updater = new UpdaterStatus();
     auto* context = new Context{*state, *updater};
 
-    start_sync_thread(*state);
+    start_sync_thread(state->store, state->sync);
     start_update_thread(*updater);
     std::thread server_thread([server = server.release(), context] {
         run_reported([&] { server->run(*context); });

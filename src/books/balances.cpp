@@ -7,7 +7,6 @@
 #include <map>
 
 #include "gst_engine/doc_types.hpp"
-#include "gst_engine/financial_year.hpp"
 #include "store/company_scope.hpp"
 
 namespace cq {
@@ -96,7 +95,7 @@ bool adjusts(const Document& note, const Document& invoice, std::string_view not
 std::string payment_status(const BillFigures& f, std::string_view due_date, std::string_view today) {
     if (f.balance() <= 0) return "Paid";
     if (f.paid + f.credited > 0) return "Partly paid";
-    if (parse_date(due_date) && parse_date(today) && due_date < today) return "Overdue";
+    if (is_calendar_date(due_date) && is_calendar_date(today) && due_date < today) return "Overdue";
     return "Unpaid";
 }
 
@@ -184,19 +183,6 @@ std::optional<std::string> settlement_problem(const Document& payment, const App
             if (auto figures = books.figures_leaving_out(bill.id, payment.id)) return *figures;
             return bill_figures(bill, data, payment.id);  // not a bill of the books (a note folded into an invoice)
         });
-}
-
-std::optional<std::int64_t> day_number(std::string_view date) {
-    const std::optional<CalendarDate> d = parse_date(date);
-    if (!d) return std::nullopt;
-    // Days from civil (proleptic Gregorian).
-    const int y = d->month <= 2 ? d->year - 1 : d->year;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned mp = static_cast<unsigned>(d->month > 2 ? d->month - 3 : d->month + 9);
-    const unsigned doy = (153 * mp + 2) / 5 + static_cast<unsigned>(d->day) - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return static_cast<std::int64_t>(era) * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
 }  // namespace cq

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/calendar_date.hpp"
 #include "store/money_bounds.hpp"
 #include "store/records.hpp"
 
@@ -81,9 +82,6 @@ BillFigures bill_figures(const Document& bill, const AppData& data, std::string_
 // the books index of `data` instead of scanning the store.
 std::optional<std::string> settlement_problem(const Document& payment, const AppData& data);
 std::optional<std::string> settlement_problem(const Document& payment, const AppData& data, const BooksIndex& books);
-
-// "YYYY-MM-DD" as a day count (days since 1970-01-01), or nullopt.
-std::optional<std::int64_t> day_number(std::string_view date);
 
 }  // namespace cq
 

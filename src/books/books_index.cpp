@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "reports/scope.hpp"
 #include "store/company_scope.hpp"
 
 namespace cq {
@@ -45,7 +44,7 @@ std::string group_key(std::string_view company, Side side) {
 }  // namespace
 
 void BooksIndex::update(const AppData& data) {
-    const std::string_view active = active_company_id(data);
+    const std::string_view active = active_company(data);
     bool changed = entries_.size() != data.documents.size() || active != active_;
     active_ = active;
     entries_.resize(data.documents.size());
@@ -263,7 +262,7 @@ void BooksIndex::update_named(const AppData& data, const std::set<std::string, s
     if (!dropped.empty()) {
         // Removals alone: anything put in the same write stood where the
         // removals have since moved it.
-        const bool only_removed = docs.size() + dropped.size() == entries_.size() && active_company_id(data) == active_;
+        const bool only_removed = docs.size() + dropped.size() == entries_.size() && active_company(data) == active_;
         for (std::size_t k = 0; only_removed && k < dropped.size(); ++k) {
             if (dropped[k] >= entries_.size()) break;
             remove_at(static_cast<std::uint32_t>(dropped[k]));
@@ -278,7 +277,7 @@ void BooksIndex::update_named(const AppData& data, const std::set<std::string, s
     // holds is still where the index has it, every document past the old
     // end is named and new, and documents without a company still belong to
     // the same one.
-    bool in_place = docs.size() >= before && active_company_id(data) == active_;
+    bool in_place = docs.size() >= before && active_company(data) == active_;
     std::vector<std::uint32_t> changed;
     for (auto it = named.begin(); in_place && it != named.end(); ++it) {
         const auto at = at_.find(*it);

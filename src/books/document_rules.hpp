@@ -16,9 +16,6 @@ inline constexpr std::string_view kIssued = "Issued", kDraft = "Draft", kCancell
 // The advice given when an issued tax document would be erased.
 inline constexpr std::string_view kCancelInstead = "An issued document cannot become a draft: cancel it instead";
 
-// A real calendar date written exactly "YYYY-MM-DD" (years 0001-9999).
-bool is_calendar_date(std::string_view text);
-
 // The first field of `doc` a return cannot use, as a message naming it: a
 // `date` that is not a calendar date; a `due_date`, `ref_doc_date` or
 // `trans_doc_date` that is neither empty nor a calendar date; a `status`

@@ -2,23 +2,15 @@
 // it starts in. Pure: "today" is always passed in.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace cq {
 
-// The year of a strict "YYYY-MM-DD" date (month 01-12, day 01-31), or
-// nullopt for any other text.
-struct CalendarDate {
-    int year, month, day;
-};
-std::optional<CalendarDate> parse_date(std::string_view text);
-
 // The start year of the financial year holding `date`: 2027-05-10 -> 2027,
-// 2027-03-31 -> 2026. A date that does not parse is replaced by `today`
-// (which the caller takes from the local calendar); if that does not parse
-// either, 2026.
+// 2027-03-31 -> 2026. A text that is not a calendar date (is_calendar_date:
+// 2027-02-30 is none) is replaced by `today` (which the caller takes from the
+// local calendar); if that is none either, 2026.
 int financial_year_of(std::string_view date, std::string_view today);
 
 // 2026 -> "2026-27" (labels); 2099 -> "2099-00".

@@ -30,6 +30,8 @@ bool has_gstin_form(std::string_view g) {
     return code_point(g[14]) >= 0;
 }
 
+std::string gstin_state_code(std::string_view g) { return has_gstin_form(g) ? std::string(g.substr(0, 2)) : std::string(); }
+
 char gstin_check_character(std::string_view first14) {
     if (first14.size() < 14) return '\0';
     int sum = 0;

@@ -12,6 +12,10 @@ namespace cq {
 // only, as the portal issues them. "URP", a PAN or a blank never has this form.
 bool has_gstin_form(std::string_view gstin);
 
+// The state code a GSTIN starts with ("27AAPFU0939F1ZV" -> "27"), or "" when
+// the text does not have the form above.
+std::string gstin_state_code(std::string_view gstin);
+
 // The form above and a check character that agrees with the first fourteen
 // (the base-36 weighted sum the GST network computes).
 bool is_valid_gstin(std::string_view gstin);

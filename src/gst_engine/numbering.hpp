@@ -66,8 +66,9 @@ std::string too_long_message(const Series& series, const AppData& data);
 // "shop-7"), or nullptr.
 const Document* number_holder(const Document& doc, const AppData& data, const DocumentIndex* index = nullptr);
 
-// The form of numbers that go into GST returns: 1 to 16 characters of
-// A-Z, a-z, 0-9, "/" and "-".
+// The GST portal's form of numbers that go into GST returns: 1 to 16
+// characters of A-Z, a-z, 0-9, "/" and "-". Saving refuses a number of
+// another form and the GSTR-1 report warns of one.
 bool valid_gst_number(std::string_view number);
 inline constexpr std::size_t kGstNumberMax = 16;
 // The fewest digits a counter is written with.

@@ -121,15 +121,15 @@ std::string place_of_supply_code(const Document& doc) {
     if (std::string code = state_code_of(doc.place_of_supply); !code.empty()) return code;
     if (const std::string_view code = trim_unicode(doc.customer_state_code); is_state_code(code))
         return std::string(code);
-    const std::string gstin = trimmed_upper(doc.customer_gstin);
-    if (has_gstin_form(gstin)) return gstin.substr(0, 2);
-    return {};
+    return gstin_state_code(trimmed_upper(doc.customer_gstin));
+}
+
+bool is_inter_state(std::string_view company_state, std::string_view place_state) {
+    return !company_state.empty() && !place_state.empty() && company_state != place_state;
 }
 
 bool is_inter_state(const Document& doc, const Profile& company) {
-    const std::string company_code = company_state_code(company);
-    const std::string place_code = place_of_supply_code(doc);
-    return !company_code.empty() && !place_code.empty() && company_code != place_code;
+    return is_inter_state(company_state_code(company), place_of_supply_code(doc));
 }
 
 std::string_view supply_kind_of(const DocumentItem& line) {

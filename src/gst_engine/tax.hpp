@@ -44,7 +44,12 @@ std::string company_state_code(const Profile& company);
 // form of a GSTIN ("URP" or a PAN never decides); else "".
 std::string place_of_supply_code(const Document& doc);
 
-// True when the company's state and the place of supply are both known and differ.
+// A supply is inter-state (IGST) when the company's state and the state of
+// the place of supply are both known and differ; an unknown state on either
+// side makes it one within the state (CGST and SGST). The tax computation and
+// the returns both decide by this.
+bool is_inter_state(std::string_view company_state, std::string_view place_state);
+// The same for a document: company_state_code(company) and place_of_supply_code(doc).
 bool is_inter_state(const Document& doc, const Profile& company);
 
 // What a line supplies: its own `supply_kind` when that is "taxable", "nil",

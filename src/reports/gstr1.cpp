@@ -8,15 +8,21 @@
 #include <sstream>
 
 #include "gst_engine/decimal.hpp"
+#include "gst_engine/doc_types.hpp"
+#include "gst_engine/gst_rates.hpp"
 #include "gst_engine/gstin.hpp"
+#include "gst_engine/numbering.hpp"
 #include "gst_engine/tax.hpp"
 #include "gst_engine/uqc.hpp"
+#include "store/calendar_date.hpp"
 
 namespace cq {
 namespace {
 
+// The types whose documents go into the GST returns (sale invoices, credit and debit notes).
 bool is_outward_type(std::string_view type) {
-    return type == "sale_invoice" || type == "credit_note" || type == "debit_note";
+    const DocType* t = find_doc_type(type);
+    return t != nullptr && t->gst_number;
 }
 
 // The document kinds of the documents-issued table, by the portal's numbers.
@@ -78,11 +84,11 @@ private:
             warn(doc, "\"" + gstin + "\" is not a GSTIN; filed as a supply to an unregistered buyer");
 
         std::string pos = place_of_supply_code(doc);
+        const bool inter_state = is_inter_state(report_.company_state, pos);
         if (pos.empty()) {
             warn(doc, "no place of supply; filed as a supply within the state");
             pos = report_.company_state;
         }
-        const bool inter_state = !report_.company_state.empty() && pos != report_.company_state;
         const bool note = doc.doc_type != "sale_invoice";
 
         Gstr1Doc f{doc.id, doc.doc_type, doc.invoice_number, doc.date, doc.customer_name,
@@ -106,7 +112,7 @@ private:
     }
 
     void check_for_portal(const Document& doc, const Gstr1Doc& f) {
-        if (!is_portal_number(doc.invoice_number))
+        if (!valid_gst_number(doc.invoice_number))
             warn(doc, "number \"" + doc.invoice_number +
                           "\" is not accepted by the portal: at most 16 characters, only A-Z, a-z, 0-9, / and -");
         if (f.note_type != 0 && (trimmed_upper(doc.ref_doc_no).empty() || doc.ref_doc_date.empty()))
@@ -160,9 +166,8 @@ private:
         auto it = invoices_.find(trimmed_upper(note.ref_doc_no));
         if (it == invoices_.end()) return f.inter_state && f.value > b2cl_limit(f.orig_date.empty() ? f.date : f.orig_date);
         const Document& inv = *it->second;
-        const std::string pos = place_of_supply_code(inv);
-        const bool inter = !pos.empty() && !report_.company_state.empty() && pos != report_.company_state;
-        return !has_gstin_form(trimmed_upper(inv.customer_gstin)) && inter &&
+        return !has_gstin_form(trimmed_upper(inv.customer_gstin)) &&
+               is_inter_state(report_.company_state, place_of_supply_code(inv)) &&
                to_paise(inv.grand_total) > b2cl_limit(inv.date);
     }
 
@@ -354,11 +359,6 @@ Paise b2cl_limit(std::string_view invoice_date) {
 
 bool hsn_split_for(std::string_view period_end) { return period_end >= "2025-05-01"; }
 
-bool is_gst_rate(double rate) {
-    constexpr double kRates[] = {0, 0.1, 0.25, 1, 1.5, 3, 5, 6, 7.5, 12, 18, 28, 40};
-    return std::find(std::begin(kRates), std::end(kRates), rate) != std::end(kRates);
-}
-
 bool is_hsn_code(std::string_view code) {
     return (code.size() == 4 || code.size() == 6 || code.size() == 8) &&
            std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -373,15 +373,8 @@ std::string portal_description(std::string_view text) {
     return std::string(text.substr(0, end));
 }
 
-bool is_portal_number(std::string_view number) {
-    if (number.empty() || number.size() > 16) return false;
-    return std::all_of(number.begin(), number.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-';
-    });
-}
-
 std::string portal_date(std::string_view iso_date) {
-    if (!is_iso_date(iso_date)) return std::string(iso_date);
+    if (!is_calendar_date(iso_date)) return std::string(iso_date);
     return std::string(iso_date.substr(8, 2)) + "-" + std::string(iso_date.substr(5, 2)) + "-" +
            std::string(iso_date.substr(0, 4));
 }

@@ -46,8 +46,6 @@ Paise b2cl_limit(std::string_view invoice_date);
 // The HSN summary is split into B2B and B2C for return periods from May 2025.
 bool hsn_split_for(std::string_view period_end);
 
-// The rates the GST rate list knows (percent).
-bool is_gst_rate(double rate);
 // An HSN or SAC code of 4, 6 or 8 digits.
 bool is_hsn_code(std::string_view code);
 // At most 30 characters (UTF-8 characters, not bytes), as the portal takes it.
@@ -156,10 +154,6 @@ struct DateRange {
     std::string from, to;
 };
 std::optional<DateRange> return_period_range(std::string_view fp, bool quarterly);
-
-// The portal's rule for a document number: at most 16 characters, only
-// A-Z, a-z, 0-9, "/" and "-", not empty.
-bool is_portal_number(std::string_view number);
 
 // "dd-mm-yyyy" of a "YYYY-MM-DD" date (the portal's date form).
 std::string portal_date(std::string_view iso_date);

@@ -6,9 +6,12 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "store/calendar_date.hpp"
 
 namespace cq {
 namespace {
@@ -21,14 +24,13 @@ struct Formats {
     lxw_format* date;
 };
 
-// "dd-mm-yyyy" as a calendar date; false for any other text.
-bool parse_date(const std::string& text, lxw_datetime& out) {
+// "dd-mm-yyyy" (the portal's form) as a calendar date; false for any other text.
+bool portal_date_cell(const std::string& text, lxw_datetime& out) {
     if (text.size() != 10 || text[2] != '-' || text[5] != '-') return false;
-    for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u})
-        if (text[i] < '0' || text[i] > '9') return false;
-    const int day = std::stoi(text.substr(0, 2)), month = std::stoi(text.substr(3, 2));
-    if (day < 1 || day > 31 || month < 1 || month > 12) return false;
-    out = lxw_datetime{std::stoi(text.substr(6, 4)), month, day, 0, 0, 0.0};
+    const std::string iso = text.substr(6, 4) + "-" + text.substr(3, 2) + "-" + text.substr(0, 2);
+    const std::optional<CalendarDate> date = parse_calendar_date(iso);
+    if (!date) return false;
+    out = lxw_datetime{date->year, date->month, date->day, 0, 0, 0.0};
     return true;
 }
 
@@ -47,7 +49,7 @@ void write_row(lxw_worksheet* sheet, lxw_row_t r, const std::vector<Cell>& cells
         const bool money = c < columns.size() && columns[c].kind == ColumnKind::money;
         const bool date = c < columns.size() && columns[c].kind == ColumnKind::date;
         lxw_datetime when{};
-        if (const auto* text = std::get_if<std::string>(&cells[c]); text && date && parse_date(*text, when))
+        if (const auto* text = std::get_if<std::string>(&cells[c]); text && date && portal_date_cell(*text, when))
             worksheet_write_datetime(sheet, r, col, &when, date_format);
         else if (text)
             worksheet_write_string(sheet, r, col, text->c_str(), text_format);

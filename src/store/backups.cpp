@@ -1,9 +1,10 @@
 #include "store/backups.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <set>
 #include <system_error>
+
+#include "store/calendar_date.hpp"
 
 namespace cq {
 
@@ -13,28 +14,9 @@ namespace {
 
 constexpr std::string_view kPrefix = "data-", kSuffix = ".json";
 
-// Days since 1970-01-01 of a valid "YYYY-MM-DD".
-std::optional<long> day_number(std::string_view date) {
-    if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::nullopt;
-    int parts[3] = {0, 0, 0};
-    const std::pair<int, int> spans[3] = {{0, 4}, {5, 2}, {8, 2}};
-    for (int i = 0; i < 3; ++i) {
-        for (int k = 0; k < spans[i].second; ++k) {
-            const char c = date[static_cast<std::size_t>(spans[i].first + k)];
-            if (c < '0' || c > '9') return std::nullopt;
-            parts[i] = parts[i] * 10 + (c - '0');
-        }
-    }
-    using namespace std::chrono;
-    const year_month_day ymd{year{parts[0]}, month{static_cast<unsigned>(parts[1])},
-                             day{static_cast<unsigned>(parts[2])}};
-    if (!ymd.ok()) return std::nullopt;
-    return static_cast<long>(sys_days{ymd}.time_since_epoch().count());
-}
-
 // Weeks start on Monday; 1970-01-01 was a Thursday.
-long week_number(long day) {
-    const long shifted = day + 3;
+std::int64_t week_number(std::int64_t day) {
+    const std::int64_t shifted = day + 3;
     return shifted / 7 - (shifted % 7 < 0 ? 1 : 0);
 }
 
@@ -68,7 +50,7 @@ std::vector<std::string> backups_to_keep(std::vector<std::string> dates, const s
         if (day_number(date) && later++ < daily) kept.push_back(date);
     }
     const std::size_t rotated_from = kept.size();
-    std::set<long> weeks;
+    std::set<std::int64_t> weeks;
     for (const std::string& date : dates) {
         if (date > today) continue;
         const auto day = day_number(date);
@@ -78,7 +60,7 @@ std::vector<std::string> backups_to_keep(std::vector<std::string> dates, const s
             continue;
         }
         // Older than the dailies: the newest of each week, for `weekly` weeks.
-        const long week = week_number(*day);
+        const std::int64_t week = week_number(*day);
         if (weeks.contains(week)) continue;
         if (static_cast<int>(weeks.size()) == weekly) break;
         weeks.insert(week);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "reports/scope.hpp"
 #include "store/company_scope.hpp"
 #include "store/money_bounds.hpp"
 
@@ -64,7 +63,7 @@ std::uint32_t date_key(std::string_view date) {
 }
 
 void DocumentIndex::update(const AppData& data) {
-    const std::string_view active = active_company_id(data);
+    const std::string_view active = cq::active_company(data);
     bool changed = active != active_company_;
     active_company_ = active;
     const std::vector<Document>& docs = data.documents;
@@ -82,7 +81,7 @@ void DocumentIndex::update(const AppData& data) {
 
 void DocumentIndex::update_after(const AppData& data, const DocumentsShape& shape) {
     const std::vector<Document>& docs = data.documents;
-    if (active_company_id(data) != active_company_) {
+    if (cq::active_company(data) != active_company_) {
         update(data);
         return;
     }

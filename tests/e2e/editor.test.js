@@ -8,7 +8,7 @@ const path = require('node:path');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const {
-  useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, waitForSaved, isVisible, printPdf, pdfText, waitForPageIdle, callInPage, startInPage, readInPage } = require('./harness');
+  useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, waitForSaved, isVisible, printPdf, pdfText, waitForPageIdle, callInPage, startInPage, readInPage, routeNow } = require('./harness');
 const { seedMasterData, DOCUMENT_KEYS } = require('./fixtures');
 
 let seed;
@@ -279,7 +279,7 @@ test('answers to superseded calculations are dropped', async () => {
 
   // The inter-state request is held back until after the newer intra-state
   // one has been answered.
-  await page.route('**/api/calculate', async (route) => {
+  await routeNow(page, '**/api/calculate', async (route) => {
     const body = route.request().postData() || '';
     if (body.includes('Karnataka')) {
       await new Promise((r) => setTimeout(r, 1200));
@@ -311,7 +311,7 @@ test('a slow number preview wipes nothing the user typed and never lands in a ne
   let gate = Promise.resolve();
   let release = () => {};
   const hold = () => { gate = new Promise((resolve) => { release = resolve; }); };
-  await page.route('**/api/next-invoice-number?type=*', async (route) => {
+  await routeNow(page, '**/api/next-invoice-number?type=*', async (route) => {
     await gate;
     await route.continue();
   });
@@ -364,7 +364,7 @@ test('a save the server refuses keeps the form and reports the server message', 
   await newDocument(page);
   await page.fill('#party_name', 'Cash Customer');
   await page.fill(`${row(1)} .line-desc`, 'Widget');
-  await page.route('**/api/documents', (route) => route.fulfill({
+  await routeNow(page, '**/api/documents', (route) => route.fulfill({
     status: 500,
     contentType: 'application/json; charset=utf-8',
     body: JSON.stringify({ error: 'Could not save data.json: disk full' }),
@@ -389,7 +389,7 @@ test('a second Alt+S while the first save is on its way stores the document once
   // The first save is held on its way until both key presses are in.
   let release;
   const gate = new Promise((resolve) => { release = resolve; });
-  await page.route('**/api/documents', async (route) => {
+  await routeNow(page, '**/api/documents', async (route) => {
     await gate;
     await route.continue();
   });

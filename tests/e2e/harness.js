@@ -180,6 +180,23 @@ async function waitForValue(page, selector, expected, timeout = 5000) {
   }
 }
 
+// page.route, and then a wait until the page's requests are really routed:
+// the browser takes up interception a moment after the call returns, and a
+// request the page sends in that moment would pass unrouted. A probe request
+// is sent until the routing sees it.
+async function routeNow(page, pattern, handler) {
+  await page.route(pattern, handler);
+  let seen = false;
+  // An address the program answers (so a probe that passes unrouted is no error).
+  const probe = '**/assets/icon.ico?routing-probe=*';
+  await page.route(probe, (route) => { seen = true; return route.fulfill({ status: 204 }); });
+  for (let i = 0; !seen; i++) {
+    if (i >= 200) throw new Error('the page\'s requests were not routed');
+    await page.evaluate((n) => fetch(`/assets/icon.ico?routing-probe=${n}`).catch(() => {}), i);
+  }
+  await page.unroute(probe);
+}
+
 // Waits until the page has no request of its own on the way (its API client
 // counts them): what an action started, and what followed it, has come back.
 async function waitForPageIdle(page, timeout = 5000) {
@@ -297,4 +314,4 @@ function pdfText(buffer) {
   }
 }
 
-module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, callInPage, startInPage, readInPage, waitForText, waitForValue, waitForPageIdle, waitUntil, waitForDialog, waitForToast, waitForSaved, askShown, waitForAsk, isVisible, printPdf, pdfText, REPO_ROOT };
+module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, callInPage, startInPage, readInPage, waitForText, waitForValue, waitForPageIdle, routeNow, waitUntil, waitForDialog, waitForToast, waitForSaved, askShown, waitForAsk, isVisible, printPdf, pdfText, REPO_ROOT };

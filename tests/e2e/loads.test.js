@@ -4,7 +4,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForDialog, waitForPageIdle, waitUntil } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForDialog, waitForPageIdle, waitUntil, routeNow } = require('./harness');
 const { seedMasterData } = require('./fixtures');
 const { openFromSidebar, tableCells, waitForRows } = require('./screens');
 
@@ -18,7 +18,7 @@ const addCustomer = (name) => api(env.server.baseUrl, 'POST', '/api/customers', 
 // lets it go with `release(i)` (the i-th request held, in arrival order).
 async function holdAnswers(page, pattern) {
   const held = [];
-  await page.route(pattern, async (route) => {
+  await routeNow(page, pattern, async (route) => {
     const response = await route.fetch();
     await new Promise((resolve) => held.push({ resolve }));
     await route.fulfill({ response }).catch(() => {}); // the page may have gone meanwhile
@@ -87,7 +87,7 @@ test('a switch whose answer is cut short by a reload is no failure; a switch tha
   assert.deepEqual(app.dialogs, []);
 
   // A request that really fails: the user is told, and the switch shows what is stored.
-  await page.route('**/api/updater/toggle', (route) => route.abort('connectionreset'));
+  await routeNow(page, '**/api/updater/toggle', (route) => route.abort('connectionreset'));
   await page.check('#updater_auto_toggle');
   assert.match(await waitForDialog(app, 1), /^Automatic updates were not changed: /);
   assert.equal(await page.isChecked('#updater_auto_toggle'), false);

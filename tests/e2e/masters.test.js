@@ -5,7 +5,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitUntil, isVisible, waitForPageIdle, callInPage } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitUntil, isVisible, waitForPageIdle, callInPage, routeNow } = require('./harness');
 const { screenshot, openFromSidebar, tableCells, waitForRows, plainInr } = require('./screens');
 
 const env = useServerAndBrowser();
@@ -100,7 +100,7 @@ test('every master dialog reports a refused save and stays open with what was ty
   for (const [nav, title, addLabel, nameField, saveLabel, path, noun, modal] of cases) {
     await openFromSidebar(page, nav, title);
     const before = await api(env.server.baseUrl, 'GET', path);
-    await page.route(`**${path}`, (route) => (route.request().method() === 'POST'
+    await routeNow(page, `**${path}`, (route) => (route.request().method() === 'POST'
       ? route.fulfill({ status: 500, contentType: 'application/json', body: '{"error":"Disk is full"}' })
       : route.continue()));
     await page.click(`button:has-text("${addLabel}")`);

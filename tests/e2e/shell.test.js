@@ -4,7 +4,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, isVisible, waitForPageIdle, callInPage, readInPage } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, isVisible, waitForPageIdle, callInPage, readInPage, routeNow } = require('./harness');
 
 const env = useServerAndBrowser();
 
@@ -211,7 +211,7 @@ test('a company list arriving after the user changed the setup form keeps the ch
   await renameActive('Shree Ganesh Traders');
   const { page, context } = await openApp(env.browser, env.server.baseUrl);
   await waitForText(page, '#active-company-name', 'Shree Ganesh Traders');
-  await page.route('**/api/companies', async (route) => {
+  await routeNow(page, '**/api/companies', async (route) => {
     await new Promise((r) => setTimeout(r, 800));
     await route.continue();
   });

@@ -9,7 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, api, openApp, callInPage, waitForText, waitForDialog, isVisible, waitForPageIdle } = require('./harness');
+const { startServer, launchBrowser, api, openApp, callInPage, routeNow, waitForText, waitForDialog, isVisible, waitForPageIdle } = require('./harness');
 const { openFromSidebar, waitForRows } = require('./screens');
 
 // Runs `fn` with a server of its own and a browser, both ended afterwards.
@@ -120,7 +120,7 @@ test('a change answered as not saved to disk brings the banner at once, from any
   const { page } = app;
   let unsaved = false;
   let statusAsked = 0;
-  await page.route('**/api/store/status', (route) => {
+  await routeNow(page, '**/api/store/status', (route) => {
     statusAsked += 1;
     if (!unsaved) return route.continue();
     return route.fulfill({ json: { saved: false, error: 'Save failed: No space left on device' } });
@@ -161,7 +161,7 @@ test('a change answered as not saved to disk brings the banner at once, from any
     await waitForPageIdle(page);
     assert.equal(await isVisible(page, '#store-unsaved-banner'), false, c.name);
     const askedBefore = statusAsked;
-    await page.route('**' + c.path, async (route) => {
+    await routeNow(page, '**' + c.path, async (route) => {
       if (route.request().method() !== 'POST') return route.continue();
       const response = await route.fetch();
       unsaved = true;

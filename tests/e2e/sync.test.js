@@ -7,7 +7,7 @@
 const http = require('node:http');
 const { test, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForPageIdle, waitUntil, isVisible, callInPage } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForPageIdle, waitUntil, isVisible, callInPage, routeNow } = require('./harness');
 const { screenshot, openFromSidebar } = require('./screens');
 
 const CLOUD_USER = 'usr-cloud-42';
@@ -207,7 +207,7 @@ test('login answers: without a message, and refused', async () => {
     [400, '{"error":"email is required"}', 'Error: email is required'],
   ];
   for (const [status, body, expected] of cases) {
-    await page.route('**/api/account/login', (route) => route.fulfill({ status, contentType: 'application/json', body }));
+    await routeNow(page, '**/api/account/login', (route) => route.fulfill({ status, contentType: 'application/json', body }));
     await page.click('#btn-account-modal');
     await page.fill('#modal_account_email', 'asha@ganesh.in');
     const before = app.dialogs.length;

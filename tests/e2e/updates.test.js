@@ -6,7 +6,7 @@
 const net = require('node:net');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForPageIdle, isVisible, callInPage } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForPageIdle, isVisible, callInPage, routeNow } = require('./harness');
 const { openFromSidebar } = require('./screens');
 
 // A loopback port nobody listens on.
@@ -87,13 +87,13 @@ test('what a check tells the user, by the answer it got', async () => {
       'Failed to parse version manifest: missing field `version`'],
   ];
   for (const [body, expected] of cases) {
-    await page.route('**/api/updater/check', (route) => route.fulfill({ contentType: 'application/json', body: JSON.stringify(body) }));
+    await routeNow(page, '**/api/updater/check', (route) => route.fulfill({ contentType: 'application/json', body: JSON.stringify(body) }));
     const before = app.dialogs.length;
     await page.click('text=Check for Updates');
     assert.equal(await waitForDialog(app, before + 1), expected);
     await page.unroute('**/api/updater/check');
   }
-  await page.route('**/api/updater/check', (route) => route.abort());
+  await routeNow(page, '**/api/updater/check', (route) => route.abort());
   const before = app.dialogs.length;
   await page.click('text=Check for Updates');
   assert.match(await waitForDialog(app, before + 1), /^Failed to check for updates: /);

@@ -39,17 +39,6 @@ AppData two_companies() {
     return d;
 }
 
-TEST(CalendarDate, OnlyRealDatesWrittenYearMonthDay) {
-    const std::pair<const char*, bool> cases[] = {
-        {"2026-11-05", true},        {"2024-02-29", true},   {"2026-12-31", true},
-        {"2026-02-30", false},       {"2025-02-29", false},  {"2026-13-01", false},
-        {"2026-00-10", false},       {"0000-01-01", false},  {"31/05/2026", false},
-        {"", false},                 {"2026-11-5", false},   {"2026-11-05T10:00", false},
-        {"2026-11-05 ", false},      {"2026/11/05", false},  {"２026-11-05", false},
-    };
-    for (const auto& [text, ok] : cases) EXPECT_EQ(is_calendar_date(text), ok) << text;
-}
-
 TEST(DocumentInput, RefusesWhatAReturnCannotUse) {
     struct Case {
         const char* name;

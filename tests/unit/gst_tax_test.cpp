@@ -169,6 +169,13 @@ TEST(TaxCalculation, PlaceOfSupplyDecidesTheTaxHead) {
         {"", "", "Karnataka ( 29 )", "", "", "29", false},        // no company code
         {"", "GSTIN?", "Karnataka ( 29 )", "", "", "29", false},  // malformed company GSTIN
         {"27", "29AAAAA0000A1Z5", "", "29", "", "29", true},
+        // An export is a supply out of the state: IGST.
+        {"27", "", "Other Countries ( 96 )", "", "", "96", true},
+        // Nothing names the place of supply: within the state.
+        {"27", "", "", "", "", "", false},
+        {"27", "", "Karnataka", "Karnataka", "URP", "", false},
+        // Neither side is known.
+        {"", "", "", "", "", "", false},
     };
     for (const Case& c : cases) {
         Document d = doc_with(c.place, {});
@@ -179,6 +186,22 @@ TEST(TaxCalculation, PlaceOfSupplyDecidesTheTaxHead) {
         EXPECT_EQ(place_of_supply_code(d), c.place_code) << label;
         EXPECT_EQ(is_inter_state(d, company(c.company_code, c.company_gstin)), c.inter) << label;
     }
+}
+
+// The rule itself, on two state codes, as the returns apply it.
+TEST(TaxCalculation, InterStateWhenBothStatesKnownAndDifferent) {
+    struct Case {
+        const char* company_state;
+        const char* place_state;
+        bool inter;
+    };
+    const Case cases[] = {
+        {"27", "29", true}, {"29", "27", true}, {"27", "96", true}, {"07", "97", true},
+        {"27", "27", false}, {"96", "96", false},
+        {"27", "", false},  {"", "29", false},  {"", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_inter_state(c.company_state, c.place_state), c.inter) << c.company_state << "|" << c.place_state;
 }
 
 TEST(TaxCalculation, LineArithmetic) {

@@ -233,10 +233,7 @@ TEST(Gstr1Filing, RulesOfThePeriod) {
     }
 }
 
-TEST(Gstr1Filing, GstRatesAndHsnCodes) {
-    for (double rate : {0.0, 0.1, 0.25, 1.0, 1.5, 3.0, 5.0, 6.0, 7.5, 12.0, 18.0, 28.0, 40.0})
-        EXPECT_TRUE(is_gst_rate(rate)) << rate;
-    for (double rate : {0.2, 2.0, 9.0, 15.0, 24.0, 100.0, -5.0}) EXPECT_FALSE(is_gst_rate(rate)) << rate;
+TEST(Gstr1Filing, HsnCodes) {
     const std::pair<const char*, bool> codes[] = {{"8471", true},  {"847130", true}, {"84713010", true},
                                                   {"998314", true}, {"123", false},  {"84713", false},
                                                   {"8471301", false}, {"847A", false}, {"", false}};

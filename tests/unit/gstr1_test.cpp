@@ -303,13 +303,7 @@ TEST(Gstr1Totals, TablesAddUpOnAGeneratedStore) {
     }
 }
 
-TEST(Gstr1Rules, PortalNumbersDatesAndPeriods) {
-    const std::pair<const char*, bool> numbers[] = {
-        {"INV-001", true}, {"2025/26/0001", true}, {"ABCDEFGHIJ123456", true}, {"ABCDEFGHIJ1234567", false},
-        {"INV 001", false}, {"INV_001", false},    {"", false},               {"INV#1", false},
-    };
-    for (auto [n, ok] : numbers) EXPECT_EQ(is_portal_number(n), ok) << n;
-
+TEST(Gstr1Rules, PortalDatesAndPeriods) {
     EXPECT_EQ(portal_date("2025-07-02"), "02-07-2025");
 
     struct PeriodCase {
@@ -352,6 +346,9 @@ TEST(Gstr1Rules, FilesTheStateTheTaxWasComputedFor) {
         {"", " 24 ", "29AAGCB7383J1Z4", "24", "29AAGCB7383J1Z4", true},
         {"", "", " 29aagcb7383j1z4", "29", "29AAGCB7383J1Z4", true},
         {"", "27 ", "", "27", "", false},
+        // No place of supply at all: filed as a supply within the company's state.
+        {"", "", "URP", "27", "", false},
+        {"Karnataka", "", "", "27", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pos) + "|" + c.state_code + "|" + c.gstin);

@@ -356,6 +356,10 @@ TEST(Numbering, GstNumberFormAndPrefixes) {
         {"INV-0001", true},          {"INV/26-27/0001", true}, {"1234567890123456", true},
         {"12345678901234567", false}, {"", false},              {"INV 0001", false},
         {"INV_0001", false},         {"INV-०१", false},         {"a/b-C", true},
+        {"INV-001", true},           {"2025/26/0001", true},   {"ABCDEFGHIJ123456", true},
+        {"ABCDEFGHIJ1234567", false}, {"INV#1", false},         {"INV-0001 ", false},
+        {" INV-0001", false},        {"INV.0001", false},      {"INV\\0001", false},
+        {"INV/2025/LONG-NUMBER-13", false},
     };
     for (const Case& c : numbers) EXPECT_EQ(valid_gst_number(c.number), c.valid) << c.number;
 

@@ -78,9 +78,14 @@ TEST(SpreadsheetDates, TheRegisterDateIsADayNumberShownDayFirst) {
 
 TEST(SpreadsheetDates, TextThatIsNoDateStaysText) {
     Table t{"t", "T", "T", {{"When", ColumnKind::date}}, {}, {}, {}};
-    for (const char* text : {"31-13-2024", "5-6-2024", "unknown"}) t.add_row({Cell(std::string(text))});
+    // Days the calendar does not have are no dates either (is_calendar_date).
+    for (const char* text : {"31-13-2024", "5-6-2024", "unknown", "30-02-2025", "29-02-2025", "31-04-2025",
+                             "01-01-0000"})
+        t.add_row({Cell(std::string(text))});
+    t.add_row({Cell(std::string("29-02-2024"))});
     const std::string book = to_xlsx(std::span<const Table>(&t, 1));
-    for (const char* ref : {"A2", "A3", "A4"}) EXPECT_EQ(cell_of(book, ref).type, "s") << ref;
+    for (const char* ref : {"A2", "A3", "A4", "A5", "A6", "A7", "A8"}) EXPECT_EQ(cell_of(book, ref).type, "s") << ref;
+    EXPECT_EQ(cell_of(book, "A9").type, "") << "a leap day is a date";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Company setup: the company list and switcher, the profile form with its
-// GSTIN typing aid, and the logo and signature images. The form edits
-// currentProfile; images reach the server with the next save.
+// Company setup: the company list (loaded here for the whole page, with the
+// active company the top bar names) and switcher, the profile form with its
+// GSTIN typing aid, and the logo and signature images. The form edits the
+// working copy of the profile; images reach the server with the next save.
 import { actionAttrs, registerActions } from './actions.js';
 import { apiAnswer, apiRequest, cutShort } from './api.js';
 import { loadOverview } from './dashboard.js';
