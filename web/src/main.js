@@ -16,6 +16,7 @@ import { loadAllData } from './reload.js';
 import { fillStateDropdowns } from './states.js';
 import { watchStoreStatus } from './store-status.js';
 import { initSyncAndNetwork } from './sync.js';
+import { loadGstRates } from './gst.js';
 import { loadUnits } from './units.js';
 import { windowCloseRequested } from './views.js';
 
@@ -44,6 +45,7 @@ document.addEventListener('DOMContentLoaded', () => {
   renderModulesGrid();
   loadPlatformName();
   loadUnits();
+  loadGstRates();
   loadCompanies();
   loadAllData();
   initSyncAndNetwork();

@@ -322,6 +322,13 @@ subscribe('units', (units) => {
   select.value = gstUnitCode(chosen) || 'PCS';
 });
 
+// The product form's rate drop-down offers the rate list as it arrives,
+// keeping the rate chosen.
+subscribe('gstRates', () => {
+  const select = document.getElementById('modal_prod_tax');
+  if (select) fillTaxRateSelect('modal_prod_tax', select.value || '18');
+});
+
 registerActions({
   'filter-master': { input: (el) => renderMasterTable(el.dataset.kind) },
   'open-master': { click: (el) => openMasterModal(el.dataset.kind) },

@@ -20,6 +20,9 @@ export let transportersList = [];
 export let stockAdjustmentsList = [];
 // The GST unit list (UQC) as the server gives it: [{code, name}], in its order.
 export let gstUnits = [];
+// The GST rates the rate drop-downs offer, as the server gives them:
+// [{rate, current}], the slabs in force first.
+export let gstRates = [];
 // The operating system the program runs on, as the server names it.
 export let platformName = 'Desktop';
 // The financial year of today's local date, as the server reckons it:
@@ -29,7 +32,7 @@ export let currentFinancialYear = null;
 const subscribers = {};
 
 // Calls `fn(value)` whenever `topic` is set: customers, suppliers, products,
-// transporters, stockAdjustments, companies or units.
+// transporters, stockAdjustments, companies, units or gstRates.
 export function subscribe(topic, fn) {
   (subscribers[topic] = subscribers[topic] || []).push(fn);
 }
@@ -81,6 +84,11 @@ export function setNewCompanyDraft(draft) {
 export function setUnits(list) {
   gstUnits = list;
   publish('units', list);
+}
+
+export function setGstRates(list) {
+  gstRates = list;
+  publish('gstRates', list);
 }
 
 export function setPlatformName(name) {

@@ -193,8 +193,8 @@ export function focusLineDescription(index) {
   input.setSelectionRange(input.value.length, input.value.length);
 }
 
-// The unit list arrived: the open editor's lines offer it.
-function refreshLineUnits() {
+// The unit or rate list arrived: the open editor's lines offer it.
+function refreshLineLists() {
   if (isDisplayed(document.getElementById('create-doc-view'))) renderLineItemsTable();
 }
 
@@ -219,7 +219,8 @@ export function showLineTotals() {
 subscribe('products', () => {
   if (isDisplayed(document.getElementById('create-doc-view'))) refreshProductSuggestions();
 });
-subscribe('units', refreshLineUnits);
+subscribe('units', refreshLineLists);
+subscribe('gstRates', refreshLineLists);
 
 registerActions({
   'add-line': { click: () => addItemRow() },
