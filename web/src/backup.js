@@ -127,7 +127,7 @@ async function handleRestoreBackup(event) {
       alert('Restore failed: ' + (answer.error || 'Unknown error'));
     }
   } catch (e) {
-    alert('Invalid backup file: ' + e.message);
+    if (!cutShort(e)) alert('Invalid backup file: ' + e.message);
   }
 }
 

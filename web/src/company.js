@@ -119,7 +119,7 @@ async function switchCompany(id) {
   try {
     res = await apiAnswer('/api/companies/switch', { body: { company_id: id } });
   } catch (e) {
-    alert('Failed to switch company: ' + e.message);
+    if (!cutShort(e)) alert('Failed to switch company: ' + e.message);
     return;
   }
   if (!res.ok) return;
@@ -219,7 +219,7 @@ async function saveSettings() {
   try {
     res = await apiAnswer('/api/companies', { body });
   } catch (e) {
-    alert('Failed to save settings: ' + e.message);
+    if (!cutShort(e)) alert('Failed to save settings: ' + e.message);
     return;
   }
   if (!res.ok) {

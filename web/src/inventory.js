@@ -1,7 +1,7 @@
 // Inventory: stock figures of the goods, their status, manual stock
 // adjustments and the stock ledger.
 import { actionAttrs, registerActions } from './actions.js';
-import { apiAnswer } from './api.js';
+import { apiAnswer, cutShort } from './api.js';
 import { closeModal, openModal } from './dialogs.js';
 import { escapeHtml, fieldValue, setFieldValue, setText } from './dom.js';
 import { formatDate, formatMoney, toNumber } from './format.js';
@@ -166,7 +166,7 @@ async function saveStockAdjustment() {
   try {
     res = await apiAnswer('/api/inventory/adjust', { body });
   } catch (e) {
-    alert('Failed to save adjustment: ' + e.message);
+    if (!cutShort(e)) alert('Failed to save adjustment: ' + e.message);
     return;
   }
   // A refusal (such as a product deleted meanwhile) leaves the dialog open.

@@ -199,7 +199,7 @@ async function submitAccountLogin() {
     loadOverview();
     loadHistory();
   } catch (e) {
-    alert('Failed to connect: ' + e.message);
+    if (!cutShort(e)) alert('Failed to connect: ' + e.message);
   } finally {
     showElement('modal-account-alert', false);
   }

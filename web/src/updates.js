@@ -110,7 +110,7 @@ async function applyAppUpdate() {
     if (res.ok) showInstallingOverlay();
     else alert('Update error: ' + (res.data.error || 'Failed to trigger silent installer'));
   } catch (e) {
-    console.error('Failed to start the update:', e);
+    if (!cutShort(e)) console.error('Failed to start the update:', e);
   }
 }
 
