@@ -88,7 +88,7 @@ test('a switch whose answer is cut short by a reload is no failure; a switch tha
 
   // A request that really fails: the user is told, and the switch shows what is stored.
   await routeNow(page, '**/api/updater/toggle', (route) => route.abort('connectionreset'));
-  // A click, not page.check: the switch may turn back before Playwright looks at it.
+  // A click, not check(): the switch turns back as soon as the request fails.
   await page.click('#updater_auto_toggle');
   assert.match(await waitForDialog(app, 1), /^Automatic updates were not changed: /);
   assert.equal(await page.isChecked('#updater_auto_toggle'), false);
