@@ -15,7 +15,8 @@
 //   S-6 non-GST 50:                                => 3.1(e) 50
 //   3.2: Gujarat 5000 - 1000 = 4000, IGST 600 - 120 = 480; Karnataka 150000, IGST 7500
 //
-// Inward:
+// Inward (every bill's place of supply Maharashtra, where the goods arrive;
+// the supplier's state, from its GSTIN, decides the heads):
 //   P-1 registered supplier, Karnataka, 10000 at 18 %: IGST 1800           -> ITC "OTH"
 //   P-2 registered supplier, Maharashtra, 2 x 500 at 12 %: CGST 60, SGST 60 -> ITC "OTH"
 //   P-3 reverse charge, Maharashtra, 2000 at 5 %: CGST 50, SGST 50
@@ -53,12 +54,12 @@ AppData august() {
         {"sale_invoice", "S-4", "2025-08-07", "", "Other Countries ( 96 )", {{1, 10000, 18}}, "WPAY"},
         {"sale_invoice", "S-5", "2025-08-08", "", kMH, {{1, 300, 0}, {1, 200, 0, "0402", "exempt"}}},
         {"sale_invoice", "S-6", "2025-08-09", "", kMH, {{1, 50, 0, "2710", "non_gst"}}},
-        {"purchase_invoice", "P-1", "2025-08-10", ka, kKA, {{1, 10000, 18}}},
+        {"purchase_invoice", "P-1", "2025-08-10", ka, kMH, {{1, 10000, 18}}},
         {"purchase_invoice", "P-2", "2025-08-11", mh, kMH, {{2, 500, 12}}},
         {"purchase_invoice", "P-3", "2025-08-12", mh, kMH, {{1, 2000, 5}}, "", "", "", true},
         {"purchase_invoice", "P-4", "2025-08-13", "", kMH, {{1, 100, 18}}},
-        {"purchase_invoice", "P-5", "2025-08-14", ka, kKA, {{1, 999, 18}}, "", "", "", false, "Draft"},
-        {"purchase_invoice", "P-6", "2025-07-31", ka, kKA, {{1, 888, 18}}},
+        {"purchase_invoice", "P-5", "2025-08-14", ka, kMH, {{1, 999, 18}}, "", "", "", false, "Draft"},
+        {"purchase_invoice", "P-6", "2025-07-31", ka, kMH, {{1, 888, 18}}},
     });
 }
 
