@@ -169,5 +169,86 @@ TEST(Gstr3b, PortalFileFieldByField) {
     })"));
 }
 
+// Stored purchases keep their stored figures, and the warnings name those
+// whose heads disagree with the supplier's state against the place of
+// supply (as bills entered with the supplier's state as the place of supply
+// were once taxed). Amounts are set here, not computed.
+TEST(Gstr3b, StoredPurchasesThatDisagreeWithTheRule) {
+    using test::DocSpec;
+    const std::string gj = "24AAACG1234A1ZK", ka = test::kBuyerKarnataka, mh = test::buyer_maharashtra();
+    const char* kGJ = test::kGJ;
+    // document_of stores IGST for a place of supply outside Maharashtra, else CGST and SGST.
+    const std::vector<DocSpec> specs = {
+        {"purchase_invoice", "W-1", "2025-08-02", ka, kKA, {{"8471", "Nos", 1, 18, 1000}}},  // IGST; rule: 29 in 29
+        {"purchase_invoice", "W-2", "2025-08-03", gj, kMH, {{"8471", "Nos", 1, 18, 2000}}},  // CGST; rule: 24 to 27
+        {"purchase_invoice", "W-3", "2025-08-04", mh, kMH, {{"8471", "Nos", 1, 18, 3000}}},  // agrees
+        {"purchase_invoice", "W-4", "2025-08-05", gj, kGJ, {{"8471", "Nos", 1, 18, 4000}}},  // IGST, entered as charged
+        {"purchase_invoice", "W-5", "2025-08-06", ka, kKA, {{"0401", "kg", 1, 0, 500}}},     // no tax: nothing to say
+        {"purchase_invoice", "W-6", "2025-08-07", ka, kKA, {{"8471", "Nos", 1, 18, 600}}, "Draft"},
+        {"purchase_invoice", "W-7", "2025-08-08", "", kKA, {{"8471", "Nos", 1, 18, 700}}},  // IGST; rule: unknown
+    };
+    AppData data = test::fixture_store();
+    data.documents.clear();
+    int n = 0;
+    for (const DocSpec& spec : specs) data.documents.push_back(test::document_of(spec, ++n));
+    data.documents[3].tax_type_override = "inter";
+    const AppData before = data;
+
+    const Gstr3bReport r = build_gstr3b(data, "2025-08-01", "2025-08-31");
+    std::vector<std::pair<std::string, std::string>> warned;
+    for (const Gstr1Warning& w : r.warnings) warned.emplace_back(w.number, w.message);
+    EXPECT_EQ(warned,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"W-1",
+                   "purchase bill taxed as IGST, but the supplier's state (29) and the place of supply (29) make it a "
+                   "supply within the state (CGST/SGST); filed as stored: correct the place of supply, or enter the "
+                   "tax type as the supplier charged it, and save it again"},
+                  {"W-2",
+                   "purchase bill taxed as CGST/SGST, but the supplier's state (24) and the place of supply (27) make "
+                   "it inter-state (IGST); filed as stored: correct the place of supply, or enter the tax type as the "
+                   "supplier charged it, and save it again"},
+                  {"W-7",
+                   "purchase bill taxed as IGST, but the supplier's state (unknown) and the place of supply (29) make "
+                   "it a supply within the state (CGST/SGST); filed as stored: correct the place of supply, or enter "
+                   "the tax type as the supplier charged it, and save it again"},
+                  {"W-7", "purchase bill without the supplier's GSTIN: its tax is not claimed as input tax"},
+              }));
+
+    // Filed as stored: W-1 and W-4 as IGST, W-2 and W-3 as CGST and SGST; nothing changed.
+    EXPECT_EQ(r.itc_oth, rs(0, 180 + 720, 180 + 270, 180 + 270));
+    EXPECT_TRUE(records_equal(data, before));
+}
+
+// A bill kept with the supplier's own figures: the returns take them, the
+// difference from the computed heads carried by the rate with the most of
+// that head, so that the register adds up to table 4.
+TEST(Gstr3b, BilledFiguresOfAPurchase) {
+    AppData data = test::store_with({
+        {"purchase_invoice", "B-1", "2025-08-02", test::buyer_maharashtra(), kMH, {{1, 1000.1, 18}, {1, 500.3, 5}}},
+    });
+    Document& bill = data.documents[0];
+    // Computed: CGST = SGST 90.01 + 12.51 = 102.52. Billed: CGST 102.00, SGST 103.00.
+    ASSERT_EQ(bill.total_cgst, 102.52);
+    bill.billed_tax = true;
+    bill.billed_cgst = 102;
+    bill.billed_sgst = 103;
+    calculate(bill, data.profile);
+    EXPECT_EQ(bill.total_cgst, 102.52);  // the computed figures stay beside the billed ones
+    EXPECT_EQ(bill.grand_total, 1705);   // 1,500.40 + 205.00
+
+    const Gstr3bReport r = build_gstr3b(data, "2025-08-01", "2025-08-31");
+    EXPECT_EQ(r.itc_oth, rs(0, 0, 102, 103));
+    ASSERT_EQ(r.purchases.size(), 2u);
+    EXPECT_EQ(r.purchases[0].rate, 5);
+    EXPECT_EQ(r.purchases[0].amounts, rs(500.3, 0, 12.51, 12.51));
+    EXPECT_EQ(r.purchases[1].rate, 18);
+    EXPECT_EQ(r.purchases[1].amounts, rs(1000.1, 0, 89.49, 90.49));
+
+    // Without the switch the computed figures are filed.
+    bill.billed_tax = false;
+    calculate(bill, data.profile);
+    EXPECT_EQ(build_gstr3b(data, "2025-08-01", "2025-08-31").itc_oth, rs(0, 0, 102.52, 102.52));
+}
+
 }  // namespace
 }  // namespace cq
