@@ -24,9 +24,12 @@ protected:
     static std::string body(const std::string& type, const std::string& gstin, const std::string& place,
                             const std::string& line_extra, const std::string& extra = "", double price = 3000,
                             double rate = 28) {
-        Json line{{"id", "l1"},    {"description", "Aerated drink"}, {"hsn_sac", "2202"},     {"qty", 1},
-                  {"uom", "NOS"},  {"price", price},                 {"discount", 0},         {"discount_type", "flat"},
-                  {"tax_rate", rate}, {"taxable_value", 0},          {"total", 0}};
+        Json line{{"id", "l1"},        {"description", "Aerated drink"},
+                  {"hsn_sac", "2202"}, {"qty", 1},
+                  {"uom", "NOS"},      {"price", price},
+                  {"discount", 0},     {"discount_type", "flat"},
+                  {"tax_rate", rate},  {"taxable_value", 0},
+                  {"total", 0}};
         line.update(Json::parse("{" + line_extra + "}"));
         Json doc{{"id", ""},
                  {"doc_type", type},

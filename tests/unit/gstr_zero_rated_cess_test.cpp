@@ -41,12 +41,42 @@ AppData september() {
     const test::Line drink{1, 3000, 28, "2202", "", "Aerated drink", 12};
     const test::Line coal{2.5, 3000, 5, "2701", "", "Coal", 0, 400};
     return test::store_with({
-        {"sale_invoice", "Z-1", "2025-09-05", kSezMaharashtra, kMH, {{1, 10000, 18}}, "WPAY", "", "", false, "Issued",
+        {"sale_invoice",
+         "Z-1",
+         "2025-09-05",
+         kSezMaharashtra,
+         kMH,
+         {{1, 10000, 18}},
+         "WPAY",
+         "",
+         "",
+         false,
+         "Issued",
          "sez"},
-        {"sale_invoice", "Z-2", "2025-09-06", kSezKarnataka, kKA, {{1, 5000, 12}}, "WOPAY", "", "", false, "Issued",
+        {"sale_invoice",
+         "Z-2",
+         "2025-09-06",
+         kSezKarnataka,
+         kKA,
+         {{1, 5000, 12}},
+         "WOPAY",
+         "",
+         "",
+         false,
+         "Issued",
          "sez"},
-        {"credit_note", "ZC-1", "2025-09-07", kSezMaharashtra, kMH, {{1, 1000, 18}}, "WPAY", "Z-1", "2025-09-05", false,
-         "Issued", "sez"},
+        {"credit_note",
+         "ZC-1",
+         "2025-09-07",
+         kSezMaharashtra,
+         kMH,
+         {{1, 1000, 18}},
+         "WPAY",
+         "Z-1",
+         "2025-09-05",
+         false,
+         "Issued",
+         "sez"},
         {"sale_invoice", "D-1", "2025-09-08", mh, kMH, {{1, 2000, 18}}, "", "", "", false, "Issued", "deemed_export"},
         {"sale_invoice", "C-1", "2025-09-09", mh, kMH, {drink}},
         {"sale_invoice", "C-2", "2025-09-10", "", kMH, {coal}},
@@ -75,7 +105,7 @@ TEST(ZeroRatedAndCess, DocumentsAsComputed) {
         double igst, cgst, cess, grand;
     };
     const Case cases[] = {
-        {"Z-1", 1800, 0, 0, 11800}, {"Z-2", 0, 0, 0, 5000},     {"D-1", 0, 180, 0, 2360},
+        {"Z-1", 1800, 0, 0, 11800}, {"Z-2", 0, 0, 0, 5000},        {"D-1", 0, 180, 0, 2360},
         {"C-1", 0, 420, 360, 4200}, {"C-2", 0, 187.5, 1000, 8875}, {"C-3", 840, 0, 360, 4200},
         {"P-1", 840, 0, 360, 4200},
     };
@@ -171,8 +201,16 @@ TEST(ZeroRatedAndCess, Gstr3bTables) {
     EXPECT_EQ(j["itc_elg"]["itc_net"], Json::parse(R"({"iamt":840,"camt":0,"samt":0,"csamt":360})"));
 
     // An inward supply under reverse charge carries its cess into 3.1(d) and 4(A)(3).
-    AppData rcm = test::store_with({{"purchase_invoice", "R-1", "2025-09-12", kGujaratSupplier, kMH,
-                                     {{1, 3000, 28, "2202", "", "Aerated drink", 12}}, "", "", "", true}});
+    AppData rcm = test::store_with({{"purchase_invoice",
+                                     "R-1",
+                                     "2025-09-12",
+                                     kGujaratSupplier,
+                                     kMH,
+                                     {{1, 3000, 28, "2202", "", "Aerated drink", 12}},
+                                     "",
+                                     "",
+                                     "",
+                                     true}});
     const Gstr3bReport with_rcm = build_gstr3b(rcm, "2025-09-01", "2025-09-30");
     EXPECT_EQ(with_rcm.isup_rev, rs(3000, 840, 0, 0, 360));
     EXPECT_EQ(with_rcm.itc_isrc, rs(0, 840, 0, 0, 360));

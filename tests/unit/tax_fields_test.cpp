@@ -59,8 +59,7 @@ TEST(BilledTax, KeptWithinRoundingRefusedBeyond) {
     for (const Case& c : cases) {
         Document d = bill(c.override_type);
         d.billed_tax = true;
-        std::tie(d.billed_igst, d.billed_cgst, d.billed_sgst, d.billed_cess) =
-            std::tie(c.igst, c.cgst, c.sgst, c.cess);
+        std::tie(d.billed_igst, d.billed_cgst, d.billed_sgst, d.billed_cess) = std::tie(c.igst, c.cgst, c.sgst, c.cess);
         ASSERT_EQ(tax_field_problem(d), std::nullopt) << c.name;
         calculate(d, maharashtra());
         const std::optional<std::string> problem = billed_tax_problem(d);
