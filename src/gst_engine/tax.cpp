@@ -141,7 +141,7 @@ std::string supplier_state_code(const Document& doc) {
     if (std::string code = gstin_state_code(trimmed_upper(doc.customer_gstin)); !code.empty()) return code;
     if (const std::string_view code = trim_unicode(doc.customer_state_code); is_state_code(code))
         return std::string(code);
-    return {};
+    return state_code_of(doc.customer_state);
 }
 
 std::string inward_place_code(const Document& doc, const Profile& company) {

@@ -50,7 +50,8 @@ std::string place_of_supply_code(const Document& doc);
 // On a supply made to us (a purchase: is_inward_type), whose party fields
 // hold the supplier: the supplier's state, the first two digits of
 // `customer_gstin` when it has the form of a GSTIN, else `customer_state_code`
-// when it is two digits, else "".
+// when it is two digits, else the code in `customer_state` ("Gujarat ( 24 )");
+// "" when none says.
 std::string supplier_state_code(const Document& doc);
 // ... and its place of supply: the code in `place_of_supply` when it has one,
 // else the company's own state (the goods come to us, the service is ours).

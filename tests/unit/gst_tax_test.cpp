@@ -466,6 +466,7 @@ TEST(TaxCalculation, PurchaseTaxedBySupplierState) {
         const char* supplier_state;  // supply_states: the supplier's and the place's
         const char* place_state;
         bool inter;
+        const char* party_state = "";  // customer_state
     };
     const Case cases[] = {
         {"supplier in our state", "purchase_invoice", maharashtra, "", "Maharashtra ( 27 )", "", "27", "27", false},
@@ -481,6 +482,8 @@ TEST(TaxCalculation, PurchaseTaxedBySupplierState) {
          true},
         {"the GSTIN outranks the state code", "purchase_invoice", maharashtra, "24", "Maharashtra ( 27 )", "", "27",
          "27", false},
+        {"no GSTIN nor code, the supplier's state entry", "purchase_invoice", "", "", "Maharashtra ( 27 )", "", "24",
+         "27", true, "Gujarat ( 24 )"},
         {"neither GSTIN nor state code", "purchase_invoice", "URP", "", "Maharashtra ( 27 )", "", "", "27", false},
         {"no place of supply: our own state", "purchase_invoice", gujarat, "", "", "", "24", "27", true},
         {"a purchase order alike", "purchase_order", gujarat, "", "Maharashtra ( 27 )", "", "24", "27", true},
@@ -495,6 +498,7 @@ TEST(TaxCalculation, PurchaseTaxedBySupplierState) {
         d.doc_type = c.type;
         d.customer_gstin = c.gstin;
         d.customer_state_code = c.party_code;
+        d.customer_state = c.party_state;
         d.tax_type_override = c.override_type;
         const SupplyStates states = supply_states(d, company("27"));
         EXPECT_EQ(states.supplier, c.supplier_state) << c.name;
