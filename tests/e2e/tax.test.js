@@ -127,3 +127,27 @@ test('a company in a union territory without a legislature charges CGST and UTGS
   assert.deepEqual(app.pageErrors, []);
   await app.context.close();
 });
+
+test("a purchase from another state's supplier keeps the place of supply where the goods arrive and is taxed as IGST", async () => {
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  await page.keyboard.press('F9');
+  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  // The company's own state (the test before moved it to Chandigarh).
+  const home = await page.inputValue('#place_of_supply');
+  assert.notEqual(home, 'Gujarat ( 24 )');
+  await page.fill('#party_name', 'metro');
+  await page.press('#party_name', 'Enter');
+  assert.equal(await page.inputValue('#party_select'), seed.supplier.id);
+  assert.equal(await page.inputValue('#place_of_supply'), home, "the supplier's state is not the place of supply");
+  const calculated = page.waitForRequest((r) => r.url().endsWith('/api/calculate') &&
+    JSON.parse(r.postData() || '{}').items?.some((l) => Number(l.price) === 1000));
+  await page.fill('#items-table-body tr:nth-child(1) .line-desc', 'Steel Sheet');
+  await page.fill('#items-table-body tr:nth-child(1) .line-qty', '1');
+  await page.fill('#items-table-body tr:nth-child(1) .line-price', '1000');
+  const sent = JSON.parse((await calculated).postData());
+  assert.equal(sent.customer_state, 'Gujarat ( 24 )');
+  assert.equal(sent.place_of_supply, home);
+  await waitForText(page, '#tax-supply-badge', 'Inter-State (IGST)');
+  await app.context.close();
+});
