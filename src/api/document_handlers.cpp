@@ -222,10 +222,11 @@ Response handle_save_document(AppState& state, const Request& req) {
 // tax document is cancelled, never deleted.
 Response handle_delete_document(AppState& state, const Request& req) {
     const std::string_view id = id_from_path(req);
-    state.store.write_tracked([&](DocumentWrite& write) {
+    // An id that names nothing is a success that changes nothing: nothing is saved.
+    const bool deleted = state.store.write_tracked([&](DocumentWrite& write) {
         const AppData& d = write.data();
         const Document* doc = write.find(id);
-        if (doc == nullptr) return;
+        if (doc == nullptr) return false;
         if (is_issued_tax_document(*doc)) throw HttpError(409, std::string(kCancelInstead));
         const std::vector<ProductQty> change = moves_change(doc->stock_moves, {});
         const std::string company(company_of(*doc, d));
@@ -235,8 +236,9 @@ Response handle_delete_document(AppState& state, const Request& req) {
         write.add_to_ledger(
             move_products(change, company, reason, local_minute_now(), write.part(&AppData::products), active));
         write.drop(id);
+        return true;
     });
-    (void)state.store.save();
+    if (deleted) (void)state.store.save();
     return Response::success();
 }
 

@@ -93,9 +93,15 @@ Response delete_records(AppState& state, const Request& req, const MasterKind<R>
         throw HttpError(404, "Not Found");
     }
     const std::string id(path.substr(kind.path.size() + 1));
-    state.store.write_tracked(
-        [&](DocumentWrite& write) { std::erase_if(write.part(kind.list), [&](const R& r) { return r.id == id; }); });
-    (void)state.store.save();
+    // An id that names nothing is a success that changes nothing: the list is
+    // not even touched, and nothing is saved.
+    const bool removed = state.store.write_tracked([&](DocumentWrite& write) {
+        const auto& list = write.data().*kind.list;
+        if (std::none_of(list.begin(), list.end(), [&](const R& r) { return r.id == id; })) return false;
+        std::erase_if(write.part(kind.list), [&](const R& r) { return r.id == id; });
+        return true;
+    });
+    if (removed) (void)state.store.save();
     return Response::success();
 }
 

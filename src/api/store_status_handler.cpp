@@ -13,6 +13,7 @@ Response handle_store_status(AppState& state, const Request&) {
         answer["unsaved_changes"] = s.unsaved_changes;
     }
     if (std::string aside = state.store.recovered_from(); !aside.empty()) answer["recovered_from"] = aside;
+    if (!s.read_only.empty()) answer["read_only"] = s.read_only;
     return Response::json(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 

@@ -191,6 +191,8 @@ SyncResult run_locked(AppState& state) {
         });
     } catch (const PoisonedLock&) {
         // Nothing marked; the counts still tell what the cloud accepted.
+    } catch (const Refusal&) {
+        // The store may not be written (read-only): nothing marked either.
     }
 
     result.success = true;

@@ -804,11 +804,14 @@ async function checkStoreStatus() {
   } catch (e) {
     return;
   }
-  if (!status.saved) {
+  // A copy that may not write its data folder says why (it does not retry).
+  if (status.read_only) {
+    setText('store-unsaved-text', String(status.read_only));
+  } else if (!status.saved) {
     const reason = String(status.error || '').replace(/^Save failed: /, '');
     setText('store-unsaved-text', `Your last changes are not saved to disk: ${reason}. Copperquill keeps retrying; free some space or fix the folder, then wait for this message to go.`);
   }
-  showBanner('store-unsaved-banner', !status.saved);
+  showBanner('store-unsaved-banner', !status.saved || !!status.read_only);
 
   lastRecoveredFrom = status.recovered_from || '';
   const dismissed = localStorage.getItem(RECOVERED_DISMISSED_KEY) === lastRecoveredFrom;
