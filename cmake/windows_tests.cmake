@@ -42,7 +42,9 @@ gtest_discover_tests(windows_platform_tests DISCOVERY_TIMEOUT 180 PROPERTIES TIM
 #  dirs_test          the XDG folders and POSIX file modes
 #  backups_test       POSIX file modes (a read-only folder made with chmod)
 #  secret_test        the Linux key file (mode 0600, symlinks); DPAPI has its own
-set(CQ_LINUX_ONLY_TESTS spawn_test dirs_test backups_test secret_test)
+#  folder_lock_test   the folder's flock, and files deleted under it; the
+#                     Windows lock has its own (tests/windows)
+set(CQ_LINUX_ONLY_TESTS spawn_test dirs_test backups_test secret_test folder_lock_test)
 file(GLOB CQ_WINDOWS_UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 foreach(t ${CQ_LINUX_ONLY_TESTS} updater_digest_test crash_log_test cli_test page_bridge_test)
   list(FILTER CQ_WINDOWS_UNIT_SOURCES EXCLUDE REGEX ".*/${t}\\.cpp$")
