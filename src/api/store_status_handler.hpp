@@ -1,5 +1,5 @@
 // Where the store stands on disk: whether the last change reached the file,
-// and the damaged store file set aside at start, if any.
+// the damaged store file set aside at start, if any, and whether writing stopped.
 #pragma once
 
 #include "api/app_state.hpp"
@@ -9,7 +9,9 @@ namespace cq {
 
 // GET "/api/store/status":
 //   {"saved":true} or {"saved":false,"error":..,"since":..,"unsaved_changes":N},
-//   plus "recovered_from":"data.corrupt-<stamp>.json" after a recovery at start.
+//   plus "recovered_from":"data.corrupt-<stamp>.json" after a recovery at start,
+//   and "read_only":"<why>" once this copy may not write its data folder (no
+//   lock could be had, or the folder locked is no longer the one its path names).
 Response handle_store_status(AppState& state, const Request& req);
 
 }  // namespace cq
