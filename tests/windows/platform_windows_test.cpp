@@ -151,8 +151,8 @@ TEST(WindowsInstanceLock, SecondTakerIsToldAndCanReadThePort) {
         << "released with the lock";
 }
 
-// Held, the lock file can be neither deleted nor renamed, nor can the folder
-// it is in: nothing frees the lock while the program runs.
+// Held, the lock file can be neither deleted, renamed nor replaced: nothing
+// frees the lock while the program runs.
 TEST(WindowsInstanceLock, TheHeldFileCannotBeDeletedOrMovedAway) {
     Folder folder;
     const fs::path file = folder.path() / platform::kLockFileName;
@@ -166,14 +166,29 @@ TEST(WindowsInstanceLock, TheHeldFileCannotBeDeletedOrMovedAway) {
     const fs::path other = folder.path() / L"other.lock";
     { std::ofstream(other, std::ios::binary) << "junk"; }
     EXPECT_FALSE(::MoveFileExW(other.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
-    std::error_code ec;
-    fs::rename(folder.path(), folder.path().parent_path() / (folder.path().filename().wstring() + L" moved"), ec);
-    EXPECT_TRUE(ec) << "the folder moved away with the lock file open in it";
 
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(read_all(file), "19280\n");
     EXPECT_EQ(claim.lock->check().state, platform::LockState::held);
     EXPECT_EQ(platform::lock_folder(folder.path(), "19999\n").outcome, platform::LockOutcome::held_elsewhere);
+}
+
+// Windows keeps a folder with an open file in it where it is; a system that
+// lets it move (Wine) must still find the lock gone from the path.
+TEST(WindowsInstanceLock, AFolderMovedAwayIsNoLongerHeld) {
+    Folder folder;
+    platform::FolderLockClaim claim = platform::lock_folder(folder.path(), "19280\n");
+    ASSERT_EQ(claim.outcome, platform::LockOutcome::taken) << claim.reason;
+    const fs::path moved = folder.path().parent_path() / (folder.path().filename().wstring() + L" moved");
+    fs::remove_all(moved);
+    std::error_code ec;
+    fs::rename(folder.path(), moved, ec);
+    if (ec) GTEST_SKIP() << "this system keeps the folder in place: " << ec.message();
+    const platform::LockCheck lost = claim.lock->check();
+    EXPECT_EQ(lost.state, platform::LockState::lost);
+    EXPECT_FALSE(lost.reason.empty());
+    claim.lock.reset();
+    fs::remove_all(moved, ec);
 }
 
 TEST(WindowsInstanceLock, AFolderThatDoesNotExistHasNoLock) {
