@@ -32,7 +32,9 @@
 
 #include "api/http_server.hpp"
 #include "api/test_server.hpp"
+#include "books/store_upgrade.hpp"
 #include "bench_tools.hpp"
+#include "books/store_indexes.hpp"
 #include "store_generator.hpp"
 #include "support/program.hpp"
 
@@ -87,7 +89,7 @@ Response precomputed(const Request&) { return Response::json(200, g_precomputed)
 
 std::vector<Route> bench_routes() {
     std::vector<Route> routes(route_table().begin(), route_table().end());
-    routes.push_back({"GET", "/bench/precomputed", Match::exact, &precomputed});
+    routes.push_back({"GET", "/bench/precomputed", Match::exact, &precomputed, Changes::nothing});
     return routes;
 }
 
@@ -235,7 +237,8 @@ int main(int argc, char** argv) try {
         measure_program(appdata, file, opt.starts, f);
 
         JournalLoad journal;
-        AppState state(file, load_store(file, {}, nullptr, nullptr, &journal));
+        AppState state(file, load_store(file, {}, nullptr, nullptr, &journal, upgrade_store));
+        plug_store_indexes(state.store);
         state.store.use_journal(journal);
         UpdaterStatus updater;
         Context ctx{state, updater};

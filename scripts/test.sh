@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing for building and testing, builds everything, runs
+# Checks the include directions (scripts/check_layers.sh), installs what is
+# missing for building and testing, builds everything, runs
 # every test suite and the browser tests, then the sanitizer builds, fuzzing
 # and the benchmark smoke run, then the Windows edition: cross-built with its
 # tests, which run under Wine.
@@ -7,6 +8,8 @@
 # the Windows part, for a quick local run.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# The include directions first: a second, before anything is built.
+"$ROOT/scripts/check_layers.sh"
 source "$ROOT/scripts/setup.sh"
 install_debian_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 install_npm_packages

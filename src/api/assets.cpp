@@ -15,7 +15,7 @@ const Asset* find_asset(std::string_view path) {
 
 Response handle_asset(const Request& req) {
     const Asset* a = find_asset(req.path);
-    if (a == nullptr) throw HttpError(404, "Not Found");
+    if (a == nullptr) throw Failure(FailureKind::not_found, "Not Found");
     std::string body(a->bytes);
     return a->kind == AssetKind::image ? Response::image_asset(a->content_type, std::move(body))
                                        : Response::page_asset(a->content_type, std::move(body));

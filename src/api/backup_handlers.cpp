@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "api/record_ops.hpp"
-#include "books/stock_book.hpp"
+#include "books/store_restore.hpp"
+#include "platform/utf8.hpp"
 #include "store/backups.hpp"
 #include "store/clock.hpp"
-#include "store/reserved_id_renewal.hpp"
 #include "store/restore_undo.hpp"
 
 namespace cq {
@@ -22,45 +22,17 @@ namespace {
 
 // Replaces the whole store with the text of a backup.
 Response restore_text(AppState& state, const std::string& text) {
-    if (!valid_utf8(text)) throw HttpError(400, "stream did not contain valid UTF-8");
+    if (!valid_utf8(text)) throw Failure(FailureKind::refused, "stream did not contain valid UTF-8");
     // Decoded with no lock held, by the same reader as the store file, so
     // whatever is restored can be written back and read again.
     AppData restored;
     try {
         restored = read_json<AppData>(text);
     } catch (const JsonError& e) {
-        throw HttpError(400, std::string("Invalid backup JSON: ") + e.what());
+        throw Failure(FailureKind::refused, std::string("Invalid backup JSON: ") + e.what());
     }
-    if (!all_finite(restored)) throw HttpError(400, "Invalid backup JSON: number out of range");
-    // A backup carries no token, and a token taken from another store file
-    // is not trusted either: the account logs in again.
-    restored.user_account.auth_token.clear();
-    restored.user_account.auth_token_url.clear();
-    // New records take ids past the backup's own (it may come from a PC whose
-    // clock ran ahead).
-    issue_ids_after(restored);
-    // Records under the ids of the old sample data would be removed at the
-    // next start: they are taken in under new ids instead.
-    renew_reserved_ids(restored);
-    // A backup written before stock was held per company is brought up as a
-    // loaded store is.
-    bring_books_up(restored);
-    // The data being replaced is kept first, so the restore can be undone;
-    // without that copy nothing is restored.
-    const std::string undo = state.store.write([&](AppData& d) {
-        std::optional<std::string> kept;
-        try {
-            const std::string current = to_json(d, {.indent = true, .secrets = SecretMode::omit_value});
-            kept = keep_restore_undo(state.store.file(), current, std::chrono::system_clock::now());
-        } catch (const JsonError&) {
-            kept.reset();
-        }
-        if (!kept)
-            throw HttpError(500, "The data being replaced could not be kept in the backups folder; nothing was restored");
-        d = std::move(restored);
-        return *kept;
-    });
-    (void)state.store.save();  // the outcome is in the save status and the answer's header
+    if (!all_finite(restored)) throw Failure(FailureKind::refused, "Invalid backup JSON: number out of range");
+    const std::string undo = restore_store(state.store, std::move(restored));
     return Response::json(nlohmann::ordered_json{{"success", true}, {"undo_backup", undo}}.dump());
 }
 
@@ -109,16 +81,16 @@ Response handle_restore_backup(AppState& state, const Request& req) {
     std::string name;
     try {
         name = decode_body<RestoreBackupReq>(req).name;
-    } catch (const HttpError&) {
-        throw HttpError(400, "name is required");
+    } catch (const Failure&) {
+        throw Failure(FailureKind::refused, "name is required");
     }
     const std::optional<std::filesystem::path> file = backup_file_named(state, name);
-    if (!file) throw HttpError(400, "Not a backup name: " + name);
+    if (!file) throw Failure(FailureKind::refused, "Not a backup name: " + name);
     std::ifstream in(*file, std::ios::binary);
-    if (!in) throw HttpError(404, "Backup not found: " + name);
+    if (!in) throw Failure(FailureKind::not_found, "Backup not found: " + name);
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) throw HttpError(500, "Backup could not be read: " + name);
+    if (in.bad()) throw Failure(FailureKind::failed, "Backup could not be read: " + name);
     return restore_text(state, text.str());
 }
 

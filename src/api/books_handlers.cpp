@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "api/query_params.hpp"
+#include "books/books_index.hpp"
 #include "books/statements.hpp"
 #include "store/calendar_date.hpp"
 #include "store/clock.hpp"
@@ -16,13 +17,13 @@ Side side_param(const Request& req, Side fallback) {
     if (!side || side->empty()) return fallback;
     if (*side == "receivable") return Side::receivable;
     if (*side == "payable") return Side::payable;
-    throw HttpError(400, "side must be receivable or payable");
+    throw Failure(FailureKind::refused, "side must be receivable or payable");
 }
 
 std::string date_param(const Request& req, std::string_view name, std::string fallback) {
     const std::optional<std::string> value = query_param(req.query, name);
     if (!value || value->empty()) return fallback;
-    if (!is_calendar_date(*value)) throw HttpError(400, std::string(name) + " must be a date YYYY-MM-DD");
+    if (!is_calendar_date(*value)) throw Failure(FailureKind::refused, std::string(name) + " must be a date YYYY-MM-DD");
     return *value;
 }
 
@@ -42,7 +43,7 @@ Response handle_outstanding(AppState& state, const Request& req) {
     query.as_of = date_param(req, "as_of", local_date_now());
     query.only_party = party_param(req);
     query.with_documents = query_param(req.query, "documents").value_or("") != "none";
-    std::string body = state.store.read_books([&](const AppData& d, const DocumentIndex&, const BooksIndex& books) {
+    std::string body = state.store.read_indexed<BooksIndex>([&](const AppData& d, const BooksIndex& books) {
         return outstanding(d, books, active_company(d), query).dump();
     });
     return Response::json(std::move(body));
@@ -60,14 +61,15 @@ Response handle_ledger(AppState& state, const Request& req) {
         who.name = *name;
         who.side = side_param(req, Side::receivable);
     } else {
-        throw HttpError(400, "name a party: customer_id, supplier_id or name");
+        throw Failure(FailureKind::refused, "name a party: customer_id, supplier_id or name");
     }
     const std::string from = date_param(req, "from", "");
     const std::string to = date_param(req, "to", "");
-    std::string body = state.store.read_books([&](const AppData& d, const DocumentIndex&, const BooksIndex& books) {
+    std::string body = state.store.read_indexed<BooksIndex>([&](const AppData& d, const BooksIndex& books) {
         const auto& parties = who.side == Side::receivable ? d.customers : d.suppliers;
         if (!who.id.empty() && std::none_of(parties.begin(), parties.end(), [&](const Party& p) { return p.id == who.id; }))
-            throw HttpError(404, who.side == Side::receivable ? "Customer not found" : "Supplier not found");
+            throw Failure(FailureKind::not_found,
+                          who.side == Side::receivable ? "Customer not found" : "Supplier not found");
         return ledger(d, books, active_company(d), who, from, to).dump();
     });
     return Response::json(std::move(body));

@@ -13,7 +13,7 @@ constexpr std::size_t kMaxPageSize = 1000;
 std::string date_param(const Request& req, std::string_view name) {
     std::string date = query_param(req.query, name).value_or("");
     if (!date.empty() && !is_calendar_date(date))
-        throw HttpError(400, std::string(name) + " must be a date written YYYY-MM-DD");
+        throw Failure(FailureKind::refused, std::string(name) + " must be a date written YYYY-MM-DD");
     return date;
 }
 
@@ -29,7 +29,7 @@ DocumentQuery document_query_of(const Request& req, std::string_view default_sor
     q.from = date_param(req, "from");
     q.to = date_param(req, "to");
     const std::string sort = query_param(req.query, "sort").value_or(std::string(default_sort));
-    if (sort != "newest" && sort != "oldest") throw HttpError(400, "sort must be newest or oldest");
+    if (sort != "newest" && sort != "oldest") throw Failure(FailureKind::refused, "sort must be newest or oldest");
     q.newest_first = sort == "newest";
     return q;
 }

@@ -10,6 +10,7 @@
 #include "api/report_params.hpp"
 #include "reports/report_tables.hpp"
 #include "reports/spreadsheet.hpp"
+#include "store/document_index.hpp"
 
 namespace cq {
 namespace {
@@ -38,7 +39,7 @@ Response handle_export_documents(AppState& state, const Request& req) {
     DocumentQuery query = document_query_of(req, "oldest");
     query.offset = 0;
     query.limit = std::numeric_limits<std::size_t>::max();
-    const Table table = state.store.read_indexed([&](const AppData& d, const DocumentIndex& index) {
+    const Table table = state.store.read_indexed<DocumentIndex>([&](const AppData& d, const DocumentIndex& index) {
         const DocumentPage page = run_document_query(index, query);
         std::unordered_map<std::string_view, const Document*> by_id;
         by_id.reserve(d.documents.size());
@@ -79,12 +80,12 @@ Response handle_export_gstr3b_workbook(AppState& state, const Request& req) {
 
 Response handle_export_gstr1_table(AppState& state, const Request& req) {
     std::string_view name = std::string_view(req.path).substr(kGstr1TablePath.size());
-    if (!name.ends_with(".csv")) throw HttpError(404, "Not Found");
+    if (!name.ends_with(".csv")) throw Failure(FailureKind::not_found, "Not Found");
     name.remove_suffix(4);
     const std::string from = required_date(req, "from"), to = required_date(req, "to");
     const std::vector<Table> tables = gstr1_tables_of(state, from, to);
     auto it = std::find_if(tables.begin(), tables.end(), [&](const Table& t) { return t.id == name; });
-    if (it == tables.end()) throw HttpError(404, "no GSTR-1 table named " + std::string(name));
+    if (it == tables.end()) throw Failure(FailureKind::not_found, "no GSTR-1 table named " + std::string(name));
     return file_answer<ExportFormat::csv>(*it, "GSTR1_" + it->id + "_" + from + "_" + to);
 }
 

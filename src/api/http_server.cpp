@@ -32,7 +32,6 @@ namespace cq {
 
 namespace {
 
-constexpr const char* kLoopback = "127.0.0.1";
 using Clock = std::chrono::steady_clock;
 
 // A complete answer written straight to a socket, for the connections that
@@ -440,17 +439,22 @@ private:
     std::deque<std::function<void()>> waiting_;
 };
 
-// httplib::Server with its connection handling replaced: an accepted
-// connection goes to the header gate, and a thread serves it once its request
-// line and headers have arrived; after the answer it goes back to the gate to
-// wait for its next request.
+// httplib::Server used for what it is made for, reading one request off a
+// stream and routing it (its protected process_request, the hook it keeps for
+// servers of its own kind); accepting connections and deciding when a thread
+// serves one are ours. An accepted connection goes to the header gate, and a
+// thread serves it once its request line and headers have arrived; after the
+// answer it goes back to the gate to wait for its next request.
 class ListeningServer : public httplib::Server {
 public:
     ListeningServer(const ServerLimits& limits, const std::atomic<bool>& stopping)
         : limits_(limits), stopping_(stopping),
           gate_(limits, [this](Pending p) { hand_over(std::move(p)); }) {}
 
-    platform::socket_handle listening_socket() const { return svr_sock_; }
+    // A connection just accepted (on the accepting thread: never blocks).
+    void admit(platform::socket_handle sock) {
+        gate_.admit(Pending{sock, {}, Clock::now() + limits_.header_timeout, false, kRequestsPerConnection});
+    }
 
     // After the accepting loop ended: closes the waiting connections and
     // waits for the served ones.
@@ -460,11 +464,6 @@ public:
     }
 
 private:
-    // Runs on the accepting thread (see AcceptedConnections): never blocks.
-    bool process_and_close_socket(socket_t sock) override {
-        gate_.admit(Pending{sock, {}, Clock::now() + limits_.header_timeout, false, kRequestsPerConnection});
-        return true;
-    }
 
     void hand_over(Pending p) {
         auto task = std::make_shared<Pending>(std::move(p));
@@ -513,18 +512,6 @@ private:
     const std::atomic<bool>& stopping_;
     ConnectionThreads threads_{limits_};
     HeaderGate gate_;
-};
-
-// httplib's task queue, given each accepted connection: hands it to the gate
-// on the accepting thread at once, so that thread never waits on a client.
-class AcceptedConnections : public httplib::TaskQueue {
-public:
-    explicit AcceptedConnections(ListeningServer& server) : server_(server) {}
-    void enqueue(std::function<void()> fn) override { fn(); }
-    void shutdown() override { server_.end_connections(); }
-
-private:
-    ListeningServer& server_;
 };
 
 std::string lower(std::string s) {
@@ -678,8 +665,34 @@ struct HttpServer::Impl {
     const ServerLimits limits;
     std::atomic<bool> stopping{false};
     ListeningServer server{limits, stopping};
+    platform::socket_handle listener = platform::no_socket;
+    platform::WakeSignal wake;  // raised by stop() to end the accepting loop
     std::atomic<int> port{0};
-    std::atomic<bool> run_started{false}, run_ended{false};
+
+    // Takes every connection as it arrives and hands it to the gate, until stop().
+    void accept_until_stopped() {
+        while (!stopping) {
+            pollfd fds[2] = {{listener, POLLIN, 0}, {wake.handle(), POLLIN, 0}};
+            if (platform::poll_sockets(fds, 2, 1000) < 0 && errno != EINTR) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            wake.drain();
+            while (!stopping) {
+                const platform::socket_handle sock = platform::accept_now(listener);
+                if (sock != platform::no_socket) {
+                    server.admit(sock);
+                    continue;
+                }
+                // Out of descriptors (or memory) for now: the connection stays
+                // in the backlog; try again shortly rather than spin.
+                if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                break;
+            }
+        }
+        server.end_connections();
+    }
 
     BodyBudget budget{limits.body_budget};
 
@@ -802,38 +815,29 @@ struct HttpServer::Impl {
 };
 
 HttpServer::HttpServer(ServerLimits limits) : impl_(std::make_unique<Impl>(limits)) {
-    auto& s = impl_->server;
-    // httplib's default sets SO_REUSEPORT, which lets a second process bind a
-    // port that is in use and share its connections.
-    s.set_socket_options([](socket_t sock) { platform::claim_port_alone(sock); });
-    // Answers go out as a header write and a body write; with Nagle's algorithm
-    // the body waits for the client's delayed ACK of the headers (40 ms on
-    // Linux), which capped a kept-alive connection at about 25 answers a second.
-    s.set_tcp_nodelay(true);
-    s.set_payload_max_length(limits.max_body);
-    s.new_task_queue = [impl = impl_.get()] { return new AcceptedConnections(impl->server); };
+    impl_->server.set_payload_max_length(limits.max_body);
 }
 
 HttpServer::~HttpServer() {
-    // httplib closes its socket only when a running server stops.
-    if (!impl_->run_started && impl_->server.listening_socket() != platform::no_socket) {
-        platform::close_socket(impl_->server.listening_socket());
-    }
+    if (impl_->listener != platform::no_socket) platform::close_socket(impl_->listener);
 }
 
 std::optional<std::string> HttpServer::bind(int port) {
-    auto& s = impl_->server;
+    if (impl_->listener != platform::no_socket) {
+        platform::close_socket(impl_->listener);
+        impl_->listener = platform::no_socket;
+    }
     platform::clear_socket_error();
-    const int bound = port == 0 ? s.bind_to_any_port(kLoopback)
-                                : (s.bind_to_port(kLoopback, port) ? port : -1);
-    if (bound < 0) {
+    // The port is claimed alone: no second program can bind it and share its
+    // connections (as SO_REUSEPORT would let one).
+    int bound = 0;
+    const platform::socket_handle sock = platform::listen_server(port, bound);
+    if (sock == platform::no_socket) {
         const std::string err = platform::socket_error_text();
         return err.empty() ? std::string("unknown error") : err;
     }
+    impl_->listener = sock;
     impl_->port = bound;
-    // Clients that connect before the server thread runs wait in the backlog;
-    // httplib's is only 5 deep.
-    platform::deepen_backlog(s.listening_socket());
     return std::nullopt;
 }
 
@@ -841,18 +845,12 @@ int HttpServer::port() const { return impl_->port; }
 
 void HttpServer::run(Context& ctx, std::span<const Route> table) {
     impl_->install(ctx, table);
-    impl_->run_started = true;
-    impl_->server.listen_after_bind();
-    impl_->run_ended = true;
+    impl_->accept_until_stopped();
 }
 
 void HttpServer::stop() {
     impl_->stopping = true;
-    // stop() only acts on a running server: wait for run() to get there.
-    while (impl_->run_started && !impl_->run_ended && !impl_->server.is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    impl_->server.stop();
+    impl_->wake.raise();
 }
 
 std::optional<std::string> bind_startup_port(HttpServer& server, std::optional<int> custom_port,

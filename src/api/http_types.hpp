@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/utf8.hpp"
 #include "store/store.hpp"
 
 namespace cq {
@@ -40,19 +41,17 @@ struct Response {
     static Response attachment(std::string_view content_type, std::string_view file_name, std::string body);
 };
 
-// A handler's expected failure: answered as the JSON error body with its status.
-using HttpError = Refusal;
-
-// Decodes a request body as one record: 400 with "stream did not contain valid
-// UTF-8" for bytes that are not UTF-8, 400 with the reader's message for JSON
-// that does not decode.
+// Decodes a request body as one record: refused with "stream did not contain
+// valid UTF-8" for bytes that are not UTF-8, refused with the reader's message
+// for JSON that does not decode. (A handler's expected failures are Failures,
+// store/failure_kind.hpp, answered by the dispatcher with their status.)
 template <Record R>
 R decode_body(const Request& req) {
-    if (!valid_utf8(req.body)) throw HttpError(400, "stream did not contain valid UTF-8");
+    if (!valid_utf8(req.body)) throw Failure(FailureKind::refused, "stream did not contain valid UTF-8");
     try {
         return read_json<R>(req.body);
     } catch (const JsonError& e) {
-        throw HttpError(400, e.what());
+        throw Failure(FailureKind::refused, e.what());
     }
 }
 

@@ -1,13 +1,9 @@
 #include "api/inventory_handlers.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <optional>
-
 #include "api/query_params.hpp"
 #include "api/record_ops.hpp"
+#include "books/stock_adjust.hpp"
 #include "books/stock_book.hpp"
-#include "store/clock.hpp"
 #include "store/company_scope.hpp"
 
 namespace cq {
@@ -18,20 +14,7 @@ constexpr std::size_t kMaxLedgerPage = 1000;
 
 Response handle_adjust_stock(AppState& state, const Request& req) {
     const AdjustReq adjust = decode_body<AdjustReq>(req);
-    const std::string date = local_minute_now();
-    const std::optional<Product> adjusted = state.store.write([&](AppData& d) -> std::optional<Product> {
-        Product* product = find_product(d, adjust.product_id);
-        if (product == nullptr) return std::nullopt;
-        const std::string company(active_company(d));
-        if (!std::isfinite(stock_of(*product, company, d) + adjust.qty_change))
-            throw HttpError(400, "qty_change puts the stock out of range");
-        d.stock_adjustments.insert(d.stock_adjustments.begin(),
-                                   move_stock(*product, company, adjust.qty_change, adjust.reason, date, d));
-        return *product;
-    });
-    (void)state.store.save();
-    if (!adjusted) throw HttpError(404, "Product not found");
-    return json_answer(*adjusted);
+    return json_answer(adjust_stock(state.store, adjust.product_id, adjust.qty_change, adjust.reason));
 }
 
 // The active company's ledger, of one product with "product_id": all of it,

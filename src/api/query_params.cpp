@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "api/http_types.hpp"
+#include "platform/utf8.hpp"
 #include "store/json_read.hpp"
 
 namespace cq {
@@ -52,7 +53,8 @@ std::optional<std::string> query_param(std::string_view query, std::string_view 
             const bool stray_percent = std::count(raw.begin(), raw.end(), '%') !=
                                        static_cast<std::ptrdiff_t>(raw.size() - value.size()) / 2;
             if (stray_percent || !valid_utf8(value))
-                throw HttpError(400, std::string(name) + " is not valid text: use percent-encoded UTF-8");
+                throw Failure(FailureKind::refused,
+                              std::string(name) + " is not valid text: use percent-encoded UTF-8");
             return value;
         }
         if (amp == std::string_view::npos) break;
@@ -71,7 +73,8 @@ std::size_t whole_number_param(std::string_view query, std::string_view name, st
         if (valid) value = value * 10 + static_cast<std::size_t>(c - '0');
     }
     if (!valid || value > max)
-        throw HttpError(400, std::string(name) + " must be a whole number from 0 to " + std::to_string(max));
+        throw Failure(FailureKind::refused,
+                      std::string(name) + " must be a whole number from 0 to " + std::to_string(max));
     return value;
 }
 

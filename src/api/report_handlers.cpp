@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/failure_status.hpp"
 #include "api/report_params.hpp"
 #include "reports/daybook.hpp"
 #include "reports/gstr1_portal.hpp"
@@ -85,7 +86,7 @@ Response handle_gstr1_portal(AppState& state, const Request& req) {
     const std::string fp = optional_param(req, "period");
     const DateRange range = required_period(req);
     const Gstr1Report r = state.store.read([&](const AppData& d) { return build_gstr1(d, range.from, range.to); });
-    if (r.gstin.empty()) throw HttpError(400, "the active company has no GSTIN");
+    if (r.gstin.empty()) throw Failure(FailureKind::refused, "the active company has no GSTIN");
     if (!r.missing_hsn.empty()) {
         // The portal refuses an empty HSN code: name the documents to mend.
         std::string numbers;
@@ -96,7 +97,7 @@ Response handle_gstr1_portal(AppState& state, const Request& req) {
         }
         const Json body{{"error", "Lines without an HSN/SAC code in " + numbers + ": add the codes, then download again"},
                         {"documents", std::move(documents)}};
-        return Response::json(409, body.dump());
+        return Response::json(failure_status(FailureKind::conflict), body.dump());
     }
     return Response::attachment("application/json; charset=utf-8", gstr1_portal_file_name(r, fp),
                                 gstr1_portal_json(r, fp));
@@ -121,7 +122,7 @@ Response handle_gstr3b_portal(AppState& state, const Request& req) {
     const std::string fp = optional_param(req, "period");
     const DateRange range = required_period(req);
     const Gstr3bReport r = state.store.read([&](const AppData& d) { return build_gstr3b(d, range.from, range.to); });
-    if (r.gstin.empty()) throw HttpError(400, "the active company has no GSTIN");
+    if (r.gstin.empty()) throw Failure(FailureKind::refused, "the active company has no GSTIN");
     return Response::attachment("application/json; charset=utf-8", "GSTR3B_" + r.gstin + "_" + fp + ".json",
                                 gstr3b_portal_json(r, fp));
 }

@@ -7,7 +7,8 @@ namespace cq {
 
 std::string required_date(const Request& req, const char* key) {
     std::optional<std::string> value = query_param(req.query, key);
-    if (!value || !is_calendar_date(*value)) throw HttpError(400, std::string(key) + " must be a date YYYY-MM-DD");
+    if (!value || !is_calendar_date(*value))
+        throw Failure(FailureKind::refused, std::string(key) + " must be a date YYYY-MM-DD");
     return *value;
 }
 
@@ -19,8 +20,9 @@ DateRange required_period(const Request& req) {
     const bool quarterly = optional_param(req, "quarterly") == "1";
     const std::optional<DateRange> range = return_period_range(optional_param(req, "period"), quarterly);
     if (!range)
-        throw HttpError(400, quarterly ? "period must be MMYYYY with the last month of a quarter, from 092017 on"
-                                       : "period must be MMYYYY, from 072017 on");
+        throw Failure(FailureKind::refused,
+                      quarterly ? "period must be MMYYYY with the last month of a quarter, from 092017 on"
+                                : "period must be MMYYYY, from 072017 on");
     return *range;
 }
 

@@ -2,12 +2,14 @@
 
 #include <type_traits>
 
+#include "api/account_handlers.hpp"
 #include "api/assets.hpp"
 #include "api/backup_handlers.hpp"
 #include "api/books_handlers.hpp"
 #include "api/company_handlers.hpp"
 #include "api/document_handlers.hpp"
 #include "api/export_handlers.hpp"
+#include "api/failure_status.hpp"
 #include "api/gst_rate_handler.hpp"
 #include "api/gstin_handler.hpp"
 #include "api/inventory_handlers.hpp"
@@ -16,13 +18,12 @@
 #include "api/platform_handler.hpp"
 #include "api/report_handlers.hpp"
 #include "api/store_status_handler.hpp"
+#include "api/sync_handlers.hpp"
 #include "api/unit_handler.hpp"
+#include "api/updater_handlers.hpp"
 #include "api/upi_handlers.hpp"
 #include "platform/crash_log.hpp"
 #include "platform/failure.hpp"
-#include "sync/account_handlers.hpp"
-#include "sync/sync_engine.hpp"
-#include "updater/updater_handlers.hpp"
 
 namespace cq {
 
@@ -58,88 +59,88 @@ namespace {
 //               "/api/suppliers/", "/api/products/", "/api/transporters/"
 const Route kRoutes[] = {
     // GET: built-in front-end files
-    {"GET", "/", Match::exact, &handle_asset},
-    {"GET", "/index.html", Match::exact, &handle_asset},
-    {"GET", "/app.js", Match::exact, &handle_asset},
-    {"GET", "/style.css", Match::exact, &handle_asset},
+    {"GET", "/", Match::exact, &handle_asset, Changes::nothing},
+    {"GET", "/index.html", Match::exact, &handle_asset, Changes::nothing},
+    {"GET", "/app.js", Match::exact, &handle_asset, Changes::nothing},
+    {"GET", "/style.css", Match::exact, &handle_asset, Changes::nothing},
 
     // GET: API reads
-    {"GET", "/api/backup", Match::exact, &handle_backup},
-    {"GET", "/api/profile", Match::exact, &handle_get_profile},
-    {"GET", "/api/account", Match::exact, &handle_account_get},
-    {"GET", "/api/overview", Match::exact, &handle_overview},
-    {"GET", "/api/products", Match::exact, &handle_list_products},
-    {"GET", "/api/companies", Match::exact, &handle_list_companies},
-    {"GET", "/api/customers", Match::exact, &handle_list_customers},
-    {"GET", "/api/suppliers", Match::exact, &handle_list_suppliers},
-    {"GET", "/api/documents", Match::exact, &handle_list_documents},
-    {"GET", "/api/sync/status", Match::exact, &handle_sync_status},
-    {"GET", "/api/transporters", Match::exact, &handle_list_transporters},
-    {"GET", "/api/updater/status", Match::exact, &handle_updater_status},
-    {"GET", "/api/next-invoice-number", Match::exact, &handle_next_invoice_number},
-    {"GET", "/api/financial-year", Match::exact, &handle_financial_year},
-    {"GET", "/api/inventory/adjustments", Match::exact, &handle_list_adjustments},
-    {"GET", "/api/store/status", Match::exact, &handle_store_status},
-    {"GET", "/api/backups", Match::exact, &handle_list_backups},
-    {"GET", "/api/outstanding", Match::exact, &handle_outstanding},
-    {"GET", "/api/ledger", Match::exact, &handle_ledger},
+    {"GET", "/api/backup", Match::exact, &handle_backup, Changes::nothing},
+    {"GET", "/api/profile", Match::exact, &handle_get_profile, Changes::nothing},
+    {"GET", "/api/account", Match::exact, &handle_account_get, Changes::nothing},
+    {"GET", "/api/overview", Match::exact, &handle_overview, Changes::nothing},
+    {"GET", "/api/products", Match::exact, &handle_list_products, Changes::nothing},
+    {"GET", "/api/companies", Match::exact, &handle_list_companies, Changes::nothing},
+    {"GET", "/api/customers", Match::exact, &handle_list_customers, Changes::nothing},
+    {"GET", "/api/suppliers", Match::exact, &handle_list_suppliers, Changes::nothing},
+    {"GET", "/api/documents", Match::exact, &handle_list_documents, Changes::nothing},
+    {"GET", "/api/sync/status", Match::exact, &handle_sync_status, Changes::nothing},
+    {"GET", "/api/transporters", Match::exact, &handle_list_transporters, Changes::nothing},
+    {"GET", "/api/updater/status", Match::exact, &handle_updater_status, Changes::nothing},
+    {"GET", "/api/next-invoice-number", Match::exact, &handle_next_invoice_number, Changes::nothing},
+    {"GET", "/api/financial-year", Match::exact, &handle_financial_year, Changes::nothing},
+    {"GET", "/api/inventory/adjustments", Match::exact, &handle_list_adjustments, Changes::nothing},
+    {"GET", "/api/store/status", Match::exact, &handle_store_status, Changes::nothing},
+    {"GET", "/api/backups", Match::exact, &handle_list_backups, Changes::nothing},
+    {"GET", "/api/outstanding", Match::exact, &handle_outstanding, Changes::nothing},
+    {"GET", "/api/ledger", Match::exact, &handle_ledger, Changes::nothing},
 
     // GET: reports and exports
-    {"GET", "/api/reports/gstr1", Match::exact, &handle_gstr1_report},
-    {"GET", "/api/reports/gstr1/portal", Match::exact, &handle_gstr1_portal},
-    {"GET", "/api/reports/gstr3b", Match::exact, &handle_gstr3b_report},
-    {"GET", "/api/reports/gstr3b/portal", Match::exact, &handle_gstr3b_portal},
-    {"GET", "/api/reports/daybook", Match::exact, &handle_daybook},
-    {"GET", "/api/export/documents.csv", Match::exact, &handle_export_documents<ExportFormat::csv>},
-    {"GET", "/api/export/documents.xlsx", Match::exact, &handle_export_documents<ExportFormat::xlsx>},
-    {"GET", "/api/export/daybook.csv", Match::exact, &handle_export_daybook<ExportFormat::csv>},
-    {"GET", "/api/export/daybook.xlsx", Match::exact, &handle_export_daybook<ExportFormat::xlsx>},
-    {"GET", "/api/export/gstr1.xlsx", Match::exact, &handle_export_gstr1_workbook},
-    {"GET", "/api/export/gstr3b.xlsx", Match::exact, &handle_export_gstr3b_workbook},
+    {"GET", "/api/reports/gstr1", Match::exact, &handle_gstr1_report, Changes::nothing},
+    {"GET", "/api/reports/gstr1/portal", Match::exact, &handle_gstr1_portal, Changes::nothing},
+    {"GET", "/api/reports/gstr3b", Match::exact, &handle_gstr3b_report, Changes::nothing},
+    {"GET", "/api/reports/gstr3b/portal", Match::exact, &handle_gstr3b_portal, Changes::nothing},
+    {"GET", "/api/reports/daybook", Match::exact, &handle_daybook, Changes::nothing},
+    {"GET", "/api/export/documents.csv", Match::exact, &handle_export_documents<ExportFormat::csv>, Changes::nothing},
+    {"GET", "/api/export/documents.xlsx", Match::exact, &handle_export_documents<ExportFormat::xlsx>, Changes::nothing},
+    {"GET", "/api/export/daybook.csv", Match::exact, &handle_export_daybook<ExportFormat::csv>, Changes::nothing},
+    {"GET", "/api/export/daybook.xlsx", Match::exact, &handle_export_daybook<ExportFormat::xlsx>, Changes::nothing},
+    {"GET", "/api/export/gstr1.xlsx", Match::exact, &handle_export_gstr1_workbook, Changes::nothing},
+    {"GET", "/api/export/gstr3b.xlsx", Match::exact, &handle_export_gstr3b_workbook, Changes::nothing},
 
     // GET: what the page names and offers (the platform, the GST unit and rate lists)
-    {"GET", "/api/platform", Match::exact, &handle_platform},
-    {"GET", "/api/units", Match::exact, &handle_list_units},
-    {"GET", "/api/gst-rates", Match::exact, &handle_list_gst_rates},
-    {"GET", "/api/gstin-check", Match::exact, &handle_gstin_check},
+    {"GET", "/api/platform", Match::exact, &handle_platform, Changes::nothing},
+    {"GET", "/api/units", Match::exact, &handle_list_units, Changes::nothing},
+    {"GET", "/api/gst-rates", Match::exact, &handle_list_gst_rates, Changes::nothing},
+    {"GET", "/api/gstin-check", Match::exact, &handle_gstin_check, Changes::nothing},
 
     // GET: a document's payment QR code, then one document ("/api/documents/" + identifier)
-    {"GET", "/api/documents/*/upi-qr.svg", Match::pattern, &handle_document_upi_qr},
-    {"GET", "/api/documents/", Match::prefix, &handle_get_document},
+    {"GET", "/api/documents/*/upi-qr.svg", Match::pattern, &handle_document_upi_qr, Changes::nothing},
+    {"GET", "/api/documents/", Match::prefix, &handle_get_document, Changes::nothing},
     // GET: one GSTR-1 table as CSV ("/api/export/gstr1/" + table id + ".csv")
-    {"GET", "/api/export/gstr1/", Match::prefix, &handle_export_gstr1_table},
+    {"GET", "/api/export/gstr1/", Match::prefix, &handle_export_gstr1_table, Changes::nothing},
     // GET: the other built-in files (icons, the icon set, the page's fonts),
     // found in the list compiled into the program, so the page needs no network.
-    {"GET", "/assets/", Match::prefix, &handle_asset},
+    {"GET", "/assets/", Match::prefix, &handle_asset, Changes::nothing},
 
     // POST: API changes and actions
-    {"POST", "/api/profile", Match::exact, &handle_save_profile},
-    {"POST", "/api/restore", Match::exact, &handle_restore, BodySize::store},
-    {"POST", "/api/products", Match::exact, &handle_save_product},
-    {"POST", "/api/companies", Match::exact, &handle_save_company},
-    {"POST", "/api/customers", Match::exact, &handle_save_customer},
-    {"POST", "/api/suppliers", Match::exact, &handle_save_supplier},
-    {"POST", "/api/documents", Match::exact, &handle_save_document},
-    {"POST", "/api/calculate", Match::exact, &handle_calculate},
-    {"POST", "/api/transporters", Match::exact, &handle_save_transporter},
-    {"POST", "/api/sync/trigger", Match::exact, &handle_sync_trigger},
-    {"POST", "/api/account/login", Match::exact, &handle_account_login},
-    {"POST", "/api/updater/check", Match::exact, &handle_updater_check},
-    {"POST", "/api/account/update", Match::exact, &handle_account_update},
-    {"POST", "/api/account/logout", Match::exact, &handle_account_logout},
-    {"POST", "/api/updater/toggle", Match::exact, &handle_updater_toggle},
-    {"POST", "/api/updater/install", Match::exact, &handle_updater_install},
-    {"POST", "/api/companies/switch", Match::exact, &handle_switch_company},
-    {"POST", "/api/inventory/adjust", Match::exact, &handle_adjust_stock},
-    {"POST", "/api/updater/download", Match::exact, &handle_updater_download},
-    {"POST", "/api/backups/restore", Match::exact, &handle_restore_backup},
+    {"POST", "/api/profile", Match::exact, &handle_save_profile, Changes::store},
+    {"POST", "/api/restore", Match::exact, &handle_restore, Changes::store, BodySize::store},
+    {"POST", "/api/products", Match::exact, &handle_save_product, Changes::store},
+    {"POST", "/api/companies", Match::exact, &handle_save_company, Changes::store},
+    {"POST", "/api/customers", Match::exact, &handle_save_customer, Changes::store},
+    {"POST", "/api/suppliers", Match::exact, &handle_save_supplier, Changes::store},
+    {"POST", "/api/documents", Match::exact, &handle_save_document, Changes::store},
+    {"POST", "/api/calculate", Match::exact, &handle_calculate, Changes::nothing},
+    {"POST", "/api/transporters", Match::exact, &handle_save_transporter, Changes::store},
+    {"POST", "/api/sync/trigger", Match::exact, &handle_sync_trigger, Changes::store},
+    {"POST", "/api/account/login", Match::exact, &handle_account_login, Changes::store},
+    {"POST", "/api/updater/check", Match::exact, &handle_updater_check, Changes::nothing},
+    {"POST", "/api/account/update", Match::exact, &handle_account_update, Changes::store},
+    {"POST", "/api/account/logout", Match::exact, &handle_account_logout, Changes::store},
+    {"POST", "/api/updater/toggle", Match::exact, &handle_updater_toggle, Changes::nothing},
+    {"POST", "/api/updater/install", Match::exact, &handle_updater_install, Changes::nothing},
+    {"POST", "/api/companies/switch", Match::exact, &handle_switch_company, Changes::store},
+    {"POST", "/api/inventory/adjust", Match::exact, &handle_adjust_stock, Changes::store},
+    {"POST", "/api/updater/download", Match::exact, &handle_updater_download, Changes::nothing},
+    {"POST", "/api/backups/restore", Match::exact, &handle_restore_backup, Changes::store},
 
     // DELETE: records by identifier
-    {"DELETE", "/api/documents/", Match::prefix, &handle_delete_document},
-    {"DELETE", "/api/customers/", Match::prefix, &handle_delete_customer},
-    {"DELETE", "/api/suppliers/", Match::prefix, &handle_delete_supplier},
-    {"DELETE", "/api/products/", Match::prefix, &handle_delete_product},
-    {"DELETE", "/api/transporters/", Match::prefix, &handle_delete_transporter},
+    {"DELETE", "/api/documents/", Match::prefix, &handle_delete_document, Changes::store},
+    {"DELETE", "/api/customers/", Match::prefix, &handle_delete_customer, Changes::store},
+    {"DELETE", "/api/suppliers/", Match::prefix, &handle_delete_supplier, Changes::store},
+    {"DELETE", "/api/products/", Match::prefix, &handle_delete_product, Changes::store},
+    {"DELETE", "/api/transporters/", Match::prefix, &handle_delete_transporter, Changes::store},
 };
 
 // "*" in a pattern matches one non-empty segment; the rest must be equal.
@@ -153,7 +154,7 @@ bool pattern_matches(std::string_view pattern, std::string_view path) {
     return segment.find('/') == std::string_view::npos;
 }
 
-Response not_found() { return Response::error(404, "Not Found"); }
+Response not_found() { return failure_answer(Failure(FailureKind::not_found, "Not Found")); }
 
 Response call(Context& ctx, const Route& route, const Request& req) {
     return std::visit(
@@ -169,7 +170,7 @@ Response call(Context& ctx, const Route& route, const Request& req) {
 // Unexpected failures answer a generic 500; the details go to the crash log only.
 Response internal_failure(const Request& req, std::exception_ptr failure) {
     write_crash_log("Request " + req.method + " " + req.path + " failed: " + failure_report(failure));
-    return Response::error(500, "Internal Server Error");
+    return failure_answer(Failure(FailureKind::failed, "Internal Server Error"));
 }
 
 }  // namespace
@@ -191,17 +192,16 @@ const Route* find_route(std::span<const Route> table, std::string_view method, s
 
 namespace {
 
-Response route(Context& ctx, const Request& req, std::span<const Route> table) {
+Response route(Context& ctx, const Request& req, const Route* route) {
     try {
-        const Route* route = find_route(table, req.method, req.path);
         if (route == nullptr) return not_found();
         return call(ctx, *route, req);
-    } catch (const HttpError& e) {
-        return Response::error(e.status, e.what());
+    } catch (const Failure& e) {
+        return failure_answer(e);
     } catch (const JsonError& e) {
         // A JSON error escaping a handler is an answer that could not be written.
         write_crash_log("Request " + req.method + " " + req.path + " failed: " + e.what());
-        return Response::error(500, e.what());
+        return failure_answer(Failure(FailureKind::failed, e.what()));
     } catch (...) {
         return internal_failure(req, std::current_exception());
     }
@@ -212,9 +212,11 @@ Response route(Context& ctx, const Request& req, std::span<const Route> table) {
 Response dispatch(Context& ctx, const Request& req) { return dispatch(ctx, req, route_table()); }
 
 Response dispatch(Context& ctx, const Request& req, std::span<const Route> table) {
-    Response answer = route(ctx, req, table);
-    // Every answer to a change tells whether the store file holds it.
-    if (req.method != "GET" && req.method != "HEAD")
+    const Route* found = find_route(table, req.method, req.path);
+    Response answer = route(ctx, req, found);
+    // Every answer of a route that changes the store tells whether the store
+    // file holds the change (refusals too: the page then asks for the status).
+    if (found != nullptr && found->changes == Changes::store)
         answer.headers.emplace_back("X-Store-Saved", ctx.app.store.saved() ? "true" : "false");
     return answer;
 }

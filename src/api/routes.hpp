@@ -1,4 +1,5 @@
-// The route table: one array of (method, path, exact, pattern or prefix, handler).
+// The route table: one array of (method, path, exact, pattern or prefix,
+// handler, whether it changes the store, body size).
 // A pattern's "*" stands for one non-empty path segment (no '/').
 // Handlers are plain functions of the shared state and the request:
 //   Response handle_x(AppState&, const Request&)        (store, sync)
@@ -26,6 +27,11 @@ using PlainHandler = Response (*)(const Request&);  // built-in files
 
 enum class Match { exact, pattern, prefix };
 
+// Whether a route's handler changes the store. The answers of those that do
+// carry "X-Store-Saved" (whether the store file holds the change); the
+// others (reads, the tax preview, the updater's actions) carry none.
+enum class Changes { nothing, store };
+
 // How large a body a route takes: a record or a request of a few fields, or a
 // whole store (a restore). The server holds each route to its cap (413 beyond).
 enum class BodySize { record, store };
@@ -35,14 +41,16 @@ struct Route {
     std::string_view path;
     Match match;
     std::variant<AppHandler, UpdaterHandler, PlainHandler> handler;
+    Changes changes;
     BodySize body = BodySize::record;
 };
 
 std::span<const Route> route_table();
 
 // Routes one request and always returns a response: 404 {"error":"Not Found"}
-// when no route accepts it, the JSON error body for a thrown HttpError (its
-// status) or any other failure (500, reported to the crash log).
+// when no route accepts it, the JSON error body for a thrown Failure (the
+// status of its kind, see failure_status.hpp) or any other failure (500,
+// reported to the crash log).
 Response dispatch(Context& ctx, const Request& req);
 // The same against another table (tests).
 Response dispatch(Context& ctx, const Request& req, std::span<const Route> table);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "books/books_index.hpp"
 #include "gst_engine/upi.hpp"
 
 namespace cq {
@@ -30,26 +31,27 @@ const Profile* issuing_company(const AppData& d, const Document& doc) {
 
 Response handle_document_upi_qr(AppState& state, const Request& req) {
     const std::string_view id = document_id(req.path);
-    const std::string uri = state.store.read_books([&](const AppData& d, const DocumentIndex&, const BooksIndex& books) {
+    const std::string uri = state.store.read_indexed<BooksIndex>([&](const AppData& d, const BooksIndex& books) {
         for (const Document& doc : d.documents) {
             if (doc.id != id) continue;
-            if (!offers_upi_payment(doc)) throw HttpError(404, "No UPI payment is asked for this document");
+            if (!offers_upi_payment(doc))
+                throw Failure(FailureKind::not_found, "No UPI payment is asked for this document");
             const Profile* company = issuing_company(d, doc);
-            if (company == nullptr) throw HttpError(404, "Company not found");
-            if (company->upi_id.empty()) throw HttpError(404, "The company has no UPI id");
+            if (company == nullptr) throw Failure(FailureKind::not_found, "Company not found");
+            if (company->upi_id.empty()) throw Failure(FailureKind::not_found, "The company has no UPI id");
             // A bill asks for its balance after receipts and notes.
             const BillFigures* figures = books.figures(doc.id);
             std::optional<std::string> link =
                 figures ? upi_payment_uri(*company, doc, figures->balance()) : upi_payment_uri(*company, doc);
-            if (!link) throw HttpError(404, "Nothing is due on this document");
+            if (!link) throw Failure(FailureKind::not_found, "Nothing is due on this document");
             return std::move(*link);
         }
-        throw HttpError(404, "Document not found");
+        throw Failure(FailureKind::not_found, "Document not found");
     });
     try {
         return Response::drawn_image("image/svg+xml", qr_svg(uri));
     } catch (const std::length_error&) {
-        throw HttpError(400, "The payment link is too long for a QR code");
+        throw Failure(FailureKind::refused, "The payment link is too long for a QR code");
     }
 }
 

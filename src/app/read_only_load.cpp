@@ -10,7 +10,7 @@ namespace cq {
 namespace fs = std::filesystem;
 
 AppData load_store_untouched(const fs::path& store_file, const fs::path& work, const SecretCodec& codec,
-                             LoadLog log) {
+                             LoadLog log, StoreUpgrade upgrade) {
     std::random_device random;
     std::error_code ec;
     fs::path folder;
@@ -37,7 +37,7 @@ AppData load_store_untouched(const fs::path& store_file, const fs::path& work, c
     }
     std::string ignored_aside;
     JournalLoad ignored_journal;
-    AppData data = load_store(copy, codec, log, &ignored_aside, &ignored_journal);
+    AppData data = load_store(copy, codec, log, &ignored_aside, &ignored_journal, upgrade);
     fs::remove_all(folder, ec);
     return data;
 }

@@ -15,6 +15,6 @@ namespace cq {
 // The store of `store_file` as load_store would load it, the files left
 // untouched; `work` is the folder the copies are made in (removed after).
 AppData load_store_untouched(const std::filesystem::path& store_file, const std::filesystem::path& work,
-                             const SecretCodec& codec, LoadLog log);
+                             const SecretCodec& codec, LoadLog log, StoreUpgrade upgrade = nullptr);
 
 }  // namespace cq

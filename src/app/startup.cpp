@@ -16,6 +16,8 @@
 #include "app/exit_save.hpp"
 #include "app/read_only_load.hpp"
 #include "app/single_instance.hpp"
+#include "books/store_indexes.hpp"
+#include "books/store_upgrade.hpp"
 #include "platform/crash_log.hpp"
 #include "platform/dirs.hpp"
 #include "platform/failure.hpp"
@@ -59,12 +61,9 @@ struct ExitPath {
     void run() {
         once.lock();  // never unlocked: a second caller waits for the process to end
         retry.stop();
-        std::error_code ec;
-        const char* home = std::getenv("HOME");
         ExitSave how;
-        how.copy_folders = emergency_copy_folders(log_dir(), store.file().parent_path(),
-                                                  std::filesystem::temp_directory_path(ec),
-                                                  home != nullptr ? home : "");
+        how.copy_folders = emergency_copy_folders(log_dir(), store.file().parent_path(), platform::temp_dir(),
+                                                  platform::home_dir());
         if (auto text = save_before_exit(store, how)) {
             // Said where the user will see it: the crash log may be on the full disk too.
             if (window) platform::message_box(kUnsavedTitle, *text, platform::BoxButtons::ok);
@@ -120,11 +119,14 @@ int run_app(int argc, char** argv) {
     std::string set_aside_as;
     JournalLoad journal;
     // Without the folder's lock nothing in it is written, the load included.
-    AppData loaded = instance.lock ? load_store(store_file, codec, log_load_problem, &set_aside_as, &journal)
-                                   : load_store_untouched(store_file, platform::temp_dir(), codec, log_load_problem);
+    AppData loaded = instance.lock
+                         ? load_store(store_file, codec, log_load_problem, &set_aside_as, &journal, upgrade_store)
+                         : load_store_untouched(store_file, platform::temp_dir(), codec, log_load_problem,
+                                                upgrade_store);
 
     // Shared with every thread until the process ends, so never destroyed.
     auto* state = new AppState(store_file, std::move(loaded), codec);
+    plug_store_indexes(state->store);
     state->store.set_write_guard(instance_write_guard(instance, data, log_load_problem));
     state->store.use_journal(journal);
     platform::release_free_memory();  // the load's parser buffers and passing copies
@@ -142,7 +144,7 @@ int run_app(int argc, char** argv) {
     auto* updater = new UpdaterStatus();
     auto* context = new Context{*state, *updater};
 
-    start_sync_thread(*state);
+    start_sync_thread(state->store, state->sync);
     start_update_thread(*updater);
     std::thread server_thread([server = server.release(), context] {
         run_reported([&] { server->run(*context); });

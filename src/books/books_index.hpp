@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "books/balances.hpp"
+#include "store/derived_index.hpp"
+#include "store/document_write.hpp"
 #include "store/records.hpp"
 
 namespace cq {
 
-class BooksIndex {
+class BooksIndex final : public DerivedIndex {
 public:
     // What the books need of one document (all of them, in the store's order).
     struct Entry {
@@ -59,6 +61,12 @@ public:
     // update() does.
     void update_named(const AppData& data, const std::set<std::string, std::less<>>& named,
                       const std::vector<std::size_t>& dropped = {});
+
+    // As a store's index: update() and update_named().
+    void on_write(const AppData& data) override { update(data); }
+    void on_recorded_write(const AppData& data, const ChangeNotes& notes, const DocumentsShape& shape) override {
+        update_named(data, notes.documents, shape.dropped);
+    }
     // How many times the index was built over every document: once per
     // update() that found a change, and for each write update_named() could
     // not follow.

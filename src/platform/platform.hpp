@@ -65,7 +65,9 @@ void set_env(const char* name, const std::optional<std::string>& value);
 // The user's temporary folder as the OS reports it.
 std::filesystem::path temp_dir();
 
-// The user's home folder ("" when unknown).
+// The user's home folder ("" when unknown). Linux: HOME, else the user
+// database's entry; Windows (which sets no HOME): USERPROFILE, else the
+// shell's profile folder, else HOMEDRIVE and HOMEPATH.
 std::filesystem::path home_dir();
 
 // Moves `from` onto `to`, replacing a file there, in one step: after a crash

@@ -46,9 +46,6 @@ void reset_on_close(socket_handle s);
 // SO_REUSEADDR would let a second program take the port).
 void claim_port_alone(socket_handle s);
 
-// Re-listens with the system's deepest backlog.
-void deepen_backlog(socket_handle s);
-
 // The IPv4 address and port at either end; false (ip empty, port -1) otherwise.
 bool peer_address(socket_handle s, std::string& ip, int& port);
 bool local_address(socket_handle s, std::string& ip, int& port);
@@ -59,6 +56,16 @@ socket_handle connect_loopback(int port, int receive_timeout_ms);
 // A TCP socket listening on 127.0.0.1:port (0: any free port), its port in
 // `bound`; no_socket when the port cannot be had.
 socket_handle listen_loopback(int port, int& bound);
+// The program's server socket: listening on 127.0.0.1:port (0: any free
+// port) with the port claimed alone (claim_port_alone) and the system's
+// deepest backlog, taking connections without waiting; its port in `bound`.
+// no_socket when the port cannot be had (socket_error_text() says why).
+socket_handle listen_server(int port, int& bound);
+// The next connection waiting on a listen_server socket, or no_socket
+// (EAGAIN/EWOULDBLOCK when none is waiting). The connection waits in its
+// calls, is not inherited by child processes and sends small writes at once
+// (TCP_NODELAY).
+socket_handle accept_now(socket_handle listener);
 // Sends, waiting while the socket's buffer is full (never raises SIGPIPE).
 ssize_t send_waiting(socket_handle s, const void* data, std::size_t size);
 // Whether the other end closed its side within `timeout_ms` (no bytes are taken).

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/derived_index.hpp"
 #include "store/document_write.hpp"
 #include "store/records.hpp"
 
@@ -75,7 +76,7 @@ PaiseTotals totals_of(const DocumentSummary& s);
 // "YYYY-MM-DD" as the number YYYYMMDD; 0 for any other text.
 std::uint32_t date_key(std::string_view date);
 
-class DocumentIndex {
+class DocumentIndex final : public DerivedIndex {
 public:
     struct Entry {
         DocumentSummary summary;
@@ -106,6 +107,12 @@ public:
     // move the later positions up; a removal mixed with puts in one write,
     // or a change of the active company, is left to update().
     void update_after(const AppData& data, const DocumentsShape& shape);
+
+    // As a store's index: update() and update_after().
+    void on_write(const AppData& data) override { update(data); }
+    void on_recorded_write(const AppData& data, const ChangeNotes&, const DocumentsShape& shape) override {
+        update_after(data, shape);
+    }
 
     const std::vector<Entry>& entries() const { return entries_; }
     // The active company (active_company_id, or the profile's id when that is

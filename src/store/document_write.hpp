@@ -22,12 +22,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "store/derived_index.hpp"
 #include "store/records.hpp"
 
 namespace cq {
-
-class BooksIndex;
-class DocumentIndex;
 
 // The number of top-level parts of the store (its field list).
 inline constexpr std::size_t kStoreParts = std::tuple_size_v<std::remove_cvref_t<decltype(AppData::fields())>>;
@@ -68,20 +66,22 @@ struct DocumentsShape {
 
 class DocumentWrite {
 public:
-    // The position of a stored document by id (the store's index), or nullopt.
+    // The position of a stored document by id (the store's own lookup), or nullopt.
     using Lookup = std::function<std::optional<std::size_t>(std::string_view)>;
 
     DocumentWrite(AppData& data, ChangeNotes& notes, DocumentsShape& shape, Lookup lookup,
-                  const DocumentIndex* index = nullptr, const BooksIndex* books = nullptr)
-        : data_(data), notes_(notes), shape_(shape), lookup_(std::move(lookup)), index_(index), books_(books),
+                  const DerivedIndexes* indexes = nullptr)
+        : data_(data), notes_(notes), shape_(shape), lookup_(std::move(lookup)), indexes_(indexes),
           start_size_(data.documents.size()) {}
 
     const AppData& data() const { return data_; }
-    // The document index, while it is still that of data().documents (until
-    // the first put() or drop()); nullptr after.
-    const DocumentIndex* index() const { return documents_changed_ ? nullptr : index_; }
-    // The books index, on the same terms.
-    const BooksIndex* books() const { return documents_changed_ ? nullptr : books_; }
+    // The plugged-in index of kind Index (the document index, the books
+    // index), while it is still that of data().documents (until the first
+    // put() or drop()); nullptr after, and when none is plugged in.
+    template <class Index>
+    const Index* index() const {
+        return documents_changed_ || indexes_ == nullptr ? nullptr : find_index<Index>(*indexes_);
+    }
 
     // The stored document with this id, or nullptr.
     const Document* find(std::string_view id) const;
@@ -111,8 +111,7 @@ private:
     ChangeNotes& notes_;
     DocumentsShape& shape_;
     Lookup lookup_;
-    const DocumentIndex* index_;
-    const BooksIndex* books_;
+    const DerivedIndexes* indexes_;
     bool documents_changed_ = false;
     std::size_t start_size_;  // documents before this write; those after are new
 };

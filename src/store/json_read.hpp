@@ -32,9 +32,6 @@ R read_json(std::string_view text, SecretReader unprotect = nullptr);
 // rules and nesting limit as read_json.
 bool is_json_text(std::string_view text);
 
-// True when the bytes are valid UTF-8.
-bool valid_utf8(std::string_view bytes);
-
 }  // namespace cq
 
 #include "store/json_read_impl.hpp"

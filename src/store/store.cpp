@@ -1,10 +1,9 @@
 #include "store/store.hpp"
 
-#include "books/stock_book.hpp"
+#include "platform/utf8.hpp"
 #include "store/backups.hpp"
 #include "store/clock.hpp"
 #include "store/corrupt_copies.hpp"
-#include "store/company_scope.hpp"
 #include "store/reserved_ids.hpp"
 #include "store/file_sink.hpp"
 #include "store/journal_change.hpp"
@@ -81,16 +80,23 @@ constexpr std::size_t kMegabyte = std::size_t{1} << 20;
 
 Store::Store(fs::path file, AppData data, SecretCodec codec)
     : file_(std::move(file)), codec_(codec), data_(std::move(data)) {
-    // The two indexes only read the documents: a large store builds them side by side.
+    ids_.update(data_.documents);
+}
+
+void Store::plug_indexes(DerivedIndexes indexes) {
+    std::unique_lock lock(mutex_);
+    // The indexes only read the documents: a large store builds them side by side.
     constexpr std::size_t kLargeStore = 20000;
-    if (data_.documents.size() < kLargeStore) {
-        index_.update(data_);
-        books_.update(data_);
-        return;
+    if (data_.documents.size() < kLargeStore || indexes.size() < 2) {
+        for (const auto& index : indexes) index->on_write(data_);
+    } else {
+        std::vector<std::thread> builders;
+        for (std::size_t i = 1; i < indexes.size(); ++i)
+            builders.emplace_back([this, index = indexes[i].get()] { index->on_write(data_); });
+        indexes.front()->on_write(data_);
+        for (std::thread& builder : builders) builder.join();
     }
-    std::thread books([this] { books_.update(data_); });
-    index_.update(data_);
-    books.join();
+    for (auto& index : indexes) indexes_.push_back(std::move(index));
 }
 
 Store::~Store() {
@@ -164,7 +170,7 @@ std::optional<std::string> Store::save_change() const {
 
     std::string payload;
     try {
-        payload = recorder_.diff(data_, notes_, [this](std::string_view id) { return books_.position_of(id); },
+        payload = recorder_.diff(data_, notes_, [this](std::string_view id) { return ids_.position_of(id); },
                                   journal_options(codec_));
     } catch (const JsonError& e) {
         return std::string(e.what());
@@ -592,7 +598,7 @@ std::optional<std::string> unusable_store_file(const fs::path& file) {
 }
 
 AppData load_store(const fs::path& file, const SecretCodec& codec, LoadLog log, std::string* set_aside_as,
-                   JournalLoad* journal) {
+                   JournalLoad* journal, StoreUpgrade upgrade) {
     JournalLoad ignored_journal;
     if (journal == nullptr) journal = &ignored_journal;
     *journal = JournalLoad{};
@@ -606,14 +612,11 @@ AppData load_store(const fs::path& file, const SecretCodec& codec, LoadLog log, 
         return fresh;
     }
 
+    // Every read of the file is tidied and brought up the same way, so the
+    // journal (written on the store as it was then) applies to it.
     auto tidy = [&](AppData& d) {
         tidy_loaded_store(d);
-        if (const std::size_t n = assign_missing_companies(d); n != 0 && log)
-            log(std::to_string(n) + " stored document(s) had no company; given the active company " +
-                std::string(active_company(d)));
-        if (const std::size_t n = bring_books_up(d); n != 0 && log)
-            log("Stock of " + std::to_string(n) + " product(s) kept before stock was held per company; given to the "
-                "active company " + std::string(active_company(d)));
+        if (upgrade) upgrade(d, log);
     };
     std::string reason;
     StoreStamp stamp;

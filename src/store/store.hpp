@@ -4,14 +4,16 @@
 // a clean exit. A store without a journal saves itself whole every time.
 //
 // Discipline: change under write() or write_tracked(), which release the lock
-// on return, then call save(). At the end of every write the document index
-// (see document_index.hpp) is brought in line with the documents under the
-// same lock, whoever changed them; read_indexed() reads both. A write whose
-// function throws anything but a Refusal marks the lock broken ("poisoned"):
-// the change may be half done, so from then on read(), write() and save()
-// refuse with "poisoned lock: another task failed inside". A Refusal means
-// "nothing was changed": handlers throw it for not-found and bad-input
-// answers decided under the lock.
+// on return, then call save(). At the end of every write the store's own
+// lookup of documents by id and the indexes plugged into it (see
+// derived_index.hpp: the document index, the books index) are brought in
+// line with the documents under the same lock, whoever changed them;
+// read_indexed() reads the data with them. A write whose function throws
+// anything but a Failure (failure_kind.hpp) marks the lock broken
+// ("poisoned"): the change may be half done, so from then on read(), write()
+// and save() refuse with "poisoned lock: another task failed inside". A
+// Failure means "nothing was changed": the rules throw it for not-found and
+// bad-input answers decided under the lock.
 //
 // write(f) may change anything; the next save then writes the whole store.
 // write_tracked(f) changes the store only through a DocumentWrite, so the
@@ -35,9 +37,10 @@
 #include <thread>
 #include <type_traits>
 
-#include "books/books_index.hpp"
-#include "store/document_index.hpp"
+#include "store/derived_index.hpp"
+#include "store/document_ids.hpp"
 #include "store/document_write.hpp"
+#include "store/failure_kind.hpp"
 #include "store/file_sink.hpp"
 #include "store/journal_change.hpp"
 #include "store/journal_file.hpp"
@@ -47,13 +50,6 @@
 #include "store/write_gate.hpp"
 
 namespace cq {
-
-// An expected failure with the HTTP status it answers with (400, 404, ...).
-struct Refusal : std::runtime_error {
-    int status;
-    Refusal(int status_code, const std::string& message)
-        : std::runtime_error(message), status(status_code) {}
-};
 
 struct PoisonedLock : std::runtime_error {
     PoisonedLock() : std::runtime_error("poisoned lock: another task failed inside") {}
@@ -115,22 +111,21 @@ public:
         return f(static_cast<const AppData&>(data_));
     }
 
-    // f(data, index): the index of the documents as they are.
-    template <class F>
+    // read_indexed<A, B>(f) calls f(data, a, b) with the plugged-in indexes
+    // of kinds A and B, as they are with the data. Throws std::logic_error
+    // when one of them is not plugged in.
+    template <class... Index, class F>
+        requires(sizeof...(Index) > 0)
     auto read_indexed(F&& f) const {
         std::shared_lock lock(mutex_);
         if (poisoned_) throw PoisonedLock();
-        return f(static_cast<const AppData&>(data_), static_cast<const DocumentIndex&>(index_));
+        return f(static_cast<const AppData&>(data_), plugged<Index>()...);
     }
 
-    // f(data, index, books): both indexes of the documents as they are.
-    template <class F>
-    auto read_books(F&& f) const {
-        std::shared_lock lock(mutex_);
-        if (poisoned_) throw PoisonedLock();
-        return f(static_cast<const AppData&>(data_), static_cast<const DocumentIndex&>(index_),
-                 static_cast<const BooksIndex&>(books_));
-    }
+    // Takes these indexes into the store, built from it at once (side by
+    // side for a large store) and kept in line from then on. Before the store
+    // is shared; the program plugs its indexes in at start-up.
+    void plug_indexes(DerivedIndexes indexes);
 
     template <class F>
     auto write(F&& f) {
@@ -145,8 +140,8 @@ public:
     auto write_tracked(F&& f) {
         return locked_write(true, [&] {
             shape_ = DocumentsShape{};
-            DocumentWrite write(data_, notes_, shape_,
-                                [this](std::string_view id) { return books_.position_of(id); }, &index_, &books_);
+            DocumentWrite write(data_, notes_, shape_, [this](std::string_view id) { return ids_.position_of(id); },
+                                &indexes_);
             return f(write);
         });
     }
@@ -202,7 +197,7 @@ public:
     // Whether this process may write the store's files (start-up: the
     // single-instance lock of the data folder). Asked before every change,
     // save and fold; once it refuses, every change is refused from then on
-    // (Refusal 503 with its reason, nothing changed), no save or fold writes
+    // (a Failure of kind unavailable with its reason, nothing changed), no save or fold writes
     // anything, and the save status carries the reason as `read_only`.
     void set_write_guard(WriteGate::Guard guard) { gate_.set(std::move(guard)); }
     // Asks the guard now (the background retry does, every few seconds);
@@ -219,7 +214,7 @@ private:
     auto locked_write(bool tracked, F&& change) {
         std::unique_lock lock(mutex_);
         if (poisoned_) throw PoisonedLock();
-        if (auto refused = gate_.verdict(event_log_)) throw Refusal(503, *refused);
+        if (auto refused = gate_.verdict(event_log_)) throw Failure(FailureKind::unavailable, *refused);
         try {
             if constexpr (std::is_void_v<decltype(change())>) {
                 change();
@@ -229,7 +224,7 @@ private:
                 update_index(tracked);
                 return result;
             }
-        } catch (const Refusal&) {
+        } catch (const Failure&) {
             throw;
         } catch (...) {
             poisoned_ = true;
@@ -240,12 +235,18 @@ private:
     // After a write, under mutex_.
     void update_index(bool tracked) {
         if (!tracked) {
-            index_.update(data_);
-            books_.update(data_);
+            ids_.update(data_.documents);
+            for (const auto& index : indexes_) index->on_write(data_);
         } else {
-            index_.update_after(data_, shape_);
-            books_.update_named(data_, notes_.documents, shape_.dropped);
+            ids_.update_after(data_.documents, shape_);
+            for (const auto& index : indexes_) index->on_recorded_write(data_, notes_, shape_);
         }
+    }
+    // Under mutex_.
+    template <class Index>
+    const Index& plugged() const {
+        if (const Index* index = find_index<Index>(indexes_)) return *index;
+        throw std::logic_error("an index the store was asked for is not plugged into it");
     }
     std::optional<std::string> save_change() const;  // under save_mutex_
     std::optional<std::string> write_file() const;  // under save_mutex_
@@ -272,8 +273,8 @@ private:
     Now now_;
     bool daily_backups_ = true;
     mutable std::string backup_day_;  // the local day whose backup is taken; under save_mutex_
-    DocumentIndex index_;  // of data_, guarded by mutex_
-    BooksIndex books_;     // balances of data_'s documents, guarded by mutex_
+    DocumentIds ids_;          // of data_'s documents, guarded by mutex_
+    DerivedIndexes indexes_;   // of data_, guarded by mutex_
 
     // The journal. The recorder and the flags are changed by writes (under
     // mutex_) and by saves (under save_mutex_ and mutex_ shared).
@@ -295,7 +296,9 @@ private:
 // "data.corrupt-<UTC timestamp>.json" (reported through `log`, its file name
 // put in `set_aside_as`) and the complete copy a failed in-place save left in
 // "<stem>.tmp" is used if there is one, else the new store; a decoded store is
-// tidied (placeholder company, sample records, numbering restart).
+// tidied (placeholder company, sample records, numbering restart) and then
+// brought up by `upgrade` (when given: start-up plugs in the step that brings
+// a store of an earlier version up, books/store_upgrade.hpp).
 //
 // A journal beside the file is then replayed in order. A torn last record (a
 // crash during an append) is cut off and logged. A damaged record with more
@@ -303,9 +306,13 @@ private:
 // journal is copied aside as "data.corrupt-<UTC timestamp>.journal" (named in
 // `set_aside_as`, logged) and cut to the records applied. A journal that
 // extends an earlier store file (a crash during a compaction) is left out.
+// The step that brings a store read from a file up to the current form,
+// logging what it changed.
+using StoreUpgrade = void (*)(AppData& data, LoadLog log);
+
 AppData load_store(const std::filesystem::path& file, const SecretCodec& codec = {},
                    LoadLog log = nullptr, std::string* set_aside_as = nullptr,
-                   JournalLoad* journal = nullptr);
+                   JournalLoad* journal = nullptr, StoreUpgrade upgrade = nullptr);
 
 // Why the store file cannot be used at all (something other than a regular
 // file is in its place: a folder, a FIFO, a device); nullopt when it is a

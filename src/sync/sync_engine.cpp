@@ -128,13 +128,13 @@ void set_running(SyncState& sync, bool running) {
     sync.running = running;
 }
 
-SyncResult run_locked(AppState& state) {
+SyncResult run_locked(Store& store, SyncState& sync) {
     SyncResult result;
     result.timestamp = rfc3339_utc_now();
 
     Snapshot snap;
     try {
-        state.store.read([&](const AppData& d) {
+        store.read([&](const AppData& d) {
             snap.cloud_url = d.user_account.cloud_api_url;
             snap.account_id = d.user_account.id;
             snap.token = token_for_address(d.user_account);
@@ -148,9 +148,9 @@ SyncResult run_locked(AppState& state) {
         return result;
     }
 
-    const SyncSettings& settings = state.sync.settings;
+    const SyncSettings& settings = sync.settings;
     const bool reached = probe_cloud(settings, snap.cloud_url, snap.token);
-    record_probe(state.sync, reached);
+    record_probe(sync, reached);
     if (!reached) {
         result.message = kRunOfflineMessage;
         return result;
@@ -181,7 +181,7 @@ SyncResult run_locked(AppState& state) {
         result.pushed);
 
     try {
-        state.store.write([&](AppData& d) {
+        store.write([&](AppData& d) {
             mark_accepted(d.customers, customers);
             mark_accepted(d.suppliers, suppliers);
             mark_accepted(d.products, products);
@@ -191,8 +191,9 @@ SyncResult run_locked(AppState& state) {
         });
     } catch (const PoisonedLock&) {
         // Nothing marked; the counts still tell what the cloud accepted.
-    } catch (const Refusal&) {
+    } catch (const Failure& f) {
         // The store may not be written (read-only): nothing marked either.
+        if (f.kind != FailureKind::unavailable) throw;
     }
 
     result.success = true;
@@ -227,34 +228,34 @@ bool probe_cloud(const SyncSettings& settings, const std::string& cloud_url,
     return net::get(url, headers, settings.probe_timeout_ms, false).transport_ok;
 }
 
-void probe_online(AppState& state) {
+void probe_online(const Store& store, SyncState& sync) {
     std::string url, token;
     try {
-        state.store.read([&](const AppData& d) {
+        store.read([&](const AppData& d) {
             url = d.user_account.cloud_api_url;
             token = token_for_address(d.user_account);
         });
     } catch (const PoisonedLock&) {
-        record_probe(state.sync, false);
+        record_probe(sync, false);
         return;
     }
-    record_probe(state.sync, probe_cloud(state.sync.settings, url, token));
+    record_probe(sync, probe_cloud(sync.settings, url, token));
 }
 
-SyncResult run_sync(AppState& state) {
-    std::lock_guard run(state.sync.run_mutex);
-    set_running(state.sync, true);
+SyncResult run_sync(Store& store, SyncState& sync) {
+    std::lock_guard run(sync.run_mutex);
+    set_running(sync, true);
     SyncResult result;
     try {
-        result = run_locked(state);
+        result = run_locked(store, sync);
     } catch (...) {
-        set_running(state.sync, false);
+        set_running(sync, false);
         throw;
     }
-    std::lock_guard lock(state.sync.mutex);
-    state.sync.running = false;
-    state.sync.last_result = result;
-    if (result.accepted() > 0) state.sync.failed_background_runs = 0;
+    std::lock_guard lock(sync.mutex);
+    sync.running = false;
+    sync.last_result = result;
+    if (result.accepted() > 0) sync.failed_background_runs = 0;
     return result;
 }
 
@@ -282,66 +283,6 @@ nlohmann::ordered_json sync_result_json(const SyncResult& r) {
                                   {"synced_suppliers", r.synced_suppliers},
                                   {"timestamp", r.timestamp},
                                   {"message", r.message}};
-}
-
-Response handle_sync_status(AppState& state, const Request&) {
-    struct Copy {
-        std::string user_id, user_email, user_name, cloud_url;
-        bool sync_enabled = true, auto_sync = true, is_logged_in = false;
-        std::size_t pending = 0;
-        OptString last_synced_at;
-        bool has_token = false;
-    } c;
-    try {
-        state.store.read([&](const AppData& d) {
-            const UserAccount& a = d.user_account;
-            c = Copy{a.id,           a.email,          a.full_name,      a.cloud_api_url,
-                     a.sync_enabled, a.auto_sync,      a.is_logged_in,   pending_count(d),
-                     a.last_synced_at, !token_for_address(a).empty()};
-        });
-    } catch (const PoisonedLock&) {
-        c = Copy{"usr_local", kOfflineEmail, "Local Account", kDefaultCloudDataUrl, true, true, false, 0,
-                 std::nullopt, false};
-    }
-    bool online = false, running = false;
-    Json last = nullptr;
-    {
-        SyncState& sync = state.sync;
-        std::unique_lock lock(sync.mutex);
-        const auto asked = std::chrono::steady_clock::now();
-        if (!sync.probed_at || asked - *sync.probed_at >= sync.settings.probe_max_age) {
-            // A probe by the background thread, waited for as long as a probe may take.
-            sync.probe_wanted = true;
-            sync.wake.notify_all();
-            sync.wake.wait_for(lock, std::chrono::milliseconds(sync.settings.probe_timeout_ms + 500),
-                               [&] { return sync.probed_at && *sync.probed_at >= asked; });
-        }
-        online = sync.online;
-        running = sync.running;
-        if (sync.last_result) last = sync_result_json(*sync.last_result);
-    }
-    Json status{{"is_online", online},
-                {"user_id", c.user_id},
-                {"user_email", c.user_email},
-                {"user_name", c.user_name},
-                {"cloud_url", c.cloud_url},
-                {"sync_enabled", c.sync_enabled},
-                {"auto_sync", c.auto_sync},
-                {"is_logged_in", c.is_logged_in},
-                {"pending_count", c.pending},
-                {"last_synced_at", c.last_synced_at ? Json(*c.last_synced_at) : Json(nullptr)},
-                {"message", status_message(online, c.pending)},
-                {"is_syncing", running},
-                // Whether records can be sent: a token issued by this address is held.
-                {"has_token", c.has_token},
-                {"last_result", last}};
-    return Response::json(cloud::dump(status));
-}
-
-Response handle_sync_trigger(AppState& state, const Request&) {
-    const SyncResult result = run_sync(state);
-    if (result.success) (void)state.store.save();
-    return Response::json(cloud::dump(sync_result_json(result)));
 }
 
 }  // namespace cq

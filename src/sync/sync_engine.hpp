@@ -14,9 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/app_state.hpp"
-#include "api/http_types.hpp"
 #include "platform/http_client.hpp"
+#include "store/store.hpp"
 #include "sync/sync_state.hpp"
 
 namespace cq {
@@ -39,11 +38,11 @@ bool probe_cloud(const SyncSettings& settings, const std::string& cloud_url,
 
 // Probes the account's cloud (as probe_cloud) and keeps the outcome as the
 // online state the status shows. The background thread calls it.
-void probe_online(AppState& state);
+void probe_online(const Store& store, SyncState& sync);
 
 // One sync run; waits for a run already going. Does not save: callers save
 // the store when the result's `success` is true.
-SyncResult run_sync(AppState& state);
+SyncResult run_sync(Store& store, SyncState& sync);
 
 // Texts of the run result and of the status.
 inline constexpr const char* kStorageLockError = "Storage lock error";
@@ -57,11 +56,5 @@ std::string run_message(int accepted, bool copied_any, const std::string& accoun
 std::string status_message(bool online, std::size_t pending);
 
 nlohmann::ordered_json sync_result_json(const SyncResult& result);
-
-// GET /api/sync/status: the online state of the last probe; when that is
-// older than the settings allow, the background thread is asked for a new one.
-Response handle_sync_status(AppState& state, const Request& req);
-// POST /api/sync/trigger
-Response handle_sync_trigger(AppState& state, const Request& req);
 
 }  // namespace cq

@@ -31,9 +31,9 @@ void mix_pending(std::size_t& seed, const std::vector<R>& list) {
     }
 }
 
-Gate read_gate(const AppState& state) {
+Gate read_gate(const Store& store) {
     try {
-        return state.store.read([](const AppData& d) {
+        return store.read([](const AppData& d) {
             Gate g;
             const UserAccount& a = d.user_account;
             g.enabled = a.auto_sync && a.sync_enabled && !token_for_address(a).empty();
@@ -64,14 +64,13 @@ std::chrono::seconds backoff_delay(int failures, std::chrono::seconds interval,
     return std::min(delay, max);
 }
 
-bool background_sync_tick(AppState& state, std::chrono::steady_clock::time_point now) {
-    const Gate gate = read_gate(state);
+bool background_sync_tick(Store& store, SyncState& sync, std::chrono::steady_clock::time_point now) {
+    const Gate gate = read_gate(store);
     if (!gate.enabled || gate.pending == 0) return false;
     // A store that may not be written cannot mark what the cloud took, so
     // every run would push the same records again.
-    if (!state.store.read_only_reason().empty()) return false;
+    if (!store.read_only_reason().empty()) return false;
 
-    SyncState& sync = state.sync;
     {
         std::lock_guard lock(sync.mutex);
         if (sync.failed_background_runs > 0) {
@@ -82,8 +81,8 @@ bool background_sync_tick(AppState& state, std::chrono::steady_clock::time_point
         }
     }
 
-    const SyncResult result = run_sync(state);
-    if (result.success) (void)state.store.save();
+    const SyncResult result = run_sync(store, sync);
+    if (result.success) (void)store.save();
 
     std::lock_guard lock(sync.mutex);
     if (result.pushed > 0 && result.accepted() == 0) {
@@ -96,9 +95,8 @@ bool background_sync_tick(AppState& state, std::chrono::steady_clock::time_point
     return true;
 }
 
-void start_sync_thread(AppState& state) {
-    std::thread([&state] {
-        SyncState& sync = state.sync;
+void start_sync_thread(Store& store, SyncState& sync) {
+    std::thread([&store, &sync] {
         auto next_tick = std::chrono::steady_clock::now() + sync.settings.background_interval;
         for (;;) {
             bool wanted = false;
@@ -111,9 +109,9 @@ void start_sync_thread(AppState& state) {
             bool ran = false;
             if (now >= next_tick) {
                 next_tick = now + sync.settings.background_interval;
-                ran = background_sync_tick(state, now);  // a run probes too
+                ran = background_sync_tick(store, sync, now);  // a run probes too
             }
-            if (wanted && !ran) probe_online(state);
+            if (wanted && !ran) probe_online(store, sync);
         }
     }).detach();
 }

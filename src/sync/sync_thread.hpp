@@ -8,16 +8,17 @@
 
 #include <chrono>
 
-#include "api/app_state.hpp"
+#include "store/store.hpp"
+#include "sync/sync_state.hpp"
 
 namespace cq {
 
 // Starts the background thread (detached; it lives as long as the process).
-void start_sync_thread(AppState& state);
+void start_sync_thread(Store& store, SyncState& sync);
 
 // One wake-up of the background thread at `now`: decides whether to run, runs
 // and saves on success. Returns true when a run was made.
-bool background_sync_tick(AppState& state, std::chrono::steady_clock::time_point now);
+bool background_sync_tick(Store& store, SyncState& sync, std::chrono::steady_clock::time_point now);
 
 // The wait after `failures` consecutive background runs with no accepted push:
 // the interval doubled per failure, at most `max`.

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/platform.hpp"
-#include "store/store.hpp"
+#include "store/failure_kind.hpp"
 #include "updater/file_digest.hpp"
 
 namespace cq {
@@ -39,24 +39,24 @@ void start_install(UpdaterStatus& status) {
         path = s.info.downloaded_path;
         digest = s.ready_digest;
     });
-    if (!path) throw Refusal(500, "No update installer downloaded yet.");
+    if (!path) throw Failure(FailureKind::failed, "No update installer downloaded yet.");
     std::error_code ec;
-    if (!std::filesystem::exists(platform::path_from_utf8(*path), ec)) throw Refusal(500, "Downloaded update file not found on disk.");
+    if (!std::filesystem::exists(platform::path_from_utf8(*path), ec)) throw Failure(FailureKind::failed, "Downloaded update file not found on disk.");
     const auto actual = sha256_file(platform::path_from_utf8(*path));
     if (!actual || !digests_match(*actual, digest))
-        throw Refusal(500, "Downloaded update file no longer matches its checksum; it was not installed.");
+        throw Failure(FailureKind::failed, "Downloaded update file no longer matches its checksum; it was not installed.");
 
     const std::string exe = installed_exe_path();
     // The paths are quoted, not escaped: a quotation mark inside one would end
     // the quoting and let the rest run as commands.
     if (path->find('"') != std::string::npos || exe.find('"') != std::string::npos)
-        throw Refusal(500, "Failed to spawn updater command: a path contains a quotation mark");
+        throw Failure(FailureKind::failed, "Failed to spawn updater command: a path contains a quotation mark");
     errno = 0;
     if (!platform::spawn_detached({"cmd.exe", "/C", install_command(*path, exe)})) {
         const int err = errno;
-        throw Refusal(500, "Failed to spawn updater command: " +
-                               (err != 0 ? std::generic_category().message(err)
-                                         : std::string("the command shell could not be started")));
+        throw Failure(FailureKind::failed, "Failed to spawn updater command: " +
+                                               (err != 0 ? std::generic_category().message(err)
+                                                         : std::string("the command shell could not be started")));
     }
     std::thread([exit = status.exit_action] {
         std::this_thread::sleep_for(kExitDelay);

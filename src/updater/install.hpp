@@ -22,8 +22,8 @@ std::string install_command(const std::string& package_path, const std::string& 
 
 // Checks the downloaded package (present, on disk, digest unchanged), starts
 // the install command detached, and starts the thread that ends the process
-// with code 0 after 500 ms through status.exit_action. Throws Refusal(500, ...)
-// when it cannot install; nothing is started then.
+// with code 0 after 500 ms through status.exit_action. Throws a Failure of
+// kind `failed` when it cannot install; nothing is started then.
 void start_install(UpdaterStatus& status);
 
 }  // namespace cq

@@ -6,6 +6,7 @@
 
 #include "platform/http_client.hpp"
 #include "platform/platform_name.hpp"
+#include "platform/utf8.hpp"
 #include "store/clock.hpp"
 #include "store/json_read.hpp"
 #include "updater/download.hpp"

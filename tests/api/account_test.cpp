@@ -4,9 +4,10 @@
 #include <thread>
 
 #include "support/wine.hpp"
+#include "api/failure_status.hpp"
 #include "api/sync_fixture.hpp"
 #include "store/json_read.hpp"
-#include "sync/account_handlers.hpp"
+#include "api/account_handlers.hpp"
 
 namespace cq::test {
 namespace {
@@ -121,8 +122,8 @@ TEST_F(AccountTest, AFailedLoginNeverHandsTheTokenToTheNewAddress) {
                                        url + R"("})");
             answered = res.status;
             EXPECT_EQ(body_json(res)["message"], "Account first.last@mail.example.com" + kOfflineText);
-        } catch (const HttpError& e) {
-            answered = e.status;
+        } catch (const Failure& e) {
+            answered = failure_status(e.kind);
             EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
         }
         EXPECT_EQ(answered, c.answered);
@@ -222,8 +223,8 @@ TEST_F(AccountTest, LoginFailuresThatChangeNothing) {
         try {
             const Response res = login(c.body);
             ADD_FAILURE() << "answered " << res.status;
-        } catch (const HttpError& e) {
-            EXPECT_EQ(e.status, c.status);
+        } catch (const Failure& e) {
+            EXPECT_EQ(failure_status(e.kind), c.status);
             EXPECT_NE(std::string(e.what()), "");
         }
         EXPECT_TRUE(records_equal(account(), before));
@@ -236,8 +237,8 @@ TEST_F(AccountTest, LoginOnPoisonedStore) {
     try {
         login(R"({"email":"a@b.in","cloud_url":")" + cloud.data_url() + R"("})");
         ADD_FAILURE() << "no error";
-    } catch (const HttpError& e) {
-        EXPECT_EQ(e.status, 500);
+    } catch (const Failure& e) {
+        EXPECT_EQ(failure_status(e.kind), 500);
         EXPECT_STREQ(e.what(), "poisoned lock: another task failed inside");
     }
     EXPECT_TRUE(cloud.requests().empty()) << "nothing sent for a login that cannot be stored";
@@ -324,8 +325,8 @@ TEST_F(AccountTest, UpdateTrimsKeepsBlankFieldsAndSaves) {
     expected.auto_sync = false;
     EXPECT_TRUE(records_equal(account(), expected));
 
-    EXPECT_THROW(update("{"), HttpError);
-    EXPECT_THROW(update(R"({"auto_sync":"yes"})"), HttpError);
+    EXPECT_THROW(update("{"), Failure);
+    EXPECT_THROW(update(R"({"auto_sync":"yes"})"), Failure);
     EXPECT_TRUE(records_equal(account(), expected));
 }
 

@@ -8,7 +8,9 @@
 
 #include "api/document_fixtures.hpp"
 #include "api/document_handlers.hpp"
+#include "api/failure_status.hpp"
 #include "api/make_request.hpp"
+#include "books/store_indexes.hpp"
 #include "unit/store_fixtures.hpp"
 
 namespace cq {
@@ -23,6 +25,7 @@ class DocumentEndpoints : public ::testing::Test {
 protected:
     void SetUp() override {
         state_ = std::make_unique<AppState>(dir_.path / "data.json", new_store());
+        plug_store_indexes(state_->store);
         state_->store.write([](AppData& d) { d.profile.state_code = "27"; });
     }
 
@@ -49,8 +52,8 @@ protected:
     Response call(H handler, Request req) {
         try {
             return handler(state(), req);
-        } catch (const HttpError& e) {
-            return Response::error(e.status, e.what());
+        } catch (const Failure& e) {
+            return failure_answer(e);
         }
     }
     Document save(const Document& d) {

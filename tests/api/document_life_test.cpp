@@ -9,6 +9,7 @@
 
 #include "api/document_fixtures.hpp"
 #include "api/test_server.hpp"
+#include "books/store_upgrade.hpp"
 
 namespace cq::test {
 namespace {
@@ -414,7 +415,8 @@ TEST(StoreLoad, DocumentsWithoutCompanyGetTheActiveOneOnce) {
     std::vector<std::string> lines;
     static std::vector<std::string>* sink;
     sink = &lines;
-    const AppData loaded = load_store(dir.path / "data.json", {}, [](const std::string& l) { sink->push_back(l); });
+    const AppData loaded = load_store(
+        dir.path / "data.json", {}, [](const std::string& l) { sink->push_back(l); }, nullptr, nullptr, upgrade_store);
     ASSERT_EQ(loaded.documents.size(), 3u);
     EXPECT_EQ(loaded.documents[0].company_id, "comp-7");
     EXPECT_EQ(loaded.documents[1].company_id, "comp-2");

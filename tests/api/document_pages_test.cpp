@@ -128,8 +128,8 @@ TEST(QueryParam, DecodesNamedParts) {
         try {
             (void)query_param(bad, "q");
             ADD_FAILURE() << bad << " was taken";
-        } catch (const HttpError& e) {
-            EXPECT_EQ(e.status, 400) << bad;
+        } catch (const Failure& e) {
+            EXPECT_EQ(e.kind, FailureKind::refused) << bad;
         }
     }
 }

@@ -13,8 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "api/app_state.hpp"
+#include "api/failure_status.hpp"
 #include "api/make_request.hpp"
 #include "api/http_types.hpp"
+#include "books/store_indexes.hpp"
 
 namespace cq::test {
 
@@ -32,7 +34,9 @@ inline std::filesystem::path make_temp_dir() {
 class HandlerTest : public ::testing::Test {
 protected:
     explicit HandlerTest(SecretCodec codec = {})
-        : dir_(make_temp_dir()), state(dir_ / "data.json", new_store(), codec) {}
+        : dir_(make_temp_dir()), state(dir_ / "data.json", new_store(), codec) {
+        plug_store_indexes(state.store);
+    }
     ~HandlerTest() override { std::filesystem::remove_all(dir_); }
 
     // Runs a handler; a refusal is turned into its answer as the server would.
@@ -40,8 +44,8 @@ protected:
                   const std::string& body = {}) {
         try {
             return h(state, make_request(method, path, body));
-        } catch (const HttpError& e) {
-            return Response::error(e.status, e.what());
+        } catch (const Failure& e) {
+            return failure_answer(e);
         }
     }
     // Runs a handler that must succeed; answers its JSON body.

@@ -18,12 +18,12 @@ Response body_size(const Request& req) {
 Response out_of_memory(const Request&) { throw std::bad_alloc(); }
 
 const Route kTable[] = {
-    {"GET", "/api/read", Match::exact, &body_size},
-    {"POST", "/api/change", Match::exact, &body_size},
-    {"DELETE", "/api/things/", Match::prefix, &body_size},
-    {"GET", "/api/oom", Match::exact, &out_of_memory},
-    {"POST", "/api/oom", Match::exact, &out_of_memory},
-    {"POST", "/api/store", Match::exact, &body_size, BodySize::store},
+    {"GET", "/api/read", Match::exact, &body_size, Changes::nothing},
+    {"POST", "/api/change", Match::exact, &body_size, Changes::store},
+    {"DELETE", "/api/things/", Match::prefix, &body_size, Changes::store},
+    {"GET", "/api/oom", Match::exact, &out_of_memory, Changes::nothing},
+    {"POST", "/api/oom", Match::exact, &out_of_memory, Changes::store},
+    {"POST", "/api/store", Match::exact, &body_size, Changes::store, BodySize::store},
 };
 
 // A TCP listener on 127.0.0.1 that holds a port for the test.

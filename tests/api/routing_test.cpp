@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <sstream>
 
+#include "api/handler_fixture.hpp"
 #include "api/test_server.hpp"
 #include "store/json_write.hpp"
 
@@ -23,7 +25,7 @@ Response echo(const Request& req) {
 }
 
 Response refuse_with_awkward_text(const Request&) {
-    throw HttpError(400, "bad \"name\" \\ here\nnext\ttab \x01 and \xff byte");
+    throw Failure(FailureKind::refused, "bad \"name\" \\ here\nnext\ttab \x01 and \xff byte");
 }
 
 Response fail_unexpectedly(const Request&) { throw std::runtime_error("secret-internal-detail"); }
@@ -43,19 +45,19 @@ Response updater_state(UpdaterStatus& u, const Request&) {
 }
 
 const Route kTable[] = {
-    {"GET", "/api/documents/", Match::prefix, &echo<1>},  // a prefix listed before the exact paths
-    {"GET", "/api/documents", Match::exact, &echo<2>},
-    {"GET", "/api/documents/*/qr.svg", Match::pattern, &echo<8>},  // before the prefix above
-    {"GET", "/api/overview", Match::exact, &echo<3>},
-    {"GET", "/api/fail", Match::exact, &fail_unexpectedly},
-    {"GET", "/api/refuse", Match::exact, &refuse_with_awkward_text},
-    {"GET", "/api/customers", Match::exact, &read_customers},
-    {"GET", "/api/updater/status", Match::exact, &updater_state},
-    {"POST", "/api/customers", Match::exact, &decode_customer},
-    {"POST", "/api/echo", Match::exact, &echo<4>},
-    {"DELETE", "/api/documents/", Match::prefix, &echo<5>},
-    {"DELETE", "/api/doc", Match::prefix, &echo<6>},  // overlaps the one above; order decides
-    {"DELETE", "/api/products/", Match::prefix, &echo<7>},
+    {"GET", "/api/documents/", Match::prefix, &echo<1>, Changes::nothing},  // a prefix listed before the exact paths
+    {"GET", "/api/documents", Match::exact, &echo<2>, Changes::nothing},
+    {"GET", "/api/documents/*/qr.svg", Match::pattern, &echo<8>, Changes::nothing},  // before the prefix above
+    {"GET", "/api/overview", Match::exact, &echo<3>, Changes::nothing},
+    {"GET", "/api/fail", Match::exact, &fail_unexpectedly, Changes::nothing},
+    {"GET", "/api/refuse", Match::exact, &refuse_with_awkward_text, Changes::nothing},
+    {"GET", "/api/customers", Match::exact, &read_customers, Changes::nothing},
+    {"GET", "/api/updater/status", Match::exact, &updater_state, Changes::nothing},
+    {"POST", "/api/customers", Match::exact, &decode_customer, Changes::store},
+    {"POST", "/api/echo", Match::exact, &echo<4>, Changes::nothing},
+    {"DELETE", "/api/documents/", Match::prefix, &echo<5>, Changes::nothing},
+    {"DELETE", "/api/doc", Match::prefix, &echo<6>, Changes::nothing},  // overlaps the one above; order decides
+    {"DELETE", "/api/products/", Match::prefix, &echo<7>, Changes::nothing},
 };
 
 const char* kCustomer =
@@ -189,6 +191,45 @@ TEST(Routing, UnroutedMethodsAndPathsAreNotFound) {
     EXPECT_EQ(head.header("Content-Length"), "21");
 }
 
+// Whether a route changes the store is said by its row, not by its method,
+// and only the answers of those that do tell whether the store file holds
+// the change: refusals too, and the POSTs that change nothing never.
+TEST(RouteTable, EachRouteSaysWhetherItChangesTheStore) {
+    struct Case {
+        const char* method;
+        const char* path;
+        Changes changes;
+        const char* body;  // sent through the dispatcher: an answer, refused or not
+    };
+    const Case cases[] = {
+        {"GET", "/api/documents", Changes::nothing, ""},
+        {"GET", "/api/documents/doc-404", Changes::nothing, ""},
+        {"POST", "/api/documents", Changes::store, "{"},
+        {"POST", "/api/customers", Changes::store, kCustomer},
+        {"POST", "/api/calculate", Changes::nothing, "{"},
+        {"POST", "/api/updater/toggle", Changes::nothing, R"({"enabled":false})"},
+        {"POST", "/api/restore", Changes::store, "[]"},
+        {"POST", "/api/sync/trigger", Changes::store, nullptr},
+        {"DELETE", "/api/customers/cust-9", Changes::store, ""},
+    };
+    UpdaterStatus u;
+    AppState s(make_temp_dir() / "data.json", new_store());
+    plug_store_indexes(s.store);
+    Context ctx{s, u};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        const Route* r = find_route(route_table(), c.method, c.path);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->changes, c.changes);
+        if (c.body == nullptr) continue;  // would reach for the network
+        const Response answer = dispatch(ctx, Request{c.method, c.path, c.path, "", c.body});
+        const bool told = std::any_of(answer.headers.begin(), answer.headers.end(),
+                                      [](const auto& h) { return h.first == "X-Store-Saved"; });
+        EXPECT_EQ(told, c.changes == Changes::store) << answer.status << " " << answer.body;
+    }
+    std::filesystem::remove_all(s.store.file().parent_path());
+}
+
 TEST(Routing, PageIsServedWhateverTheQuery) {
     TestServer server;
     const std::string page = server.request("GET", "/").body;
@@ -317,8 +358,9 @@ TEST(Concurrency, ASlowRequestDoesNotHoldUpOthers) {
              entered = true;
              release.get_future().wait();
              return Response::success();
-         }},
-        {"GET", "/fast", Match::exact, &echo<1>},
+         },
+         Changes::nothing},
+        {"GET", "/fast", Match::exact, &echo<1>, Changes::nothing},
     };
     TestServer server(table);
     auto slow = std::async(std::launch::async, [&] { return server.request("GET", "/slow"); });

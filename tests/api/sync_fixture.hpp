@@ -15,7 +15,9 @@
 
 #include "api/app_state.hpp"
 #include "api/make_request.hpp"
+#include "api/sync_handlers.hpp"
 #include "api/fake_cloud.hpp"
+#include "books/store_indexes.hpp"
 #include "store/store.hpp"
 #include "sync/sync_engine.hpp"
 
@@ -92,6 +94,7 @@ protected:
         give_token(data.user_account, "tok-test");
         state = std::make_unique<AppState>(dir_ / "data.json", std::move(data),
                                            SecretCodec{test_protect, test_unprotect});
+        plug_store_indexes(state->store);
         SyncSettings& s = state->sync.settings;
         s.probe_url = cloud.base() + "/probe";
         s.probe_timeout_ms = 2000;

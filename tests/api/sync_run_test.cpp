@@ -152,7 +152,7 @@ TEST_F(SyncRunTest, NothingIsSentWithoutATokenIssuedByTheAddress) {
 
         // The status tells the page whether records can go; the background
         // thread's probe carries only a token of this address.
-        probe_online(*state);
+        probe_online(state->store, state->sync);
         EXPECT_EQ(body_json(status(*state))["has_token"], c.sends);
         for (const auto& r : cloud.requests())
             if (r.method == "GET") {
@@ -245,7 +245,7 @@ TEST_F(SyncRunTest, StatusShowsTheLastProbeAndNeverProbesItself) {
         EXPECT_TRUE(state->sync.probe_wanted) << "the background thread is asked for a probe";
     }
 
-    probe_online(*state);  // what the background thread does
+    probe_online(state->store, state->sync);  // what the background thread does
     ASSERT_EQ(cloud.requests().size(), 1u);
     EXPECT_EQ(cloud.requests()[0].header("Authorization"), "Bearer tok-secret");
     EXPECT_TRUE(body_json(status(*state))["is_online"]);
@@ -428,7 +428,7 @@ TEST_F(SyncRunTest, StatusReportsAccountAndProbe) {
         d.suppliers = {make_party("sup-1", "S")};
     });
     cloud.script([](const CloudRequest&) { return CloudAnswer{404, "{}"}; });  // still an answer
-    probe_online(*state);
+    probe_online(state->store, state->sync);
 
     const Response res = status(*state);
     EXPECT_EQ(res.body.find("tok-hidden"), std::string::npos);

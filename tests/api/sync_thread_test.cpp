@@ -2,7 +2,7 @@
 // gating by the account switches and the pending count, and the back-off after
 // runs that had every push refused.
 #include "api/sync_fixture.hpp"
-#include "sync/account_handlers.hpp"
+#include "api/account_handlers.hpp"
 #include "sync/sync_thread.hpp"
 
 namespace cq::test {
@@ -14,7 +14,7 @@ using Clock = std::chrono::steady_clock;
 class SyncThreadTest : public SyncTest {
 protected:
     bool tick_at(Clock::duration since_start) {
-        return background_sync_tick(*state, t0 + since_start);
+        return background_sync_tick(state->store, state->sync, t0 + since_start);
     }
     const Clock::time_point t0 = Clock::now();
 };

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <strings.h>
 
+#include "books/store_indexes.hpp"
 #include "platform/crash_log.hpp"
 #include "platform/sockets.hpp"
 
@@ -91,6 +92,7 @@ TestServer::TestServer(std::span<const Route> table, ServerLimits limits) : serv
     env_.set("DISPLAY", std::nullopt);  // message boxes go to standard error
     env_.set("WAYLAND_DISPLAY", std::nullopt);
     state_ = std::make_unique<AppState>(tmp_.path / "Copperquill" / "data.json", new_store());
+    plug_store_indexes(state_->store);
     state_->store.set_event_log([](const std::string& line) { write_crash_log(line); });
     ctx_ = std::make_unique<Context>(Context{*state_, updater_});
     if (auto err = server_.bind(0)) throw std::runtime_error("bind failed: " + *err);

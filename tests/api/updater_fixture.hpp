@@ -19,11 +19,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "api/failure_status.hpp"
 #include "api/http_types.hpp"
+#include "api/updater_handlers.hpp"
 #include "support/scoped_env.hpp"
 #include "platform/platform_name.hpp"
 #include "updater/file_digest.hpp"
-#include "updater/updater_handlers.hpp"
 
 namespace cq::testing {
 
@@ -175,8 +176,8 @@ protected:
         Request req{"POST", "/", "/", "", std::move(body)};
         try {
             handler(status, req);
-        } catch (const HttpError& e) {
-            return {e.status, e.what()};
+        } catch (const Failure& e) {
+            return {failure_status(e.kind), e.what()};
         }
         return {200, ""};
     }

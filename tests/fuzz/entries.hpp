@@ -21,6 +21,7 @@
 #include "api/app_state.hpp"
 #include "gst_engine/amount_words.hpp"
 #include "api/routes.hpp"
+#include "books/store_indexes.hpp"
 #include "store/store.hpp"
 #include "unit/store_fixtures.hpp"
 
@@ -136,6 +137,7 @@ inline void router(std::string_view input) {
     std::error_code ignored;
     std::filesystem::remove(world.file, ignored);
     AppState state(world.file, world.seed, SecretCodec{&test_protect, &test_unprotect});
+    plug_store_indexes(state.store);
     state.store.set_file_ops(world.ops);
     UpdaterStatus updater;
     Context ctx{state, updater};

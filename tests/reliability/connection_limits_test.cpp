@@ -30,9 +30,9 @@ constexpr std::size_t kBigAnswer = std::size_t{16} << 20;
 Response big(const Request&) { return Response::json(std::string(kBigAnswer, ' ')); }
 
 const Route kTable[] = {
-    {"GET", "/api/read", Match::exact, &ok},
-    {"POST", "/api/change", Match::exact, &ok},
-    {"GET", "/api/big", Match::exact, &big},
+    {"GET", "/api/read", Match::exact, &ok, Changes::nothing},
+    {"POST", "/api/change", Match::exact, &ok, Changes::store},
+    {"GET", "/api/big", Match::exact, &big, Changes::nothing},
 };
 
 // A raw client socket, so a test can send as slowly as it likes.

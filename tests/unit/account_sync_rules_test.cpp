@@ -1,7 +1,7 @@
 // Identities, addresses, trimming, the login answer and the account texts.
 #include <gtest/gtest.h>
 
-#include "sync/account_handlers.hpp"
+#include "api/account_handlers.hpp"
 #include "sync/account_rules.hpp"
 #include "sync/sync_engine.hpp"
 #include "sync/sync_thread.hpp"

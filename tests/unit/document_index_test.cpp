@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 
+#include "store/document_index.hpp"
 #include "store/document_query.hpp"
 #include "store/store.hpp"
 #include "unit/store_fixtures.hpp"
@@ -201,6 +203,9 @@ TEST(DocumentIndex, DateKeyReadsOnlyFullIsoDates) {
 TEST(DocumentIndex, StoreKeepsItEqualToARebuildThroughRandomChanges) {
     test::TempDir dir;
     Store store(dir.path / "data.json", small_register());
+    DerivedIndexes plugged;
+    plugged.push_back(std::make_unique<DocumentIndex>());
+    store.plug_indexes(std::move(plugged));
     std::mt19937 rng(12345);
     auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
     const char* types[] = {"sale_invoice", "purchase_invoice", "credit_note", "quotation"};
@@ -211,7 +216,7 @@ TEST(DocumentIndex, StoreKeepsItEqualToARebuildThroughRandomChanges) {
     for (int step = 0; step < 400; ++step) {
         const int op = static_cast<int>(pick(10));
         const std::string date = "2026-0" + std::to_string(1 + pick(9)) + "-1" + std::to_string(pick(10));
-        const std::size_t builds = store.read_indexed([](const AppData&, const DocumentIndex& i) { return i.full_builds(); });
+        const std::size_t builds = store.read_indexed<DocumentIndex>([](const AppData&, const DocumentIndex& i) { return i.full_builds(); });
         bool builds_again = true;
         if (op == 8) {  // an open write, as restores and imports make
             store.write([&](AppData& d) {
@@ -246,7 +251,7 @@ TEST(DocumentIndex, StoreKeepsItEqualToARebuildThroughRandomChanges) {
                 builds_again = false;
             });
         }
-        store.read_indexed([&](const AppData& d, const DocumentIndex& index) {
+        store.read_indexed<DocumentIndex>([&](const AppData& d, const DocumentIndex& index) {
             ASSERT_TRUE(index == DocumentIndex(d)) << "after step " << step << " (operation " << op << ")";
             // Edits, new documents and removals are followed where they stand.
             if (!builds_again) EXPECT_EQ(index.full_builds(), builds) << "step " << step << " (operation " << op << ")";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/utf8.hpp"
 #include "store/json_read.hpp"
 #include "store/json_write.hpp"
 #include "store_fixtures.hpp"

@@ -211,7 +211,7 @@ TEST(StoreSave, BrokenLockRefusesAndNothingIsWritten) {
 TEST(StoreSave, RefusalDoesNotBreakTheLock) {
     TempDir tmp;
     Store store(tmp.path / "data.json", new_store());
-    EXPECT_THROW(store.write([](AppData&) { throw Refusal(404, "Product not found"); }), Refusal);
+    EXPECT_THROW(store.write([](AppData&) { throw Failure(FailureKind::not_found, "Product not found"); }), Failure);
     EXPECT_FALSE(store.poisoned());
 }
 

@@ -79,8 +79,8 @@ TEST(StoreWriteGate, ARefusalStopsEveryChangeAndWriteForGood) {
     try {
         add_customer(*s.store, "cust-2");
         ADD_FAILURE() << "the change went through";
-    } catch (const Refusal& r) {
-        EXPECT_EQ(r.status, 503);
+    } catch (const Failure& r) {
+        EXPECT_EQ(r.kind, FailureKind::unavailable);
         EXPECT_EQ(std::string(r.what()), kLost);
     }
     EXPECT_EQ(customers(*s.store), 1u) << "nothing changed";
@@ -99,7 +99,7 @@ TEST(StoreWriteGate, ARefusalStopsEveryChangeAndWriteForGood) {
     // written the files meanwhile.
     s.refusal.reset();
     const int asked = s.asked;
-    EXPECT_THROW(add_customer(*s.store, "cust-3"), Refusal);
+    EXPECT_THROW(add_customer(*s.store, "cust-3"), Failure);
     EXPECT_FALSE(s.store->check_write_guard());
     EXPECT_EQ(s.asked, asked);
     EXPECT_EQ(s.files(), on_disk);

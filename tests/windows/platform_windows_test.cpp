@@ -106,6 +106,19 @@ TEST(WindowsEnvironment, ValuesAreUtf8AndEmptyDiffersFromUnset) {
     EXPECT_EQ(platform::env("CQ_TEST_VALUE"), std::nullopt);
 }
 
+// The exit path's last folder for an emergency copy: Windows sets no HOME,
+// and the profile folder is found even without USERPROFILE.
+TEST(WindowsEnvironment, HomeIsTheProfileFolderWithOrWithoutItsVariable) {
+    test::ScopedEnv env;
+    env.set("HOME", std::nullopt);
+    env.set("USERPROFILE", "C:\\Users\\" + kWideName);
+    EXPECT_EQ(platform::home_dir(), platform::path_from_utf8("C:\\Users\\" + kWideName));
+    for (const char* name : {"USERPROFILE", "HOMEDRIVE", "HOMEPATH"}) env.set(name, std::nullopt);
+    const fs::path home = platform::home_dir();
+    EXPECT_FALSE(home.empty());
+    EXPECT_TRUE(fs::is_directory(home)) << platform::path_to_utf8(home);
+}
+
 TEST(WindowsSecrets, DpapiRoundTripAndRefusals) {
     const std::string token = "token \xE2\x82\xB9 " + std::string(300, 'x');
     const std::string stored = platform::protect_secret(token);

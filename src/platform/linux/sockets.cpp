@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,8 +44,6 @@ void claim_port_alone(socket_handle s) {
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
-void deepen_backlog(socket_handle s) { ::listen(s, SOMAXCONN); }
-
 
 bool peer_address(socket_handle s, std::string& ip, int& port) { return ipv4::address_of(::getpeername, s, ip, port); }
 bool local_address(socket_handle s, std::string& ip, int& port) { return ipv4::address_of(::getsockname, s, ip, port); }
@@ -75,6 +74,33 @@ socket_handle listen_loopback(int port, int& bound) {
         return no_socket;
     }
     bound = ntohs(addr.sin_port);
+    return s;
+}
+
+socket_handle listen_server(int port, int& bound) {
+    bound = 0;
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0) return no_socket;
+    claim_port_alone(s);
+    sockaddr_in addr = ipv4::loopback(port);
+    socklen_t len = sizeof addr;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, SOMAXCONN) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        const int err = errno;
+        ::close(s);
+        errno = err;
+        return no_socket;
+    }
+    bound = ntohs(addr.sin_port);
+    return s;
+}
+
+socket_handle accept_now(socket_handle listener) {
+    // accept4 without SOCK_NONBLOCK: the connection waits in its calls.
+    const int s = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (s < 0) return no_socket;
+    int yes = 1;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     return s;
 }
 

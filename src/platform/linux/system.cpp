@@ -15,7 +15,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "store/json_read.hpp"  // valid_utf8
+#include "platform/utf8.hpp"
 
 namespace cq::platform {
 namespace fs = std::filesystem;

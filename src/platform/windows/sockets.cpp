@@ -79,8 +79,6 @@ void claim_port_alone(socket_handle s) {
     ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
 }
 
-void deepen_backlog(socket_handle s) { ::listen(s, SOMAXCONN); }
-
 bool peer_address(socket_handle s, std::string& ip, int& port) { return ipv4::address_of(::getpeername, s, ip, port); }
 bool local_address(socket_handle s, std::string& ip, int& port) {
     return ipv4::address_of(::getsockname, s, ip, port);
@@ -123,6 +121,43 @@ socket_handle listen_loopback(int port, int& bound) {
         return no_socket;
     }
     bound = ntohs(addr.sin_port);
+    return s;
+}
+
+socket_handle listen_server(int port, int& bound) {
+    bound = 0;
+    if (!start_winsock()) return no_socket;
+    const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET) {
+        failed();
+        return no_socket;
+    }
+    claim_port_alone(s);
+    u_long nonblocking = 1;
+    sockaddr_in addr = ipv4::loopback(port);
+    int len = sizeof addr;
+    if (::ioctlsocket(s, FIONBIO, &nonblocking) != 0 || ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(s, SOMAXCONN) != 0 || ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        failed();
+        ::closesocket(s);
+        return no_socket;
+    }
+    bound = ntohs(addr.sin_port);
+    return s;
+}
+
+socket_handle accept_now(socket_handle listener) {
+    const SOCKET s = ::accept(listener, nullptr, nullptr);
+    if (s == INVALID_SOCKET) {
+        failed();
+        return no_socket;
+    }
+    // An accepted socket takes the listening one's non-blocking mode along.
+    u_long blocking = 0;
+    ::ioctlsocket(s, FIONBIO, &blocking);
+    ::SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    BOOL yes = TRUE;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
     return s;
 }
 

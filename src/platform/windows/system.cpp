@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cerrno>
 #include <ctime>
@@ -66,8 +67,21 @@ fs::path temp_dir() {
     return fs::path(std::wstring(buffer, n));
 }
 
+namespace {
+
+// FOLDERID_Profile, spelled out so that no GUID library is needed.
+constexpr KNOWNFOLDERID kProfileFolder = {0x5E6C858F, 0x0E22, 0x4760, {0x9A, 0xFE, 0xEA, 0x33, 0x17, 0xB6, 0x71, 0x73}};
+
+}  // namespace
+
 fs::path home_dir() {
     if (auto profile = env("USERPROFILE"); profile && !profile->empty()) return path_from_utf8(*profile);
+    // Without the variable (a stripped environment) the shell still knows the profile folder.
+    PWSTR known = nullptr;
+    const HRESULT found = ::SHGetKnownFolderPath(kProfileFolder, KF_FLAG_DEFAULT, nullptr, &known);
+    fs::path profile = SUCCEEDED(found) && known != nullptr ? fs::path(known) : fs::path();
+    ::CoTaskMemFree(known);  // whether or not the call succeeded
+    if (!profile.empty()) return profile;
     auto drive = env("HOMEDRIVE"), home = env("HOMEPATH");
     if (drive && home && !home->empty()) return path_from_utf8(*drive + *home);
     return {};

@@ -1,4 +1,4 @@
-#include "sync/account_handlers.hpp"
+#include "api/account_handlers.hpp"
 
 #include <stdexcept>
 
@@ -12,14 +12,14 @@ namespace {
 
 using cloud::Json;
 
-// A broken store lock is answered as 500 with its own message, not reported
+// A broken store lock is a failure with its own message (kind `failed`), not reported
 // as a crash: the failure that broke it was reported when it happened.
 template <class F>
-auto or_500(F&& f) {
+auto or_failure(F&& f) {
     try {
         return f();
     } catch (const PoisonedLock& e) {
-        throw HttpError(500, e.what());
+        throw Failure(FailureKind::failed, e.what());
     }
 }
 
@@ -60,7 +60,7 @@ void apply_account_update(UserAccount& account, const UpdateAccountReq& u) {
 }
 
 Response handle_account_get(AppState& state, const Request&) {
-    const Json answer = or_500([&] {
+    const Json answer = or_failure([&] {
         return state.store.read([](const AppData& d) {
             return Json{{"account", account_json(d.user_account)},
                         {"pending_count", pending_count(d)}};
@@ -73,7 +73,7 @@ Response handle_account_login(AppState& state, const Request& req) {
     const LoginReq login = decode_body<LoginReq>(req);
     // Read even when the request names an address: a broken store is refused
     // before the password goes anywhere.
-    const std::string stored_url = or_500([&] {
+    const std::string stored_url = or_failure([&] {
         return state.store.read([](const AppData& d) { return d.user_account.cloud_api_url; });
     });
     const std::string url = login.cloud_url ? *login.cloud_url : stored_url;
@@ -83,7 +83,8 @@ Response handle_account_login(AppState& state, const Request& req) {
                        {{"Content-Type", "application/json"}}, state.sync.settings.login_timeout_ms);
     if (answer.transport_ok && answer.status >= 400) {
         // The cloud refused: a mistyped password or address changes nothing.
-        throw HttpError(answer.status < 500 ? 401 : 502, account::refused_login_message(answer.status));
+        throw Failure(answer.status < 500 ? FailureKind::unauthorized : FailureKind::remote_failed,
+                      account::refused_login_message(answer.status));
     }
     const bool online = answer.transport_ok;
     std::optional<account::LoginAnswer> cloud;
@@ -91,11 +92,11 @@ Response handle_account_login(AppState& state, const Request& req) {
         try {
             cloud = account::read_login_answer(answer.body);
         } catch (const std::runtime_error& e) {
-            throw HttpError(500, e.what());
+            throw Failure(FailureKind::failed, e.what());
         }
     }
 
-    or_500([&] {
+    or_failure([&] {
         state.store.write([&](AppData& d) {
             UserAccount& a = d.user_account;
             a.email = login.email;
@@ -117,7 +118,7 @@ Response handle_account_login(AppState& state, const Request& req) {
     });
     (void)state.store.save();
 
-    const SyncResult sync = run_sync(state);
+    const SyncResult sync = run_sync(state.store, state.sync);
     if (sync.success) (void)state.store.save();
 
     const Json body{{"success", true},
@@ -128,7 +129,7 @@ Response handle_account_login(AppState& state, const Request& req) {
 }
 
 Response handle_account_logout(AppState& state, const Request&) {
-    or_500([&] {
+    or_failure([&] {
         state.store.write([](AppData& d) {
             d.user_account.is_logged_in = false;
             d.user_account.auth_token.clear();
@@ -141,7 +142,7 @@ Response handle_account_logout(AppState& state, const Request&) {
 
 Response handle_account_update(AppState& state, const Request& req) {
     const UpdateAccountReq update = decode_body<UpdateAccountReq>(req);
-    or_500([&] { state.store.write([&](AppData& d) { apply_account_update(d.user_account, update); }); });
+    or_failure([&] { state.store.write([&](AppData& d) { apply_account_update(d.user_account, update); }); });
     (void)state.store.save();
     state.sync.reset_backoff();  // new settings deserve a prompt attempt
     {

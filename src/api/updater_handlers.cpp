@@ -1,5 +1,6 @@
-#include "updater/updater_handlers.hpp"
+#include "api/updater_handlers.hpp"
 
+#include "platform/utf8.hpp"
 #include "updater/install.hpp"
 #include "updater/update_check.hpp"
 
@@ -11,7 +12,7 @@ Response status_answer(const UpdaterInfo& info) {
     try {
         return Response::json(to_json(info));
     } catch (const JsonError& e) {
-        throw HttpError(500, e.what());
+        throw Failure(FailureKind::failed, e.what());
     }
 }
 
@@ -35,12 +36,12 @@ Response handle_updater_install(UpdaterStatus& status, const Request&) {
 }
 
 Response handle_updater_toggle(UpdaterStatus& status, const Request& req) {
-    if (!valid_utf8(req.body)) throw HttpError(400, "stream did not contain valid UTF-8");
+    if (!valid_utf8(req.body)) throw Failure(FailureKind::refused, "stream did not contain valid UTF-8");
     ToggleReq toggle;
     try {
         toggle = read_json<ToggleReq>(req.body);
     } catch (const JsonError&) {
-        throw HttpError(400, "Invalid payload");
+        throw Failure(FailureKind::refused, "Invalid payload");
     }
     status.write([&](UpdaterState& s) { s.info.auto_update_enabled = toggle.enabled; });
     return Response::success();

@@ -1,0 +1,74 @@
+#include "books/company_save.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "books/stock_book.hpp"
+#include "gst_engine/gstin.hpp"
+#include "gst_engine/numbering.hpp"
+#include "store/company_scope.hpp"
+#include "store/record_edits.hpp"
+
+namespace cq {
+namespace {
+
+void check_prefix(const Profile& company) {
+    if (auto problem = invoice_prefix_problem(company.invoice_prefix)) throw Failure(FailureKind::refused, *problem);
+}
+
+}  // namespace
+
+Profile save_company(Store& store, Profile company) {
+    check_prefix(company);
+    if (company.id.empty()) company.id = new_id("comp-");
+    company.synced = false;
+    store.write([&](AppData& d) {
+        auto stored = std::find_if(d.companies.begin(), d.companies.end(),
+                                   [&](const Profile& p) { return p.id == company.id; });
+        if (auto problem = saved_gstin_problem(company.gstin, stored != d.companies.end() ? &stored->gstin : nullptr))
+            throw Failure(FailureKind::refused, *problem);
+        fill_owner(company, d);
+        replace_or_append(d.companies, company);
+        if (d.active_company_id.empty() || d.active_company_id == company.id) {
+            hold_unassigned_stock(d);
+            d.profile = company;
+            d.active_company_id = company.id;
+            show_active_stock(d);
+        }
+    });
+    (void)store.save();
+    return company;
+}
+
+void switch_company(Store& store, std::string_view company_id) {
+    store.write([&](AppData& d) {
+        auto it = std::find_if(d.companies.begin(), d.companies.end(),
+                               [&](const Profile& p) { return p.id == company_id; });
+        if (it == d.companies.end()) throw Failure(FailureKind::not_found, "Company not found");
+        hold_unassigned_stock(d);
+        d.profile = *it;
+        d.active_company_id = std::string(company_id);
+        show_active_stock(d);  // each company keeps its own stock
+    });
+    (void)store.save();
+}
+
+void save_profile(Store& store, Profile profile) {
+    check_prefix(profile);
+    profile.synced = false;
+    store.write([&](AppData& d) {
+        if (profile.id.empty()) profile.id = std::string(active_company(d));
+        if (profile.id.empty()) profile.id = new_id("comp-");
+        if (d.active_company_id.empty()) {
+            hold_unassigned_stock(d);
+            d.active_company_id = profile.id;
+            show_active_stock(d);
+        }
+        fill_owner(profile, d);
+        d.profile = profile;
+        replace_or_append(d.companies, profile);
+    });
+    (void)store.save();
+}
+
+}  // namespace cq

@@ -1,0 +1,157 @@
+#include "books/document_save.hpp"
+
+#include <string>
+#include <vector>
+
+#include "books/balances.hpp"
+#include "books/document_rules.hpp"
+#include "books/stock_book.hpp"
+#include "gst_engine/amount_limits.hpp"
+#include "gst_engine/doc_types.hpp"
+#include "gst_engine/document_checks.hpp"
+#include "gst_engine/numbering.hpp"
+#include "gst_engine/stock_effect.hpp"
+#include "gst_engine/tax.hpp"
+#include "store/clock.hpp"
+#include "store/company_scope.hpp"
+#include "store/document_index.hpp"
+#include "store/record_edits.hpp"
+#include "store/reserved_ids.hpp"
+
+namespace cq {
+namespace {
+
+[[noreturn]] void refuse(const std::string& message) { throw Failure(FailureKind::refused, message); }
+
+// Sets the document's company (the stored version's, or the active company
+// for a document not stored yet) and answers that company's record.
+Profile claim_company(const Store& store, Document& doc) {
+    return store.read_indexed<BooksIndex>([&](const AppData& d, const BooksIndex& books) {
+        const Document* stored = doc.id.empty() ? nullptr : stored_document(d, books, doc.id);
+        doc.company_id = std::string(stored ? company_of(*stored, d) : active_company(d));
+        return company_profile(d, doc.company_id);
+    });
+}
+
+// Refuses line values no document can hold and amounts beyond any bill, then
+// runs the tax computation and refuses a document whose amounts grew beyond it.
+void compute_or_refuse(Document& doc, const Profile& company) {
+    if (auto problem = line_problem(doc)) refuse(*problem);
+    if (auto problem = input_amount_problem(doc)) refuse(*problem);
+    calculate(doc, company);
+    if (auto problem = computed_amount_problem(doc)) refuse(*problem);
+    if (!all_finite(doc)) refuse("amount out of range: a quantity or price is too large to compute");
+}
+
+// A number the document brings itself (not the one it was stored with) must
+// be free in its series and, for the types that go into GST returns, of the
+// returns' form.
+void check_number(const Document& doc, const Document* stored, const AppData& data, const DocumentIndex* index) {
+    if (doc.invoice_number.empty() || (stored && stored->invoice_number == doc.invoice_number)) return;
+    const DocType* type = find_doc_type(doc.doc_type);
+    if (type && type->gst_number && !valid_gst_number(doc.invoice_number))
+        refuse("Number " + doc.invoice_number + " is not valid: use at most " + std::to_string(kGstNumberMax) +
+               " characters of A-Z, a-z, 0-9, / and -");
+    if (type && type->supplier_number) return;
+    if (number_holder(doc, data, index) != nullptr)
+        throw Failure(FailureKind::conflict,
+                      "Number " + doc.invoice_number + " is already used by another " + doc_type_name(doc.doc_type));
+}
+
+// Refuses, before anything changes, a movement that would take a stock out of range.
+void check_stock_change(const std::vector<ProductQty>& change, std::string_view company, const AppData& data) {
+    if (auto problem = stock_change_problem(change, company, data)) refuse(*problem);
+}
+
+// The save's changes under the write lock: owner, number, stock, insertion.
+// Every refusal comes before the first change.
+void store_document(DocumentWrite& write, Document& doc, bool is_new, std::string_view today) {
+    const AppData& data = write.data();
+    const Document* stored = is_new ? nullptr : write.find(doc.id);
+    if (auto problem = document_input_problem(doc, stored)) refuse(*problem);
+    if (stored && reverts_to_draft(*stored, doc)) throw Failure(FailureKind::conflict, std::string(kCancelInstead));
+    check_number(doc, stored, data, write.index<DocumentIndex>());
+    // What the document moved stays with it: a change reverses exactly that.
+    std::vector<ProductQty> moves = moves_after_save(stored, doc, data.products);
+    const std::vector<ProductQty> change =
+        moves_change(stored ? stored->stock_moves : std::vector<ProductQty>{}, moves);
+    const std::string company(company_of(doc, data));
+    check_stock_change(change, company, data);
+    const StockEvent event = save_event(stored, doc);
+    const BooksIndex* books = write.index<BooksIndex>();
+    if (auto problem = books ? settlement_problem(doc, data, *books) : settlement_problem(doc, data))
+        refuse(*problem);
+
+    fill_owner(doc, data);
+    // Whether the cloud holds it is the sync's to know, never the page's.
+    doc.cloud_inserted = stored != nullptr && stored->cloud_inserted;
+    const Series series = series_of(doc, data, today);
+    const DocumentIndex* index = write.index<DocumentIndex>();
+    switch (assign_number(doc, series, data, write.part(&AppData::number_series), is_new, index)) {
+        case NumberOutcome::exhausted: refuse("document numbering is exhausted: the series' counter is at its maximum");
+        case NumberOutcome::too_long: refuse(too_long_message(series, data));
+        default: break;
+    }
+    doc.stock_moves = std::move(moves);
+    const std::string active(active_company(data));
+    write.add_to_ledger(move_products(change, company, ledger_reason(doc, event), local_minute_now(),
+                                      write.part(&AppData::products), active));
+    write.put(doc);
+}
+
+}  // namespace
+
+const Document* stored_document(const AppData& data, const BooksIndex& books, std::string_view id) {
+    const std::optional<std::size_t> at = books.position_of(id);
+    if (!at || *at >= data.documents.size() || data.documents[*at].id != id) return nullptr;
+    return &data.documents[*at];
+}
+
+Document save_document(Store& store, Document doc, std::string_view today) {
+    if (is_reserved(kReservedDocumentIds, doc.id))
+        refuse("id " + doc.id + " is reserved for sample data: save the document without an id");
+    const std::string now = rfc3339_utc_now();
+    const bool is_new = doc.id.empty();
+    if (is_new) {
+        doc.id = new_id("doc-");
+        doc.created_at = now;
+    }
+    doc.updated_at = now;
+    doc.synced = false;
+    // Computed with no lock held, for the company read under the read lock.
+    compute_or_refuse(doc, claim_company(store, doc));
+
+    store.write_tracked([&](DocumentWrite& write) { store_document(write, doc, is_new, today); });
+    (void)store.save();  // a failure is kept in the save status
+    return doc;
+}
+
+// Deleting reverses what the document moved, as cancelling does.
+void delete_document(Store& store, std::string_view id) {
+    // An id that names nothing is a success that changes nothing: nothing is saved.
+    const bool deleted = store.write_tracked([&](DocumentWrite& write) {
+        const AppData& d = write.data();
+        const Document* doc = write.find(id);
+        if (doc == nullptr) return false;
+        if (is_issued_tax_document(*doc)) throw Failure(FailureKind::conflict, std::string(kCancelInstead));
+        const std::vector<ProductQty> change = moves_change(doc->stock_moves, {});
+        const std::string company(company_of(*doc, d));
+        check_stock_change(change, company, d);
+        const std::string reason = ledger_reason(*doc, StockEvent::deleted);
+        const std::string active(active_company(d));
+        write.add_to_ledger(
+            move_products(change, company, reason, local_minute_now(), write.part(&AppData::products), active));
+        write.drop(id);
+        return true;
+    });
+    if (deleted) (void)store.save();
+}
+
+Document compute_document(const Store& store, Document doc) {
+    const std::string sent_company = doc.company_id;
+    compute_or_refuse(doc, claim_company(store, doc));
+    doc.company_id = sent_company;  // nothing but the computed values changes
+    return doc;
+}
+
+}  // namespace cq

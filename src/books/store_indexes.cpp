@@ -1,0 +1,17 @@
+#include "books/store_indexes.hpp"
+
+#include <memory>
+
+#include "books/books_index.hpp"
+#include "store/document_index.hpp"
+
+namespace cq {
+
+void plug_store_indexes(Store& store) {
+    DerivedIndexes indexes;
+    indexes.push_back(std::make_unique<DocumentIndex>());
+    indexes.push_back(std::make_unique<BooksIndex>());
+    store.plug_indexes(std::move(indexes));
+}
+
+}  // namespace cq
