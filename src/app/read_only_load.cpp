@@ -9,8 +9,8 @@ namespace cq {
 
 namespace fs = std::filesystem;
 
-AppData load_store_untouched(const fs::path& store_file, const fs::path& work, const SecretCodec& codec,
-                             LoadLog log, StoreUpgrade upgrade) {
+AppData load_store_untouched(const fs::path& store_file, const fs::path& work, const SecretCodec& codec, LoadLog log,
+                             StoreUpgrade upgrade) {
     std::random_device random;
     std::error_code ec;
     fs::path folder;
@@ -30,9 +30,9 @@ AppData load_store_untouched(const fs::path& store_file, const fs::path& work, c
     const fs::path copy = folder / store_file.filename();
     fs::path copy_tmp = copy;
     copy_tmp.replace_extension("tmp");
-    for (const auto& [from, to] : {std::pair{store_file, copy}, std::pair{journal_path_for(store_file),
-                                                                         journal_path_for(copy)},
-                                   std::pair{tmp, copy_tmp}}) {
+    for (const auto& [from, to] :
+         {std::pair{store_file, copy}, std::pair{journal_path_for(store_file), journal_path_for(copy)},
+          std::pair{tmp, copy_tmp}}) {
         if (fs::exists(from, ec)) fs::copy_file(from, to, ec);
     }
     std::string ignored_aside;

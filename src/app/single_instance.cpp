@@ -39,8 +39,7 @@ InstanceCheck claim_single_instance(const std::filesystem::path& data_dir, int p
             check.no_lock = claim.reason.empty() ? std::string("no lock is available there") : claim.reason;
             return check;
         }
-        case platform::LockOutcome::held_elsewhere:
-            break;
+        case platform::LockOutcome::held_elsewhere: break;
     }
     // The first copy writes its port right after taking the lock (allow it a
     // moment when both start together), and makes the file again within a
@@ -54,8 +53,7 @@ InstanceCheck claim_single_instance(const std::filesystem::path& data_dir, int p
     return check;
 }
 
-WriteGate::Guard instance_write_guard(const InstanceCheck& check, const std::filesystem::path& data_dir,
-                                      LoadLog log) {
+WriteGate::Guard instance_write_guard(const InstanceCheck& check, const std::filesystem::path& data_dir, LoadLog log) {
     if (!check.lock) {
         const std::string text = "Copperquill could not lock its data folder " + folder_text(data_dir) + " (" +
                                  check.no_lock +
@@ -67,13 +65,11 @@ WriteGate::Guard instance_write_guard(const InstanceCheck& check, const std::fil
     return [lock = check.lock, dir = folder_text(data_dir), log]() -> std::optional<std::string> {
         const platform::LockCheck now = lock->check();
         switch (now.state) {
-            case platform::LockState::held:
-                return std::nullopt;
+            case platform::LockState::held: return std::nullopt;
             case platform::LockState::renewed:
                 if (log) log("Single-instance lock: " + now.reason + ".");
                 return std::nullopt;
-            case platform::LockState::lost:
-                break;
+            case platform::LockState::lost: break;
         }
         return "Copperquill stopped saving: " + now.reason +
                " while it was running, so another copy may be using the data folder " + dir +

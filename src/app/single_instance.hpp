@@ -44,8 +44,7 @@ InstanceCheck claim_single_instance(const std::filesystem::path& data_dir, int p
 // The store's write guard for a copy that goes on (check.first): while the
 // lock holds, writing is allowed (a renewed lock file is told to `log`);
 // once it is lost, or when there was none, the reason for the user.
-WriteGate::Guard instance_write_guard(const InstanceCheck& check, const std::filesystem::path& data_dir,
-                                      LoadLog log);
+WriteGate::Guard instance_write_guard(const InstanceCheck& check, const std::filesystem::path& data_dir, LoadLog log);
 
 // "Copperquill is already running at http://127.0.0.1:PORT" (without the
 // address when the port is unknown).

@@ -60,9 +60,7 @@ struct GuardedStore {
         });
     }
     // The store's files as they are on disk.
-    std::string files() const {
-        return read_file(file) + "\n--journal--\n" + read_file(journal_path_for(file));
-    }
+    std::string files() const { return read_file(file) + "\n--journal--\n" + read_file(journal_path_for(file)); }
 };
 
 const std::string kLost = "the data folder was moved while Copperquill was running";

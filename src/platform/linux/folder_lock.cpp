@@ -19,7 +19,8 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 
 // Whether the path names the file open as `fd`.
 bool names(const fs::path& path, int fd) {
-    struct stat held {}, now {};
+    struct stat held {
+    }, now{};
     return fd >= 0 && ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 && same_file(held, now);
 }
 
@@ -67,14 +68,13 @@ public:
         // another process holds means a copy that knows only the note runs.
         LockOutcome outcome;
         const int fd = take_note_file(file, note_, outcome);
-        if (outcome == LockOutcome::held_elsewhere)
-            return {LockState::lost, "another program holds " + file.string()};
+        if (outcome == LockOutcome::held_elsewhere) return {LockState::lost, "another program holds " + file.string()};
         if (fd < 0) return {};  // cannot be made now (a read-only folder): tried again next time
         const bool had_one = note_fd_ >= 0;
         if (had_one) ::close(note_fd_);
         note_fd_ = fd;
-        return {LockState::renewed, file.string() + (had_one ? " was deleted or replaced; made again and locked"
-                                                             : " made and locked")};
+        return {LockState::renewed,
+                file.string() + (had_one ? " was deleted or replaced; made again and locked" : " made and locked")};
     }
 
 private:

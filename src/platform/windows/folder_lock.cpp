@@ -84,8 +84,8 @@ public:
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (now != INVALID_HANDLE_VALUE) {
             BY_HANDLE_FILE_INFORMATION a{}, b{};
-            const bool same = ::GetFileInformationByHandle(held_, &a) && ::GetFileInformationByHandle(now, &b) &&
-                              same_file(a, b);
+            const bool same =
+                ::GetFileInformationByHandle(held_, &a) && ::GetFileInformationByHandle(now, &b) && same_file(a, b);
             ::CloseHandle(now);
             if (same) return {};
             return {LockState::lost, path_to_utf8(file_) + " is another file than the one locked"};
@@ -99,9 +99,8 @@ public:
         std::string reason;
         HANDLE again = take_lock_file(file_, note_, outcome, reason);
         if (again == INVALID_HANDLE_VALUE)
-            return {LockState::lost, outcome == LockOutcome::held_elsewhere
-                                         ? "another program holds " + path_to_utf8(file_)
-                                         : reason};
+            return {LockState::lost,
+                    outcome == LockOutcome::held_elsewhere ? "another program holds " + path_to_utf8(file_) : reason};
         ::CloseHandle(held_);
         held_ = again;
         return {LockState::renewed, path_to_utf8(file_) + " was deleted; made again and locked"};
