@@ -54,7 +54,8 @@ namespace {
 //               "/api/transporters", "/api/sync/trigger", "/api/account/login",
 //               "/api/updater/check", "/api/account/update", "/api/account/logout",
 //               "/api/updater/toggle", "/api/updater/install", "/api/companies/switch",
-//               "/api/inventory/adjust", "/api/updater/download", "/api/backups/restore"
+//               "/api/inventory/adjust", "/api/updater/download", "/api/backups/restore",
+//               "/api/store/replay-journal"
 //   DELETE prefix (tried in this order): "/api/documents/", "/api/customers/",
 //               "/api/suppliers/", "/api/products/", "/api/transporters/"
 const Route kRoutes[] = {
@@ -134,6 +135,7 @@ const Route kRoutes[] = {
     {"POST", "/api/inventory/adjust", Match::exact, &handle_adjust_stock, Changes::store},
     {"POST", "/api/updater/download", Match::exact, &handle_updater_download, Changes::nothing},
     {"POST", "/api/backups/restore", Match::exact, &handle_restore_backup, Changes::store},
+    {"POST", "/api/store/replay-journal", Match::exact, &handle_replay_journal, Changes::store},
 
     // DELETE: records by identifier
     {"DELETE", "/api/documents/", Match::prefix, &handle_delete_document, Changes::store},

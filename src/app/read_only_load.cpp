@@ -30,9 +30,12 @@ AppData load_store_untouched(const fs::path& store_file, const fs::path& work, c
     const fs::path copy = folder / store_file.filename();
     fs::path copy_tmp = copy;
     copy_tmp.replace_extension("tmp");
+    // Every file a start reads: the store, its journal, the journal a fold
+    // cut short left, the complete copy a failed in-place save left.
+    const fs::path journal = journal_path_for(store_file), copy_journal = journal_path_for(copy);
     for (const auto& [from, to] :
-         {std::pair{store_file, copy}, std::pair{journal_path_for(store_file), journal_path_for(copy)},
-          std::pair{tmp, copy_tmp}}) {
+         {std::pair{store_file, copy}, std::pair{journal, copy_journal},
+          std::pair{prepared_journal_path(journal), prepared_journal_path(copy_journal)}, std::pair{tmp, copy_tmp}}) {
         if (fs::exists(from, ec)) fs::copy_file(from, to, ec);
     }
     std::string ignored_aside;

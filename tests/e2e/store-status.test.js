@@ -1,7 +1,9 @@
 // The store on disk as the page shows it: the red banner while saves fail
 // (with its download button) and gone once the retry saves; the notice of a
-// damaged data file set aside at start, until dismissed; the daily backups
-// listed on the Backup screen and restored from there.
+// damaged data file set aside at start, until dismissed; the notice of a
+// journal kept aside because the data file changed under it, with its saves
+// applied from the banner; the daily backups listed on the Backup screen and
+// restored from there.
 'use strict';
 
 const fs = require('node:fs');
@@ -87,6 +89,51 @@ test('a damaged data file is announced until dismissed', async () => {
       await page.waitForFunction(() => document.documentElement.dataset.requests !== undefined);
       await waitForPageIdle(page);
       assert.equal(await isVisible(page, '#store-recovered-banner'), false, 'stays dismissed');
+    }, { APPDATA: root, LOCALAPPDATA: root });
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+test('a journal kept aside when the data file changed under it is announced and its saves applied from the banner', async () => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'copperquill-e2e-journal-'));
+  const storeFile = path.join(root, 'Copperquill', 'data.json');
+  try {
+    // A day of saves in the journal, then the program killed before it folded them.
+    const first = await startServer({ APPDATA: root, LOCALAPPDATA: root });
+    for (const name of ['Journal One', 'Journal Two', 'Journal Three']) {
+      await api(first.baseUrl, 'POST', '/api/customers', customer(name));
+    }
+    const exited = new Promise((resolve) => first.child.once('exit', resolve));
+    first.child.kill('SIGKILL');
+    await exited;
+    fs.rmSync(first.dataRoot, { recursive: true, force: true });
+    // The data file re-indented by another program.
+    fs.writeFileSync(storeFile, JSON.stringify(JSON.parse(fs.readFileSync(storeFile, 'utf8')), null, 4));
+
+    await withServerAndBrowser(async (server, browser) => {
+      const kept = (await api(server.baseUrl, 'GET', '/api/store/status')).journal_set_aside;
+      assert.match(kept.name, /^data\.corrupt-\d{8}T\d{6}Z(-\d+)?\.journal$/);
+      assert.equal(kept.replayable, true);
+      assert.deepEqual((await api(server.baseUrl, 'GET', '/api/customers')).map((c) => c.name), ['Journal One']);
+
+      const app = await openApp(browser, server.baseUrl);
+      const { page } = app;
+      await page.waitForSelector('#store-journal-banner', { state: 'visible' });
+      assert.equal(await page.textContent('#store-journal-text'), kept.message);
+      assert.ok(kept.message.includes(`kept as ${kept.name} in the data folder`), kept.message);
+      const before = app.dialogs.length;
+      await page.click('#store-journal-replay');
+      assert.equal(await waitForDialog(app, before + 1),
+        `Apply the saves kept in ${kept.name} to your data as it is now? Your data is kept first: "Undo restore" on the Backup & Sync screen takes it back.`);
+      assert.equal(await waitForDialog(app, before + 2), `2 save(s) of ${kept.name} applied.`);
+      assert.deepEqual((await api(server.baseUrl, 'GET', '/api/customers')).map((c) => c.name),
+        ['Journal One', 'Journal Two', 'Journal Three']);
+      await waitForText(page, '#store-journal-text', `The 2 save(s) kept in ${kept.name} were applied to your data.`, 10000);
+      assert.equal(await isVisible(page, '#store-journal-replay'), false);
+      await page.click('#store-journal-dismiss');
+      assert.equal(await isVisible(page, '#store-journal-banner'), false);
+      assert.deepEqual(app.pageErrors, []);
     }, { APPDATA: root, LOCALAPPDATA: root });
   } finally {
     fs.rmSync(root, { recursive: true, force: true });
