@@ -124,6 +124,13 @@ std::string place_of_supply_code(const Document& doc) {
     return gstin_state_code(trimmed_upper(doc.customer_gstin));
 }
 
+std::string supplier_state_code(const Document& purchase) {
+    if (std::string code = gstin_state_code(trimmed_upper(purchase.customer_gstin)); !code.empty()) return code;
+    if (const std::string_view code = trim_unicode(purchase.customer_state_code); is_state_code(code))
+        return std::string(code);
+    return state_code_of(purchase.customer_state);
+}
+
 bool is_inter_state(std::string_view company_state, std::string_view place_state) {
     return !company_state.empty() && !place_state.empty() && company_state != place_state;
 }

@@ -44,6 +44,12 @@ std::string company_state_code(const Profile& company);
 // form of a GSTIN ("URP" or a PAN never decides); else "".
 std::string place_of_supply_code(const Document& doc);
 
+// The supplier's state on a purchase (its party is the supplier): the state
+// of `customer_gstin` when it has the form of a GSTIN, else
+// `customer_state_code` when it is two digits, else the code in
+// `customer_state` ("Gujarat ( 24 )"); "" when none says.
+std::string supplier_state_code(const Document& purchase);
+
 // A supply is inter-state (IGST) when the company's state and the state of
 // the place of supply are both known and differ; an unknown state on either
 // side makes it one within the state (CGST and SGST). The tax computation and

@@ -3,7 +3,7 @@
 //
 // Which documents: sale invoices, credit notes and debit notes of the active
 // company dated in the range. Drafts never count; cancelled documents appear
-// only in the documents-issued table.
+// only in the documents-issued table, which also counts the challans.
 //
 // Tables:
 //  - B2B (table 4): invoices to a buyer with a GSTIN, one item row per rate.
@@ -25,7 +25,9 @@
 //    notes subtract their quantity, debit notes revise value only; services
 //    (SAC codes "99...") have unit "NA" and quantity 0; descriptions cut to
 //    30 characters.
-//  - Documents issued (table 13): per kind and number series.
+//  - Documents issued (table 13): per nature of document and number series,
+//    the documents of every type the table lists (documents_issued_kind),
+//    drafts left out, cancelled ones counted as cancelled.
 #pragma once
 
 #include <optional>
@@ -93,8 +95,17 @@ struct HsnRow {
     TaxSplit amounts;  // signed
 };
 
+// The nature of document a document is counted under in table 13, by the
+// portal's numbers (doc_num), or 0 for a type the table does not list:
+// 1 sale invoices, 4 debit notes, 5 credit notes, 9 job-work challans; a
+// delivery challan by its `reason`, the purpose it was issued for:
+// "Job Work" 9, "Supply on Approval" 10, "Liquid Gas" 11 (liquid gas whose
+// quantity is not known at removal), any other (or none) 12, a challan
+// other than by way of supply.
+int documents_issued_kind(const Document& doc);
+
 struct DocSeries {
-    int kind = 0;           // the portal's document kind number (1, 4, 5)
+    int kind = 0;           // the portal's document kind number (1 to 12)
     std::string kind_name;  // "Invoices for outward supply"
     std::string first, last;
     int total = 0, cancelled = 0;

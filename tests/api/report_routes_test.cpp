@@ -125,6 +125,20 @@ TEST_F(ReportRoutes, Gstr3bScreenPortalFileAndWorkbook) {
     EXPECT_EQ(r["return"]["itc_elg"]["itc_net"]["iamt"], 79.92);
     EXPECT_EQ(table(r, "purchases")["rows"].size(), 1u);
     EXPECT_EQ(table(r, "3_1")["rows"].size(), 5u);
+    EXPECT_EQ(table(r, "3_1_1")["rows"].size(), 2u);
+    EXPECT_EQ(table(r, "5")["rows"].size(), 2u);
+    EXPECT_EQ(table(r, "5_1")["rows"].size(), 2u);
+    EXPECT_EQ(table(r, "6_1")["rows"].size(), 8u);
+    // The payment the screen shows is the 6.1 table's: the IGST credit pays
+    // IGST, the rest of the liability is cash.
+    const Json& payment = r["payment"];
+    ASSERT_EQ(payment["other_than_reverse_charge"].size(), 4u);
+    EXPECT_EQ(payment["other_than_reverse_charge"][0]["head"], "igst");
+    EXPECT_EQ(payment["other_than_reverse_charge"][0]["igst_credit"], 79.92);
+    EXPECT_DOUBLE_EQ(payment["cash_total"], footer(table(r, "6_1"), "Tax/Cess paid in Cash"));
+    EXPECT_DOUBLE_EQ(payment["cash"]["iamt"].get<double>(),
+                     payment["other_than_reverse_charge"][0]["payable"].get<double>() - 79.92);
+    EXPECT_EQ(payment["credit_left"], Json::parse(R"({"iamt": 0, "camt": 0, "samt": 0, "csamt": 0})"));
 
     HttpReply file = server.request("GET", "/api/reports/gstr3b/portal?period=072025");
     ASSERT_EQ(file.status, 200) << file.body;

@@ -296,10 +296,17 @@ TEST(Responses, BuiltInFilesCarryTheirKindsHeadersAndBytes) {
         EXPECT_EQ(r.body, expected);
         EXPECT_NE(expected, "");
     }
-    HttpReply js = server.request("GET", "/app.js");
-    EXPECT_EQ(js.header("Content-Type"), "application/javascript; charset=utf-8");
-    EXPECT_EQ(js.header("Cache-Control"), "no-cache");
-    EXPECT_EQ(js.body.rfind(read_file(std::filesystem::path(COPPERQUILL_SOURCE_DIR) / "web/src/shell.js"), 0), 0u);
+    // The script: one module per file, served as it is, never from a stale cache.
+    for (const char* module : {"main.js", "api.js", "editor/save.js"}) {
+        SCOPED_TRACE(module);
+        HttpReply js = server.request("GET", std::string("/js/") + module);
+        EXPECT_EQ(js.status, 200);
+        EXPECT_EQ(js.header("Content-Type"), "application/javascript; charset=utf-8");
+        EXPECT_EQ(js.header("Cache-Control"), "no-cache");
+        EXPECT_EQ(js.body, read_file(std::filesystem::path(COPPERQUILL_SOURCE_DIR) / "web/src" / module));
+    }
+    EXPECT_EQ(server.request("GET", "/js/no-such-module.js").status, 404);
+    EXPECT_EQ(server.request("GET", "/app.js").status, 404);
 }
 
 TEST(Responses, JsonAnswersAndErrorBodies) {

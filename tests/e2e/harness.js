@@ -100,9 +100,11 @@ async function api(baseUrl, method, urlPath, body) {
 }
 
 // Opens the app in a new page and records what happens in it. Alerts and
-// confirmations are accepted and their texts kept in `dialogs`.
-async function openApp(browser, baseUrl, { viewport = { width: 1440, height: 900 } } = {}) {
+// confirmations are accepted and their texts kept in `dialogs`. `initScript`
+// (a function) runs in the page before any of the page's own scripts.
+async function openApp(browser, baseUrl, { viewport = { width: 1440, height: 900 }, initScript } = {}) {
   const context = await browser.newContext({ viewport });
+  if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   const record = { page, context, consoleErrors: [], pageErrors: [], requests: [], failedRequests: [], dialogs: [] };
   page.on('console', (msg) => { if (msg.type() === 'error') record.consoleErrors.push(msg.text()); });
@@ -115,6 +117,25 @@ async function openApp(browser, baseUrl, { viewport = { width: 1440, height: 900
   });
   await page.goto(baseUrl + '/', { waitUntil: 'networkidle' });
   return record;
+}
+
+// Calls `name` of the page's module `modulePath` (under /js/, e.g.
+// 'editor/open.js') with `args` in the page, on the module the page itself
+// runs, and answers its result once any promise it returns has settled.
+function callInPage(page, modulePath, name, ...args) {
+  return page.evaluate(async ([m, n, a]) => (await import('/js/' + m))[n](...a), [modulePath, name, args]);
+}
+
+// The same, without waiting for what the call starts (a question it asks,
+// the server's answer it awaits).
+function startInPage(page, modulePath, name, ...args) {
+  return page.evaluate(async ([m, n, a]) => { (await import('/js/' + m))[n](...a); }, [modulePath, name, args]);
+}
+
+// A value a module of the page exports (the page's shared state, say), as it
+// is now: readInPage(page, 'state.js', 'currentProfile').
+function readInPage(page, modulePath, name) {
+  return page.evaluate(async ([m, n]) => (await import('/js/' + m))[n], [modulePath, name]);
 }
 
 // Waits until the element's text equals the expected text; the error names
@@ -293,4 +314,4 @@ function pdfText(buffer) {
   }
 }
 
-module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, waitForText, waitForValue, waitForPageIdle, routeNow, waitUntil, waitForDialog, waitForToast, waitForSaved, askShown, waitForAsk, isVisible, printPdf, pdfText, REPO_ROOT };
+module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, callInPage, startInPage, readInPage, waitForText, waitForValue, waitForPageIdle, routeNow, waitUntil, waitForDialog, waitForToast, waitForSaved, askShown, waitForAsk, isVisible, printPdf, pdfText, REPO_ROOT };

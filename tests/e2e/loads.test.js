@@ -4,7 +4,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForPageIdle, waitUntil, routeNow } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForDialog, waitForPageIdle, waitUntil, routeNow } = require('./harness');
 const { seedMasterData } = require('./fixtures');
 const { openFromSidebar, tableCells, waitForRows } = require('./screens');
 

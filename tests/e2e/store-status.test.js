@@ -11,7 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, api, openApp, waitForText, waitForDialog, isVisible, waitForPageIdle } = require('./harness');
+const { startServer, launchBrowser, api, openApp, callInPage, routeNow, waitForText, waitForDialog, isVisible, waitForPageIdle } = require('./harness');
 const { openFromSidebar, waitForRows } = require('./screens');
 
 // Runs `fn` with a server of its own and a browser, both ended afterwards.
@@ -166,4 +166,84 @@ test('daily backups are listed with date and size and restored from the Backup s
     'The data replaced is kept first: "Undo restore" on this screen brings it back.');
   assert.equal(await waitForDialog(app, before + 2), 'Database restored successfully!');
   assert.deepEqual((await api(server.baseUrl, 'GET', '/api/customers')).map((c) => c.name), ['Kept In Backup']);
+}));
+
+// Every change the page sends goes through its one API client, which asks for
+// the store status as soon as an answer says the change is not on disk
+// (X-Store-Saved: false), without waiting for the next poll. The page here
+// starts no polls at all, so after the start-up check every status request is
+// the client's own.
+test('a change answered as not saved to disk brings the banner at once, from any screen', () => withServerAndBrowser(async (server, browser) => {
+  await api(server.baseUrl, 'POST', '/api/products', {
+    id: '', name: 'Steel Rod', item_type: 'goods', sku: '', hsn_sac: '7214', uom: 'KGS', price: 72, purchase_price: 60,
+    tax_rate: 18, current_stock: 10, low_stock_threshold: 5, description: '',
+  });
+  const companies = await api(server.baseUrl, 'GET', '/api/companies');
+  await api(server.baseUrl, 'POST', '/api/companies', { ...companies.companies[0], id: 'comp-second', company_name: 'Second Branch' });
+
+  const app = await openApp(browser, server.baseUrl, { initScript: () => { window.setInterval = () => 0; } });
+  const { page } = app;
+  let unsaved = false;
+  let statusAsked = 0;
+  await routeNow(page, '**/api/store/status', (route) => {
+    statusAsked += 1;
+    if (!unsaved) return route.continue();
+    return route.fulfill({ json: { saved: false, error: 'Save failed: No space left on device' } });
+  });
+  await waitForPageIdle(page);
+
+  const cases = [
+    {
+      name: 'saving the company profile', path: '/api/companies',
+      open: () => openFromSidebar(page, 'Company Setup', 'Company & Multi-Company Settings'),
+      change: () => page.click('text=Save Company Profile'),
+    },
+    {
+      name: 'switching the company', path: '/api/companies/switch',
+      open: async () => {
+        await openFromSidebar(page, 'Company Setup', 'Company & Multi-Company Settings');
+        await page.waitForSelector('#companies-list-container button:has-text("Switch")');
+      },
+      change: () => page.click('#companies-list-container button:has-text("Switch")'),
+    },
+    {
+      name: 'adjusting stock', path: '/api/inventory/adjust',
+      open: async () => {
+        await openFromSidebar(page, 'Inventory Stock (F7)', 'Inventory Stock Manager');
+        await page.click('button:has-text("Adjust Stock (+ / -)")');
+        await page.fill('#adjust_qty', '3');
+      },
+      change: () => page.click('text=Submit Adjustment'),
+    },
+    {
+      name: 'asking for a sync', path: '/api/sync/trigger',
+      open: () => page.waitForSelector('#offline-alert-banner button', { state: 'visible' }),
+      change: () => page.click('#offline-alert-banner button'),
+    },
+  ];
+  for (const c of cases) {
+    await c.open();
+    await waitForPageIdle(page);
+    assert.equal(await isVisible(page, '#store-unsaved-banner'), false, c.name);
+    const askedBefore = statusAsked;
+    await routeNow(page, '**' + c.path, async (route) => {
+      if (route.request().method() !== 'POST') return route.continue();
+      const response = await route.fetch();
+      unsaved = true;
+      return route.fulfill({ response, headers: { ...response.headers(), 'x-store-saved': 'false' } });
+    });
+    await c.change();
+    await page.waitForSelector('#store-unsaved-banner', { state: 'visible' });
+    await waitForPageIdle(page);
+    assert.equal(statusAsked, askedBefore + 1, `${c.name}: one status request, asked for by the answer`);
+    assert.equal(await page.textContent('#store-unsaved-text'),
+      'Your last changes are not saved to disk: No space left on device. Copperquill keeps retrying; free some space or fix the folder, then wait for this message to go.');
+    await page.unroute('**' + c.path);
+
+    // Saved again: the next check takes the banner away.
+    unsaved = false;
+    await callInPage(page, 'store-status.js', 'checkStoreStatus');
+    assert.equal(await isVisible(page, '#store-unsaved-banner'), false, `${c.name}: saved again`);
+  }
+  assert.deepEqual(app.pageErrors, []);
 }));

@@ -11,7 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { test, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitUntil, isVisible } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitUntil, isVisible, callInPage } = require('./harness');
 const { screenshot, openFromSidebar } = require('./screens');
 
 const PACKAGE = Buffer.from('pretend installer package for 1.2.0\n'.repeat(200));
@@ -74,7 +74,7 @@ test('checking finds 1.2.0, downloads it, and the header offers the relaunch', a
 
   for (let i = 0; i < 100 && (await status()).state !== 'ready'; i++) await page.waitForTimeout(100);
   assert.equal((await status()).state, 'ready');
-  await page.evaluate(() => checkAppUpdates()); // what the 30-second poll does
+  await callInPage(page, 'updates.js', 'checkAppUpdates'); // what the 30-second poll does
   await waitForText(page, '#chrome-update-label', 'Relaunch to Update (v1.2.0)');
   assert.equal(await isVisible(page, '#chrome-update-btn'), true);
   assert.equal(await isVisible(page, '#btn-install-update-card'), true);
