@@ -240,7 +240,7 @@ int main(int argc, char** argv) try {
         AppState state(file, load_store(file, {}, nullptr, nullptr, &journal, upgrade_store));
         plug_store_indexes(state.store);
         state.store.use_journal(journal);
-        UpdaterStatus updater;
+        UpdaterStatus updater{release_update_key()};
         Context ctx{state, updater};
         HttpServer server;
         if (auto err = server.bind(0)) throw std::runtime_error("bind: " + *err);

@@ -24,7 +24,8 @@ namespace cq {
 // stored.
 //
 // Refused: an id reserved for sample data, lines or amounts no document can
-// hold, a field a return cannot use (document_rules.hpp), a number of the
+// hold, tax fields no computation can take or billed figures beyond rounding
+// (gst_engine/document_checks.hpp), a field a return cannot use (document_rules.hpp), a number of the
 // wrong form, a stock movement out of range, settlements the bills do not
 // allow, an exhausted series or a number too long for its prefix. Conflict:
 // a number another document of the series holds, an issued tax document

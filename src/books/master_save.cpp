@@ -41,6 +41,8 @@ R save_master(Store& store, const MasterList<R>& kind, R record) {
         refuse("id " + record.id + " is reserved for sample data: save the record without an id");
     if constexpr (std::is_same_v<R, Product>)
         if (auto problem = product_problem(record)) refuse(*problem);
+    if constexpr (std::is_same_v<R, Party>)
+        if (auto problem = party_problem(record)) refuse(*problem);
     if (record.id.empty()) record.id = new_id(kind.id_prefix);
     if constexpr (OwnedRecord<R>) record.synced = false;
     // Master records: no document changes.

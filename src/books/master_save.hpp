@@ -36,7 +36,8 @@ inline constexpr MasterList<Transporter> kTransporterList{&AppData::transporters
 // company, recorded as the first movement; a product saved again keeps the
 // stock it holds, whatever was sent. Refused: a reserved id, a product a
 // document line could not name, a party's GSTIN that is neither valid nor the
-// one stored. Answers the record as stored.
+// one stored, a party's buyer_kind other than "", "sez" and "deemed_export".
+// Answers the record as stored.
 template <class R>
 R save_master(Store& store, const MasterList<R>& kind, R record);
 

@@ -29,11 +29,18 @@ std::optional<std::string> input_amount_problem(const Document& doc) {
         const DocumentItem& line = doc.items[i];
         if (auto p = on_line(i, first_beyond({{"qty", line.qty}}, kMaxQuantity, "1000000000"))) return p;
         const double flat_discount = line.discount_type == "percentage" ? 0.0 : line.discount;
-        if (auto p = on_line(i, first_beyond({{"price", line.price}, {"discount", flat_discount}}, kMaxBillAmount,
-                                             kAmountBound)))
+        if (auto p = on_line(i, first_beyond({{"price", line.price},
+                                              {"discount", flat_discount},
+                                              {"cess_per_unit", line.cess_per_unit}},
+                                             kMaxBillAmount, kAmountBound)))
             return p;
     }
-    return first_beyond({{"payment_received", doc.payment_received}}, kMaxBillAmount, kAmountBound);
+    return first_beyond({{"payment_received", doc.payment_received},
+                         {"billed_igst", doc.billed_igst},
+                         {"billed_cgst", doc.billed_cgst},
+                         {"billed_sgst", doc.billed_sgst},
+                         {"billed_cess", doc.billed_cess}},
+                        kMaxBillAmount, kAmountBound);
 }
 
 std::optional<std::string> computed_amount_problem(const Document& doc) {
@@ -43,6 +50,7 @@ std::optional<std::string> computed_amount_problem(const Document& doc) {
                                               {"CGST", line.cgst_amount},
                                               {"SGST", line.sgst_amount},
                                               {"IGST", line.igst_amount},
+                                              {"cess", line.cess_amount},
                                               {"amount", line.total}},
                                              kMaxBillAmount, kAmountBound)))
             return p;

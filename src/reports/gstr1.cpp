@@ -90,7 +90,7 @@ private:
             warn(doc, "\"" + gstin + "\" is not a GSTIN; filed as a supply to an unregistered buyer");
 
         std::string pos = place_of_supply_code(doc);
-        const bool inter_state = is_inter_state(report_.company_state, pos);
+        const bool inter_state = is_inter_state(doc, data_.profile);
         if (pos.empty()) {
             warn(doc, "no place of supply; filed as a supply within the state");
             pos = report_.company_state;
@@ -102,14 +102,20 @@ private:
                    to_paise(doc.grand_total), note ? (doc.doc_type == "credit_note" ? 'C' : 'D') : '\0',
                    note ? doc.ref_doc_no : std::string(), note ? doc.ref_doc_date : std::string(),
                    pos == kExportStateCode, {}, {}, {}, {}, {}};
+        f.sez = !f.export_supply && is_sez_supply(doc);
+        if (f.zero_rated()) f.export_type = doc.export_type == "WOPAY" ? "WOPAY" : "WPAY";
         if (f.export_supply) {
-            f.export_type = doc.export_type == "WOPAY" ? "WOPAY" : "WPAY";
             f.shipping_bill_no = trimmed_upper(doc.shipping_bill_no);
             f.shipping_bill_date = doc.shipping_bill_date;
             f.port_code = trimmed_upper(doc.port_code);
         }
+        if (f.sez) f.inv_type = f.export_type == "WOPAY" ? "SEWOP" : "SEWP";
+        else if (!f.export_supply && is_deemed_export(doc)) f.inv_type = "DE";
+        if (!registered && (f.sez || f.inv_type == "DE"))
+            warn(doc, std::string(f.sez ? "supply to an SEZ unit or developer" : "deemed export") +
+                          " without the buyer's GSTIN; filed as a supply to an unregistered buyer");
         for (const DocumentItem& item : doc.items)
-            if (f.export_supply || supply_kind_of(item) == "taxable") merge_line(f.lines, item.tax_rate, split_of(item));
+            if (f.zero_rated() || supply_kind_of(item) == "taxable") merge_line(f.lines, item.tax_rate, split_of(item));
         std::sort(f.lines.begin(), f.lines.end(),
                   [](const Gstr1Line& a, const Gstr1Line& b) { return a.rate < b.rate; });
 
@@ -172,8 +178,7 @@ private:
         auto it = invoices_.find(trimmed_upper(note.ref_doc_no));
         if (it == invoices_.end()) return f.inter_state && f.value > b2cl_limit(f.orig_date.empty() ? f.date : f.orig_date);
         const Document& inv = *it->second;
-        return !has_gstin_form(trimmed_upper(inv.customer_gstin)) &&
-               is_inter_state(report_.company_state, place_of_supply_code(inv)) &&
+        return !has_gstin_form(trimmed_upper(inv.customer_gstin)) && is_inter_state(inv, data_.profile) &&
                to_paise(inv.grand_total) > b2cl_limit(inv.date);
     }
 
@@ -198,7 +203,7 @@ private:
                 else net_into_b2cs(f);
             }
         }
-        if (!f.export_supply) add_nil(doc, f);
+        if (!f.zero_rated()) add_nil(doc, f);
         add_hsn(doc, f, !report_.hsn_split ? hsn_ : registered ? hsn_b2b_ : hsn_b2c_);
         for (const DocumentItem& item : doc.items) rates_[item.tax_rate].add(split_of(item), f.sign());
     }

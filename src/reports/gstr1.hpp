@@ -6,7 +6,11 @@
 // only in the documents-issued table, which also counts the challans.
 //
 // Tables:
-//  - B2B (table 4): invoices to a buyer with a GSTIN, one item row per rate.
+//  - B2B (table 4, with 6B and 6C): invoices to a buyer with a GSTIN, one
+//    item row per rate; supplies to an SEZ unit or developer (inter-state,
+//    zero-rated: invoice type "SEWP" with IGST, "SEWOP" under letter of
+//    undertaking, every line as for an export) and deemed exports ("DE")
+//    among them, as the portal takes them.
 //  - B2CL (table 5): inter-state invoices to unregistered buyers above
 //    Rs 2,50,000 when dated before 1 August 2024, Rs 1,00,000 from then
 //    (b2cl_limit).
@@ -70,9 +74,12 @@ struct Gstr1Doc {
     bool export_supply = false;          // place of supply "96"
     std::string export_type;             // "WPAY" or "WOPAY" for exports
     std::string shipping_bill_no, shipping_bill_date, port_code;
-    std::vector<Gstr1Line> lines;        // taxable lines only (all lines of an export)
+    std::vector<Gstr1Line> lines;        // taxable lines only (all lines of a zero-rated supply)
+    bool sez = false;                    // to an SEZ unit or developer; export_type "WPAY" or "WOPAY"
+    std::string inv_type = "R";          // the portal's invoice type: "R", "SEWP", "SEWOP", "DE"
 
     int sign() const { return note_type == 'C' ? -1 : 1; }
+    bool zero_rated() const { return export_supply || sez; }
     TaxSplit amounts() const;  // the sum of the lines, unsigned
 };
 

@@ -7,7 +7,9 @@
 //  (a) osup_det: taxable outward supplies (B2B, B2CL, B2CS and their notes);
 //      the value of supplies under reverse charge counts, their tax does not
 //      (the recipient pays it);
-//  (b) osup_zero: exports (place of supply "96") and notes on them;
+//  (b) osup_zero: exports (place of supply "96"), supplies to SEZ units and
+//      developers (with IGST or under letter of undertaking), and notes on
+//      them; deemed exports are taxable supplies of (a);
 //  (c) osup_nil_exmp: nil-rated and exempt supplies;
 //  (d) isup_rev: inward supplies on which the company pays under reverse
 //      charge: purchase bills marked `reverse_charge`;
@@ -18,7 +20,9 @@
 // documents name no operator, so both rows are zero.
 // Table 4: ITC available: "ISRC" the tax of the reverse-charge bills, "OTH"
 // the tax of the other purchase bills from suppliers with a GSTIN; nothing
-// is reversed, so the net ITC is their sum.
+// is reversed, so the net ITC is their sum. Each bill counts by the heads it
+// was stored with (bill_tax_by_rate): a bill whose heads disagree with its
+// supplier's state and place of supply is warned of, never recomputed.
 // Table 5: the value of the nil-rated, exempt and non-GST lines of purchase
 // bills, inter- or intra-state by the supplier's state against the bill's
 // place of supply (is_inter_state); when the bill lacks either, by the heads
@@ -30,6 +34,7 @@
 // Table 6.1: the tax payable, (A) other than reverse charge: the tax of 3.1(a)
 // and (b), paid from the net ITC of table 4 in the order of set_off(); (B)
 // reverse charge: the tax of 3.1(d), paid in cash.
+// Every table carries the compensation cess (csamt) beside the heads.
 #pragma once
 
 #include <string>
@@ -82,6 +87,14 @@ struct Gstr3bReport {
     // The tax paid in cash: (A)'s cash and all of (B).
     TaxHeads cash() const;
 };
+
+// The tax of a purchase bill per rate, in the order its rates first appear,
+// as the return takes it: the lines' stored figures summed per rate; when the
+// bill keeps the supplier's figures (keeps_billed_tax), each head's
+// difference from the computed total is carried by the rate with the largest
+// computed amount of that head (the first of equals), so that the rates add
+// up to the billed figures.
+std::vector<RateRow> bill_tax_by_rate(const Document& bill);
 
 // The return for documents dated from `from` to `to` (both included).
 Gstr3bReport build_gstr3b(const AppData& data, std::string_view from, std::string_view to);

@@ -52,6 +52,14 @@ std::vector<Cell> footer(const Table& t, const std::string& label, const Section
 
 std::string yes_no(bool b) { return b ? "Y" : "N"; }
 
+// The invoice types of table 4 as the portal's offline tool names them.
+std::string invoice_type_name(const std::string& inv_type) {
+    if (inv_type == "SEWP") return "SEZ supplies with payment";
+    if (inv_type == "SEWOP") return "SEZ supplies without payment";
+    if (inv_type == "DE") return "Deemed Exp";
+    return "Regular";
+}
+
 Table invoices_table(const char* id, const char* sheet, const char* title, const std::vector<Gstr1Doc>& docs,
                      const SectionTotal& total, bool with_party) {
     Table t{id, sheet, title, {}, {}, {}, {}};
@@ -67,7 +75,8 @@ Table invoices_table(const char* id, const char* sheet, const char* title, const
             std::vector<Cell> row;
             if (with_party) row = {text(d.gstin), text(d.party_name)};
             for (Cell c : {text(d.number), date(d.date), money(d.value), text(d.pos)}) row.push_back(c);
-            if (with_party) row.insert(row.end(), {text(yes_no(d.reverse_charge)), text("Regular")});
+            if (with_party)
+                row.insert(row.end(), {text(yes_no(d.reverse_charge)), text(invoice_type_name(d.inv_type))});
             row.push_back(l.rate);
             append_tax(row, l.amounts);
             t.add_row(std::move(row), d.doc_id);
@@ -391,13 +400,14 @@ Table register_table(const std::vector<const Document*>& documents) {
     Table t{"documents", "Documents", "Document Register",
             {{"Number"}, {"Type"}, {"Date", K::date}, {"Party"}, {"GSTIN"}, {"Place Of Supply"},
              {"Taxable Value", K::money}, {"CGST", K::money}, {"SGST/UTGST", K::money}, {"IGST", K::money},
-             {"Total Tax", K::money}, {"Grand Total", K::money}, {"Status"}},
+             {"Cess", K::money}, {"Total Tax", K::money}, {"Grand Total", K::money}, {"Status"}},
             {}, {}, {}};
     for (const Document* d : documents) {
         t.add_row({text(d->invoice_number), text(type_name(d->doc_type)), date(d->date), text(d->customer_name),
                    text(d->customer_gstin), text(d->place_of_supply), money(to_paise(d->total_taxable)),
                    money(to_paise(d->total_cgst)), money(to_paise(d->total_sgst)), money(to_paise(d->total_igst)),
-                   money(to_paise(d->total_tax)), money(to_paise(d->grand_total)), text(d->status)},
+                   money(to_paise(d->total_cess)), money(to_paise(d->total_tax)), money(to_paise(d->grand_total)),
+                   text(d->status)},
                   d->id);
     }
     return t;

@@ -8,6 +8,7 @@
 #include "api/app_state.hpp"
 #include "api/make_request.hpp"
 #include "api/routes.hpp"
+#include "updater/update_key.hpp"
 #include "unit/store_fixtures.hpp"
 
 namespace cq::test {
@@ -46,7 +47,7 @@ TEST(DeleteNothing, AnswersSuccessAndWritesNothing) {
     JournalLoad journal;
     AppState state(file, load_store(file, {}, nullptr, nullptr, &journal));
     state.store.use_journal(journal);
-    UpdaterStatus updater;
+    UpdaterStatus updater{release_update_key()};
     Context ctx{state, updater};
     const auto before = folder_bytes(tmp.path);
 

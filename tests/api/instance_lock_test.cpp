@@ -12,6 +12,7 @@
 #include "api/app_state.hpp"
 #include "api/make_request.hpp"
 #include "api/routes.hpp"
+#include "updater/update_key.hpp"
 #include "app/read_only_load.hpp"
 #include "app/single_instance.hpp"
 #include "store/backups.hpp"
@@ -65,7 +66,7 @@ struct Started {
     fs::path store_file = tmp.path / "data.json";
     InstanceCheck check;
     AppState state{store_file, new_store()};
-    UpdaterStatus updater;
+    UpdaterStatus updater{release_update_key()};
     Context ctx{state, updater};
 
     explicit Started(const LockTaker& take) : check(claim_single_instance(tmp.path, 19280, take)) {

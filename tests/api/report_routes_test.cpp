@@ -178,13 +178,13 @@ TEST_F(ReportRoutes, CsvExportsFollowTheFilters) {
     EXPECT_EQ(r.header("Content-Type"), "text/csv; charset=utf-8");
     EXPECT_EQ(r.header("Content-Disposition"), "attachment; filename=\"documents.csv\"");
     EXPECT_EQ(r.body,
-              "\xEF\xBB\xBFNumber,Type,Date,Party,GSTIN,Place Of Supply,Taxable Value,CGST,SGST/UTGST,IGST,Total Tax,"
-              "Grand Total,Status\r\n"
+              "\xEF\xBB\xBFNumber,Type,Date,Party,GSTIN,Place Of Supply,Taxable Value,CGST,SGST/UTGST,IGST,Cess,"
+              "Total Tax,Grand Total,Status\r\n"
               "CN-001,Credit Note,10-07-2025,Party of CN-001,29AAGCB7383J1Z4,Karnataka ( 29 ),500.00,0.00,0.00,"
-              "90.00,90.00,590.00,Issued\r\n"
-              "CN-002,Credit Note,12-07-2025,Party of CN-002,,Gujarat ( 24 ),31779.66,0.00,0.00,5720.34,5720.34,"
+              "90.00,0.00,90.00,590.00,Issued\r\n"
+              "CN-002,Credit Note,12-07-2025,Party of CN-002,,Gujarat ( 24 ),31779.66,0.00,0.00,5720.34,0.00,5720.34,"
               "37500.00,Issued\r\n"
-              "CN-003,Credit Note,13-07-2025,Party of CN-003,,Maharashtra ( 27 ),1000.00,90.00,90.00,0.00,180.00,"
+              "CN-003,Credit Note,13-07-2025,Party of CN-003,,Maharashtra ( 27 ),1000.00,90.00,90.00,0.00,0.00,180.00,"
               "1180.00,Issued\r\n");
 
     // Search text is decoded; status filters exactly.

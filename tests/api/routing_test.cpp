@@ -90,7 +90,7 @@ TEST(RouteMatching, ExactThenPatternThenPrefixesInTableOrder) {
             EXPECT_EQ(r, nullptr);
         } else {
             ASSERT_NE(r, nullptr);
-            UpdaterStatus u;
+            UpdaterStatus u{release_update_key()};
             AppState s("unused.json", new_store());
             Context ctx{s, u};
             EXPECT_EQ(json::parse(dispatch(ctx, Request{c.method, c.path, c.path, "", ""}, kTable).body)["route"],
@@ -212,7 +212,7 @@ TEST(RouteTable, EachRouteSaysWhetherItChangesTheStore) {
         {"POST", "/api/sync/trigger", Changes::store, nullptr},
         {"DELETE", "/api/customers/cust-9", Changes::store, ""},
     };
-    UpdaterStatus u;
+    UpdaterStatus u{release_update_key()};
     AppState s(make_temp_dir() / "data.json", new_store());
     plug_store_indexes(s.store);
     Context ctx{s, u};

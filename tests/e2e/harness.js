@@ -12,12 +12,16 @@ const { chromium } = require('playwright-core');
 
 const REPO_ROOT = path.resolve(__dirname, '..', '..');
 const BINARY = process.env.COPPERQUILL_BIN || path.join(REPO_ROOT, 'build', 'copperquill');
+// The same program with the update key taken from COPPERQUILL_TEST_UPDATE_KEY
+// (tests/support/test_host_main.cpp), for tests that sign their own updates.
+const TEST_HOST = process.env.COPPERQUILL_TEST_HOST_BIN || path.join(REPO_ROOT, 'build', 'copperquill_test_host');
 const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 const HEADLESS_LINE = /Copperquill running in headless mode at (http:\/\/127\.0\.0\.1:\d+)/;
 
 // Starts one server process on its own temporary data folder; `extraEnv` adds
-// to (or overrides) its environment.
-async function startServer(extraEnv = {}) {
+// to (or overrides) its environment. `testHost`: the test host program, which
+// trusts the update key given in COPPERQUILL_TEST_UPDATE_KEY.
+async function startServer(extraEnv = {}, { testHost = false } = {}) {
   const dataRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'copperquill-e2e-'));
   const env = {
     ...process.env,
@@ -27,7 +31,7 @@ async function startServer(extraEnv = {}) {
     XDG_STATE_HOME: path.join(dataRoot, 'xdg-state'),
     ...extraEnv,
   };
-  const child = spawn(BINARY, ['--headless', '--port', '0'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(testHost ? TEST_HOST : BINARY, ['--headless', '--port', '0'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   const baseUrl = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error(`no headless line within 20 s; output so far:\n${output}`)), 20000);
@@ -71,12 +75,13 @@ function launchBrowser() {
 // One server and one browser for the test file that calls it; the returned
 // object is filled before the first test runs, then `setup` runs with it.
 // `options.env` (an object, or a function giving one when the server starts)
-// is added to the server's environment.
+// is added to the server's environment; `options.testHost` starts the test
+// host program (see startServer).
 function useServerAndBrowser(setup, options = {}) {
   const env = { server: null, browser: null };
   before(async () => {
     const extraEnv = typeof options.env === 'function' ? await options.env() : options.env;
-    env.server = await startServer(extraEnv);
+    env.server = await startServer(extraEnv, { testHost: !!options.testHost });
     env.browser = await launchBrowser();
     if (setup) await setup(env);
   });

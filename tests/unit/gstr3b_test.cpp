@@ -15,7 +15,8 @@
 //   S-6 non-GST 50:                                => 3.1(e) 50
 //   3.2: Gujarat 5000 - 1000 = 4000, IGST 600 - 120 = 480; Karnataka 150000, IGST 7500
 //
-// Inward:
+// Inward (every bill's place of supply Maharashtra, where the goods arrive;
+// the supplier's state, from its GSTIN, decides the heads):
 //   P-1 registered supplier, Karnataka, 10000 at 18 %: IGST 1800           -> ITC "OTH"
 //   P-2 registered supplier, Maharashtra, 2 x 500 at 12 %: CGST 60, SGST 60 -> ITC "OTH"
 //   P-3 reverse charge, Maharashtra, 2000 at 5 %: CGST 50, SGST 50
@@ -58,12 +59,12 @@ AppData august() {
         {"sale_invoice", "S-4", "2025-08-07", "", "Other Countries ( 96 )", {{1, 10000, 18}}, "WPAY"},
         {"sale_invoice", "S-5", "2025-08-08", "", kMH, {{1, 300, 0}, {1, 200, 0, "0402", "exempt"}}},
         {"sale_invoice", "S-6", "2025-08-09", "", kMH, {{1, 50, 0, "2710", "non_gst"}}},
-        {"purchase_invoice", "P-1", "2025-08-10", ka, kKA, {{1, 10000, 18}}},
+        {"purchase_invoice", "P-1", "2025-08-10", ka, kMH, {{1, 10000, 18}}},
         {"purchase_invoice", "P-2", "2025-08-11", mh, kMH, {{2, 500, 12}}},
         {"purchase_invoice", "P-3", "2025-08-12", mh, kMH, {{1, 2000, 5}}, "", "", "", true},
         {"purchase_invoice", "P-4", "2025-08-13", "", kMH, {{1, 100, 18}}},
-        {"purchase_invoice", "P-5", "2025-08-14", ka, kKA, {{1, 999, 18}}, "", "", "", false, "Draft"},
-        {"purchase_invoice", "P-6", "2025-07-31", ka, kKA, {{1, 888, 18}}},
+        {"purchase_invoice", "P-5", "2025-08-14", ka, kMH, {{1, 999, 18}}, "", "", "", false, "Draft"},
+        {"purchase_invoice", "P-6", "2025-07-31", ka, kMH, {{1, 888, 18}}},
     });
 }
 
@@ -210,6 +211,9 @@ TEST(Gstr3b, ExemptInwardSuppliesByTheSuppliersState) {
         std::string supplier_state_code;  // set on the bill when not empty
         InterIntra nil_exempt, non_gst;
         bool warned;  // of heads that disagree with the states
+        // Stored as bills were taxed before the supplier's state decided: IGST
+        // for a place of supply outside our state, whoever the supplier.
+        bool stored_by_our_state = false;
     };
     const Case cases[] = {
         {"Karnataka supplier, goods delivered in Maharashtra",
@@ -223,7 +227,7 @@ TEST(Gstr3b, ExemptInwardSuppliesByTheSuppliersState) {
          "", {0, 90000}, {}, false},
         {"place of supply copied from a Karnataka supplier: the states decide, the IGST charged is named",
          {"purchase_invoice", "B-4", "2025-08-10", ka, kKA, {{1, 1000, 18}, {1, 100, 0}}},
-         "", {0, 10000}, {}, true},
+         "", {0, 10000}, {}, true, true},
         {"no place of supply: the IGST the bill charges decides",
          {"purchase_invoice", "B-5", "2025-08-10", ka, "", {{1, 1000, 18}, {1, 70, 0, "2710", "non_gst"}}},
          "", {}, {7000, 0}, false},
@@ -251,6 +255,14 @@ TEST(Gstr3b, ExemptInwardSuppliesByTheSuppliersState) {
         SCOPED_TRACE(c.name);
         AppData data = test::store_with({c.bill});
         if (!c.supplier_state_code.empty()) data.documents[0].customer_state_code = c.supplier_state_code;
+        if (c.stored_by_our_state) {
+            for (DocumentItem& it : data.documents[0].items) {
+                it.igst_rate = it.cgst_rate + it.sgst_rate;
+                it.igst_amount = round_paise(it.cgst_amount + it.sgst_amount);
+                it.cgst_rate = it.sgst_rate = it.cgst_amount = it.sgst_amount = 0;
+            }
+            ASSERT_EQ(data.documents[0].items[0].igst_amount, 180);
+        }
         const Gstr3bReport r = build_gstr3b(data, "2025-08-01", "2025-08-31");
         EXPECT_EQ(r.inward_nil_exempt, c.nil_exempt);
         EXPECT_EQ(r.inward_non_gst, c.non_gst);
@@ -314,8 +326,9 @@ TEST(Gstr3b, PaymentOfTaxFromTheCreditLedger) {
         // Outward: CGST 900 + SGST 900 within the state, IGST 120 to Karnataka.
         {"sale_invoice", "S-1", "2025-08-01", mh, kMH, {{1, 10000, 18}}},
         {"sale_invoice", "S-2", "2025-08-02", ka, kKA, {{1, 1000, 12}}},
-        // Inward: IGST 1800 (OTH) and, under reverse charge, CGST 25 + SGST 25.
-        {"purchase_invoice", "P-1", "2025-08-03", ka, kKA, {{1, 10000, 18}}},
+        // Inward: IGST 1800 (OTH) from Karnataka into Maharashtra and, under
+        // reverse charge, CGST 25 + SGST 25.
+        {"purchase_invoice", "P-1", "2025-08-03", ka, kMH, {{1, 10000, 18}}},
         {"purchase_invoice", "P-2", "2025-08-04", mh, kMH, {{1, 1000, 5}}, "", "", "", true},
     });
     const Gstr3bReport r = build_gstr3b(data, "2025-08-01", "2025-08-31");
@@ -347,6 +360,87 @@ TEST(Gstr3b, PaymentOfTaxFromTheCreditLedger) {
     const Json j = Json::parse(gstr3b_portal_json(r, "082025"));
     EXPECT_EQ(j["intr_ltfee"], Json::parse(R"({"intr_details": {"iamt": 0, "camt": 0, "samt": 0, "csamt": 0},
                                                "ltfee_details": {"camt": 0, "samt": 0}})"));
+}
+
+// Stored purchases keep their stored figures, and the warnings name those
+// whose heads disagree with the supplier's state against the place of
+// supply (as bills entered with the supplier's state as the place of supply
+// were once taxed). Amounts are set here, not computed.
+TEST(Gstr3b, StoredPurchasesThatDisagreeWithTheRule) {
+    using test::DocSpec;
+    const std::string gj = "24AAACG1234A1ZK", ka = test::kBuyerKarnataka, mh = test::buyer_maharashtra();
+    const char* kGJ = test::kGJ;
+    // document_of stores IGST for a place of supply outside Maharashtra, else CGST and SGST.
+    const std::vector<DocSpec> specs = {
+        {"purchase_invoice", "W-1", "2025-08-02", ka, kKA, {{"8471", "Nos", 1, 18, 1000}}},  // IGST; rule: 29 in 29
+        {"purchase_invoice", "W-2", "2025-08-03", gj, kMH, {{"8471", "Nos", 1, 18, 2000}}},  // CGST; rule: 24 to 27
+        {"purchase_invoice", "W-3", "2025-08-04", mh, kMH, {{"8471", "Nos", 1, 18, 3000}}},  // agrees
+        {"purchase_invoice", "W-4", "2025-08-05", gj, kGJ, {{"8471", "Nos", 1, 18, 4000}}},  // IGST, entered as charged
+        {"purchase_invoice", "W-5", "2025-08-06", ka, kKA, {{"0401", "kg", 1, 0, 500}}},     // no tax: nothing to say
+        {"purchase_invoice", "W-6", "2025-08-07", ka, kKA, {{"8471", "Nos", 1, 18, 600}}, "Draft"},
+        {"purchase_invoice", "W-7", "2025-08-08", "", kKA, {{"8471", "Nos", 1, 18, 700}}},  // IGST; rule: unknown
+    };
+    AppData data = test::fixture_store();
+    data.documents.clear();
+    int n = 0;
+    for (const DocSpec& spec : specs) data.documents.push_back(test::document_of(spec, ++n));
+    data.documents[3].tax_type_override = "inter";
+    const AppData before = data;
+
+    const Gstr3bReport r = build_gstr3b(data, "2025-08-01", "2025-08-31");
+    std::vector<std::pair<std::string, std::string>> warned;
+    for (const Gstr1Warning& w : r.warnings) warned.emplace_back(w.number, w.message);
+    EXPECT_EQ(warned,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"W-1",
+                   "purchase bill taxed as IGST, but the supplier's state (29) and the place of supply (29) make it a "
+                   "supply within the state (CGST/SGST); filed as stored: correct the place of supply, or enter the "
+                   "tax type as the supplier charged it, and save it again"},
+                  {"W-2",
+                   "purchase bill taxed as CGST/SGST, but the supplier's state (24) and the place of supply (27) make "
+                   "it inter-state (IGST); filed as stored: correct the place of supply, or enter the tax type as the "
+                   "supplier charged it, and save it again"},
+                  {"W-7",
+                   "purchase bill taxed as IGST, but the supplier's state (unknown) and the place of supply (29) make "
+                   "it a supply within the state (CGST/SGST); filed as stored: correct the place of supply, or enter "
+                   "the tax type as the supplier charged it, and save it again"},
+                  {"W-7", "purchase bill without the supplier's GSTIN: its tax is not claimed as input tax"},
+              }));
+
+    // Filed as stored: W-1 and W-4 as IGST, W-2 and W-3 as CGST and SGST; nothing changed.
+    EXPECT_EQ(r.itc_oth, rs(0, 180 + 720, 180 + 270, 180 + 270));
+    EXPECT_TRUE(records_equal(data, before));
+}
+
+// A bill kept with the supplier's own figures: the returns take them, the
+// difference from the computed heads carried by the rate with the most of
+// that head, so that the register adds up to table 4.
+TEST(Gstr3b, BilledFiguresOfAPurchase) {
+    AppData data = test::store_with({
+        {"purchase_invoice", "B-1", "2025-08-02", test::buyer_maharashtra(), kMH, {{1, 1000.1, 18}, {1, 500.3, 5}}},
+    });
+    Document& bill = data.documents[0];
+    // Computed: CGST = SGST 90.01 + 12.51 = 102.52. Billed: CGST 102.00, SGST 103.00.
+    ASSERT_EQ(bill.total_cgst, 102.52);
+    bill.billed_tax = true;
+    bill.billed_cgst = 102;
+    bill.billed_sgst = 103;
+    calculate(bill, data.profile);
+    EXPECT_EQ(bill.total_cgst, 102.52);  // the computed figures stay beside the billed ones
+    EXPECT_EQ(bill.grand_total, 1705);   // 1,500.40 + 205.00
+
+    const Gstr3bReport r = build_gstr3b(data, "2025-08-01", "2025-08-31");
+    EXPECT_EQ(r.itc_oth, rs(0, 0, 102, 103));
+    ASSERT_EQ(r.purchases.size(), 2u);
+    EXPECT_EQ(r.purchases[0].rate, 5);
+    EXPECT_EQ(r.purchases[0].amounts, rs(500.3, 0, 12.51, 12.51));
+    EXPECT_EQ(r.purchases[1].rate, 18);
+    EXPECT_EQ(r.purchases[1].amounts, rs(1000.1, 0, 89.49, 90.49));
+
+    // Without the switch the computed figures are filed.
+    bill.billed_tax = false;
+    calculate(bill, data.profile);
+    EXPECT_EQ(build_gstr3b(data, "2025-08-01", "2025-08-31").itc_oth, rs(0, 0, 102.52, 102.52));
 }
 
 }  // namespace

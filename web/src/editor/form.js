@@ -13,7 +13,7 @@ import { triggerCalculation } from './calculation.js';
 import { currentLineItems, refreshProductSuggestions } from './lines.js';
 import { refreshDraftButton } from './save.js';
 import { session } from './session.js';
-import { CHALLAN_TYPES, NOTE_TYPES, OTHERS_PAPER_TYPES, isPaymentType, isSupplierSide } from './types.js';
+import { CHALLAN_TYPES, NOTE_TYPES, OTHERS_PAPER_TYPES, isInwardPurchase, isPaymentType, isSupplierSide } from './types.js';
 
 // An export (place of supply "Other Countries ( 96 )") shows its shipping fields.
 function isExportPlace(place) {
@@ -154,8 +154,10 @@ export function onPartySelect(partyId) {
     setFieldValue('party_gstin', party.gstin || '');
     setFieldValue('party_phone', party.phone || '');
     setFieldValue('party_address', party.address || '');
+    // A purchase's place of supply is where the goods arrive, not where the
+    // supplier is: the supplier's state goes with the bill (see below).
     const state = findStateEntry(party.state_name);
-    if (state) setFieldValue('place_of_supply', state);
+    if (state && !isInwardPurchase(fieldValue('doc_type'))) setFieldValue('place_of_supply', state);
     followDueDate();
   }
   showExportFields();
@@ -164,7 +166,7 @@ export function onPartySelect(partyId) {
 }
 
 function onPartyGstinChange(input) {
-  followGstinState(input, 'place_of_supply');
+  followGstinState(input, isInwardPurchase(fieldValue('doc_type')) ? null : 'place_of_supply');
   showExportFields();
   triggerCalculation();
 }
@@ -180,6 +182,11 @@ export function buildDocumentObjectFromForm(status = 'Issued') {
   const amount = toNumber(fieldValue('pay_amount'));
   const reverse = document.getElementById('doc_reverse_charge');
   const place = fieldValue('place_of_supply');
+  // A purchase is taxed by the supplier's state (its GSTIN, else the saved
+  // supplier's state) against the place of supply.
+  const inward = isInwardPurchase(type);
+  const supplier = inward ? suppliersList.find((p) => p.id === fieldValue('party_select')) : null;
+  const supplierState = supplier ? findStateEntry(supplier.state_name) || '' : '';
   return {
     id: session.docId || '',
     doc_type: type,
@@ -191,7 +198,7 @@ export function buildDocumentObjectFromForm(status = 'Issued') {
     customer_address: fieldValue('party_address'),
     customer_phone: fieldValue('party_phone'),
     customer_gstin: fieldValue('party_gstin'),
-    customer_state: place,
+    customer_state: inward ? supplierState : place,
     customer_state_code: '',
     place_of_supply: place,
     reverse_charge: reverse ? reverse.checked : false,

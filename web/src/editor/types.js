@@ -19,4 +19,9 @@ export const STOCK_OUT_TYPES = ['sale_invoice'];
 
 export const isSupplierSide = (type) => SUPPLIER_SIDE_TYPES.includes(type);
 
+// Purchases the server taxes by the supplier's state against the place of
+// supply (the document types it marks as inward).
+const INWARD_PURCHASE_TYPES = ['purchase_invoice', 'purchase_order'];
+export const isInwardPurchase = (type) => INWARD_PURCHASE_TYPES.includes(type);
+
 export const isPaymentType = (type) => PAYMENT_TYPES.includes(type);
