@@ -48,7 +48,9 @@ set(CQ_TEST_SIGNER_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/update_signer_commo
 #  secret_test        the Linux key file (mode 0600, symlinks); DPAPI has its own
 #  private_folder_test POSIX modes, owners and symbolic links; the Windows rules
 #                     have their own test in tests/windows/
-set(CQ_LINUX_ONLY_TESTS spawn_test dirs_test backups_test secret_test private_folder_test)
+#  folder_lock_test   the folder's flock, and files deleted under it; the
+#                     Windows lock has its own (tests/windows)
+set(CQ_LINUX_ONLY_TESTS spawn_test dirs_test backups_test secret_test private_folder_test folder_lock_test)
 file(GLOB CQ_WINDOWS_UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 foreach(t ${CQ_LINUX_ONLY_TESTS} updater_digest_test crash_log_test cli_test page_bridge_test)
   list(FILTER CQ_WINDOWS_UNIT_SOURCES EXCLUDE REGEX ".*/${t}\\.cpp$")

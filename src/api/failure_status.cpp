@@ -10,6 +10,7 @@ int failure_status(FailureKind kind) {
         case FailureKind::conflict: return 409;
         case FailureKind::failed: return 500;
         case FailureKind::remote_failed: return 502;
+        case FailureKind::unavailable: return 503;
     }
     return 500;
 }

@@ -8,7 +8,7 @@
 namespace cq {
 
 // refused 400, unauthorized 401, not_found 404, conflict 409, failed 500,
-// remote_failed 502.
+// remote_failed 502, unavailable 503.
 int failure_status(FailureKind kind);
 
 // The JSON error body {"error":"<message>"} with the failure's status.

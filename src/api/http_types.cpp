@@ -1,5 +1,6 @@
 #include "api/http_types.hpp"
 
+#include "platform/file_names.hpp"
 #include "store/json_write.hpp"
 
 namespace cq {
@@ -68,6 +69,7 @@ Response Response::attachment(std::string_view content_type, std::string_view fi
                            c == '.' || c == '_' || c == '-';
         if (!plain) c = '_';
     }
+    name = platform::portable_file_name(name);
     Response r = framed(200, content_type, "no-cache", std::move(body));
     r.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
     return r;

@@ -67,6 +67,7 @@ Response handle_store_status(AppState& state, const Request&) {
         j["message"] = kept_journal_message(*k);
         answer["journal_set_aside"] = std::move(j);
     }
+    if (!s.read_only.empty()) answer["read_only"] = s.read_only;
     return Response::json(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 

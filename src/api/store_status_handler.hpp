@@ -1,6 +1,6 @@
 // Where the store stands on disk: whether the last change reached the file,
-// the damaged store file and the journal set aside at start, if any, and the
-// replay of a journal kept aside.
+// the damaged store file and the journal set aside at start, if any, the
+// replay of a journal kept aside, and whether writing stopped.
 #pragma once
 
 #include <string>
@@ -21,6 +21,8 @@ namespace cq {
 //     "replay_refusal":.. (when not replayable),"replayed":bool,"message":..}
 //   when a journal was kept aside at start; "message" tells the user what was
 //   kept and how to get it back.
+//   plus "read_only":"<why>" once this copy may not write its data folder (no
+//   lock could be had, or the folder locked is no longer the one its path names).
 Response handle_store_status(AppState& state, const Request& req);
 
 // POST "/api/store/replay-journal" {"name":"data.corrupt-<stamp>.journal"}:

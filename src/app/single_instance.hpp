@@ -1,24 +1,50 @@
-// One running copy per data directory. The first copy holds an advisory lock
-// on "copperquill.lock" in the data directory, taken before the store is
-// loaded, and writes its port into that file. A second copy never touches the
-// store: it reads the first copy's port and points the user there.
+// One running copy per data directory. The first copy takes the folder's
+// lock (platform/folder_lock.hpp) before the store is loaded, and writes its
+// port into "copperquill.lock". A second copy never touches the store: it
+// reads the first copy's port and points the user there.
+//
+// The store writes only while the lock holds: before every change, save and
+// fold, and every few seconds, the store's write guard asks the lock whether
+// the data folder is still the one locked. A lock file deleted meanwhile is
+// made again; a folder moved away or replaced (or a lock file another
+// program now holds) stops every write for good, said in the store status.
+// Where no lock can be had at all, the copy runs read-only from the start.
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/folder_lock.hpp"
+#include "store/store.hpp"
 
 namespace cq {
 
-inline constexpr const char* kLockFileName = "copperquill.lock";
+// How a lock is taken: the platform's, replaced in tests.
+using LockTaker = std::function<platform::FolderLockClaim(const std::filesystem::path& folder, std::string_view note)>;
 
 struct InstanceCheck {
-    bool first = true;                // this copy holds the lock (or no lock could be made)
+    bool first = true;                // no other copy runs on this folder
     std::optional<int> running_port;  // when another copy runs: its port, if it could be read
+    // The lock this copy holds; null when another copy runs, or when none
+    // could be had (then `no_lock` tells why).
+    std::shared_ptr<platform::FolderLock> lock;
+    std::string no_lock;
 };
 
 // Takes the lock for `data_dir`, recording `port`; when another process holds
-// it, reads that process's port (waiting briefly for it to be written).
-InstanceCheck claim_single_instance(const std::filesystem::path& data_dir, int port);
+// it, reads that process's port (waiting briefly for it to be written, or
+// made again after the file was deleted).
+InstanceCheck claim_single_instance(const std::filesystem::path& data_dir, int port,
+                                    const LockTaker& take = platform::lock_folder);
+
+// The store's write guard for a copy that goes on (check.first): while the
+// lock holds, writing is allowed (a renewed lock file is told to `log`);
+// once it is lost, or when there was none, the reason for the user.
+WriteGate::Guard instance_write_guard(const InstanceCheck& check, const std::filesystem::path& data_dir, LoadLog log);
 
 // "Copperquill is already running at http://127.0.0.1:PORT" (without the
 // address when the port is unknown).

@@ -14,6 +14,7 @@
 #include "api/routes.hpp"
 #include "app/cli.hpp"
 #include "app/exit_save.hpp"
+#include "app/read_only_load.hpp"
 #include "app/single_instance.hpp"
 #include "books/store_indexes.hpp"
 #include "books/store_upgrade.hpp"
@@ -117,11 +118,16 @@ int run_app(int argc, char** argv, const platform::P256PublicKey& update_key) {
     const SecretCodec codec{platform::protect_secret, read_token};
     std::string set_aside_as;
     JournalLoad journal;
-    AppData loaded = load_store(store_file, codec, log_load_problem, &set_aside_as, &journal, upgrade_store);
+    // Without the folder's lock nothing in it is written, the load included.
+    AppData loaded = instance.lock
+                         ? load_store(store_file, codec, log_load_problem, &set_aside_as, &journal, upgrade_store)
+                         : load_store_untouched(store_file, platform::temp_dir(), codec, log_load_problem,
+                                                upgrade_store);
 
     // Shared with every thread until the process ends, so never destroyed.
     auto* state = new AppState(store_file, std::move(loaded), codec);
     plug_store_indexes(state->store);
+    state->store.set_write_guard(instance_write_guard(instance, data, log_load_problem));
     state->store.use_journal(journal);
     platform::release_free_memory();  // the load's parser buffers and passing copies
     // A journal size at which to fold it into the store file, in bytes (tests).
@@ -130,6 +136,8 @@ int run_app(int argc, char** argv, const platform::P256PublicKey& update_key) {
     state->port = port;
     state->store.set_event_log(log_load_problem);
     state->store.set_recovered_from(set_aside_as);
+    // A copy without the lock says so at once (the log, the store status).
+    const bool writable = state->store.check_write_guard();
     auto* retry = new SaveRetry(state->store);
     auto* exit_path = new ExitPath{state->store, *retry, !cl.headless, {}};
     platform::watch_exit_requests([exit_path] { exit_path->run(); });
@@ -145,6 +153,7 @@ int run_app(int argc, char** argv, const platform::P256PublicKey& update_key) {
     if (cl.headless) {
         std::printf("Copperquill running in headless mode at http://%s\n", address.c_str());
         std::fflush(stdout);
+        if (!writable) std::fprintf(stderr, "Copperquill: %s\n", state->store.read_only_reason().c_str());
         server_thread.join();
         end_process(1);  // the server only stops when its socket fails
     }

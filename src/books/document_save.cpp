@@ -132,10 +132,11 @@ Document save_document(Store& store, Document doc, std::string_view today) {
 
 // Deleting reverses what the document moved, as cancelling does.
 void delete_document(Store& store, std::string_view id) {
-    store.write_tracked([&](DocumentWrite& write) {
+    // An id that names nothing is a success that changes nothing: nothing is saved.
+    const bool deleted = store.write_tracked([&](DocumentWrite& write) {
         const AppData& d = write.data();
         const Document* doc = write.find(id);
-        if (doc == nullptr) return;
+        if (doc == nullptr) return false;
         if (is_issued_tax_document(*doc)) throw Failure(FailureKind::conflict, std::string(kCancelInstead));
         const std::vector<ProductQty> change = moves_change(doc->stock_moves, {});
         const std::string company(company_of(*doc, d));
@@ -145,8 +146,9 @@ void delete_document(Store& store, std::string_view id) {
         write.add_to_ledger(
             move_products(change, company, reason, local_minute_now(), write.part(&AppData::products), active));
         write.drop(id);
+        return true;
     });
-    (void)store.save();
+    if (deleted) (void)store.save();
 }
 
 Document compute_document(const Store& store, Document doc) {

@@ -32,10 +32,10 @@ namespace cq {
 // turned back into a draft.
 Document save_document(Store& store, Document doc, std::string_view today);
 
-// Deletes a stored document and reverses what it moved in stock; nothing
-// when no document has the id. Conflict: an issued tax document, which is
-// cancelled, never deleted. Refused: a reversal that takes stock out of
-// range. Then the store is saved.
+// Deletes a stored document and reverses what it moved in stock, then saves
+// the store; when no document has the id, nothing is touched or saved.
+// Conflict: an issued tax document, which is cancelled, never deleted.
+// Refused: a reversal that takes stock out of range.
 void delete_document(Store& store, std::string_view id);
 
 // The document computed for the company it belongs to (a stored document's

@@ -63,9 +63,15 @@ R save_master(Store& store, const MasterList<R>& kind, R record) {
 
 template <class R>
 void delete_master(Store& store, const MasterList<R>& kind, std::string_view id) {
-    store.write_tracked(
-        [&](DocumentWrite& write) { std::erase_if(write.part(kind.list), [&](const R& r) { return r.id == id; }); });
-    (void)store.save();
+    // An id that names nothing is a success that changes nothing: the list is
+    // not even touched, and nothing is saved.
+    const bool removed = store.write_tracked([&](DocumentWrite& write) {
+        const auto& list = write.data().*kind.list;
+        if (std::none_of(list.begin(), list.end(), [&](const R& r) { return r.id == id; })) return false;
+        std::erase_if(write.part(kind.list), [&](const R& r) { return r.id == id; });
+        return true;
+    });
+    if (removed) (void)store.save();
 }
 
 template Party save_master(Store&, const MasterList<Party>&, Party);

@@ -41,8 +41,8 @@ inline constexpr MasterList<Transporter> kTransporterList{&AppData::transporters
 template <class R>
 R save_master(Store& store, const MasterList<R>& kind, R record);
 
-// Removes the record with this id (nothing when there is none), then saves
-// the store.
+// Removes every record with this id, then saves the store; when none has it,
+// nothing is touched or saved.
 template <class R>
 void delete_master(Store& store, const MasterList<R>& kind, std::string_view id);
 

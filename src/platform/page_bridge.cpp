@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/file_names.hpp"
 #include "platform/platform.hpp"
 
 namespace cq::window {
@@ -65,7 +66,7 @@ std::filesystem::path pdf_destination(const std::filesystem::path& folder, std::
         trim(" .");
     }
     if (file.empty() || file.find_first_not_of('-') == std::string::npos) file = "document";
-    return folder / platform::path_from_utf8(file + ".pdf");
+    return folder / platform::path_from_utf8(platform::portable_file_name(file + ".pdf"));
 }
 
 std::filesystem::path pdf_numbered(const std::filesystem::path& first, int n) {

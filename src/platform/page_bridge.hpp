@@ -38,8 +38,9 @@ inline constexpr int kMaxPdfCopies = 999;
 
 // The file a document's PDF is first tried as inside `folder`: the page's name
 // reduced to one file name (path separators, control and reserved characters
-// become '-'), cut to kMaxPdfStemBytes, ending in ".pdf"; "document.pdf" when
-// nothing usable is left.
+// become '-'), cut to kMaxPdfStemBytes, ending in ".pdf", never a Windows
+// device name (platform/file_names.hpp: "CON.pdf" becomes "CON_.pdf");
+// "document.pdf" when nothing usable is left.
 std::filesystem::path pdf_destination(const std::filesystem::path& folder, std::string_view name);
 
 // "<stem> (n).pdf" beside `first` ("<stem>.pdf"); `first` itself for n <= 1.

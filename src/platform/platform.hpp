@@ -1,7 +1,8 @@
 // The platform layer: every OS facility the rest of the program uses. A port
 // to another OS adds a folder beside linux/ with its own implementations, and
 // leaves the callers alone. On Linux:
-//   linux/system.cpp   environment, folders, files, locks, processes, time
+//   linux/system.cpp   environment, folders, files, processes, time
+//   linux/folder_lock.cpp  the single-instance lock (folder_lock.hpp)
 //   linux/secret.cpp   secret protection
 //   linux/desktop.cpp  message boxes and the desktop window, loading the
 //                      window module (GTK + WebKitGTK, linux/window_module.hpp)
@@ -77,12 +78,6 @@ std::error_code replace_file(const std::filesystem::path& from, const std::files
 // Appends `bytes` to `file` (created when missing) with one write in append
 // mode, so concurrent appenders never interleave. False on any failure.
 bool append_to_file(const std::filesystem::path& file, std::string_view bytes);
-
-// The single-instance lock: an exclusive advisory lock on `file` (created when
-// missing), taken without waiting and held until the process ends. Once taken,
-// the file's content is replaced by `content`.
-enum class LockOutcome { taken, held_elsewhere, unavailable };
-LockOutcome lock_instance_file(const std::filesystem::path& file, std::string_view content);
 
 // Local time formatted with strftime (e.g. "%Y-%m-%d %H:%M:%S").
 std::string local_time_text(const char* format);

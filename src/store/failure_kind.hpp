@@ -19,6 +19,7 @@ enum class FailureKind {
     unauthorized,   // the cloud service refused the credentials
     remote_failed,  // the cloud service failed
     failed,         // the work could not be done (a file, a program, a broken lock)
+    unavailable,    // nothing may be changed now (the data folder may not be written)
 };
 
 struct Failure : std::runtime_error {

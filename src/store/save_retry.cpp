@@ -29,8 +29,21 @@ void SaveRetry::loop() {
     int failures = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
-        const auto delay = delay_after(failures, timing_);
-        if (wake_.wait_for(lock, delay, [&] { return stopping_; })) return;
+        // Every look (the shortest wait) also asks whether this process may
+        // still write the store's files; the attempts keep their own pace.
+        const auto due = std::chrono::steady_clock::now() + delay_after(failures, timing_);
+        for (;;) {
+            const auto left = due - std::chrono::steady_clock::now();
+            const auto step = std::min<std::chrono::steady_clock::duration>(timing_.first, left);
+            if (step > std::chrono::steady_clock::duration::zero() &&
+                wake_.wait_for(lock, step, [&] { return stopping_; }))
+                return;
+            if (stopping_) return;
+            lock.unlock();
+            store_.check_write_guard();
+            lock.lock();
+            if (std::chrono::steady_clock::now() >= due) break;
+        }
         if (store_.saved()) {
             failures = 0;
             continue;

@@ -1,6 +1,7 @@
 // The background retry of a failed save: while the store is not saved, it
 // saves again after a wait that starts short and doubles after each failure up
-// to a ceiling; once the store is saved it only looks at the flag. The thread
+// to a ceiling; once the store is saved it only looks at the flag. At every
+// look it also asks the store's write guard (see Store::set_write_guard). The thread
 // belongs to this object and is stopped and joined by stop() or the destructor.
 #pragma once
 

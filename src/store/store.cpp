@@ -137,6 +137,13 @@ std::chrono::system_clock::time_point Store::now() const {
 
 std::optional<std::string> Store::save() const {
     std::lock_guard saving(save_mutex_);
+    // A gate closed since the last write leaves that change unsaved; closed
+    // before it, it refused the change, and there is nothing to save.
+    const bool was_open = gate_.closed_reason().empty();
+    if (auto refused = gate_.verdict(event_log_)) {
+        if (was_open) record(refused, true);
+        return refused;
+    }
     const auto failure = journal_ ? save_change() : write_file();
     record(failure, true);
     start_compaction();
@@ -146,6 +153,10 @@ std::optional<std::string> Store::save() const {
 std::optional<std::string> Store::retry_save() const {
     std::lock_guard saving(save_mutex_);
     if (saved_) return std::nullopt;
+    if (auto refused = gate_.verdict(event_log_)) {
+        record(refused, false);
+        return refused;
+    }
     const auto failure = journal_ ? save_change() : write_file();
     record(failure, false);
     return failure;
@@ -191,6 +202,7 @@ std::optional<std::string> Store::save_change() const {
 std::optional<std::string> Store::compact() const {
     std::lock_guard saving(save_mutex_);
     if (!journal_) return std::nullopt;
+    if (auto refused = gate_.verdict(event_log_)) return refused;  // told once, by the gate
     std::optional<std::string> failure;
     {
         std::shared_lock lock(mutex_);
@@ -264,8 +276,13 @@ void Store::record(const std::optional<std::string>& failure, bool change) const
 }
 
 SaveStatus Store::save_status() const {
-    std::lock_guard lock(status_mutex_);
-    return status_;
+    SaveStatus status;
+    {
+        std::lock_guard lock(status_mutex_);
+        status = status_;
+    }
+    status.read_only = gate_.closed_reason();
+    return status;
 }
 
 std::string Store::recovered_from() const {

@@ -49,6 +49,7 @@
 #include "store/json_read.hpp"
 #include "store/json_write.hpp"
 #include "store/records.hpp"
+#include "store/write_gate.hpp"
 
 namespace cq {
 
@@ -64,6 +65,7 @@ struct SaveStatus {
     std::string error;                // "Save failed: <reason>" while not saved
     std::string since;                // RFC 3339 UTC time of the first failed save
     std::size_t unsaved_changes = 0;  // changes made since the last successful save
+    std::string read_only;            // why changes are refused (see set_write_guard); "" while they are not
 };
 
 // A line for the crash log (the store itself knows nothing of where it goes).
@@ -206,6 +208,17 @@ public:
     // The store file's text (indented form, token protected).
     std::string file_text() const;
 
+    // Whether this process may write the store's files (start-up: the
+    // single-instance lock of the data folder). Asked before every change,
+    // save and fold; once it refuses, every change is refused from then on
+    // (a Failure of kind unavailable with its reason, nothing changed), no save or fold writes
+    // anything, and the save status carries the reason as `read_only`.
+    void set_write_guard(WriteGate::Guard guard) { gate_.set(std::move(guard)); }
+    // Asks the guard now (the background retry does, every few seconds);
+    // true while writing is allowed.
+    bool check_write_guard() const { return !gate_.verdict(event_log_).has_value(); }
+    std::string read_only_reason() const { return gate_.closed_reason(); }
+
     bool poisoned() const { return poisoned_; }
     void mark_poisoned() { poisoned_ = true; }  // for tests of the broken-lock paths
     void set_file_ops(const FileOps& ops) { ops_ = ops; }  // tests; before any save
@@ -215,6 +228,7 @@ private:
     auto locked_write(bool tracked, F&& change) {
         std::unique_lock lock(mutex_);
         if (poisoned_) throw PoisonedLock();
+        if (auto refused = gate_.verdict(event_log_)) throw Failure(FailureKind::unavailable, *refused);
         try {
             if constexpr (std::is_void_v<decltype(change())>) {
                 change();
@@ -289,6 +303,7 @@ private:
     std::size_t compaction_size_ = 0;     // 0: the default
     mutable std::thread compactor_;
     mutable std::atomic<bool> compacting_{false};
+    mutable WriteGate gate_;
 };
 
 // Loads the store file at `file` (never fails): a missing file yields the new

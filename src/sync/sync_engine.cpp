@@ -191,6 +191,9 @@ SyncResult run_locked(Store& store, SyncState& sync) {
         });
     } catch (const PoisonedLock&) {
         // Nothing marked; the counts still tell what the cloud accepted.
+    } catch (const Failure& f) {
+        // The store may not be written (read-only): nothing marked either.
+        if (f.kind != FailureKind::unavailable) throw;
     }
 
     result.success = true;

@@ -67,6 +67,9 @@ std::chrono::seconds backoff_delay(int failures, std::chrono::seconds interval,
 bool background_sync_tick(Store& store, SyncState& sync, std::chrono::steady_clock::time_point now) {
     const Gate gate = read_gate(store);
     if (!gate.enabled || gate.pending == 0) return false;
+    // A store that may not be written cannot mark what the cloud took, so
+    // every run would push the same records again.
+    if (!store.read_only_reason().empty()) return false;
 
     {
         std::lock_guard lock(sync.mutex);

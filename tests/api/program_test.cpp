@@ -6,6 +6,7 @@
 
 #include "api/test_server.hpp"
 #include "store/json_write.hpp"
+#include "store/store.hpp"
 #include "store/records.hpp"
 #include "support/program.hpp"
 
@@ -39,6 +40,77 @@ TEST(Program, HeadlessServesAndASecondCopyLeavesTheStoreAlone) {
 
     // The first copy is still serving.
     EXPECT_EQ(Connection(port).request("GET", "/style.css").status, 200);
+}
+
+const std::string kCustomerBody = R"({"id":"","name":"Asha Traders","gstin":"","pan":"","email":"","phone":"",)"
+                                  R"("address":"","state_name":"","state_code":""})";
+
+// The lock file deleted under a running copy (a clean-up tool, a user): the
+// data folder itself is what is locked, so a second start still finds the
+// first and refuses, and the first makes its lock file again.
+TEST(Program, TheLockFileDeletedUnderARunningCopyStillKeepsASecondOneOut) {
+    TempDir tmp;
+    Program first({"--headless", "--port", "0"}, tmp.path / "roam", tmp.path / "local");
+    const int port = headless_port(first.first_line());
+    ASSERT_GT(port, 0);
+    const fs::path folder = tmp.path / "roam" / "Copperquill";
+    const fs::path lock_file = folder / "copperquill.lock";
+    ASSERT_EQ(read_file(lock_file), std::to_string(port) + "\n");
+    ASSERT_EQ(Connection(port).request("POST", "/api/customers", kCustomerBody).status, 200);
+
+    fs::remove(lock_file);
+    const std::string store_before = read_file(folder / "data.json");
+    const std::string journal_before = read_file(folder / "data.journal");
+    Program second({"--headless", "--port", "0"}, tmp.path / "roam", tmp.path / "local");
+    EXPECT_NE(second.wait(), 0);
+    EXPECT_TRUE(second.standard_error().starts_with("Copperquill is already running")) << second.standard_error();
+    EXPECT_EQ(second.first_line(std::chrono::seconds(1)), "");
+    EXPECT_EQ(read_file(folder / "data.json"), store_before);
+    EXPECT_EQ(read_file(folder / "data.journal"), journal_before);
+
+    // The first copy goes on saving, and has made its lock file again.
+    const HttpReply saved = Connection(port).request("POST", "/api/customers", kCustomerBody);
+    EXPECT_EQ(saved.status, 200) << saved.body;
+    EXPECT_EQ(saved.header("X-Store-Saved"), "true");
+    EXPECT_EQ(read_file(lock_file), std::to_string(port) + "\n");
+    Program third({"--headless", "--port", "0"}, tmp.path / "roam", tmp.path / "local");
+    EXPECT_NE(third.wait(), 0);
+    EXPECT_EQ(third.standard_error(), "Copperquill is already running at http://127.0.0.1:" + std::to_string(port) + "\n");
+    EXPECT_EQ(cq::load_store(folder / "data.json").customers.size(), 2u) << "both saves are on disk";
+}
+
+// The data folder moved away (or swapped for another) under a running copy:
+// that copy no longer owns what the path names, so it stops writing and says
+// so, and a copy started on the new folder runs there on its own.
+TEST(Program, AFolderMovedAwayStopsTheRunningCopysWrites) {
+    TempDir tmp;
+    Program first({"--headless", "--port", "0"}, tmp.path / "roam", tmp.path / "local");
+    const int port = headless_port(first.first_line());
+    ASSERT_GT(port, 0);
+    ASSERT_EQ(Connection(port).request("POST", "/api/customers", kCustomerBody).status, 200);
+
+    const fs::path folder = tmp.path / "roam" / "Copperquill";
+    fs::rename(folder, tmp.path / "roam" / "Copperquill.moved");
+    const HttpReply refused = Connection(port).request("POST", "/api/customers", kCustomerBody);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_NE(refused.body.find("Copperquill stopped saving: the data folder " + folder.string() +
+                                " was moved, deleted or replaced"),
+              std::string::npos)
+        << refused.body;
+    const HttpReply status = Connection(port).request("GET", "/api/store/status");
+    EXPECT_NE(status.body.find("\"read_only\":\"Copperquill stopped saving"), std::string::npos) << status.body;
+
+    Program second({"--headless", "--port", "0"}, tmp.path / "roam", tmp.path / "local");
+    const int second_port = headless_port(second.first_line());
+    EXPECT_GT(second_port, 0) << second.standard_error();
+    EXPECT_EQ(Connection(second_port).request("POST", "/api/customers", kCustomerBody).status, 200);
+    EXPECT_EQ(Connection(port).request("POST", "/api/customers", kCustomerBody).status, 503) << "and stays stopped";
+
+    // Each folder holds what its copy saved: one customer each.
+    for (const fs::path& f : {tmp.path / "roam" / "Copperquill.moved" / "data.json", folder / "data.json"}) {
+        SCOPED_TRACE(f.string());
+        EXPECT_EQ(cq::load_store(f).customers.size(), 1u);
+    }
 }
 
 TEST(Program, PortValuesWithPlusOrLeadingZerosBindThatPort) {

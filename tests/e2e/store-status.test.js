@@ -52,6 +52,24 @@ test('a failing save shows the red banner until the retry saves', () => withServ
   assert.deepEqual(app.pageErrors, []);
 }));
 
+// The data folder moved away under the running program: it stops writing,
+// and the banner says why instead of promising a retry.
+test('a data folder moved away under the program shows why nothing is saved', () => withServerAndBrowser(async (server, browser) => {
+  const app = await openApp(browser, server.baseUrl);
+  const { page } = app;
+  const folder = path.join(server.dataRoot, 'Copperquill');
+  fs.renameSync(folder, `${folder}.moved`);
+  const expected = `Copperquill stopped saving: the data folder ${folder} was moved, deleted or replaced while it was running, so another copy may be using the data folder ${folder} now. So as not to write over that copy's work, changes are refused and nothing more is saved. Close Copperquill and start it again.`;
+  await waitForText(page, '#store-unsaved-text', expected, 15000);
+  assert.equal(await isVisible(page, '#store-unsaved-banner'), true);
+  const refused = await fetch(`${server.baseUrl}/api/customers`, {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(customer('Refused Traders')),
+  });
+  assert.equal(refused.status, 503);
+  assert.equal((await refused.json()).error, expected);
+  assert.deepEqual(app.pageErrors, []);
+}));
+
 test('a damaged data file is announced until dismissed', async () => {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'copperquill-e2e-damaged-'));
   fs.mkdirSync(path.join(root, 'Copperquill'));

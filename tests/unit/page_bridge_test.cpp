@@ -55,6 +55,14 @@ TEST(PdfDestination, OneFileNameInsideTheFolder) {
         {"///", "document.pdf"},
         {"a\nb\x7f:c*?.pdf", "a-b--c--.pdf"},
         {"Bill 12 (Kāveri).pdf", "Bill 12 (Kāveri).pdf"},
+        // Windows device names, which would open the device instead of a file.
+        {"CON.pdf", "CON_.pdf"},
+        {"nul", "nul_.pdf"},
+        {"Com1.pdf.", "Com1_.pdf"},
+        {"lpt9.tar.pdf", "lpt9_.tar.pdf"},
+        {"aux .pdf", "aux_.pdf"},
+        {"CONTRACT.pdf", "CONTRACT.pdf"},
+        {"Sale-Invoice-INV-1-CON.pdf", "Sale-Invoice-INV-1-CON.pdf"},
     };
     for (const auto& c : cases) {
         const std::filesystem::path path = pdf_destination(folder, c.name);

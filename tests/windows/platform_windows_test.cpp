@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/folder_lock.hpp"
 #include "platform/platform.hpp"
 #include "platform/private_folder.hpp"
 #include "platform/windows/text.hpp"
@@ -179,10 +180,63 @@ TEST(WindowsPrivateFolder, MadeUnderItsParentAndNeverALinkOrAFile) {
 
 TEST(WindowsInstanceLock, SecondTakerIsToldAndCanReadThePort) {
     Folder folder;
-    const fs::path file = folder.path() / "copperquill.lock";
-    ASSERT_EQ(platform::lock_instance_file(file, "19280\n"), platform::LockOutcome::taken);
-    EXPECT_EQ(platform::lock_instance_file(file, "19999\n"), platform::LockOutcome::held_elsewhere);
+    const fs::path file = folder.path() / platform::kLockFileName;
+    platform::FolderLockClaim first = platform::lock_folder(folder.path(), "19280\n");
+    ASSERT_EQ(first.outcome, platform::LockOutcome::taken) << first.reason;
+    EXPECT_EQ(platform::lock_folder(folder.path(), "19999\n").outcome, platform::LockOutcome::held_elsewhere);
     EXPECT_EQ(read_all(file), "19280\n");
+    EXPECT_EQ(first.lock->check().state, platform::LockState::held);
+    first.lock.reset();
+    EXPECT_EQ(platform::lock_folder(folder.path(), "19281\n").outcome, platform::LockOutcome::taken)
+        << "released with the lock";
+}
+
+// Held, the lock file can be neither deleted, renamed nor replaced: nothing
+// frees the lock while the program runs.
+TEST(WindowsInstanceLock, TheHeldFileCannotBeDeletedOrMovedAway) {
+    Folder folder;
+    const fs::path file = folder.path() / platform::kLockFileName;
+    platform::FolderLockClaim claim = platform::lock_folder(folder.path(), "19280\n");
+    ASSERT_EQ(claim.outcome, platform::LockOutcome::taken) << claim.reason;
+
+    EXPECT_FALSE(::DeleteFileW(file.c_str()));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    const fs::path moved = folder.path() / L"moved.lock";
+    EXPECT_FALSE(::MoveFileExW(file.c_str(), moved.c_str(), MOVEFILE_REPLACE_EXISTING));
+    const fs::path other = folder.path() / L"other.lock";
+    { std::ofstream(other, std::ios::binary) << "junk"; }
+    EXPECT_FALSE(::MoveFileExW(other.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
+
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(read_all(file), "19280\n");
+    EXPECT_EQ(claim.lock->check().state, platform::LockState::held);
+    EXPECT_EQ(platform::lock_folder(folder.path(), "19999\n").outcome, platform::LockOutcome::held_elsewhere);
+}
+
+// Windows keeps a folder with an open file in it where it is; a system that
+// lets it move (Wine) must still find the lock gone from the path.
+TEST(WindowsInstanceLock, AFolderMovedAwayIsNoLongerHeld) {
+    Folder folder;
+    platform::FolderLockClaim claim = platform::lock_folder(folder.path(), "19280\n");
+    ASSERT_EQ(claim.outcome, platform::LockOutcome::taken) << claim.reason;
+    const fs::path moved = folder.path().parent_path() / (folder.path().filename().wstring() + L" moved");
+    fs::remove_all(moved);
+    std::error_code ec;
+    fs::rename(folder.path(), moved, ec);
+    if (ec) GTEST_SKIP() << "this system keeps the folder in place: " << ec.message();
+    const platform::LockCheck lost = claim.lock->check();
+    EXPECT_EQ(lost.state, platform::LockState::lost);
+    EXPECT_FALSE(lost.reason.empty());
+    claim.lock.reset();
+    fs::remove_all(moved, ec);
+}
+
+TEST(WindowsInstanceLock, AFolderThatDoesNotExistHasNoLock) {
+    Folder folder;
+    const platform::FolderLockClaim claim = platform::lock_folder(folder.path() / L"missing", "19280\n");
+    EXPECT_EQ(claim.outcome, platform::LockOutcome::unavailable);
+    EXPECT_EQ(claim.lock, nullptr);
+    EXPECT_FALSE(claim.reason.empty());
 }
 
 TEST(WindowsErrorTexts, SystemAndSocketCodesHaveText) {

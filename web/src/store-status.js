@@ -1,8 +1,9 @@
-// Where the store stands on disk: the red banner while saves fail, and the
-// notices of a damaged store file and of a journal set aside at start, until
-// the user dismisses them (the journal's with its saves to apply, when they
-// still fit). Polled, and checked at once when an answer says its change is
-// not saved (see api.js).
+// Where the store stands on disk: the red banner while saves fail or while
+// this copy may not write its data folder at all, and the notices of a
+// damaged store file and of a journal set aside at start, until the user
+// dismisses them (the journal's with its saves to apply, when they still
+// fit). Polled, and checked at once when an answer says its change is not
+// saved (see api.js).
 import { registerActions } from './actions.js';
 import { apiRequest, whenStoreNotSaved } from './api.js';
 import { reloadAfterRestore } from './backup.js';
@@ -26,11 +27,14 @@ export async function checkStoreStatus() {
   } catch (e) {
     return;
   }
-  if (!status.saved) {
+  // A copy that may not write its data folder says why (it does not retry).
+  if (status.read_only) {
+    setText('store-unsaved-text', String(status.read_only));
+  } else if (!status.saved) {
     const reason = String(status.error || '').replace(/^Save failed: /, '');
     setText('store-unsaved-text', `Your last changes are not saved to disk: ${reason}. Copperquill keeps retrying; free some space or fix the folder, then wait for this message to go.`);
   }
-  showBanner('store-unsaved-banner', !status.saved);
+  showBanner('store-unsaved-banner', !status.saved || !!status.read_only);
 
   lastRecoveredFrom = status.recovered_from || '';
   const dismissed = localStorage.getItem(RECOVERED_DISMISSED_KEY) === lastRecoveredFrom;

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,22 +80,6 @@ bool append_to_file(const fs::path& file, std::string_view bytes) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
     ::close(fd);
     return written == static_cast<ssize_t>(bytes.size());
-}
-
-LockOutcome lock_instance_file(const fs::path& file, std::string_view content) {
-    // Close-on-exec: a started browser must not inherit (and keep) the lock.
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return LockOutcome::unavailable;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int err = errno;
-        ::close(fd);
-        return err == EWOULDBLOCK ? LockOutcome::held_elsewhere : LockOutcome::unavailable;
-    }
-    // The descriptor stays open on purpose: the lock lasts as long as the process.
-    if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] ssize_t n = ::pwrite(fd, content.data(), content.size(), 0);
-    }
-    return LockOutcome::taken;
 }
 
 namespace {

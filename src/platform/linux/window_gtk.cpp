@@ -10,6 +10,7 @@
 #include "platform/linux/gtk_session.hpp"
 #include "platform/linux/page_bridge_gtk.hpp"
 #include "platform/linux/script_dialogs.hpp"
+#include "platform/file_names.hpp"
 #include "platform/page_bridge.hpp"
 #include "platform/window.hpp"
 
@@ -157,7 +158,10 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, 
     gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
     const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
     gtk_file_chooser_set_current_folder(files, downloads != nullptr ? downloads : g_get_home_dir());
-    if (suggested_name != nullptr) gtk_file_chooser_set_current_name(files, suggested_name);
+    if (suggested_name != nullptr) {
+        const std::string name = platform::portable_file_name(suggested_name);
+        gtk_file_chooser_set_current_name(files, name.c_str());
+    }
     if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
         gchar* uri = gtk_file_chooser_get_uri(files);
         webkit_download_set_allow_overwrite(download, TRUE);  // the chooser asked already

@@ -129,31 +129,6 @@ bool append_to_file(const fs::path& file, std::string_view bytes) {
     return ok;
 }
 
-LockOutcome lock_instance_file(const fs::path& file, std::string_view content) {
-    // Not inherited by started processes: a browser must not keep the lock.
-    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return LockOutcome::unavailable;
-    // Windows locks keep others from reading the bytes they cover, so the lock
-    // covers one byte far past the end: a second copy can still read the port.
-    OVERLAPPED at{};
-    at.Offset = 0;
-    at.OffsetHigh = 1;
-    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-        const DWORD err = ::GetLastError();
-        ::CloseHandle(h);
-        return err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING ? LockOutcome::held_elsewhere
-                                                                      : LockOutcome::unavailable;
-    }
-    // The handle stays open on purpose: the lock lasts as long as the process.
-    LARGE_INTEGER zero{};
-    if (::SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) && ::SetEndOfFile(h)) {
-        DWORD written = 0;
-        ::WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-    }
-    return LockOutcome::taken;
-}
-
 namespace {
 
 // One argument as the C runtime's parser reads it back (CommandLineToArgvW):
