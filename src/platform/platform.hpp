@@ -46,8 +46,10 @@ std::vector<std::string> arguments(int argc, char** argv);
 void prepare_heap_for_store(std::uintmax_t store_bytes, char** argv);
 
 // Hands the memory the allocator holds free back to the system: after a load,
-// whose parser buffers and passing copies are gone. Nothing on Windows, whose
-// heap gives back what it can by itself.
+// whose parser buffers and passing copies are gone, and after large answers
+// (whole lists, reports, backups) have been sent. Glibc keeps what threads
+// freed in their arenas until asked; on Windows the process heap is compacted
+// (it gives back most of what it can by itself).
 void release_free_memory();
 
 // std::fopen for a path: `mode` as fopen takes it, always with "b" (no line
