@@ -17,4 +17,6 @@ void release_free_memory() {
     (void)::HeapCompact(::GetProcessHeap(), 0);
 }
 
+void map_large_blocks_apart() {}
+
 }  // namespace cq::platform
