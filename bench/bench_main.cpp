@@ -231,7 +231,8 @@ std::string run_load(int port, const AppData& data, int seconds, const fs::path&
 const char* const kPageOpening[] = {
     "/",
     "/style.css",
-    "/app.js",
+    "/js/main.js",
+    "/js/api.js",
     "/assets/fontawesome/css/all.min.css",
     "/assets/noto-sans/noto-sans-latin-wght-normal.woff2",
     "/api/profile",
@@ -397,7 +398,7 @@ int main(int argc, char** argv) try {
         AppState state(file, load_store(file, {}, nullptr, nullptr, &journal, upgrade_store));
         plug_store_indexes(state.store);
         state.store.use_journal(journal);
-        UpdaterStatus updater;
+        UpdaterStatus updater{release_update_key()};
         Context ctx{state, updater};
         HttpServer server;
         if (auto err = server.bind(0)) throw std::runtime_error("bind: " + *err);

@@ -36,19 +36,25 @@ target_include_directories(windows_platform_tests PRIVATE ${CMAKE_SOURCE_DIR}/te
 # Listing the tests starts Wine, which takes seconds the first time.
 gtest_discover_tests(windows_platform_tests DISCOVERY_TIMEOUT 180 PROPERTIES TIMEOUT 120)
 
+# The signing key the tests make for their update servers (BCrypt).
+set(CQ_TEST_SIGNER_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/update_signer_common.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/windows/update_signer.cpp)
+
 # The whole unit suite.
 # Tests whose subject is Linux itself stay out of this build:
 #  spawn_test         fork/exec, /bin/sh and the xdg-open browser start
 #  dirs_test          the XDG folders and POSIX file modes
 #  backups_test       POSIX file modes (a read-only folder made with chmod)
 #  secret_test        the Linux key file (mode 0600, symlinks); DPAPI has its own
-set(CQ_LINUX_ONLY_TESTS spawn_test dirs_test backups_test secret_test)
+#  private_folder_test POSIX modes, owners and symbolic links; the Windows rules
+#                     have their own test in tests/windows/
+set(CQ_LINUX_ONLY_TESTS spawn_test dirs_test backups_test secret_test private_folder_test)
 file(GLOB CQ_WINDOWS_UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 foreach(t ${CQ_LINUX_ONLY_TESTS} updater_digest_test crash_log_test cli_test page_bridge_test)
   list(FILTER CQ_WINDOWS_UNIT_SOURCES EXCLUDE REGEX ".*/${t}\\.cpp$")
 endforeach()
 
-add_executable(windows_unit_tests ${CQ_WINDOWS_UNIT_SOURCES})
+add_executable(windows_unit_tests ${CQ_WINDOWS_UNIT_SOURCES} ${CQ_TEST_SIGNER_SOURCES})
 # The spreadsheet tests read the written workbooks, zip archives, with zlib.
 target_link_libraries(windows_unit_tests PRIVATE copperquill_lib ${CQ_WINDOWS_ZLIB} GTest::gtest GTest::gtest_main)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -68,7 +74,7 @@ set_tests_properties(WindowsUnitSuite PROPERTIES TIMEOUT 900)
 #  http_client_test already part of windows_platform_tests
 file(GLOB CQ_WINDOWS_API_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/api/*.cpp)
 list(FILTER CQ_WINDOWS_API_SOURCES EXCLUDE REGEX ".*/(program_test|http_client_test)\\.cpp$")
-add_executable(windows_api_tests ${CQ_WINDOWS_API_SOURCES})
+add_executable(windows_api_tests ${CQ_WINDOWS_API_SOURCES} ${CQ_TEST_SIGNER_SOURCES})
 target_link_libraries(windows_api_tests PRIVATE copperquill_lib PkgConfig::HTTPLIB GTest::gtest GTest::gtest_main)
 target_include_directories(windows_api_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(windows_api_tests PRIVATE COPPERQUILL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -90,10 +96,12 @@ gtest_discover_tests(windows_program_tests DISCOVERY_TIMEOUT 180 PROPERTIES TIME
 #  WindowsWindow  copperquill.exe started with its window takes the
 #                 missing-runtime path (Wine has no WebView2 runtime)
 #  WindowsPromptBox  the box behind the page's prompt()
-#  WindowsUpdate  check, download, SHA-256 and the silent install through the
-#                 command shell against a loopback update server, then the
-#                 installed program started; the package is this build's MSI
-#                 labelled one major version higher
+#  WindowsUpdate  check (the manifest signed with a key the test makes, which
+#                 copperquill_test_host.exe is given), download, SHA-256 and
+#                 the silent install through the command shell against a
+#                 loopback update server, then the installed program (the
+#                 release program, from the package) started; the package is
+#                 this build's MSI labelled one major version higher
 find_program(CQ_XVFB_RUN xvfb-run REQUIRED)
 find_program(CQ_WIXL wixl REQUIRED)
 math(EXPR cq_next_major "${PROJECT_VERSION_MAJOR} + 1")
@@ -113,17 +121,24 @@ add_executable(cq_timeout_standin ${CMAKE_SOURCE_DIR}/tests/windows/desktop/time
 set_target_properties(cq_timeout_standin PROPERTIES OUTPUT_NAME timeout
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standins)
 string(REPLACE "/" "\\\\" CQ_UPDATE_MSI_WINE_PATH "Z:${CQ_UPDATE_MSI}")
+# The program with the update key taken from COPPERQUILL_TEST_UPDATE_KEY
+# (tests/support/test_host_main.cpp); never packaged.
+add_executable(copperquill_test_host ${CMAKE_SOURCE_DIR}/tests/support/test_host_main.cpp)
+target_link_libraries(copperquill_test_host PRIVATE copperquill_lib)
+set_target_properties(copperquill_test_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+string(REPLACE "/" "\\\\" CQ_TEST_HOST_WINE_PATH "Z:${CMAKE_BINARY_DIR}/copperquill_test_host.exe")
 string(REPLACE "/" "\\\\" CQ_STANDINS_WINE_PATH "Z:${CMAKE_BINARY_DIR}/standins")
 
 file(GLOB CQ_WINDOWS_DESKTOP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/desktop/*_test.cpp)
-add_executable(windows_desktop_tests ${CQ_WINDOWS_DESKTOP_SOURCES})
+add_executable(windows_desktop_tests ${CQ_WINDOWS_DESKTOP_SOURCES} ${CQ_TEST_SIGNER_SOURCES})
 target_link_libraries(windows_desktop_tests PRIVATE copperquill_lib PkgConfig::HTTPLIB GTest::gtest GTest::gtest_main)
 target_include_directories(windows_desktop_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(windows_desktop_tests PRIVATE COPPERQUILL_EXE="${CQ_EXE_WINE_PATH}"
+  COPPERQUILL_TEST_HOST_EXE="${CQ_TEST_HOST_WINE_PATH}"
   COPPERQUILL_UPDATE_PACKAGE="${CQ_UPDATE_MSI_WINE_PATH}" COPPERQUILL_UPDATE_VERSION="${CQ_UPDATE_VERSION}"
   COPPERQUILL_STANDINS="${CQ_STANDINS_WINE_PATH}")
 target_compile_options(windows_desktop_tests PRIVATE -O1)
-add_dependencies(windows_desktop_tests copperquill cq_update_package cq_timeout_standin)
+add_dependencies(windows_desktop_tests copperquill copperquill_test_host cq_update_package cq_timeout_standin)
 foreach(suite WindowsWindow WindowsPromptBox WindowsUpdate)
   add_test(NAME ${suite}
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/desktop_test.sh ${CQ_WINE} ${CQ_WINE_PREFIX}-desktop

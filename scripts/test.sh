@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks the include directions (scripts/check_layers.sh), installs what is
-# missing for building and testing, builds everything, runs
-# every test suite and the browser tests, then the sanitizer builds, fuzzing
-# and the benchmark smoke run, then the Windows edition: cross-built with its
-# tests, which run under Wine.
+# missing for building and testing, lints the front end, builds everything,
+# runs every test suite and the browser tests, then the sanitizer builds,
+# fuzzing and the benchmark smoke run, then the Windows edition: cross-built
+# with its tests, which run under Wine.
 # COPPERQUILL_SANITIZERS=0 skips the sanitizer part and COPPERQUILL_WINDOWS=0
 # the Windows part, for a quick local run.
 set -euo pipefail
@@ -13,6 +13,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/setup.sh"
 install_debian_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 install_npm_packages
+# The page's modules and the browser tests, before anything is built.
+bash "$ROOT/scripts/lint.sh"
 configure_and_build -DCOPPERQUILL_TESTS=ON
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"${JOBS:-$(nproc)}"
 # The browser suite twice: on every core, then held to two, so that its

@@ -11,7 +11,7 @@ namespace cq {
 enum class AssetKind { page, image };
 
 struct Asset {
-    std::string_view path;          // URL path, e.g. "/app.js"
+    std::string_view path;          // URL path, e.g. "/js/main.js"
     std::string_view content_type;  // e.g. "application/javascript; charset=utf-8"
     AssetKind kind;                 // page: no-cache; image: cached for a day
     std::string_view bytes;

@@ -61,6 +61,31 @@ Json card_json(std::initializer_list<const SectionTotal*> parts, const TaxSplit&
 
 Json money_card(const DayBookCard& c) { return {{"total", to_rupees(c.total)}, {"count", c.count}}; }
 
+Json heads_json(const TaxHeads& h) {
+    return {{"iamt", to_rupees(h.igst)}, {"camt", to_rupees(h.cgst)}, {"samt", to_rupees(h.sgst)},
+            {"csamt", to_rupees(h.cess)}};
+}
+
+// Table 6.1 as figures: each head of the liability other than reverse
+// charge with the credit of each head that pays it and its cash, the
+// reverse-charge tax (all cash), the cash in all and the credit carried forward.
+Json payment_json(const Gstr3bReport& r) {
+    Json other = Json::array();
+    const std::pair<const char*, const HeadPayment*> heads[] = {
+        {"igst", &r.payment.igst}, {"cgst", &r.payment.cgst}, {"sgst", &r.payment.sgst}, {"cess", &r.payment.cess}};
+    for (const auto& [name, h] : heads) {
+        other.push_back({{"head", name}, {"payable", to_rupees(h->payable)}, {"igst_credit", to_rupees(h->igst_credit)},
+                         {"cgst_credit", to_rupees(h->cgst_credit)}, {"sgst_credit", to_rupees(h->sgst_credit)},
+                         {"cess_credit", to_rupees(h->cess_credit)}, {"cash", to_rupees(h->cash)}});
+    }
+    const TaxHeads cash = r.cash();
+    return {{"other_than_reverse_charge", std::move(other)},
+            {"reverse_charge", heads_json(r.reverse_charge_cash)},
+            {"cash", heads_json(cash)},
+            {"cash_total", to_rupees(add_paise(add_paise(cash.igst, cash.cgst), add_paise(cash.sgst, cash.cess)))},
+            {"credit_left", heads_json(r.payment.credit_left)}};
+}
+
 }  // namespace
 
 Response handle_gstr1_report(AppState& state, const Request& req) {
@@ -114,6 +139,7 @@ Response handle_gstr3b_report(AppState& state, const Request& req) {
              {"to", r.to},
              {"gstin", r.gstin},
              {"return", Json::parse(gstr3b_portal_json(r, fp))},
+             {"payment", payment_json(r)},
              {"tables", std::move(tables)}};
     return Response::json(out.dump());
 }

@@ -32,7 +32,7 @@ namespace {
 
 // One table for every route. Exact paths are tried first, then patterns, then
 // prefixes in table order. Rows are grouped by method and kept in this order:
-//   GET exact:  "/", "/index.html", "/app.js", "/style.css", "/api/backup",
+//   GET exact:  "/", "/index.html", "/style.css", "/api/backup",
 //               "/api/profile", "/api/account",
 //               "/api/overview", "/api/products", "/api/companies", "/api/customers",
 //               "/api/suppliers", "/api/documents", "/api/sync/status",
@@ -48,21 +48,22 @@ namespace {
 //               "/api/gst-rates", "/api/gstin-check"
 //   GET pattern: "/api/documents/*/upi-qr.svg"
 //   GET prefix: "/api/documents/", "/api/export/gstr1/" (one table as CSV),
-//               "/assets/" (the built-in files of web/resources.list: icons, logo,
-//               the icon set and the page's fonts; any other path is 404)
+//               "/js/" (the page's script modules) and "/assets/" (the other built-in
+//               files of web/resources.list: icons, logo, the icon set and the page's
+//               fonts; any other path is 404)
 //   POST exact: "/api/profile", "/api/restore", "/api/products", "/api/companies",
 //               "/api/customers", "/api/suppliers", "/api/documents", "/api/calculate",
 //               "/api/transporters", "/api/sync/trigger", "/api/account/login",
 //               "/api/updater/check", "/api/account/update", "/api/account/logout",
 //               "/api/updater/toggle", "/api/updater/install", "/api/companies/switch",
-//               "/api/inventory/adjust", "/api/updater/download", "/api/backups/restore"
+//               "/api/inventory/adjust", "/api/updater/download", "/api/backups/restore",
+//               "/api/store/replay-journal"
 //   DELETE prefix (tried in this order): "/api/documents/", "/api/customers/",
 //               "/api/suppliers/", "/api/products/", "/api/transporters/"
 const Route kRoutes[] = {
     // GET: built-in front-end files
     {"GET", "/", Match::exact, &handle_asset, Changes::nothing},
     {"GET", "/index.html", Match::exact, &handle_asset, Changes::nothing},
-    {"GET", "/app.js", Match::exact, &handle_asset, Changes::nothing},
     {"GET", "/style.css", Match::exact, &handle_asset, Changes::nothing},
 
     // GET: API reads
@@ -122,6 +123,8 @@ const Route kRoutes[] = {
     {"GET", "/api/documents/", Match::prefix, &handle_get_document, Changes::nothing},
     // GET: one GSTR-1 table as CSV ("/api/export/gstr1/" + table id + ".csv")
     {"GET", "/api/export/gstr1/", Match::prefix, &handle_export_gstr1_table, Changes::nothing, BodySize::record, Weight::heavy},
+    // GET: the page's script modules, one built-in file each.
+    {"GET", "/js/", Match::prefix, &handle_asset, Changes::nothing},
     // GET: the other built-in files (icons, the icon set, the page's fonts),
     // found in the list compiled into the program, so the page needs no network.
     {"GET", "/assets/", Match::prefix, &handle_asset, Changes::nothing},
@@ -147,6 +150,8 @@ const Route kRoutes[] = {
     {"POST", "/api/inventory/adjust", Match::exact, &handle_adjust_stock, Changes::store},
     {"POST", "/api/updater/download", Match::exact, &handle_updater_download, Changes::nothing},
     {"POST", "/api/backups/restore", Match::exact, &handle_restore_backup, Changes::store, BodySize::record, Weight::heavy},
+    {"POST", "/api/store/replay-journal", Match::exact, &handle_replay_journal, Changes::store, BodySize::record,
+     Weight::heavy},
 
     // DELETE: records by identifier
     {"DELETE", "/api/documents/", Match::prefix, &handle_delete_document, Changes::store},

@@ -74,7 +74,7 @@ struct ExitPath {
 
 }  // namespace
 
-int run_app(int argc, char** argv) {
+int run_app(int argc, char** argv, const platform::P256PublicKey& update_key) {
     install_failure_hook();
 
     const std::vector<std::string> args = platform::arguments(argc, argv);
@@ -134,7 +134,7 @@ int run_app(int argc, char** argv) {
     auto* retry = new SaveRetry(state->store);
     auto* exit_path = new ExitPath{state->store, *retry, !cl.headless, {}};
     platform::watch_exit_requests([exit_path] { exit_path->run(); });
-    auto* updater = new UpdaterStatus();
+    auto* updater = new UpdaterStatus(update_key);
     auto* context = new Context{*state, *updater};
 
     start_sync_thread(state->store, state->sync);

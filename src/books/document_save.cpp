@@ -36,14 +36,18 @@ Profile claim_company(const Store& store, Document& doc) {
     });
 }
 
-// Refuses line values no document can hold and amounts beyond any bill, then
-// runs the tax computation and refuses a document whose amounts grew beyond it.
+// Refuses line values no document can hold, tax fields no computation can
+// take and amounts beyond any bill, then runs the tax computation and refuses
+// a document whose amounts grew beyond it, or whose billed figures are more
+// than rounding away from the computed ones.
 void compute_or_refuse(Document& doc, const Profile& company) {
     if (auto problem = line_problem(doc)) refuse(*problem);
+    if (auto problem = tax_field_problem(doc)) refuse(*problem);
     if (auto problem = input_amount_problem(doc)) refuse(*problem);
     calculate(doc, company);
     if (auto problem = computed_amount_problem(doc)) refuse(*problem);
     if (!all_finite(doc)) refuse("amount out of range: a quantity or price is too large to compute");
+    if (auto problem = billed_tax_problem(doc)) refuse(*problem);
 }
 
 // A number the document brings itself (not the one it was stored with) must

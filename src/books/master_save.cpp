@@ -46,8 +46,10 @@ R save_master(Store& store, const MasterList<R>& kind, R record) {
         if (auto problem = product_problem(record)) refuse(*problem);
         if (auto problem = product_amount_problem(record)) refuse(*problem);
     }
-    if constexpr (std::is_same_v<R, Party>)
+    if constexpr (std::is_same_v<R, Party>) {
+        if (auto problem = party_problem(record)) refuse(*problem);
         if (auto problem = party_amount_problem(record)) refuse(*problem);
+    }
     // An id the list does not hold yet must follow the rule; one it holds
     // (a store written before the rule) is replaced as it stands.
     const std::optional<std::string> id_problem = new_record_id_problem(kind.id_prefix, record.id);

@@ -40,8 +40,9 @@ inline constexpr MasterList<Transporter> kTransporterList{&AppData::transporters
 // does not hold that breaks the id rule (store/record_ids.hpp), a product a
 // document line could not name, an amount or quantity beyond the bounds of
 // the books (gst_engine/amount_limits.hpp: a party's opening balance, a
-// product's prices, threshold and, when new, its opening stock), a party's
-// GSTIN that is neither valid nor the one stored. Answers the record as
+// product's prices, cess per unit, threshold and, when new, its opening
+// stock), a party's GSTIN that is neither valid nor the one stored, a party's
+// buyer_kind other than "", "sez" and "deemed_export". Answers the record as
 // stored.
 template <class R>
 R save_master(Store& store, const MasterList<R>& kind, R record);

@@ -30,11 +30,18 @@ std::optional<std::string> input_amount_problem(const Document& doc) {
         const DocumentItem& line = doc.items[i];
         if (auto p = on_line(i, first_beyond({{"qty", line.qty}}, kMaxQuantity, kQuantityBound))) return p;
         const double flat_discount = line.discount_type == "percentage" ? 0.0 : line.discount;
-        if (auto p = on_line(i, first_beyond({{"price", line.price}, {"discount", flat_discount}}, kMaxBillAmount,
-                                             kAmountBound)))
+        if (auto p = on_line(i, first_beyond({{"price", line.price},
+                                              {"discount", flat_discount},
+                                              {"cess_per_unit", line.cess_per_unit}},
+                                             kMaxBillAmount, kAmountBound)))
             return p;
     }
-    return first_beyond({{"payment_received", doc.payment_received}}, kMaxBillAmount, kAmountBound);
+    return first_beyond({{"payment_received", doc.payment_received},
+                         {"billed_igst", doc.billed_igst},
+                         {"billed_cgst", doc.billed_cgst},
+                         {"billed_sgst", doc.billed_sgst},
+                         {"billed_cess", doc.billed_cess}},
+                        kMaxBillAmount, kAmountBound);
 }
 
 std::optional<std::string> computed_amount_problem(const Document& doc) {
@@ -44,6 +51,7 @@ std::optional<std::string> computed_amount_problem(const Document& doc) {
                                               {"CGST", line.cgst_amount},
                                               {"SGST", line.sgst_amount},
                                               {"IGST", line.igst_amount},
+                                              {"cess", line.cess_amount},
                                               {"amount", line.total}},
                                              kMaxBillAmount, kAmountBound)))
             return p;
@@ -67,7 +75,9 @@ std::optional<std::string> party_amount_problem(const Party& party) {
 }
 
 std::optional<std::string> product_amount_problem(const Product& product) {
-    if (auto p = first_beyond({{"price", product.price}, {"purchase_price", product.purchase_price}},
+    if (auto p = first_beyond({{"price", product.price},
+                               {"purchase_price", product.purchase_price},
+                               {"cess_per_unit", product.cess_per_unit}},
                               kMaxBillAmount, kAmountBound))
         return p;
     return quantity_problem("low_stock_threshold", product.low_stock_threshold);

@@ -33,7 +33,7 @@ std::optional<std::string> quantity_problem(std::string_view field, double qty);
 // A party's opening_balance beyond the amount bound.
 std::optional<std::string> party_amount_problem(const Party& party);
 
-// A product's price or purchase_price beyond the amount bound, or its
+// A product's price, purchase_price or cess_per_unit beyond the amount bound, or its
 // low_stock_threshold beyond the quantity bound. Its current_stock is the
 // opening stock only when the product is new (see opening_stock_problem).
 std::optional<std::string> product_amount_problem(const Product& product);

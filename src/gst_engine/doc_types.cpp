@@ -32,4 +32,9 @@ StockMove stock_move_of(std::string_view doc_type) {
     return t == nullptr ? StockMove::none : t->stock;
 }
 
+bool is_inward_type(std::string_view doc_type) {
+    const DocType* t = find_doc_type(doc_type);
+    return t != nullptr && t->inward;
+}
+
 }  // namespace cq

@@ -23,16 +23,19 @@ struct DocType {
     std::string_view ledger_name;   // ledger reasons: "<ledger_name> <number>[ <event>]"
     bool supplier_number;           // the number is the supplier's: never refused as a duplicate
     bool gst_number;                // the number goes into GST returns: at most 16 of [A-Za-z0-9/-]
+    // A supply made to us: the party is the supplier, whose state against the
+    // place of supply decides the tax heads (see is_inter_state in tax.hpp).
+    bool inward = false;
 };
 
 // In the order the front end lists them.
 inline constexpr std::array<DocType, 12> kDocTypes{{
     {"sale_invoice", "Sale Invoice", "", StockMove::out, "", "Sale Invoice", false, true},
-    {"purchase_invoice", "Purchase Invoice", "BILL-", StockMove::in, "", "Purchase Bill", true, false},
+    {"purchase_invoice", "Purchase Invoice", "BILL-", StockMove::in, "", "Purchase Bill", true, false, true},
     {"quotation", "Quotation", "QT-", StockMove::none, "", "Quotation", false, false},
     {"delivery_challan", "Delivery Challan", "DC-", StockMove::none, "", "Delivery Challan", false, false},
     {"proforma", "Proforma", "PI-", StockMove::none, "", "Proforma", false, false},
-    {"purchase_order", "Purchase Order", "PO-", StockMove::none, "", "Purchase Order", false, false},
+    {"purchase_order", "Purchase Order", "PO-", StockMove::none, "", "Purchase Order", false, false, true},
     {"sale_order", "Sale Order", "SO-", StockMove::none, "", "Sale Order", false, false},
     {"job_work", "Job Work", "JW-", StockMove::none, "", "Job Work", false, false},
     {"credit_note", "Credit Note", "CN-", StockMove::in, "Sales Return", "Credit Note", false, true},
@@ -55,5 +58,9 @@ std::string prefix_of(std::string_view doc_type, const Profile& company, int fy_
 
 // The stock movement of an issued document of this type (none for unknown types).
 StockMove stock_move_of(std::string_view doc_type);
+
+// Whether documents of this type are supplies made to us (DocType::inward);
+// false for unknown types.
+bool is_inward_type(std::string_view doc_type);
 
 }  // namespace cq

@@ -4,6 +4,7 @@
 
 #include "gst_engine/amount_words.hpp"
 #include "gst_engine/decimal.hpp"
+#include "gst_engine/doc_types.hpp"
 #include "gst_engine/gstin.hpp"
 
 namespace cq {
@@ -41,11 +42,19 @@ std::string_view trim_unicode(std::string_view s) {
 bool is_state_code(std::string_view s) { return s.size() == 2 && ascii_digit(s[0]) && ascii_digit(s[1]); }
 
 struct Sums {
-    Decimal taxable, cgst, sgst, igst;
+    Decimal taxable, cgst, sgst, igst, cess;
 };
 
+// The cess of a line on its taxable value: the percentage of it plus the
+// amount per unit for each unit, rounded to paise.
+Decimal line_cess(const DocumentItem& line, const Decimal& taxable) {
+    Decimal cess = (Decimal::from_double(line.cess_rate) * taxable).hundredth();
+    if (line.qty > 0) cess = cess + Decimal::from_double(line.cess_per_unit) * Decimal::from_double(line.qty);
+    return cess.rounded(2);
+}
+
 void compute_line(DocumentItem& line, bool inter_state, bool without_tax, Sums& sums) {
-    if (supply_kind_of(line) != "taxable") line.tax_rate = 0;
+    if (supply_kind_of(line) != "taxable") line.tax_rate = line.cess_rate = line.cess_per_unit = 0;
     Decimal gross = Decimal::from_double(line.qty) * Decimal::from_double(line.price);
     if (!gross.is_positive()) gross = Decimal{};
     const Decimal typed_discount = Decimal::from_double(line.discount);
@@ -73,6 +82,10 @@ void compute_line(DocumentItem& line, bool inter_state, bool without_tax, Sums& 
         sums.cgst = sums.cgst + tax;
         sums.sgst = sums.sgst + tax;
     }
+    const Decimal cess = without_tax ? Decimal{} : line_cess(line, taxable);
+    line.cess_amount = cess.to_double();
+    total = total + cess;
+    sums.cess = sums.cess + cess;
     line.taxable_value = taxable.to_double();
     line.total = total.to_double();
     sums.taxable = sums.taxable + taxable;
@@ -82,7 +95,7 @@ void compute_payment(Document& doc) {
     doc.items.clear();
     const double amount = round_paise(doc.payment_received);
     doc.total_taxable = amount;
-    doc.total_cgst = doc.total_sgst = doc.total_igst = doc.total_tax = 0;
+    doc.total_cgst = doc.total_sgst = doc.total_igst = doc.total_cess = doc.total_tax = 0;
     doc.round_off = 0;
     doc.grand_total = amount;
     doc.amount_in_words = amount_in_words(amount);
@@ -124,12 +137,45 @@ std::string place_of_supply_code(const Document& doc) {
     return gstin_state_code(trimmed_upper(doc.customer_gstin));
 }
 
-bool is_inter_state(std::string_view company_state, std::string_view place_state) {
-    return !company_state.empty() && !place_state.empty() && company_state != place_state;
+std::string supplier_state_code(const Document& doc) {
+    if (std::string code = gstin_state_code(trimmed_upper(doc.customer_gstin)); !code.empty()) return code;
+    if (const std::string_view code = trim_unicode(doc.customer_state_code); is_state_code(code))
+        return std::string(code);
+    return state_code_of(doc.customer_state);
+}
+
+std::string inward_place_code(const Document& doc, const Profile& company) {
+    if (std::string code = state_code_of(doc.place_of_supply); !code.empty()) return code;
+    return company_state_code(company);
+}
+
+SupplyStates supply_states(const Document& doc, const Profile& company) {
+    if (is_inward_type(doc.doc_type)) return {supplier_state_code(doc), inward_place_code(doc, company)};
+    return {company_state_code(company), place_of_supply_code(doc)};
+}
+
+bool is_inter_state(std::string_view supplier_state, std::string_view place_state) {
+    return !supplier_state.empty() && !place_state.empty() && supplier_state != place_state;
 }
 
 bool is_inter_state(const Document& doc, const Profile& company) {
-    return is_inter_state(company_state_code(company), place_of_supply_code(doc));
+    if (is_inward_type(doc.doc_type)) {
+        if (doc.tax_type_override == "inter") return true;
+        if (doc.tax_type_override == "intra") return false;
+    } else if (is_sez_supply(doc)) {
+        return true;
+    }
+    const SupplyStates states = supply_states(doc, company);
+    return is_inter_state(states.supplier, states.place);
+}
+
+std::optional<bool> stored_inter_state(const Document& doc) {
+    for (const DocumentItem& line : doc.items) {
+        if (line.igst_amount != 0 || line.igst_rate != 0) return true;
+        if (line.cgst_amount != 0 || line.sgst_amount != 0 || line.cgst_rate != 0 || line.sgst_rate != 0)
+            return false;
+    }
+    return std::nullopt;
 }
 
 std::string_view supply_kind_of(const DocumentItem& line) {
@@ -140,7 +186,19 @@ std::string_view supply_kind_of(const DocumentItem& line) {
 
 bool is_export(const Document& doc) { return place_of_supply_code(doc) == kExportStateCode; }
 
-bool is_export_without_tax(const Document& doc) { return doc.export_type == "WOPAY" && is_export(doc); }
+bool is_sez_supply(const Document& doc) {
+    return doc.customer_kind == kSezBuyer && !is_inward_type(doc.doc_type);
+}
+
+bool is_deemed_export(const Document& doc) {
+    return doc.customer_kind == kDeemedExportBuyer && !is_inward_type(doc.doc_type);
+}
+
+bool is_zero_rated(const Document& doc) { return is_export(doc) || is_sez_supply(doc); }
+
+bool is_zero_rated_without_tax(const Document& doc) { return doc.export_type == "WOPAY" && is_zero_rated(doc); }
+
+bool keeps_billed_tax(const Document& doc) { return doc.billed_tax && is_inward_type(doc.doc_type); }
 
 bool is_payment_type(std::string_view doc_type) {
     return doc_type == "inward_payment" || doc_type == "outward_payment";
@@ -152,20 +210,31 @@ void calculate(Document& doc, const Profile& company) {
         return;
     }
     const bool inter_state = is_inter_state(doc, company);
-    const bool without_tax = is_export_without_tax(doc);
+    const bool without_tax = is_zero_rated_without_tax(doc);
     Sums sums;
     for (DocumentItem& line : doc.items) compute_line(line, inter_state, without_tax, sums);
 
     // Line values and taxes are whole paise: their sums are too.
     const Decimal total_taxable = sums.taxable.rounded(2);
-    const Decimal total_tax = (sums.sgst + sums.cgst + sums.igst).rounded(2);
+    const Decimal total_tax = (sums.sgst + sums.cgst + sums.igst + sums.cess).rounded(2);
     doc.total_taxable = total_taxable.to_double();
     doc.total_cgst = sums.cgst.rounded(2).to_double();
     doc.total_sgst = sums.sgst.rounded(2).to_double();
     doc.total_igst = sums.igst.rounded(2).to_double();
+    doc.total_cess = sums.cess.rounded(2).to_double();
     doc.total_tax = total_tax.to_double();
-    // Under reverse charge the recipient pays the tax to the government, not to us.
-    const Decimal pre_total = doc.reverse_charge ? total_taxable : total_tax + total_taxable;
+    // What the supplier billed is what we owe it.
+    Decimal charged_tax = total_tax;
+    if (keeps_billed_tax(doc)) {
+        charged_tax = Decimal{};
+        for (double* head : {&doc.billed_igst, &doc.billed_cgst, &doc.billed_sgst, &doc.billed_cess}) {
+            const Decimal billed = Decimal::from_double(*head).rounded(2);
+            *head = billed.to_double();
+            charged_tax = charged_tax + billed;
+        }
+    }
+    // Under reverse charge the recipient pays the tax to the government, not to the supplier.
+    const Decimal pre_total = doc.reverse_charge ? total_taxable : charged_tax + total_taxable;
     const Decimal grand_total = pre_total.rounded(0);
     doc.grand_total = grand_total.to_double();
     doc.round_off = (grand_total - pre_total).rounded(2).to_double();

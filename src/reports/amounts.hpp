@@ -30,7 +30,7 @@ struct TaxSplit {
 
 inline TaxSplit split_of(const DocumentItem& item) {
     return {to_paise(item.taxable_value), to_paise(item.igst_amount), to_paise(item.cgst_amount),
-            to_paise(item.sgst_amount), 0};
+            to_paise(item.sgst_amount), to_paise(item.cess_amount)};
 }
 
 }  // namespace cq

@@ -25,16 +25,20 @@ bool is_outward_type(std::string_view type) {
     return t != nullptr && t->gst_number;
 }
 
-// The document kinds of the documents-issued table, by the portal's numbers.
-struct IssuedKind {
-    std::string_view doc_type;
-    int kind;
-    std::string_view name;
-};
-constexpr IssuedKind kIssuedKinds[] = {
-    {"sale_invoice", 1, "Invoices for outward supply"},
-    {"debit_note", 4, "Debit Note"},
-    {"credit_note", 5, "Credit Note"},
+// The natures of document of the documents-issued table, by the portal's numbers.
+constexpr std::string_view kIssuedKinds[] = {
+    "Invoices for outward supply",
+    "Invoices for inward supply from unregistered person",
+    "Revised Invoice",
+    "Debit Note",
+    "Credit Note",
+    "Receipt voucher",
+    "Payment Voucher",
+    "Refund voucher",
+    "Delivery Challan for job work",
+    "Delivery Challan for supply on approval",
+    "Delivery Challan in case of liquid gas",
+    "Delivery Challan in cases other than by way of supply (excluding at S no. 9 to 11)",
 };
 
 void merge_line(std::vector<Gstr1Line>& lines, double rate, const TaxSplit& amounts) {
@@ -62,10 +66,12 @@ public:
 
     Gstr1Report build() {
         for (const Document& doc : data_.documents) {
-            if (!is_outward_type(doc.doc_type) || is_draft(doc) || !of_active_company(doc, data_)) continue;
+            const bool outward = is_outward_type(doc.doc_type);
+            const int kind = documents_issued_kind(doc);
+            if ((!outward && kind == 0) || is_draft(doc) || !of_active_company(doc, data_)) continue;
             if (!date_in(doc.date, report_.from, report_.to)) continue;
-            count_issued(doc);
-            if (!is_cancelled(doc)) file(doc);
+            if (kind != 0) count_issued(doc, kind);
+            if (outward && !is_cancelled(doc)) file(doc);
         }
         finish();
         return std::move(report_);
@@ -84,7 +90,7 @@ private:
             warn(doc, "\"" + gstin + "\" is not a GSTIN; filed as a supply to an unregistered buyer");
 
         std::string pos = place_of_supply_code(doc);
-        const bool inter_state = is_inter_state(report_.company_state, pos);
+        const bool inter_state = is_inter_state(doc, data_.profile);
         if (pos.empty()) {
             warn(doc, "no place of supply; filed as a supply within the state");
             pos = report_.company_state;
@@ -96,14 +102,20 @@ private:
                    to_paise(doc.grand_total), note ? (doc.doc_type == "credit_note" ? 'C' : 'D') : '\0',
                    note ? doc.ref_doc_no : std::string(), note ? doc.ref_doc_date : std::string(),
                    pos == kExportStateCode, {}, {}, {}, {}, {}};
+        f.sez = !f.export_supply && is_sez_supply(doc);
+        if (f.zero_rated()) f.export_type = doc.export_type == "WOPAY" ? "WOPAY" : "WPAY";
         if (f.export_supply) {
-            f.export_type = doc.export_type == "WOPAY" ? "WOPAY" : "WPAY";
             f.shipping_bill_no = trimmed_upper(doc.shipping_bill_no);
             f.shipping_bill_date = doc.shipping_bill_date;
             f.port_code = trimmed_upper(doc.port_code);
         }
+        if (f.sez) f.inv_type = f.export_type == "WOPAY" ? "SEWOP" : "SEWP";
+        else if (!f.export_supply && is_deemed_export(doc)) f.inv_type = "DE";
+        if (!registered && (f.sez || f.inv_type == "DE"))
+            warn(doc, std::string(f.sez ? "supply to an SEZ unit or developer" : "deemed export") +
+                          " without the buyer's GSTIN; filed as a supply to an unregistered buyer");
         for (const DocumentItem& item : doc.items)
-            if (f.export_supply || supply_kind_of(item) == "taxable") merge_line(f.lines, item.tax_rate, split_of(item));
+            if (f.zero_rated() || supply_kind_of(item) == "taxable") merge_line(f.lines, item.tax_rate, split_of(item));
         std::sort(f.lines.begin(), f.lines.end(),
                   [](const Gstr1Line& a, const Gstr1Line& b) { return a.rate < b.rate; });
 
@@ -166,8 +178,7 @@ private:
         auto it = invoices_.find(trimmed_upper(note.ref_doc_no));
         if (it == invoices_.end()) return f.inter_state && f.value > b2cl_limit(f.orig_date.empty() ? f.date : f.orig_date);
         const Document& inv = *it->second;
-        return !has_gstin_form(trimmed_upper(inv.customer_gstin)) &&
-               is_inter_state(report_.company_state, place_of_supply_code(inv)) &&
+        return !has_gstin_form(trimmed_upper(inv.customer_gstin)) && is_inter_state(inv, data_.profile) &&
                to_paise(inv.grand_total) > b2cl_limit(inv.date);
     }
 
@@ -192,7 +203,7 @@ private:
                 else net_into_b2cs(f);
             }
         }
-        if (!f.export_supply) add_nil(doc, f);
+        if (!f.zero_rated()) add_nil(doc, f);
         add_hsn(doc, f, !report_.hsn_split ? hsn_ : registered ? hsn_b2b_ : hsn_b2c_);
         for (const DocumentItem& item : doc.items) rates_[item.tax_rate].add(split_of(item), f.sign());
     }
@@ -242,12 +253,10 @@ private:
         }
     }
 
-    void count_issued(const Document& doc) {
-        const auto kind = std::find_if(std::begin(kIssuedKinds), std::end(kIssuedKinds),
-                                       [&](const IssuedKind& k) { return k.doc_type == doc.doc_type; });
+    void count_issued(const Document& doc, int kind) {
         const std::string& number = doc.invoice_number;
         const std::string series = number.substr(0, number.find_last_not_of("0123456789") + 1);
-        auto& numbers = issued_[{kind->kind, series}];
+        auto& numbers = issued_[{kind, series}];
         numbers.first.push_back(number);
         if (is_cancelled(doc)) numbers.second += 1;
     }
@@ -310,10 +319,7 @@ private:
             auto [lo, hi] = std::minmax_element(list.begin(), list.end(), [&](const auto& a, const auto& b) {
                 return std::make_pair(running(a), std::string_view(a)) < std::make_pair(running(b), std::string_view(b));
             });
-            const int kind_number = key.first;  // clang 14 cannot capture a structured binding
-            const auto kind = std::find_if(std::begin(kIssuedKinds), std::end(kIssuedKinds),
-                                           [&](const IssuedKind& k) { return k.kind == kind_number; });
-            report_.documents.push_back({key.first, std::string(kind->name), *lo, *hi,
+            report_.documents.push_back({key.first, std::string(kIssuedKinds[key.first - 1]), *lo, *hi,
                                          static_cast<int>(list.size()), cancelled});
         }
     }
@@ -351,6 +357,19 @@ std::optional<DateRange> return_period_range(std::string_view fp, bool quarterly
     auto two = [](int m) { return std::string(1, static_cast<char>('0' + m / 10)) + static_cast<char>('0' + m % 10); };
     // Every day of a month sorts before "-32", so no month length is needed.
     return DateRange{year + "-" + two(quarterly ? month - 2 : month) + "-01", year + "-" + two(month) + "-31"};
+}
+
+int documents_issued_kind(const Document& doc) {
+    if (doc.doc_type == "sale_invoice") return 1;
+    if (doc.doc_type == "debit_note") return 4;
+    if (doc.doc_type == "credit_note") return 5;
+    if (doc.doc_type == "job_work") return 9;
+    if (doc.doc_type != "delivery_challan") return 0;
+    const std::string purpose = trimmed_upper(doc.reason);
+    if (purpose == "JOB WORK") return 9;
+    if (purpose == "SUPPLY ON APPROVAL") return 10;
+    if (purpose == "LIQUID GAS") return 11;
+    return 12;
 }
 
 Paise b2cl_limit(std::string_view invoice_date) {

@@ -3,10 +3,14 @@
 //
 // Which documents: sale invoices, credit notes and debit notes of the active
 // company dated in the range. Drafts never count; cancelled documents appear
-// only in the documents-issued table.
+// only in the documents-issued table, which also counts the challans.
 //
 // Tables:
-//  - B2B (table 4): invoices to a buyer with a GSTIN, one item row per rate.
+//  - B2B (table 4, with 6B and 6C): invoices to a buyer with a GSTIN, one
+//    item row per rate; supplies to an SEZ unit or developer (inter-state,
+//    zero-rated: invoice type "SEWP" with IGST, "SEWOP" under letter of
+//    undertaking, every line as for an export) and deemed exports ("DE")
+//    among them, as the portal takes them.
 //  - B2CL (table 5): inter-state invoices to unregistered buyers above
 //    Rs 2,50,000 when dated before 1 August 2024, Rs 1,00,000 from then
 //    (b2cl_limit).
@@ -25,7 +29,9 @@
 //    notes subtract their quantity, debit notes revise value only; services
 //    (SAC codes "99...") have unit "NA" and quantity 0; descriptions cut to
 //    30 characters.
-//  - Documents issued (table 13): per kind and number series.
+//  - Documents issued (table 13): per nature of document and number series,
+//    the documents of every type the table lists (documents_issued_kind),
+//    drafts left out, cancelled ones counted as cancelled.
 #pragma once
 
 #include <optional>
@@ -68,9 +74,12 @@ struct Gstr1Doc {
     bool export_supply = false;          // place of supply "96"
     std::string export_type;             // "WPAY" or "WOPAY" for exports
     std::string shipping_bill_no, shipping_bill_date, port_code;
-    std::vector<Gstr1Line> lines;        // taxable lines only (all lines of an export)
+    std::vector<Gstr1Line> lines;        // taxable lines only (all lines of a zero-rated supply)
+    bool sez = false;                    // to an SEZ unit or developer; export_type "WPAY" or "WOPAY"
+    std::string inv_type = "R";          // the portal's invoice type: "R", "SEWP", "SEWOP", "DE"
 
     int sign() const { return note_type == 'C' ? -1 : 1; }
+    bool zero_rated() const { return export_supply || sez; }
     TaxSplit amounts() const;  // the sum of the lines, unsigned
 };
 
@@ -93,8 +102,17 @@ struct HsnRow {
     TaxSplit amounts;  // signed
 };
 
+// The nature of document a document is counted under in table 13, by the
+// portal's numbers (doc_num), or 0 for a type the table does not list:
+// 1 sale invoices, 4 debit notes, 5 credit notes, 9 job-work challans; a
+// delivery challan by its `reason`, the purpose it was issued for:
+// "Job Work" 9, "Supply on Approval" 10, "Liquid Gas" 11 (liquid gas whose
+// quantity is not known at removal), any other (or none) 12, a challan
+// other than by way of supply.
+int documents_issued_kind(const Document& doc);
+
 struct DocSeries {
-    int kind = 0;           // the portal's document kind number (1, 4, 5)
+    int kind = 0;           // the portal's document kind number (1 to 12)
     std::string kind_name;  // "Invoices for outward supply"
     std::string first, last;
     int total = 0, cancelled = 0;

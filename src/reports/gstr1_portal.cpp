@@ -43,7 +43,7 @@ Json invoice(const Gstr1Doc& d, bool registered) {
     if (registered) {
         inv["pos"] = d.pos;
         inv["rchrg"] = d.reverse_charge ? "Y" : "N";
-        inv["inv_typ"] = "R";
+        inv["inv_typ"] = d.inv_type;
     }
     inv["itms"] = items(d);
     return inv;
@@ -59,7 +59,7 @@ Json note(const Gstr1Doc& d, bool registered) {
     nt["pos"] = d.pos;
     if (registered) {
         nt["rchrg"] = d.reverse_charge ? "Y" : "N";
-        nt["inv_typ"] = "R";
+        nt["inv_typ"] = d.inv_type;
     }
     nt["itms"] = items(d);
     return nt;

@@ -16,10 +16,12 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 TaxSplit tax_only(const TaxSplit& a) { return {0, a.igst, a.cgst, a.sgst, a.cess}; }
+TaxHeads heads_of(const TaxSplit& a) { return {a.igst, a.cgst, a.sgst, a.cess}; }
 
 void outward(const Gstr1Report& g, Gstr3bReport& r) {
-    for (const SectionTotal* s : {&g.b2b_total, &g.b2cl_total, &g.b2cs_total, &g.cdnr_total})
-        r.osup_det.add(s->amounts);
+    for (const SectionTotal* s : {&g.b2cl_total, &g.b2cs_total}) r.osup_det.add(s->amounts);
+    for (const std::vector<Gstr1Doc>* docs : {&g.b2b, &g.cdnr})
+        for (const Gstr1Doc& d : *docs) (d.zero_rated() ? r.osup_zero : r.osup_det).add(d.amounts(), d.sign());
     for (const Gstr1Doc& d : g.cdnur) (d.export_supply ? r.osup_zero : r.osup_det).add(d.amounts(), d.sign());
     r.osup_zero.add(g.exp_total.amounts);
     r.osup_det.add(tax_only(g.reverse_charge), -1);
@@ -44,6 +46,63 @@ void outward(const Gstr1Report& g, Gstr3bReport& r) {
         if (row.taxable != 0 || row.igst != 0) r.unregistered.push_back(row);
 }
 
+std::string state_or_unknown(const std::string& code) { return code.empty() ? "unknown" : code; }
+
+// A stored bill taxed otherwise than its supplier's state and place of
+// supply make it: filed as stored, and named so that it can be put right.
+void check_tax_type(const Document& doc, const Profile& company, Gstr3bReport& r) {
+    const std::optional<bool> stored = stored_inter_state(doc);
+    const bool rule = is_inter_state(doc, company);
+    if (!stored || *stored == rule) return;
+    const SupplyStates states = supply_states(doc, company);
+    r.warnings.push_back(
+        {doc.id, doc.invoice_number,
+         std::string("purchase bill taxed as ") + (*stored ? "IGST" : "CGST/SGST") + ", but the supplier's state (" +
+             state_or_unknown(states.supplier) + ") and the place of supply (" + state_or_unknown(states.place) +
+             ") make it " + (rule ? "inter-state (IGST)" : "a supply within the state (CGST/SGST)") +
+             "; filed as stored: correct the place of supply, or enter the tax type as the supplier charged it, "
+             "and save it again"});
+}
+
+// Table 5's side of a purchase bill: its supplier's state against its place
+// of supply, or the tax type entered as the supplier charged it
+// (is_inter_state); a bill lacking either state tells by the heads it charges.
+bool inter_state_purchase(const Document& bill, const Profile& company, const TaxSplit& charged) {
+    const std::string supplier = supplier_state_code(bill), place = state_code_of(bill.place_of_supply);
+    if (!bill.tax_type_override.empty() || (!supplier.empty() && !place.empty())) return is_inter_state(bill, company);
+    if (charged.igst != 0) return true;
+    if (charged.cgst != 0 || charged.sgst != 0) return false;
+    return is_inter_state(supplier, company_state_code(company));
+}
+
+void add_exempt_inward(const Document& bill, const Profile& company, const TaxSplit& charged, Gstr3bReport& r) {
+    Paise nil_exempt = 0, non_gst = 0;
+    for (const DocumentItem& item : bill.items) {
+        const std::string_view kind = supply_kind_of(item);
+        if (kind == "nil" || kind == "exempt") nil_exempt = add_paise(nil_exempt, to_paise(item.taxable_value));
+        else if (kind == "non_gst") non_gst = add_paise(non_gst, to_paise(item.taxable_value));
+    }
+    if (nil_exempt == 0 && non_gst == 0) return;
+    const bool inter = inter_state_purchase(bill, company, charged);
+    auto add = [inter](InterIntra& row, Paise value) {
+        Paise& side = inter ? row.inter : row.intra;
+        side = add_paise(side, value);
+    };
+    add(r.inward_nil_exempt, nil_exempt);
+    add(r.inward_non_gst, non_gst);
+    // A bill whose heads disagree with its states most likely holds a place
+    // of supply copied from the supplier: name it, as table 5 follows the states.
+    if ((inter && (charged.cgst != 0 || charged.sgst != 0)) || (!inter && charged.igst != 0)) {
+        r.warnings.push_back(
+            {bill.id, bill.invoice_number,
+             std::string("purchase bill charging ") + (inter ? "CGST/SGST" : "IGST") + " while the supplier's state (" +
+                 supplier_state_code(bill) + ") and the place of supply (" + state_code_of(bill.place_of_supply) +
+                 ") make it a supply " + (inter ? "between states" : "within the state") +
+                 ": its nil-rated, exempt and non-GST value is filed in table 5 as " +
+                 (inter ? "inter-state" : "intra-state")});
+    }
+}
+
 void inward(const AppData& data, Gstr3bReport& r) {
     std::map<std::tuple<std::string, bool, double>, PurchaseRow> rows;
     for (const Document& doc : data.documents) {
@@ -52,24 +111,23 @@ void inward(const AppData& data, Gstr3bReport& r) {
         if (!date_in(doc.date, r.from, r.to)) continue;
         const std::string gstin = trimmed_upper(doc.customer_gstin);
         const bool registered = has_gstin_form(gstin);
+        check_tax_type(doc, data.profile, r);
         TaxSplit bill;
-        for (const DocumentItem& item : doc.items) {
-            PurchaseRow& row = rows[{registered ? gstin : std::string(), doc.reverse_charge, item.tax_rate}];
+        // A bill counts once in each of its rate rows.
+        for (const RateRow& rate : bill_tax_by_rate(doc)) {
+            PurchaseRow& row = rows[{registered ? gstin : std::string(), doc.reverse_charge, rate.rate}];
             if (row.bills == 0) {
                 row.gstin = registered ? gstin : std::string();
                 row.supplier = doc.customer_name;
-                row.rate = item.tax_rate;
+                row.rate = rate.rate;
                 row.reverse_charge = doc.reverse_charge;
             }
-            row.amounts.add(split_of(item));
-            bill.add(split_of(item));
+            row.amounts.add(rate.amounts);
+            row.bills += 1;
+            bill.add(rate.amounts);
         }
-        // A bill counts once in each of its rate rows.
-        std::vector<double> rates;
-        for (const DocumentItem& item : doc.items)
-            if (std::find(rates.begin(), rates.end(), item.tax_rate) == rates.end()) rates.push_back(item.tax_rate);
-        for (double rate : rates) rows[{registered ? gstin : std::string(), doc.reverse_charge, rate}].bills += 1;
 
+        add_exempt_inward(doc, data.profile, bill, r);
         if (doc.reverse_charge) {
             r.isup_rev.add(bill);
             r.itc_isrc.add(tax_only(bill));
@@ -105,7 +163,39 @@ Json itc_row(const char* type, const TaxSplit& a, bool central_state = true) {
     return j;
 }
 
+Json inward_row(const char* type, const InterIntra& v) {
+    return {{"ty", type}, {"inter", amount(v.inter)}, {"intra", amount(v.intra)}};
+}
+
+Json tax_heads(const TaxHeads& h) {
+    return {{"iamt", amount(h.igst)}, {"camt", amount(h.cgst)}, {"samt", amount(h.sgst)}, {"csamt", amount(h.cess)}};
+}
+
 }  // namespace
+
+std::vector<RateRow> bill_tax_by_rate(const Document& bill) {
+    std::vector<RateRow> rates;
+    for (const DocumentItem& item : bill.items) {
+        auto it = std::find_if(rates.begin(), rates.end(), [&](const RateRow& r) { return r.rate == item.tax_rate; });
+        if (it == rates.end()) it = rates.insert(rates.end(), RateRow{item.tax_rate, {}});
+        it->amounts.add(split_of(item));
+    }
+    if (!keeps_billed_tax(bill) || rates.empty()) return rates;
+    const std::pair<Paise TaxSplit::*, double> heads[] = {{&TaxSplit::igst, bill.billed_igst},
+                                                          {&TaxSplit::cgst, bill.billed_cgst},
+                                                          {&TaxSplit::sgst, bill.billed_sgst},
+                                                          {&TaxSplit::cess, bill.billed_cess}};
+    for (const auto& [head, billed] : heads) {
+        Paise computed = 0;
+        RateRow* largest = &rates.front();
+        for (RateRow& r : rates) {
+            computed = add_paise(computed, r.amounts.*head);
+            if (r.amounts.*head > largest->amounts.*head) largest = &r;
+        }
+        largest->amounts.*head = add_paise(largest->amounts.*head, sub_paise(to_paise(billed), computed));
+    }
+    return rates;
+}
 
 Gstr3bReport build_gstr3b(const AppData& data, std::string_view from, std::string_view to) {
     Gstr3bReport r;
@@ -116,7 +206,20 @@ Gstr3bReport build_gstr3b(const AppData& data, std::string_view from, std::strin
     r.warnings = g.warnings;  // the outward figures stand on the same documents
     outward(g, r);
     inward(data, r);
+    TaxSplit outward_tax = tax_only(r.osup_det);
+    outward_tax.add(tax_only(r.osup_zero));
+    r.payment = set_off(heads_of(outward_tax), heads_of(r.itc_net));
+    r.reverse_charge_cash = heads_of(r.isup_rev);
+    for (Paise* p : {&r.reverse_charge_cash.igst, &r.reverse_charge_cash.cgst, &r.reverse_charge_cash.sgst,
+                     &r.reverse_charge_cash.cess})
+        *p = std::max<Paise>(*p, 0);
     return r;
+}
+
+TaxHeads Gstr3bReport::cash() const {
+    const TaxHeads a = payment.cash(), &b = reverse_charge_cash;
+    return {add_paise(a.igst, b.igst), add_paise(a.cgst, b.cgst), add_paise(a.sgst, b.sgst),
+            add_paise(a.cess, b.cess)};
 }
 
 std::string gstr3b_portal_json(const Gstr3bReport& r, std::string_view fp) {
@@ -135,12 +238,19 @@ std::string gstr3b_portal_json(const Gstr3bReport& r, std::string_view fp) {
           {"osup_nongst", {{"txval", amount(r.osup_nongst.taxable)}}}}},
         {"inter_sup",
          {{"unreg_details", std::move(unregistered)}, {"comp_details", Json::array()}, {"uin_details", Json::array()}}},
+        {"eco_dtls", {{"eco_sup", heads(r.eco_sup, true)}, {"eco_reg_sup", {{"txval", amount(r.eco_reg_sup.taxable)}}}}},
         {"itc_elg",
          {{"itc_avl", Json::array({itc_row("IMPG", none, false), itc_row("IMPS", none, false),
                                    itc_row("ISRC", r.itc_isrc), itc_row("ISD", none), itc_row("OTH", r.itc_oth)})},
           {"itc_rev", Json::array({itc_row("RUL", none), itc_row("OTH", none)})},
           {"itc_net", heads(r.itc_net, false)},
           {"itc_inelg", Json::array({itc_row("RUL", none), itc_row("OTH", none)})}}},
+        {"inward_sup",
+         {{"isup_details", Json::array({inward_row("GST", r.inward_nil_exempt),
+                                         inward_row("NONGST", r.inward_non_gst)})}}},
+        {"intr_ltfee",
+         {{"intr_details", tax_heads(r.interest)},
+          {"ltfee_details", {{"camt", amount(r.late_fee.cgst)}, {"samt", amount(r.late_fee.sgst)}}}}},
     };
     return out.dump();
 }

@@ -1,6 +1,7 @@
 #include "reports/report_tables.hpp"
 
 #include <algorithm>
+#include <tuple>
 
 #include "gst_engine/doc_types.hpp"
 
@@ -51,6 +52,14 @@ std::vector<Cell> footer(const Table& t, const std::string& label, const Section
 
 std::string yes_no(bool b) { return b ? "Y" : "N"; }
 
+// The invoice types of table 4 as the portal's offline tool names them.
+std::string invoice_type_name(const std::string& inv_type) {
+    if (inv_type == "SEWP") return "SEZ supplies with payment";
+    if (inv_type == "SEWOP") return "SEZ supplies without payment";
+    if (inv_type == "DE") return "Deemed Exp";
+    return "Regular";
+}
+
 Table invoices_table(const char* id, const char* sheet, const char* title, const std::vector<Gstr1Doc>& docs,
                      const SectionTotal& total, bool with_party) {
     Table t{id, sheet, title, {}, {}, {}, {}};
@@ -66,7 +75,8 @@ Table invoices_table(const char* id, const char* sheet, const char* title, const
             std::vector<Cell> row;
             if (with_party) row = {text(d.gstin), text(d.party_name)};
             for (Cell c : {text(d.number), date(d.date), money(d.value), text(d.pos)}) row.push_back(c);
-            if (with_party) row.insert(row.end(), {text(yes_no(d.reverse_charge)), text("Regular")});
+            if (with_party)
+                row.insert(row.end(), {text(yes_no(d.reverse_charge)), text(invoice_type_name(d.inv_type))});
             row.push_back(l.rate);
             append_tax(row, l.amounts);
             t.add_row(std::move(row), d.doc_id);
@@ -164,6 +174,53 @@ Table nil_table(const std::vector<NilRow>& rows) {
     return t;
 }
 
+// 6.1: each head of (A) with the credit that pays it and the cash, then (B)
+// in cash; the interest and late fee paid in cash are those of 5.1.
+Table payment_table(const Gstr3bReport& r) {
+    Table t{"6_1", "6.1 Payment of Tax", "6.1 Payment of tax",
+            {{"Description"}, {"Tax Payable", K::money}, {"Paid through ITC: Integrated Tax", K::money},
+             {"Paid through ITC: Central Tax", K::money}, {"Paid through ITC: State/UT Tax", K::money},
+             {"Paid through ITC: Cess", K::money}, {"Tax/Cess paid in Cash", K::money},
+             {"Interest paid in Cash", K::money}, {"Late Fee paid in Cash", K::money}},
+            {}, {}, {}};
+    const SetOff& s = r.payment;
+    const std::tuple<const char*, const HeadPayment*, Paise, Paise> other[] = {
+        {"(A) Other than reverse charge: Integrated Tax", &s.igst, r.interest.igst, r.late_fee.igst},
+        {"(A) Other than reverse charge: Central Tax", &s.cgst, r.interest.cgst, r.late_fee.cgst},
+        {"(A) Other than reverse charge: State/UT Tax", &s.sgst, r.interest.sgst, r.late_fee.sgst},
+        {"(A) Other than reverse charge: Cess", &s.cess, r.interest.cess, r.late_fee.cess},
+    };
+    Paise payable = 0, cash = 0;
+    HeadPayment used;  // the credit of each head used, over all heads
+    for (const auto& [label, h, interest, fee] : other) {
+        t.add_row({text(label), money(h->payable), money(h->igst_credit), money(h->cgst_credit),
+                   money(h->sgst_credit), money(h->cess_credit), money(h->cash), money(interest), money(fee)});
+        payable = add_paise(payable, h->payable);
+        cash = add_paise(cash, h->cash);
+        for (Paise HeadPayment::*kind : {&HeadPayment::igst_credit, &HeadPayment::cgst_credit,
+                                         &HeadPayment::sgst_credit, &HeadPayment::cess_credit})
+            used.*kind = add_paise(used.*kind, (*h).*kind);
+    }
+    const TaxHeads& rc = r.reverse_charge_cash;
+    const std::pair<const char*, Paise> reverse[] = {
+        {"(B) Reverse charge: Integrated Tax", rc.igst},
+        {"(B) Reverse charge: Central Tax", rc.cgst},
+        {"(B) Reverse charge: State/UT Tax", rc.sgst},
+        {"(B) Reverse charge: Cess", rc.cess},
+    };
+    for (const auto& [label, amount] : reverse) {
+        t.add_row({text(label), money(amount), money(0), money(0), money(0), money(0), money(amount), money(0),
+                   money(0)});
+        payable = add_paise(payable, amount);
+        cash = add_paise(cash, amount);
+    }
+    const Paise interest = add_paise(add_paise(r.interest.igst, r.interest.cgst), add_paise(r.interest.sgst, r.interest.cess));
+    const Paise fee = add_paise(add_paise(r.late_fee.igst, r.late_fee.cgst), add_paise(r.late_fee.sgst, r.late_fee.cess));
+    t.footer = {text("Total"), money(payable), money(used.igst_credit), money(used.cgst_credit),
+                money(used.sgst_credit), money(used.cess_credit), money(cash), money(interest), money(fee)};
+    return t;
+}
+
 }  // namespace
 
 std::vector<Table> gstr1_tables(const Gstr1Report& r) {
@@ -244,6 +301,19 @@ std::vector<Table> gstr3b_tables(const Gstr3bReport& r) {
     }
     tables.push_back(std::move(supplies));
 
+    Table eco{"3_1_1", "3.1.1 E-Commerce", "3.1.1 Supplies notified under section 9(5) of the CGST Act",
+              with_tax({{"Nature of Supplies"}}), {}, {}, {}};
+    const std::pair<const char*, const TaxSplit*> rows311[] = {
+        {"(i) Taxable supplies on which electronic commerce operator pays tax u/s 9(5)", &r.eco_sup},
+        {"(ii) Taxable supplies made by the registered person through electronic commerce operator", &r.eco_reg_sup},
+    };
+    for (const auto& [label, amounts] : rows311) {
+        std::vector<Cell> row{text(label)};
+        append_tax(row, *amounts);
+        eco.add_row(std::move(row));
+    }
+    tables.push_back(std::move(eco));
+
     Table unregistered{"3_2", "3.2 Inter-State", "3.2 Inter-State supplies made to Unregistered Persons",
                        {{"Place of Supply"}, {"Taxable Value", K::money}, {"IGST", K::money}}, {}, {}, {}};
     Paise taxable = 0, igst = 0;
@@ -270,6 +340,24 @@ std::vector<Table> gstr3b_tables(const Gstr3bReport& r) {
     itc.footer = {text("(C) Net ITC Available (A) - (B)"), money(r.itc_net.igst), money(r.itc_net.cgst),
                   money(r.itc_net.sgst), money(r.itc_net.cess)};
     tables.push_back(std::move(itc));
+
+    Table exempt{"5", "5 Exempt Inward", "5 Values of exempt, nil-rated and non-GST inward supplies",
+                 {{"Nature of Supplies"}, {"Inter-State Supplies", K::money}, {"Intra-State Supplies", K::money}},
+                 {}, {}, {}};
+    exempt.add_row({text("From a supplier under composition scheme, Exempt and Nil rated supply"),
+                    money(r.inward_nil_exempt.inter), money(r.inward_nil_exempt.intra)});
+    exempt.add_row({text("Non GST supply"), money(r.inward_non_gst.inter), money(r.inward_non_gst.intra)});
+    exempt.footer = {text("Total"), money(add_paise(r.inward_nil_exempt.inter, r.inward_non_gst.inter)),
+                     money(add_paise(r.inward_nil_exempt.intra, r.inward_non_gst.intra))};
+    tables.push_back(std::move(exempt));
+
+    Table fees{"5_1", "5.1 Interest & Late Fee", "5.1 Interest and Late fee", {{"Description"}, {"IGST", K::money},
+               {"CGST", K::money}, {"SGST/UTGST", K::money}, {"Cess", K::money}}, {}, {}, {}};
+    for (const auto& [label, h] : {std::pair<const char*, const TaxHeads*>{"Interest", &r.interest},
+                                   {"Late Fee", &r.late_fee}})
+        fees.add_row({text(label), money(h->igst), money(h->cgst), money(h->sgst), money(h->cess)});
+    tables.push_back(std::move(fees));
+    tables.push_back(payment_table(r));
 
     Table purchases{"purchases", "Purchase Register", "Purchase Register (input tax by supplier and rate)",
                     with_tax({{"Supplier GSTIN"}, {"Supplier"}, {"Reverse Charge"}, {"Bills", K::count},
@@ -312,13 +400,14 @@ Table register_table(const std::vector<const Document*>& documents) {
     Table t{"documents", "Documents", "Document Register",
             {{"Number"}, {"Type"}, {"Date", K::date}, {"Party"}, {"GSTIN"}, {"Place Of Supply"},
              {"Taxable Value", K::money}, {"CGST", K::money}, {"SGST/UTGST", K::money}, {"IGST", K::money},
-             {"Total Tax", K::money}, {"Grand Total", K::money}, {"Status"}},
+             {"Cess", K::money}, {"Total Tax", K::money}, {"Grand Total", K::money}, {"Status"}},
             {}, {}, {}};
     for (const Document* d : documents) {
         t.add_row({text(d->invoice_number), text(type_name(d->doc_type)), date(d->date), text(d->customer_name),
                    text(d->customer_gstin), text(d->place_of_supply), money(to_paise(d->total_taxable)),
                    money(to_paise(d->total_cgst)), money(to_paise(d->total_sgst)), money(to_paise(d->total_igst)),
-                   money(to_paise(d->total_tax)), money(to_paise(d->grand_total)), text(d->status)},
+                   money(to_paise(d->total_cess)), money(to_paise(d->total_tax)), money(to_paise(d->grand_total)),
+                   text(d->status)},
                   d->id);
     }
     return t;

@@ -19,9 +19,12 @@ namespace cq {
 // subtract).
 std::vector<Table> gstr1_tables(const Gstr1Report& report);
 
-// GSTR-3B: "3_1" outward and reverse-charge inward supplies, "3_2" inter-state
-// supplies to unregistered buyers, "4" eligible ITC, "purchases" the purchase
-// register the ITC comes from, "warnings".
+// GSTR-3B: "3_1" outward and reverse-charge inward supplies, "3_1_1"
+// supplies through e-commerce operators, "3_2" inter-state supplies to
+// unregistered buyers, "4" eligible ITC, "5" exempt, nil-rated and non-GST
+// inward supplies, "5_1" interest and late fee, "6_1" payment of tax (the
+// credit of each head that pays each head of the liability, and the cash),
+// "purchases" the purchase register the ITC comes from, "warnings".
 std::vector<Table> gstr3b_tables(const Gstr3bReport& report);
 
 // The day book's rows with the daily totals as footer (id "daybook").

@@ -1,6 +1,7 @@
 // Report tables as an Excel workbook (.xlsx), one sheet per table: a bold
 // heading row, the rows with numbers as numbers (money formatted with two
-// decimals), then the footer row in bold.
+// decimals), then the footer row in bold. Every number cell holds the exact
+// text number_text gives it: a money cell its paise ("90491.54").
 #pragma once
 
 #include <span>

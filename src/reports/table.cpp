@@ -1,8 +1,10 @@
 #include "reports/table.hpp"
 
 #include <charconv>
-#include <cstdio>
+#include <cstdint>
 #include <string_view>
+
+#include "store/money_bounds.hpp"
 
 namespace cq {
 namespace {
@@ -28,28 +30,32 @@ void append_field(std::string& out, const std::string& raw) {
     out += '"';
 }
 
-void append_number(std::string& out, double value, ColumnKind kind) {
-    char buf[64];
-    if (kind == ColumnKind::money) {
-        std::snprintf(buf, sizeof buf, "%.2f", value);
-        out += buf;
-        return;
-    }
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, ec == std::errc() ? end : buf);
-}
-
 void append_line(std::string& out, const std::vector<Cell>& cells, const std::vector<Column>& columns) {
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i > 0) out += ',';
         const ColumnKind kind = i < columns.size() ? columns[i].kind : ColumnKind::text;
         if (const auto* text = std::get_if<std::string>(&cells[i])) append_field(out, *text);
-        else if (const auto* number = std::get_if<double>(&cells[i])) append_number(out, *number, kind);
+        else if (const auto* number = std::get_if<double>(&cells[i])) out += number_text(*number, kind);
     }
     out += "\r\n";
 }
 
 }  // namespace
+
+std::string number_text(double value, ColumnKind kind) {
+    if (kind == ColumnKind::money) {
+        // Money cells hold whole paise (to_rupees), which to_paise reads back exactly.
+        const Paise paise = to_paise(value);
+        const std::uint64_t magnitude =
+            paise < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(paise) : static_cast<std::uint64_t>(paise);
+        const std::uint64_t fraction = magnitude % 100;
+        return (paise < 0 ? "-" : "") + std::to_string(magnitude / 100) + (fraction < 10 ? ".0" : ".") +
+               std::to_string(fraction);
+    }
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value == 0 ? 0.0 : value);  // no "-0"
+    return std::string(buf, ec == std::errc() ? end : buf);
+}
 
 std::string to_csv(const Table& table) {
     std::string out = "\xEF\xBB\xBF";

@@ -34,9 +34,15 @@ struct Table {
     }
 };
 
+// A number as the exports write it: money as its exact paise with two
+// decimals, from the whole paise it holds ("90491.54", "-0.50", never
+// "90491.53999999999"); any other number in the shortest form that reads
+// back as it ("0.3", "18", "1e+20").
+std::string number_text(double value, ColumnKind kind);
+
 // RFC 4180 text: a heading line, the rows and the footer, CRLF line ends;
 // fields holding a comma, quote or line break are quoted with quotes doubled.
-// Money has two decimals; other numbers their shortest form. A text field
+// Numbers as number_text writes them. A text field
 // starting with = + - @ tab or CR gets a leading single quote, so that a
 // spreadsheet shows it rather than running it as a formula. Starts with a
 // UTF-8 byte-order mark so spreadsheet programs read names in any script.

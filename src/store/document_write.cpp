@@ -27,6 +27,8 @@ const Document* DocumentWrite::find(std::string_view id) const {
 }
 
 void DocumentWrite::put(const Document& doc) {
+    // Named before and not stored now: dropped since the last save, so stored then.
+    const bool named = notes_.documents.contains(doc.id);
     notes_.documents.emplace(doc.id);
     documents_changed_ = true;
     if (const auto at = position(doc.id)) {
@@ -34,6 +36,7 @@ void DocumentWrite::put(const Document& doc) {
         if (*at < start_size_) shape_.replaced.push_back(*at);
         return;
     }
+    if (!named) notes_.created.emplace(doc.id);
     data_.documents.push_back(doc);
 }
 

@@ -46,10 +46,12 @@ std::size_t store_part_index(T AppData::*member) {
 // build the journal record, cleared once it is on disk.
 struct ChangeNotes {
     std::set<std::string, std::less<>> documents;  // ids put or dropped
+    std::set<std::string, std::less<>> created;    // of them, those not stored at the last save
     std::bitset<kStoreParts> touched;              // parts reached through part()
     std::size_t ledger_added = 0;                  // entries put in front of the ledger
     void clear() {
         documents.clear();
+        created.clear();
         touched.reset();
         ledger_added = 0;
     }

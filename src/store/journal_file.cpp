@@ -14,8 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kMarker = "CQJRNL01";
-constexpr std::size_t kFrameHead = 8;
+constexpr std::string_view kMarker = "CQJRNL02";
+// The form of earlier versions: frames without numbers and without a checksum of their length.
+constexpr std::string_view kLegacyMarker = "CQJRNL01";
+constexpr std::size_t kLegacyFrameHead = 8;
 
 void put_le(std::string& out, std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xffu);
@@ -28,9 +30,7 @@ std::uint64_t get_le(std::string_view in, std::size_t at, int bytes) {
     return v;
 }
 
-bool only_zeros(std::string_view rest) {
-    return rest.find_first_not_of('\0') == std::string_view::npos;
-}
+bool only_zeros(std::string_view rest) { return rest.find_first_not_of('\0') == std::string_view::npos; }
 
 }  // namespace
 
@@ -50,50 +50,140 @@ std::string journal_header(StoreStamp base) {
     return h;
 }
 
-std::string journal_frame(std::string_view payload) {
+std::string journal_frame(std::string_view payload, std::uint32_t number) {
     std::string f;
-    f.reserve(kFrameHead + payload.size());
+    f.reserve(kFrameHeadSize + payload.size());
     put_le(f, payload.size(), 4);
+    put_le(f, number, 4);
     put_le(f, crc32c(payload), 4);
+    put_le(f, crc32c(f), 4);
     f += payload;
     return f;
 }
 
-JournalScan scan_journal(std::string_view text, StoreStamp base) {
+fs::path prepared_journal_path(const fs::path& journal) {
+    fs::path p = journal;
+    p += ".new";
+    return p;
+}
+
+namespace {
+
+std::string record_words(std::size_t index) { return "record " + std::to_string(index + 1); }
+
+// Frames of an earlier version: length, CRC-32C of the payload, payload. A
+// damaged length cannot be told from a frame cut short here, so whatever
+// reaches the end of the file reads as torn, as it always did.
+void scan_legacy_frames(std::string_view text, JournalScan& scan) {
+    std::size_t pos = kJournalHeaderSize;
+    while (pos < text.size()) {
+        const std::size_t left = text.size() - pos;
+        bool whole = left >= kLegacyFrameHead;
+        std::size_t length = 0;
+        if (whole) {
+            length = get_le(text, pos, 4);
+            whole = length > 0 && length <= left - kLegacyFrameHead &&
+                    get_le(text, pos + 4, 4) == crc32c(text.substr(pos + kLegacyFrameHead, length));
+        }
+        if (!whole) {
+            // Cut short at the end, or garbage only to the end: a torn append.
+            const bool reaches_end = left < kLegacyFrameHead || length > left - kLegacyFrameHead ||
+                                     pos + kLegacyFrameHead + length == text.size();
+            if (reaches_end || only_zeros(text.substr(pos))) {
+                scan.rest = JournalScan::Rest::torn;
+            } else {
+                scan.rest = JournalScan::Rest::damaged;
+                scan.damage = record_words(scan.records.size()) + " is damaged";
+            }
+            scan.rest_bytes = left;
+            break;
+        }
+        scan.frame_starts.push_back(pos);
+        scan.records.push_back(text.substr(pos + kLegacyFrameHead, length));
+        pos += kLegacyFrameHead + length;
+    }
+    scan.valid_end = scan.rest == JournalScan::Rest::none ? text.size() : pos;
+}
+
+// Frames with numbers. Each append is one frame written and fsync'd before
+// the next begins, so a crash can only cut the last one short; anything that
+// would drop more than one frame's bytes is damage, not a torn tail.
+void scan_numbered_frames(std::string_view text, JournalScan& scan) {
+    std::size_t pos = kJournalHeaderSize;
+    auto stop = [&](JournalScan::Rest rest, std::string damage = {}) {
+        scan.rest = rest;
+        scan.rest_bytes = text.size() - pos;
+        scan.damage = std::move(damage);
+    };
+    while (pos < text.size()) {
+        const std::size_t index = scan.records.size();
+        const std::size_t left = text.size() - pos;
+        const std::string_view rest = text.substr(pos);
+        if (left < kFrameHeadSize) {
+            // Cut off inside the head, or zeros where it would be.
+            stop(JournalScan::Rest::torn);
+            break;
+        }
+        if (get_le(text, pos + 12, 4) != crc32c(text.substr(pos, 12))) {
+            // A head that does not check is torn only when nothing but zero
+            // bytes follows what could be the head itself cut short.
+            const std::size_t last = rest.find_last_not_of('\0');
+            if (last == std::string_view::npos || last < kFrameHeadSize) stop(JournalScan::Rest::torn);
+            else if (only_zeros(rest.substr(0, kFrameHeadSize)))
+                stop(JournalScan::Rest::damaged, "zero bytes stand in place of " + record_words(index));
+            else stop(JournalScan::Rest::damaged, "the length or number of " + record_words(index) + " is damaged");
+            break;
+        }
+        const std::size_t length = get_le(text, pos, 4);
+        const auto number = static_cast<std::uint32_t>(get_le(text, pos + 4, 4));
+        if (length == 0) {
+            stop(JournalScan::Rest::damaged, record_words(index) + " is empty");
+            break;
+        }
+        if (length > left - kFrameHeadSize) {
+            // The head is whole and says the frame goes on past the end: an append cut short.
+            stop(JournalScan::Rest::torn);
+            break;
+        }
+        const std::size_t end = pos + kFrameHeadSize + length;
+        if (get_le(text, pos + 8, 4) != crc32c(text.substr(pos + kFrameHeadSize, length))) {
+            if (end == text.size()) stop(JournalScan::Rest::torn);  // the last frame, unfinished
+            else stop(JournalScan::Rest::damaged, "the content of " + record_words(index) + " is damaged");
+            break;
+        }
+        const std::uint32_t expected = static_cast<std::uint32_t>(index) + 1;
+        if (number != expected) {
+            // A whole frame out of its place is never a torn append, even at the end.
+            stop(JournalScan::Rest::damaged,
+                 record_words(index) + " carries the number " + std::to_string(number) +
+                     (number < expected ? ": a record repeated" : ": records missing or out of order"));
+            break;
+        }
+        scan.frame_starts.push_back(pos);
+        scan.records.push_back(text.substr(pos + kFrameHeadSize, length));
+        pos = end;
+    }
+    scan.valid_end = scan.rest == JournalScan::Rest::none ? text.size() : pos;
+}
+
+}  // namespace
+
+JournalScan scan_journal(std::string_view text, std::optional<StoreStamp> base) {
     JournalScan scan;
-    if (text.size() < kJournalHeaderSize || text.substr(0, kMarker.size()) != kMarker ||
+    const std::string_view marker = text.substr(0, kMarker.size());
+    if (text.size() < kJournalHeaderSize || (marker != kMarker && marker != kLegacyMarker) ||
         get_le(text, 20, 4) != crc32c(text.substr(0, 20))) {
         scan.header = JournalScan::Header::damaged;
         return scan;
     }
-    if (StoreStamp{get_le(text, 8, 8), static_cast<std::uint32_t>(get_le(text, 16, 4))} != base) {
+    scan.numbered = marker == kMarker;
+    scan.base = StoreStamp{get_le(text, 8, 8), static_cast<std::uint32_t>(get_le(text, 16, 4))};
+    if (base && scan.base != *base) {
         scan.header = JournalScan::Header::other_store;
         return scan;
     }
-    std::size_t pos = kJournalHeaderSize;
-    while (pos < text.size()) {
-        const std::size_t left = text.size() - pos;
-        bool whole = left >= kFrameHead;
-        std::size_t length = 0;
-        if (whole) {
-            length = get_le(text, pos, 4);
-            whole = length > 0 && length <= left - kFrameHead &&
-                    get_le(text, pos + 4, 4) == crc32c(text.substr(pos + kFrameHead, length));
-        }
-        if (!whole) {
-            // Cut short at the end, or garbage only to the end: a torn append.
-            const bool reaches_end = left < kFrameHead || length > left - kFrameHead ||
-                                     pos + kFrameHead + length == text.size();
-            scan.rest = reaches_end || only_zeros(text.substr(pos)) ? JournalScan::Rest::torn
-                                                                     : JournalScan::Rest::damaged;
-            scan.rest_bytes = left;
-            break;
-        }
-        scan.records.push_back(text.substr(pos + kFrameHead, length));
-        pos += kFrameHead + length;
-    }
-    scan.valid_end = pos;
-    if (scan.rest == JournalScan::Rest::none) scan.valid_end = text.size();
+    if (scan.numbered) scan_numbered_frames(text, scan);
+    else scan_legacy_frames(text, scan);
     return scan;
 }
 
@@ -106,33 +196,28 @@ void JournalWriter::close_file() {
     fd_ = -1;
 }
 
-void JournalWriter::adopt(std::size_t valid_end) {
+void JournalWriter::adopt(std::size_t valid_end, std::uint32_t records) {
     close_file();
     end_ = valid_end;
+    next_number_ = records + 1;
     cut_pending_ = true;
     usable_ = true;
 }
 
-namespace {
-fs::path prepared_path(const fs::path& journal) {
-    fs::path p = journal;
-    p += ".new";
-    return p;
-}
-}  // namespace
-
 int JournalWriter::prepare(StoreStamp base) {
     std::string header = journal_header(base);
-    FileSink sink(ops_, prepared_path(path_), FileSink::Mode::replace);
+    FileSink sink(ops_, prepared_journal_path(path_), FileSink::Mode::replace);
     return sink.finish(header);
 }
 
 int JournalWriter::install() {
     close_file();
     usable_ = false;
-    if (ops_.rename(platform::path_arg(prepared_path(path_)).c_str(), platform::path_arg(path_).c_str()) != 0) return errno;
+    if (ops_.rename(platform::path_arg(prepared_journal_path(path_)).c_str(), platform::path_arg(path_).c_str()) != 0)
+        return errno;
     sync_directory(ops_, path_.parent_path());
     end_ = kJournalHeaderSize;
+    next_number_ = 1;
     cut_pending_ = false;
     usable_ = true;
     return 0;
@@ -140,6 +225,12 @@ int JournalWriter::install() {
 
 int JournalWriter::append(std::string_view payload) {
     if (!usable_) return EIO;
+    // A journal this long is never reached (it is folded at 64 MB at most);
+    // the store then writes itself whole, which starts a new one.
+    if (next_number_ == UINT32_MAX) {
+        usable_ = false;
+        return EOVERFLOW;
+    }
     if (fd_ < 0) {
         fd_ = ops_.open(platform::path_arg(path_).c_str(), O_WRONLY | O_APPEND | platform::open_private, 0600);
         if (fd_ < 0) {
@@ -156,7 +247,7 @@ int JournalWriter::append(std::string_view payload) {
         }
         cut_pending_ = false;
     }
-    const std::string frame = journal_frame(payload);
+    const std::string frame = journal_frame(payload, next_number_);
     const char* p = frame.data();
     std::size_t left = frame.size();
     int err = 0;
@@ -180,6 +271,7 @@ int JournalWriter::append(std::string_view payload) {
         return err;
     }
     end_ += frame.size();
+    ++next_number_;
     return 0;
 }
 

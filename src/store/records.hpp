@@ -73,6 +73,11 @@ struct Party {
     std::string id, name, gstin, pan, email, phone, address, state_name, state_code;
     double opening_balance;  // what they owed us (customer) or we them (supplier) when the books started
     double credit_days;      // days a bill to or from them falls due after its date
+    // What kind of buyer a customer is for GST: "" a regular one, "sez" an SEZ
+    // unit or developer, "deemed_export" a buyer whose purchases are deemed
+    // exports (an EOU, an advance-authorisation holder). Documents copy it
+    // into `customer_kind`.
+    std::string buyer_kind;
     OptString user_id;
     bool synced;
 
@@ -83,7 +88,7 @@ struct Party {
             req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
             req("state_name", &R::state_name), req("state_code", &R::state_code),
             opt("opening_balance", &R::opening_balance, 0.0), opt("credit_days", &R::credit_days, 0.0),
-            opt("user_id", &R::user_id),
+            opt("buyer_kind", &R::buyer_kind), opt("user_id", &R::user_id),
             opt("synced", &R::synced, false));
         return f;
     }
@@ -123,6 +128,9 @@ struct Product {
     double current_stock, low_stock_threshold;  // current_stock: the active company's stock
     std::string item_type;
     std::string supply_kind;  // "taxable", "nil", "exempt", "non_gst"; "" decides by the rate
+    // Compensation cess: a percentage of the taxable value and an amount in
+    // rupees per unit of `uom`, either or both as the cess schedule sets them.
+    double cess_rate, cess_per_unit;
     OptString user_id;
     bool synced;
     std::vector<CompanyStock> company_stock;  // every company's stock; the record of it
@@ -136,6 +144,7 @@ struct Product {
             req("description", &R::description), opt("current_stock", &R::current_stock, 0.0),
             opt("low_stock_threshold", &R::low_stock_threshold, 5.0),
             opt("item_type", &R::item_type, "goods"), opt("supply_kind", &R::supply_kind),
+            opt("cess_rate", &R::cess_rate, 0.0), opt("cess_per_unit", &R::cess_per_unit, 0.0),
             opt("user_id", &R::user_id),
             opt("synced", &R::synced, false), opt("company_stock", &R::company_stock));
         return f;
@@ -180,6 +189,9 @@ struct DocumentItem {
     double tax_rate, taxable_value, cgst_rate, cgst_amount, sgst_rate, sgst_amount, igst_rate,
         igst_amount, total;
     std::string supply_kind;  // as on Product; copied from it when the line is picked
+    // Compensation cess as on Product (copied from it when the line is
+    // picked), and the cess the line bears, computed.
+    double cess_rate, cess_per_unit, cess_amount;
 
     static const auto& fields() {
         using R = DocumentItem;
@@ -191,7 +203,9 @@ struct DocumentItem {
             opt("cgst_rate", &R::cgst_rate, 0.0), opt("cgst_amount", &R::cgst_amount, 0.0),
             opt("sgst_rate", &R::sgst_rate, 0.0), opt("sgst_amount", &R::sgst_amount, 0.0),
             opt("igst_rate", &R::igst_rate, 0.0), opt("igst_amount", &R::igst_amount, 0.0),
-            req("total", &R::total), opt("supply_kind", &R::supply_kind));
+            req("total", &R::total), opt("supply_kind", &R::supply_kind),
+            opt("cess_rate", &R::cess_rate, 0.0), opt("cess_per_unit", &R::cess_per_unit, 0.0),
+            opt("cess_amount", &R::cess_amount, 0.0));
         return f;
     }
 };
@@ -214,6 +228,15 @@ struct Document {
     OptString customer_id;
     std::string customer_name, customer_address, customer_phone, customer_gstin, customer_state,
         customer_state_code, place_of_supply;
+    // The buyer's kind, as on Party::buyer_kind: a sale to an SEZ unit or
+    // developer is an inter-state zero-rated supply ("WPAY" in export_type
+    // with IGST, "WOPAY" under letter of undertaking); a deemed export is
+    // taxed as any sale and filed as one.
+    std::string customer_kind;
+    // On a purchase: "intra" or "inter" when the supplier charged CGST and
+    // SGST, or IGST, otherwise than its state and the place of supply make
+    // it (a hotel stay in the supplier's state); "" follows that rule.
+    std::string tax_type_override;
     bool reverse_charge;
     std::string delivery_mode, dispatch_through, transport_id, vehicle_no, trans_doc_no,
         trans_doc_date;
@@ -227,6 +250,13 @@ struct Document {
     std::vector<Settlement> settlements;  // receipts and payments: the bills they settle
     std::vector<DocumentItem> items;
     double total_taxable, total_cgst, total_sgst, total_igst, total_tax, round_off, grand_total;
+    double total_cess;  // within total_tax
+    // On a purchase: the supplier's own tax per head as its bill shows it,
+    // kept beside the computed totals when `billed_tax` is set (it may differ
+    // from them by rounding, at most ₹1 a head: gst_engine/tax.hpp). The grand
+    // total and the returns then take these.
+    bool billed_tax;
+    double billed_igst, billed_cgst, billed_sgst, billed_cess;
     std::string amount_in_words, created_at, updated_at;
     OptString user_id;
     bool synced;
@@ -245,7 +275,8 @@ struct Document {
             req("customer_phone", &R::customer_phone), req("customer_gstin", &R::customer_gstin),
             req("customer_state", &R::customer_state),
             req("customer_state_code", &R::customer_state_code),
-            req("place_of_supply", &R::place_of_supply), req("reverse_charge", &R::reverse_charge),
+            req("place_of_supply", &R::place_of_supply), opt("customer_kind", &R::customer_kind),
+            opt("tax_type_override", &R::tax_type_override), req("reverse_charge", &R::reverse_charge),
             req("delivery_mode", &R::delivery_mode), req("dispatch_through", &R::dispatch_through),
             req("transport_id", &R::transport_id), req("vehicle_no", &R::vehicle_no),
             req("trans_doc_no", &R::trans_doc_no), req("trans_doc_date", &R::trans_doc_date),
@@ -259,8 +290,11 @@ struct Document {
             opt("shipping_bill_date", &R::shipping_bill_date), opt("port_code", &R::port_code),
             opt("settlements", &R::settlements), req("items", &R::items), req("total_taxable", &R::total_taxable),
             req("total_cgst", &R::total_cgst), req("total_sgst", &R::total_sgst),
-            req("total_igst", &R::total_igst), req("total_tax", &R::total_tax),
-            req("round_off", &R::round_off), req("grand_total", &R::grand_total),
+            req("total_igst", &R::total_igst), opt("total_cess", &R::total_cess, 0.0),
+            req("total_tax", &R::total_tax), req("round_off", &R::round_off),
+            req("grand_total", &R::grand_total), opt("billed_tax", &R::billed_tax, false),
+            opt("billed_igst", &R::billed_igst, 0.0), opt("billed_cgst", &R::billed_cgst, 0.0),
+            opt("billed_sgst", &R::billed_sgst, 0.0), opt("billed_cess", &R::billed_cess, 0.0),
             req("amount_in_words", &R::amount_in_words), req("created_at", &R::created_at),
             req("updated_at", &R::updated_at), opt("user_id", &R::user_id),
             opt("synced", &R::synced, false), opt("cloud_inserted", &R::cloud_inserted, false),

@@ -7,6 +7,7 @@
 #include "store/reserved_ids.hpp"
 #include "store/file_sink.hpp"
 #include "store/journal_change.hpp"
+#include "store/journal_load.hpp"
 #include "store/store_fast_read.hpp"
 #include "platform/file_calls.hpp"
 
@@ -104,11 +105,18 @@ Store::~Store() {
 }
 
 void Store::use_journal(const JournalLoad& loaded) {
+    {
+        std::lock_guard lock(status_mutex_);
+        kept_journal_ = loaded.kept;
+    }
+    // A journal that could not be kept aside is left alone: saves write the store whole.
+    if (loaded.untouchable) return;
     journal_ = std::make_unique<JournalWriter>(ops_, journal_path_for(file_));
     recorder_.reset(data_);
-    whole_pending_ = !loaded.base.has_value();
+    whole_pending_ = !loaded.base.has_value() || loaded.earlier_form;
     store_size_ = loaded.base ? loaded.base->size : 0;
-    if (loaded.base && loaded.valid_end > 0) journal_->adopt(loaded.valid_end);
+    if (loaded.earlier_form) return;
+    if (loaded.base && loaded.valid_end > 0) journal_->adopt(loaded.valid_end, loaded.records);
     else if (loaded.base) fresh_base_ = loaded.base;
 }
 
@@ -268,6 +276,16 @@ std::string Store::recovered_from() const {
 void Store::set_recovered_from(std::string name) {
     std::lock_guard lock(status_mutex_);
     recovered_from_ = std::move(name);
+}
+
+std::optional<KeptJournal> Store::kept_journal() const {
+    std::lock_guard lock(status_mutex_);
+    return kept_journal_;
+}
+
+void Store::note_journal_replayed(const std::string& name) {
+    std::lock_guard lock(status_mutex_);
+    if (kept_journal_ && kept_journal_->name == name) kept_journal_->replayed = true;
 }
 
 // The first save of each local day keeps the file it replaces.
@@ -439,15 +457,6 @@ std::string set_aside(const fs::path& file, const std::string& reason, LoadLog l
     return aside.filename().string();
 }
 
-// The whole text of a file; nullopt when it cannot be read.
-std::optional<std::string> file_contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream buf;
-    if (in) buf << in.rdbuf();
-    if (!in || in.bad()) return std::nullopt;
-    return std::move(buf).str();
-}
-
 // Reads and decodes one store file; on failure returns nullopt with the reason.
 // `stamp` receives the stamp of the text read. The fast reader takes what
 // reads cleanly; anything else goes to the strict reader for its verdict.
@@ -487,84 +496,6 @@ std::optional<AppData> read_store_file(const fs::path& file, const SecretCodec& 
     }
 }
 
-// Copies a journal that cannot be used whole out of the way; returns its name ("" when it could not be kept).
-std::string copy_journal_aside(const fs::path& journal, const std::string& reason, LoadLog log,
-                               const std::string& outcome) {
-    const fs::path dir = journal.parent_path();
-    fs::path aside = dir / ("data.corrupt-" + utc_file_stamp_now() + ".journal");
-    for (int n = 1; fs::exists(aside); ++n)
-        aside = dir / ("data.corrupt-" + utc_file_stamp_now() + "-" + std::to_string(n) + ".journal");
-    std::error_code ec;
-    fs::copy_file(journal, aside, ec);
-    if (ec) {
-        if (log)
-            log("Journal " + journal.string() + " " + reason + " and could not be kept aside: " + ec.message() +
-                "; " + outcome);
-        return {};
-    }
-    if (log) log("Journal " + journal.string() + " " + reason + "; kept as " + aside.string() + ", " + outcome);
-    return aside.filename().string();
-}
-
-// Applies the journal's records to `data` read from the store file stamped
-// `base`; returns the end of the records applied (0: no journal to continue).
-// `reread` gives the data as read again, should a record fail half way.
-std::size_t replay_journal(const fs::path& file, const SecretCodec& codec, StoreStamp base, AppData& data,
-                           const std::function<AppData()>& reread, LoadLog log, std::string* set_aside_as) {
-    const fs::path journal = journal_path_for(file);
-    std::error_code ec;
-    if (!fs::exists(journal, ec)) return 0;
-    const std::optional<std::string> text = file_contents(journal);
-    const JournalScan scan = text ? scan_journal(*text, base) : JournalScan{.header = JournalScan::Header::damaged};
-    if (scan.header == JournalScan::Header::other_store) {
-        if (log)
-            log("Journal " + journal.string() + " extends an earlier store file, which now holds its changes; left out.");
-        return 0;
-    }
-    auto give_up = [&](const std::string& reason, const std::string& outcome) {
-        std::string aside = copy_journal_aside(journal, reason, log, outcome);
-        if (set_aside_as && !aside.empty()) *set_aside_as = std::move(aside);
-        return !aside.empty();
-    };
-    if (scan.header == JournalScan::Header::damaged) {
-        if (give_up(text ? "has a damaged header" : "cannot be opened", "starting a new journal on the store file"))
-            fs::remove(journal, ec);
-        return 0;
-    }
-
-    // Records are applied in order; one that does not apply ends the replay
-    // before it, on the store as it was read.
-    AppData& replayed = data;
-    DocumentPositions positions;
-    std::size_t applied = 0;
-    std::string failure;
-    for (; applied < scan.records.size(); ++applied) {
-        try {
-            apply_change(scan.records[applied], replayed, positions, codec.unprotect);
-        } catch (const JsonError& e) {
-            failure = e.what();
-            break;
-        }
-    }
-    std::size_t end = scan.valid_end;
-    if (!failure.empty()) {
-        end = static_cast<std::size_t>(scan.records[applied].data() - text->data()) - 8;
-        replayed = reread();
-        positions = DocumentPositions{};
-        for (std::size_t i = 0; i < applied; ++i) apply_change(scan.records[i], replayed, positions, codec.unprotect);
-        give_up("has a record that does not apply (" + failure + ")",
-                "using the " + std::to_string(applied) + " record(s) before it");
-    } else if (scan.rest == JournalScan::Rest::damaged) {
-        give_up("has a damaged record", "using the " + std::to_string(applied) + " record(s) before it");
-    } else if (scan.rest == JournalScan::Rest::torn && log) {
-        log("Journal " + journal.string() + " ended in an unfinished record (" + std::to_string(scan.rest_bytes) +
-            " bytes, a save cut off by the end of the process); dropped.");
-    }
-    // What follows the records applied is cut off now, so later appends follow them.
-    if (end != text->size()) fs::resize_file(journal, end, ec);
-    return ec ? 0 : end;
-}
-
 }  // namespace
 
 std::optional<std::string> unusable_store_file(const fs::path& file) {
@@ -589,6 +520,8 @@ AppData load_store(const fs::path& file, const SecretCodec& codec, LoadLog log, 
     if (!fs::exists(file, ec) && !ec) {
         AppData fresh = new_store();
         if (!file.parent_path().empty()) fs::create_directories(file.parent_path(), ec);
+        // A journal without its store file is kept aside before anything is written.
+        load_journal(file, codec, std::nullopt, KeptJournal::Why::store_file_missing, fresh, {}, log, *journal);
         // Written straight to the file; a failure is left to the next save.
         const std::string text = to_json(fresh, file_options(codec));
         if (write_file_durably(file, text) == 0) journal->base = stamp_of(text);
@@ -614,13 +547,11 @@ AppData load_store(const fs::path& file, const SecretCodec& codec, LoadLog log, 
                                       data ? "using the complete copy in " + temp_path_for(file).filename().string()
                                            : std::string("starting with a new store"));
         if (set_aside_as) *set_aside_as = std::move(aside);
-        // Its journal extended the file set aside: kept for a person to look at.
-        if (fs::exists(journal_path_for(file), ec)) {
-            std::string journal_aside =
-                copy_journal_aside(journal_path_for(file), "extends the store file set aside", log, "left out");
-            if (!journal_aside.empty()) fs::remove(journal_path_for(file), ec);
+        if (!data) {
+            AppData fresh = new_store();
+            load_journal(file, codec, std::nullopt, KeptJournal::Why::store_file_set_aside, fresh, {}, log, *journal);
+            return fresh;
         }
-        if (!data) return new_store();
     }
     tidy(*data);
     // The journal was written on the store as tidied, so it is replayed after.
@@ -632,7 +563,10 @@ AppData load_store(const fs::path& file, const SecretCodec& codec, LoadLog log, 
             tidy(*again);
             return std::move(*again);
         };
-        journal->valid_end = replay_journal(file, codec, *journal->base, *data, reread, log, set_aside_as);
+        load_journal(file, codec, journal->base, KeptJournal::Why::store_file_changed, *data, reread, log, *journal);
+    } else {
+        // Its journal extended the file set aside.
+        load_journal(file, codec, std::nullopt, KeptJournal::Why::store_file_set_aside, *data, {}, log, *journal);
     }
     issue_ids_after(*data);
     return std::move(*data);

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -42,6 +43,7 @@
 #include "store/document_write.hpp"
 #include "store/failure_kind.hpp"
 #include "store/file_sink.hpp"
+#include "store/journal_aside.hpp"
 #include "store/journal_change.hpp"
 #include "store/journal_file.hpp"
 #include "store/json_read.hpp"
@@ -83,6 +85,14 @@ struct JournalLoad {
     // End of the journal's whole records that were applied; 0 when there is
     // no journal to continue (the first save starts one).
     std::size_t valid_end = 0;
+    std::uint32_t records = 0;  // whole records applied: the next append is numbered one more
+    // The journal is of an earlier version's form: the first save writes the
+    // store whole, which starts a journal of this form.
+    bool earlier_form = false;
+    // A journal that had to be kept aside but could not be is still in
+    // place: saves leave it alone and write the store whole.
+    bool untouchable = false;
+    std::optional<KeptJournal> kept;  // the journal kept aside at this start, if any
 };
 
 class Store {
@@ -179,6 +189,10 @@ public:
     // The name a damaged store file was set aside under at start ("" when none).
     std::string recovered_from() const;
     void set_recovered_from(std::string name);
+    // The journal kept aside at start (see journal_load.hpp), as use_journal
+    // was told; replayed once its records were applied (journal_aside.hpp).
+    std::optional<KeptJournal> kept_journal() const;
+    void note_journal_replayed(const std::string& name);
 
     // Where the first failed save and the recovery are logged (start-up: the crash log).
     void set_event_log(LoadLog log) { event_log_ = log; }
@@ -255,6 +269,7 @@ private:
     mutable SaveStatus status_;
     mutable std::atomic<bool> saved_{true};
     std::string recovered_from_;
+    std::optional<KeptJournal> kept_journal_;
     LoadLog event_log_ = nullptr;
     Now now_;
     bool daily_backups_ = true;
@@ -285,12 +300,9 @@ private:
 // brought up by `upgrade` (when given: start-up plugs in the step that brings
 // a store of an earlier version up, books/store_upgrade.hpp).
 //
-// A journal beside the file is then replayed in order. A torn last record (a
-// crash during an append) is cut off and logged. A damaged record with more
-// after it, or a record that does not apply, ends the replay there: the
-// journal is copied aside as "data.corrupt-<UTC timestamp>.journal" (named in
-// `set_aside_as`, logged) and cut to the records applied. A journal that
-// extends an earlier store file (a crash during a compaction) is left out.
+// A journal beside the file is then replayed, or kept aside, as
+// journal_load.hpp tells; what became of it is put in `journal` (a journal
+// kept aside is named there, not in `set_aside_as`).
 // The step that brings a store read from a file up to the current form,
 // logging what it changed.
 using StoreUpgrade = void (*)(AppData& data, LoadLog log);

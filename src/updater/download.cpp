@@ -10,9 +10,9 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/platform.hpp"
-
 #include "platform/http_client.hpp"
+#include "platform/platform.hpp"
+#include "platform/private_folder.hpp"
 #include "updater/file_digest.hpp"
 #include "updater/update_server.hpp"
 
@@ -100,6 +100,11 @@ std::string no_checksum_message(const std::string& version) {
     return "Update v" + version + " carries no checksum, so it was not downloaded.";
 }
 
+std::string shared_folder_message(const fs::path& dir, const std::string& problem) {
+    return "Download failed: other users of this computer could change files in the update folder " +
+           platform::path_to_utf8(dir) + " (" + problem + "), so nothing was downloaded.";
+}
+
 std::string mismatch_message(const std::string& version) {
     return "Download failed: the downloaded file does not match the checksum published for v" +
            version + ".";
@@ -164,8 +169,11 @@ void run_download(UpdaterStatus& status, const DownloadJob& job, std::uint64_t i
     if (job.sha256.empty()) return fail(status, id, no_checksum_message(job.version));
 
     const fs::path dir = fs::absolute(download_dir());
+    const platform::FolderCheck folder = platform::make_private_folder(dir);
+    if (folder.outcome == platform::FolderCheck::open_to_others)
+        return fail(status, id, shared_folder_message(dir, folder.problem));
+    // An unusable folder shows when the file is created.
     std::error_code ec;
-    fs::create_directories(dir, ec);  // a failure shows when the file is created
     const fs::path final_path = dir / installer_file_name(job.version);
     const fs::path temp_path = temp_name(final_path, id);
 

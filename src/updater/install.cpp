@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/platform.hpp"
+#include "platform/private_folder.hpp"
 #include "store/failure_kind.hpp"
 #include "updater/file_digest.hpp"
 
@@ -40,17 +41,25 @@ void start_install(UpdaterStatus& status) {
         digest = s.ready_digest;
     });
     if (!path) throw Failure(FailureKind::failed, "No update installer downloaded yet.");
+    const std::filesystem::path file = platform::path_from_utf8(*path);
     std::error_code ec;
-    if (!std::filesystem::exists(platform::path_from_utf8(*path), ec)) throw Failure(FailureKind::failed, "Downloaded update file not found on disk.");
-    const auto actual = sha256_file(platform::path_from_utf8(*path));
-    if (!actual || !digests_match(*actual, digest))
-        throw Failure(FailureKind::failed, "Downloaded update file no longer matches its checksum; it was not installed.");
+    if (!std::filesystem::exists(file, ec))
+        throw Failure(FailureKind::failed, "Downloaded update file not found on disk.");
+    const platform::FolderCheck folder = platform::check_private_folder(file.parent_path());
+    if (folder.outcome != platform::FolderCheck::private_to_user)
+        throw Failure(FailureKind::failed, "Other users of this computer could change files in the update folder (" +
+                                               folder.problem + "); the update was not installed.");
 
     const std::string exe = installed_exe_path();
     // The paths are quoted, not escaped: a quotation mark inside one would end
     // the quoting and let the rest run as commands.
     if (path->find('"') != std::string::npos || exe.find('"') != std::string::npos)
         throw Failure(FailureKind::failed, "Failed to spawn updater command: a path contains a quotation mark");
+    // The file is read once more against the digest of the signed manifest,
+    // as the last step before the installer is started on it.
+    const auto actual = sha256_file(file);
+    if (!actual || !digests_match(*actual, digest))
+        throw Failure(FailureKind::failed, "Downloaded update file no longer matches its checksum; it was not installed.");
     errno = 0;
     if (!platform::spawn_detached({"cmd.exe", "/C", install_command(*path, exe)})) {
         const int err = errno;

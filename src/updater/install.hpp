@@ -20,7 +20,8 @@ std::string installed_exe_path();
 // quotes unchanged.
 std::string install_command(const std::string& package_path, const std::string& exe_path);
 
-// Checks the downloaded package (present, on disk, digest unchanged), starts
+// Checks the downloaded package (present, on disk, in a folder only this user
+// can change, digest still the one the signed manifest named), starts
 // the install command detached, and starts the thread that ends the process
 // with code 0 after 500 ms through status.exit_action. Throws a Failure of
 // kind `failed` when it cannot install; nothing is started then.

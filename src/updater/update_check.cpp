@@ -11,6 +11,7 @@
 #include "store/json_read.hpp"
 #include "updater/download.hpp"
 #include "updater/file_digest.hpp"
+#include "updater/manifest_signature.hpp"
 #include "updater/update_server.hpp"
 
 namespace cq {
@@ -18,6 +19,7 @@ namespace cq {
 namespace {
 
 constexpr long kCheckTimeoutMs = 5'000;
+constexpr const char* kOffline = "Working offline. Could not reach update server.";
 
 std::string_view trim(std::string_view s) {
     constexpr std::string_view space = " \t\n\v\f\r";
@@ -52,6 +54,15 @@ bool already_downloaded(const UpdaterStatus& status, const std::string& version,
 void settle(UpdaterStatus& status, const std::string& message) {
     status.write([&](UpdaterState& s) {
         s.info.state = "idle";
+        s.info.message = message;
+    });
+}
+
+// A manifest that is not the release key's: an error, and what an earlier
+// signed manifest announced (and any download of it) stands.
+void refuse(UpdaterStatus& status, const std::string& message) {
+    status.write([&](UpdaterState& s) {
+        s.info.state = "error";
         s.info.message = message;
     });
 }
@@ -98,9 +109,23 @@ UpdaterInfo run_check(UpdaterStatus& status, CheckMode mode) {
         s.info.last_checked_at = started;
     });
 
-    const net::HttpResult answer = net::get(manifest_url(), {}, kCheckTimeoutMs);
+    const std::string url = manifest_url();
+    const net::HttpResult answer = net::get(url, {}, kCheckTimeoutMs);
     if (!answer.transport_ok || answer.status >= 400) {
-        settle(status, "Working offline. Could not reach update server.");
+        settle(status, kOffline);
+        return status.info();
+    }
+    // Nothing of the manifest is read before its signature holds.
+    const net::HttpResult signature = net::get(signature_url(url), {}, kCheckTimeoutMs);
+    if (!signature.transport_ok || signature.status >= 500) {
+        settle(status, kOffline);
+        return status.info();
+    }
+    const std::optional<std::string> signature_file =
+        signature.status >= 400 ? std::nullopt : std::optional<std::string>(signature.body);
+    const ManifestTrust trust = check_manifest_signature(status.update_key(), answer.body, signature_file);
+    if (trust != ManifestTrust::signed_by_key) {
+        refuse(status, refused_manifest_message(trust));
         return status.info();
     }
     VersionManifest manifest;

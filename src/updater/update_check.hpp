@@ -1,5 +1,7 @@
-// The update check: reads the manifest from the update server, compares its
-// version with the running one and, when it is newer, starts the download.
+// The update check: reads the manifest from the update server once its
+// signature holds for the updater's key (updater/manifest_signature.hpp),
+// compares its version with the running one and, when it is newer, starts the
+// download.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +37,11 @@ enum class CheckMode {
 };
 
 // Runs one check on the calling thread and returns the status as the check
-// left it (a download it started reports later). A newer version starts a download unless one of that version is already
-// under way or already downloaded, present and matching its digest.
+// left it (a download it started reports later). A manifest that is not
+// signed with status.update_key() is refused: state "error", the reason in
+// `message`, nothing else changed. A newer version starts a download unless
+// one of that version is already under way or already downloaded, present
+// and matching its digest.
 UpdaterInfo run_check(UpdaterStatus& status, CheckMode mode);
 
 // The download endpoint: when an update is available and no download of it is

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/platform.hpp"
+#include "platform/private_folder.hpp"
 
 #ifndef COPPERQUILL_UPDATE_URL
 #define COPPERQUILL_UPDATE_URL "https://updates.copperquill.invalid"
@@ -52,6 +53,7 @@ std::string installer_file_name(std::string_view version) {
 std::filesystem::path download_dir() {
     if (auto local = platform::env("LOCALAPPDATA"))
         return platform::path_from_utf8(*local) / "Copperquill" / "updates";
+    if (auto cache = platform::user_cache_dir(); !cache.empty()) return cache / "Copperquill" / "updates";
     return platform::temp_dir() / "Copperquill_updates";
 }
 

@@ -24,8 +24,11 @@ std::string installer_url(std::string_view version);
 // file outside the download folder.
 std::string installer_file_name(std::string_view version);
 
-// LOCALAPPDATA/Copperquill/updates when LOCALAPPDATA is set, else the
-// temporary folder's "Copperquill_updates". Not created here.
+// LOCALAPPDATA/Copperquill/updates when LOCALAPPDATA is set, else the same
+// under the user's cache folder (platform::user_cache_dir: ~/.cache on Linux),
+// else the temporary folder's "Copperquill_updates". Not created here: the
+// download makes it a folder only this user can change
+// (platform::make_private_folder) and the install checks it again.
 std::filesystem::path download_dir();
 
 }  // namespace cq

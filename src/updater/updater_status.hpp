@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app_version.hpp"
+#include "platform/signature.hpp"
 #include "store/records.hpp"
 
 namespace cq {
@@ -104,6 +105,12 @@ struct UpdaterState {
 
 class UpdaterStatus {
 public:
+    // `update_key`: the key every manifest must be signed with. The program
+    // passes the one it was built with (release_update_key()); tests pass the
+    // public half of a key pair they made.
+    explicit UpdaterStatus(const platform::P256PublicKey& update_key) : update_key_(update_key) {}
+    const platform::P256PublicKey& update_key() const { return update_key_; }
+
     // The status to show: a copy, or the "Status unavailable" one when poisoned.
     UpdaterInfo info() const;
 
@@ -145,6 +152,7 @@ public:
     std::function<void(int)> exit_action = exit_process;
 
 private:
+    const platform::P256PublicKey update_key_;
     mutable std::mutex mutex_;
     mutable std::condition_variable downloads_done_;
     bool poisoned_ = false;

@@ -125,6 +125,20 @@ TEST_F(ReportRoutes, Gstr3bScreenPortalFileAndWorkbook) {
     EXPECT_EQ(r["return"]["itc_elg"]["itc_net"]["iamt"], 79.92);
     EXPECT_EQ(table(r, "purchases")["rows"].size(), 1u);
     EXPECT_EQ(table(r, "3_1")["rows"].size(), 5u);
+    EXPECT_EQ(table(r, "3_1_1")["rows"].size(), 2u);
+    EXPECT_EQ(table(r, "5")["rows"].size(), 2u);
+    EXPECT_EQ(table(r, "5_1")["rows"].size(), 2u);
+    EXPECT_EQ(table(r, "6_1")["rows"].size(), 8u);
+    // The payment the screen shows is the 6.1 table's: the IGST credit pays
+    // IGST, the rest of the liability is cash.
+    const Json& payment = r["payment"];
+    ASSERT_EQ(payment["other_than_reverse_charge"].size(), 4u);
+    EXPECT_EQ(payment["other_than_reverse_charge"][0]["head"], "igst");
+    EXPECT_EQ(payment["other_than_reverse_charge"][0]["igst_credit"], 79.92);
+    EXPECT_DOUBLE_EQ(payment["cash_total"], footer(table(r, "6_1"), "Tax/Cess paid in Cash"));
+    EXPECT_DOUBLE_EQ(payment["cash"]["iamt"].get<double>(),
+                     payment["other_than_reverse_charge"][0]["payable"].get<double>() - 79.92);
+    EXPECT_EQ(payment["credit_left"], Json::parse(R"({"iamt": 0, "camt": 0, "samt": 0, "csamt": 0})"));
 
     HttpReply file = server.request("GET", "/api/reports/gstr3b/portal?period=072025");
     ASSERT_EQ(file.status, 200) << file.body;
@@ -164,13 +178,13 @@ TEST_F(ReportRoutes, CsvExportsFollowTheFilters) {
     EXPECT_EQ(r.header("Content-Type"), "text/csv; charset=utf-8");
     EXPECT_EQ(r.header("Content-Disposition"), "attachment; filename=\"documents.csv\"");
     EXPECT_EQ(r.body,
-              "\xEF\xBB\xBFNumber,Type,Date,Party,GSTIN,Place Of Supply,Taxable Value,CGST,SGST/UTGST,IGST,Total Tax,"
-              "Grand Total,Status\r\n"
+              "\xEF\xBB\xBFNumber,Type,Date,Party,GSTIN,Place Of Supply,Taxable Value,CGST,SGST/UTGST,IGST,Cess,"
+              "Total Tax,Grand Total,Status\r\n"
               "CN-001,Credit Note,10-07-2025,Party of CN-001,29AAGCB7383J1Z4,Karnataka ( 29 ),500.00,0.00,0.00,"
-              "90.00,90.00,590.00,Issued\r\n"
-              "CN-002,Credit Note,12-07-2025,Party of CN-002,,Gujarat ( 24 ),31779.66,0.00,0.00,5720.34,5720.34,"
+              "90.00,0.00,90.00,590.00,Issued\r\n"
+              "CN-002,Credit Note,12-07-2025,Party of CN-002,,Gujarat ( 24 ),31779.66,0.00,0.00,5720.34,0.00,5720.34,"
               "37500.00,Issued\r\n"
-              "CN-003,Credit Note,13-07-2025,Party of CN-003,,Maharashtra ( 27 ),1000.00,90.00,90.00,0.00,180.00,"
+              "CN-003,Credit Note,13-07-2025,Party of CN-003,,Maharashtra ( 27 ),1000.00,90.00,90.00,0.00,0.00,180.00,"
               "1180.00,Issued\r\n");
 
     // Search text is decoded; status filters exactly.

@@ -90,7 +90,7 @@ TEST(RouteMatching, ExactThenPatternThenPrefixesInTableOrder) {
             EXPECT_EQ(r, nullptr);
         } else {
             ASSERT_NE(r, nullptr);
-            UpdaterStatus u;
+            UpdaterStatus u{release_update_key()};
             AppState s("unused.json", new_store());
             Context ctx{s, u};
             EXPECT_EQ(json::parse(dispatch(ctx, Request{c.method, c.path, c.path, "", ""}, kTable).body)["route"],
@@ -212,7 +212,7 @@ TEST(RouteTable, EachRouteSaysWhetherItChangesTheStore) {
         {"POST", "/api/sync/trigger", Changes::store, nullptr},
         {"DELETE", "/api/customers/cust-9", Changes::store, ""},
     };
-    UpdaterStatus u;
+    UpdaterStatus u{release_update_key()};
     AppState s(make_temp_dir() / "data.json", new_store());
     plug_store_indexes(s.store);
     Context ctx{s, u};
@@ -242,7 +242,7 @@ TEST(RouteTable, HeavyRequestsAreTheLargeAndSlowOnes) {
     };
     const Case cases[] = {
         {"GET", "/", "", false},
-        {"GET", "/app.js", "", false},
+        {"GET", "/js/main.js", "", false},
         {"GET", "/style.css", "", false},
         {"GET", "/assets/logo.png", "", false},
         {"GET", "/api/profile", "", false},
@@ -341,10 +341,17 @@ TEST(Responses, BuiltInFilesCarryTheirKindsHeadersAndBytes) {
         EXPECT_EQ(r.body, expected);
         EXPECT_NE(expected, "");
     }
-    HttpReply js = server.request("GET", "/app.js");
-    EXPECT_EQ(js.header("Content-Type"), "application/javascript; charset=utf-8");
-    EXPECT_EQ(js.header("Cache-Control"), "no-cache");
-    EXPECT_EQ(js.body.rfind(read_file(std::filesystem::path(COPPERQUILL_SOURCE_DIR) / "web/src/shell.js"), 0), 0u);
+    // The script: one module per file, served as it is, never from a stale cache.
+    for (const char* module : {"main.js", "api.js", "editor/save.js"}) {
+        SCOPED_TRACE(module);
+        HttpReply js = server.request("GET", std::string("/js/") + module);
+        EXPECT_EQ(js.status, 200);
+        EXPECT_EQ(js.header("Content-Type"), "application/javascript; charset=utf-8");
+        EXPECT_EQ(js.header("Cache-Control"), "no-cache");
+        EXPECT_EQ(js.body, read_file(std::filesystem::path(COPPERQUILL_SOURCE_DIR) / "web/src" / module));
+    }
+    EXPECT_EQ(server.request("GET", "/js/no-such-module.js").status, 404);
+    EXPECT_EQ(server.request("GET", "/app.js").status, 404);
 }
 
 TEST(Responses, JsonAnswersAndErrorBodies) {

@@ -18,6 +18,7 @@
 #include "api/routes.hpp"
 #include "support/scoped_env.hpp"
 #include "unit/store_fixtures.hpp"
+#include "updater/update_key.hpp"
 
 namespace cq::test {
 
@@ -74,7 +75,7 @@ private:
     TempDir tmp_;
     ScopedEnv env_;
     std::unique_ptr<AppState> state_;
-    UpdaterStatus updater_;
+    UpdaterStatus updater_{release_update_key()};  // the server never checks for updates
     std::unique_ptr<Context> ctx_;
     HttpServer server_;
     std::thread thread_;

@@ -25,7 +25,7 @@ TEST_F(UpdaterCheck, ComparesTheManifestVersionWithTheRunningOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
-        UpdaterStatus fresh;
+        UpdaterStatus fresh{key.public_key()};
         server.offer(c.version, kDigest);
         const std::size_t before = server.package_requests().size();
         const json answer = json::parse(handle_updater_check(fresh, {}).body);
@@ -77,7 +77,7 @@ TEST_F(UpdaterCheck, FailedDownloadsNeverBecomeReadyAndLeaveNoFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        UpdaterStatus fresh;
+        UpdaterStatus fresh{key.public_key()};
         const std::size_t before = server.package_requests().size();
         server.set_package(c.package_status, kPackage);
         server.offer("1.2.0", c.sha256);
@@ -92,6 +92,99 @@ TEST_F(UpdaterCheck, FailedDownloadsNeverBecomeReadyAndLeaveNoFile) {
         EXPECT_TRUE(files_in_updates().empty());
         EXPECT_EQ(server.package_requests().size(), before + c.package_requests);
     }
+}
+
+// Only a manifest signed with the key the updater trusts is read. Any other is
+// refused with its reason; nothing is fetched, and what an earlier signed
+// manifest announced, with the package it brought, stands.
+TEST_F(UpdaterCheck, ManifestsNotSignedWithTheTrustedKeyAreRefusedAndChangeNothing) {
+    server.offer("1.2.0", kDigest);
+    call(handle_updater_check);
+    const json before = finished_status();
+    ASSERT_EQ(before["state"], "ready");
+
+    // A newer version whose package is someone else's, offered as it would
+    // be from a server that is not Copperquill's.
+    const std::string theirs = "an installer that is not Copperquill's";
+    const std::string offered = server.offer_text("1.3.0", sha256_hex(theirs));
+    server.set_package(200, theirs);
+    const UpdateSigner other;
+    const std::string unsigned_message = "The update information is not signed by Copperquill; it was ignored.";
+    const std::string not_ours_message =
+        "The update information is not signed with Copperquill's key, or was changed after signing; it was ignored.";
+    struct Case {
+        const char* name;
+        int signature_status;
+        std::string signature;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no signature beside it", 404, "", unsigned_message},
+        {"an empty signature file", 200, "\n", unsigned_message},
+        {"signed with another key", 200, other.signature_file(offered), not_ours_message},
+        {"changed after signing (the signature of the 1.2.0 manifest)", 200,
+         key.signature_file(server.offer_text("1.2.0", kDigest)), not_ours_message},
+        {"a signature that is no signature", 200, "<html>Not here</html>",
+         "The update information's signature cannot be read; it was ignored."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.set_manifest(200, offered);
+        server.set_signature(c.signature_status, c.signature);
+        const json answer = call(handle_updater_check);
+        EXPECT_EQ(answer["state"], "error");
+        EXPECT_EQ(answer["message"], c.message);
+        EXPECT_EQ(answer["latest_version"], "1.2.0");
+        EXPECT_EQ(answer["update_available"], true);
+        EXPECT_EQ(answer["downloaded_path"], before["downloaded_path"]);
+        EXPECT_EQ(finished_status(), answer);
+        EXPECT_EQ(server.package_requests().size(), 1u);
+    }
+
+    // The same refusal for an updater that had found nothing yet.
+    UpdaterStatus fresh{key.public_key()};
+    server.set_signature(404, "");
+    const json first = json::parse(handle_updater_check(fresh, {}).body);
+    EXPECT_EQ(first["message"], unsigned_message);
+    EXPECT_EQ(first["latest_version"], "1.1.0");
+    EXPECT_EQ(first["update_available"], false);
+
+    // A signature the server cannot hand out now is no verdict on the manifest.
+    server.set_signature(503, "busy");
+    EXPECT_EQ(call(handle_updater_check)["message"], "Working offline. Could not reach update server.");
+
+    // The very same bytes, signed with the trusted key, go through.
+    server.set_manifest(200, offered);
+    EXPECT_EQ(call(handle_updater_check)["message"], "New version v1.3.0 is available!");
+    const json after = finished_status();
+    EXPECT_EQ(after["state"], "ready");
+    EXPECT_EQ(after["latest_version"], "1.3.0");
+    EXPECT_EQ(server.package_requests(), (std::vector<std::string>{"/pkg/1.2.0.msi", "/pkg/1.3.0.msi"}));
+}
+
+// The package goes to a folder only this user can change: made so when
+// missing, and refused, before anything is fetched, when others could put or
+// replace files in it.
+TEST_F(UpdaterCheck, ADownloadFolderOthersCouldChangeIsRefusedBeforeAnythingIsFetched) {
+    if (platform::name == "Windows") GTEST_SKIP() << "POSIX modes; the Windows rule has its own test";
+    server.offer("1.2.0", kDigest);
+    call(handle_updater_check);
+    ASSERT_EQ(finished_status()["state"], "ready");
+    EXPECT_EQ(fs::status(updates_dir()).permissions(), fs::perms::owner_all);  // made 0700
+
+    fs::remove_all(updates_dir());
+    fs::create_directories(updates_dir());
+    fs::permissions(updates_dir(), fs::perms::all);
+    UpdaterStatus fresh{key.public_key()};
+    handle_updater_check(fresh, {});
+    ASSERT_TRUE(fresh.wait_for_downloads(std::chrono::seconds(20)));
+    const UpdaterInfo info = fresh.info();
+    EXPECT_EQ(info.state, "error");
+    EXPECT_EQ(info.message, "Download failed: other users of this computer could change files in the update folder " +
+                                updates_dir().string() + " (other users may write in it), so nothing was downloaded.");
+    EXPECT_FALSE(info.downloaded_path.has_value());
+    EXPECT_EQ(server.package_requests().size(), 1u);
+    EXPECT_TRUE(files_in_updates().empty());
 }
 
 TEST_F(UpdaterCheck, DownloadFolderThatCannotBeMadeIsReported) {
@@ -158,7 +251,7 @@ TEST_F(UpdaterCheck, BackgroundCheckDownloadsOnlyWhileAutomaticUpdatesAreOn) {
     EXPECT_EQ(finished_status()["state"], "ready");
     EXPECT_EQ(server.package_requests(), std::vector<std::string>{"/pkg/1.2.0.msi"});
 
-    UpdaterStatus automatic;  // automatic updates on: the background check downloads
+    UpdaterStatus automatic{key.public_key()};  // automatic updates on: the background check downloads
     run_check(automatic, CheckMode::automatic);
     ASSERT_TRUE(automatic.wait_for_downloads(std::chrono::seconds(20)));
     EXPECT_EQ(server.package_requests().size(), 2u);
@@ -217,7 +310,7 @@ TEST_F(UpdaterCheck, ANewerVersionWithoutAPackageForThisSystemIsNotDownloaded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UpdaterStatus fresh;
+        UpdaterStatus fresh{key.public_key()};
         server.set_manifest(200, c.manifest.dump());
         const std::size_t before = server.package_requests().size();
         const json checked = json::parse(handle_updater_check(fresh, {}).body);

@@ -1,6 +1,6 @@
-// A fake update server on 127.0.0.1 (plain HTTP) with a scripted manifest and
-// package, and a fixture that points the updater at it with its own download
-// folder.
+// A fake update server on 127.0.0.1 (plain HTTP) with a scripted manifest,
+// signed with a key the test made, and package, and a fixture that points the
+// updater at it, trusting that key, with its own download folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,18 +23,21 @@
 #include "api/http_types.hpp"
 #include "api/updater_handlers.hpp"
 #include "support/scoped_env.hpp"
+#include "support/update_signer.hpp"
 #include "platform/platform_name.hpp"
 #include "updater/file_digest.hpp"
 
 namespace cq::testing {
 
 using cq::test::ScopedEnv;
+using cq::test::UpdateSigner;
 
 namespace fs = std::filesystem;
 
 class FakeUpdateServer {
 public:
-    FakeUpdateServer() {
+    // Publishes each manifest with its signature by `signer`.
+    explicit FakeUpdateServer(const UpdateSigner& signer) : signer_(signer) {
         server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -48,14 +51,31 @@ public:
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
+    // The manifest and, beside it, its signature (until set_signature).
     void set_manifest(int status, std::string body) {
+        std::string signature = signer_.signature_file(body);
         std::lock_guard lock(mutex_);
         manifest_status_ = status;
         manifest_body_ = std::move(body);
+        signature_status_ = 200;
+        signature_body_ = std::move(signature);
     }
-    // A manifest for `version` whose package for this system is served at
-    // /pkg/<version>.msi; `sha256` is left out when empty.
+    // Replaces what is published as version.json.sig.
+    void set_signature(int status, std::string body) {
+        std::lock_guard lock(mutex_);
+        signature_status_ = status;
+        signature_body_ = std::move(body);
+    }
+    std::string manifest() const {
+        std::lock_guard lock(mutex_);
+        return manifest_body_;
+    }
+    // A signed manifest for `version` whose package for this system is served
+    // at /pkg/<version>.msi; `sha256` is left out when empty.
     void offer(const std::string& version, const std::string& sha256) {
+        set_manifest(200, offer_text(version, sha256));
+    }
+    std::string offer_text(const std::string& version, const std::string& sha256) const {
         nlohmann::json package = {{"platform", std::string(platform::package_platform)},
                                   {"download_url", base() + "/pkg/" + version + ".msi"}};
         nlohmann::json m = {{"version", version},
@@ -64,7 +84,7 @@ public:
                             {"release_notes", "Faster printing"}};
         if (!sha256.empty()) m["sha256"] = package["sha256"] = sha256;
         m["packages"] = nlohmann::json::array({package});
-        set_manifest(200, m.dump());
+        return m.dump();
     }
     void set_package(int status, std::string body) {
         std::lock_guard lock(mutex_);
@@ -102,12 +122,18 @@ private:
             res.set_content(manifest_body_, "application/json");
             return;
         }
+        if (req.path == "/downloads/version.json.sig") {
+            res.status = signature_status_;
+            res.set_content(signature_body_, "text/plain");
+            return;
+        }
         package_paths_.push_back(req.path);
         released_.wait(lock, [&] { return !held_; });
         res.status = package_status_;
         res.set_content(package_body_, "application/octet-stream");
     }
 
+    const UpdateSigner& signer_;
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
@@ -116,6 +142,8 @@ private:
     bool held_ = false;
     int manifest_status_ = 404;
     std::string manifest_body_;
+    int signature_status_ = 404;
+    std::string signature_body_;
     int package_status_ = 404;
     std::string package_body_;
     std::vector<std::string> package_paths_;
@@ -195,11 +223,12 @@ protected:
         return files;
     }
 
-    FakeUpdateServer server;
+    UpdateSigner key;  // stands in for the release key
+    FakeUpdateServer server{key};
     TempDir local{"local"};
     ScopedEnv url_env{"COPPERQUILL_UPDATE_URL", server.base()};
     ScopedEnv local_env{"LOCALAPPDATA", (local.path() / "Local Data").string()};
-    UpdaterStatus status;
+    UpdaterStatus status{key.public_key()};
 };
 
 }  // namespace cq::testing

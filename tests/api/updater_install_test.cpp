@@ -25,6 +25,7 @@ protected:
     // Puts a package on disk and records it as downloaded and verified.
     fs::path place_download(const std::string& state = "ready") {
         fs::create_directories(updates_dir());
+        fs::permissions(updates_dir(), fs::perms::owner_all);  // as the download makes it
         const fs::path file = updates_dir() / "Copperquill-Setup-1.2.0.msi";
         write_file(file, kPackage);
         status.write([&](UpdaterState& s) {
@@ -82,6 +83,19 @@ TEST_F(UpdaterInstall, RefusesWhenThereIsNothingSoundToInstall) {
               std::make_pair(500, std::string("Downloaded update file not found on disk.")));
 
     EXPECT_TRUE(recorded_args(std::chrono::milliseconds(300)).empty());  // nothing was started
+}
+
+// Between the download and the install the folder was opened to other users:
+// whatever the file holds now, it is not handed to the installer.
+TEST_F(UpdaterInstall, RefusesAPackageInAFolderOthersCouldChange) {
+    SKIP_WITHOUT_FAKE_SHELL();
+    install_fake_shell();
+    place_download();
+    fs::permissions(updates_dir(), fs::perms::all);
+    EXPECT_EQ(refusal(handle_updater_install),
+              std::make_pair(500, std::string("Other users of this computer could change files in the update folder "
+                                              "(other users may write in it); the update was not installed.")));
+    EXPECT_TRUE(recorded_args(std::chrono::milliseconds(300)).empty());
 }
 
 TEST_F(UpdaterInstall, RunsTheSilentInstallThroughTheShellThenEnds) {

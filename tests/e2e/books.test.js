@@ -6,7 +6,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForValue, waitForSaved, printPdf, pdfText } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForValue, waitForSaved, printPdf, pdfText, callInPage } = require('./harness');
 const { seedMasterData } = require('./fixtures');
 const { tableCells, waitForRows, inr } = require('./screens');
 
@@ -80,7 +80,7 @@ test('outstanding by age, receiving payments against bills, a credit note and th
 
   // A receipt typed from the menu settles the party's open bills oldest first.
   const older = await invoiceFor(seed.walkIn, 1, dayFromToday(-20), dayFromToday(-10));  // 590
-  await page.evaluate(() => startNewDocument('inward_payment'));
+  await callInPage(page, 'editor/open.js', 'startNewDocument', 'inward_payment');
   await waitForText(page, '#doc-form-heading', 'New Inward Payment');
   await page.selectOption('#party_select', seed.walkIn.id);
   await page.waitForFunction(() => document.querySelectorAll('#pay-bills-body .pay-settle').length === 2);

@@ -5,7 +5,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, isVisible, waitForPageIdle } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, isVisible, waitForPageIdle, readInPage } = require('./harness');
 const { screenshot, openFromSidebar } = require('./screens');
 
 const env = useServerAndBrowser();
@@ -110,19 +110,19 @@ test('logo and signature: pictures only, large ones scaled down, removed on requ
   for (const file of refusals) {
     assert.equal(await nextDialog(() => page.setInputFiles('#set_logo_file', file)),
       'The chosen file is not an image. Please choose a PNG, JPEG or GIF picture for the logo.', file.name);
-    assert.equal(await page.evaluate(() => currentProfile.logo), '');
+    assert.equal((await readInPage(page, 'state.js', 'currentProfile')).logo, '');
     assert.equal(await page.inputValue('#set_logo_file'), '');
   }
 
   const small = await pngFile(page, 'small.png', 120, 40);
   await page.setInputFiles('#set_logo_file', small);
   await page.waitForSelector('#set_logo_preview_wrap', { state: 'visible' });
-  assert.equal(await page.evaluate(() => currentProfile.logo), small.dataUrl, 'a small picture is kept as it is');
+  assert.equal((await readInPage(page, 'state.js', 'currentProfile')).logo, small.dataUrl, 'a small picture is kept as it is');
 
   const large = await pngFile(page, 'signature.png', 1800, 450);
   await page.setInputFiles('#set_sig_file', large);
   await page.waitForSelector('#set_sig_preview_wrap', { state: 'visible' });
-  const signature = await page.evaluate(() => currentProfile.signature);
+  const signature = (await readInPage(page, 'state.js', 'currentProfile')).signature;
   assert.match(signature, /^data:image\/png;base64,/);
   assert.deepEqual(await imageSize(page, signature), [600, 150]);
 

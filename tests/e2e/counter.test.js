@@ -5,7 +5,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForToast, askShown, waitForAsk, waitForPageIdle } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForToast, askShown, waitForAsk, waitForPageIdle, callInPage, startInPage, readInPage } = require('./harness');
 const { seedMasterData, DOCUMENT_KEYS } = require('./fixtures');
 
 let seed;
@@ -101,7 +101,7 @@ test('Tab walks product, quantity, price, discount, next line; Alt+N adds a line
   await page.keyboard.press('Tab');
   assert.deepEqual(await focused(page), { id: '', cls: 'line-desc', line: 2 }, 'a new line after the last one');
   assert.equal(await page.$$eval('#items-table-body tr', (r) => r.length), 2);
-  const first = await page.evaluate(() => currentLineItems[0]);
+  const first = (await readInPage(page, 'editor/lines.js', 'currentLineItems'))[0];
   assert.deepEqual([first.description, first.qty, first.price, first.discount], ['Widget', 3, 500, 5]);
 
   // Shift+Tab walks back; Tab on an empty last line leaves the table alone.
@@ -115,12 +115,12 @@ test('Tab walks product, quantity, price, discount, next line; Alt+N adds a line
   assert.deepEqual(await focused(page), { id: '', cls: 'line-desc', line: 3 });
 
   // Not on a payment, which has no lines.
-  await page.evaluate(() => { startNewDocument('inward_payment'); });
+  await startInPage(page, 'editor/open.js', 'startNewDocument', 'inward_payment');
   assert.equal(await waitForAsk(page), 'Discard the unsaved Sale Invoice?');
   await page.click('#ask-yes');
   await waitForText(page, '#doc-form-heading', 'New Inward Payment');
   await page.keyboard.press('Alt+N');
-  assert.equal(await page.evaluate(() => currentLineItems.length), 1);
+  assert.equal((await readInPage(page, 'editor/lines.js', 'currentLineItems')).length, 1);
   await app.context.close();
 });
 
@@ -199,7 +199,7 @@ test('the editor names the document it edits, and the sidebar follows the view',
   const active = () => page.$$eval('.nav-item.active, .module-pill.active', (els) => els.map((e) => e.textContent.trim()));
 
   assert.deepEqual(await active(), ['Business Overview', 'Dashboard']);
-  await page.evaluate((id) => editDocument(id), saved.id);
+  await callInPage(page, 'editor/open.js', 'editDocument', saved.id);
   await waitForText(page, '#doc-form-heading', `Edit Sale Invoice ${saved.invoice_number}`);
   assert.deepEqual(await active(), ['Sale Invoice (F8)', 'Sale Invoice']);
   await page.selectOption('#doc_type', 'proforma');
@@ -217,7 +217,7 @@ test('the editor names the document it edits, and the sidebar follows the view',
     assert.deepEqual(await active(), expected, key);
     if (heading) assert.equal(await page.textContent('#doc-form-heading'), heading);
   }
-  await page.evaluate(() => startNewDocument('debit_note'));
+  await callInPage(page, 'editor/open.js', 'startNewDocument', 'debit_note');
   assert.deepEqual(await active(), ['Credit / Debit Notes', 'Debit Note']);
   await app.context.close();
 });
@@ -515,7 +515,8 @@ test('a GSTIN is checked where it is typed: the server says what is wrong, the s
   await page.waitForFunction(() => !document.getElementById('party_gstin').classList.contains('is-invalid'));
 
   // The new-customer form starts in the company's state, whatever the last one was.
-  await page.evaluate(() => { forgetEditorChanges(); showView('customers-view'); });
+  await callInPage(page, 'editor/session.js', 'forgetEditorChanges');
+  await callInPage(page, 'views.js', 'showView', 'customers-view');
   const cases = [
     ['27AAPFU0939F1ZV', '', 'Maharashtra ( 27 )'],
     ['29AABCB1234C1Z', 'GSTIN 29AABCB1234C1Z is not valid: it has 14 characters, not 15', 'Karnataka ( 29 )'],
@@ -579,14 +580,17 @@ test('a party without days of its own, or no party, takes the company\'s credit 
   const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   const saveCompanyDays = async (days) => {
-    await page.evaluate(() => showView('settings-view'));
+    await callInPage(page, 'views.js', 'showView', 'settings-view');
     await page.fill('#set_default_credit_days', days);
     await page.click('text=Save Company Profile');
     assert.equal(await waitForDialog(app), 'Company profile saved successfully!');
   };
   await saveCompanyDays('15');
   assert.equal((await api(env.server.baseUrl, 'GET', '/api/profile')).default_credit_days, 15);
-  await page.waitForFunction(() => companiesList.some((c) => c.id === activeCompanyId && c.default_credit_days === 15));
+  await page.waitForFunction(async () => {
+    const { companiesList, activeCompanyId } = await import('/js/state.js');
+    return companiesList.some((c) => c.id === activeCompanyId && c.default_credit_days === 15);
+  });
 
   for (const [party, due, why] of [
     ['', '2026-05-25', 'no party: the company\'s fifteen days'],
@@ -616,7 +620,7 @@ test('each type its own form: a receipt moves money only, a purchase bill carrie
   await newDocument(page);
   assert.deepEqual(await shown(), { 'grp-reverse-charge': true, 'tax-supply-badge': true, 'btn-save-draft': true,
     'items-section': true, 'payment-voucher-section': false, 'grp-bank-details': true, 'grp-terms': true });
-  await page.evaluate(() => { startNewDocument('inward_payment'); });
+  await startInPage(page, 'editor/open.js', 'startNewDocument', 'inward_payment');
   assert.deepEqual(await shown(), { 'grp-reverse-charge': false, 'tax-supply-badge': false, 'btn-save-draft': false,
     'items-section': false, 'payment-voucher-section': true, 'grp-bank-details': false, 'grp-terms': false });
 
@@ -624,11 +628,12 @@ test('each type its own form: a receipt moves money only, a purchase bill carrie
   await newDocument(page, 'F9');
   assert.deepEqual(await shown(), { 'grp-reverse-charge': true, 'tax-supply-badge': true, 'btn-save-draft': true,
     'items-section': true, 'payment-voucher-section': false, 'grp-bank-details': false, 'grp-terms': false });
-  const sent = await page.evaluate(() => buildDocumentObjectFromForm('Issued'));
+  const sent = await callInPage(page, 'editor/form.js', 'buildDocumentObjectFromForm', 'Issued');
   assert.deepEqual([sent.bank_details, sent.terms_conditions], ['', '']);
 
   // The register adds up one type at a time.
-  await page.evaluate(() => { forgetEditorChanges(); showView('history-view'); });
+  await callInPage(page, 'editor/session.js', 'forgetEditorChanges');
+  await callInPage(page, 'views.js', 'showView', 'history-view');
   await waitForText(page, '#history-totals-label', 'Choose one document type to see its totals.');
   assert.equal(await page.isVisible('#history-totals-amounts'), false);
   await page.selectOption('#history-type-filter', 'sale_invoice');

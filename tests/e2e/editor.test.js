@@ -8,7 +8,7 @@ const path = require('node:path');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const {
-  useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, waitForSaved, waitForAsk, isVisible, printPdf, pdfText, waitForPageIdle, routeNow } = require('./harness');
+  useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, waitForSaved, isVisible, printPdf, pdfText, waitForPageIdle, callInPage, startInPage, readInPage, routeNow } = require('./harness');
 const { seedMasterData, DOCUMENT_KEYS } = require('./fixtures');
 
 let seed;
@@ -152,7 +152,7 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
 
   // Reopened, the document shows its party, lines and figures, and a re-save
   // replaces it in place and keeps the link to the customer.
-  await page.evaluate((id) => editDocument(id), doc.id);
+  await callInPage(page, 'editor/open.js', 'editDocument', doc.id);
   await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
   assert.equal(await page.inputValue('#party_select'), seed.walkIn.id);
   assert.equal(await page.inputValue('#doc_invoice_number'), doc.invoice_number);
@@ -248,7 +248,7 @@ test('the transporter: a saved one brings its id and is printed; another is type
   const saved = await stored();
   assert.deepEqual([saved.dispatch_through, saved.transport_id], ['VRL Logistics', vrl.transport_id]);
 
-  await page.evaluate((id) => viewPrintDocument(id), saved.id);
+  await callInPage(page, 'print.js', 'viewPrintDocument', saved.id);
   await page.waitForSelector('#print-modal', { state: 'visible' });
   const sheet = (await page.textContent('#printable-invoice')).replace(/\s+/g, ' ');
   assert.match(sheet, /Transporter:\s*VRL Logistics/);
@@ -256,7 +256,7 @@ test('the transporter: a saved one brings its id and is printed; another is type
   await page.keyboard.press('Escape');
 
   // One not in the list: its name and the id typed by hand.
-  await page.evaluate((id) => editDocument(id), saved.id);
+  await callInPage(page, 'editor/open.js', 'editDocument', saved.id);
   await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
   assert.deepEqual(await transporter(), ['VRL Logistics', vrl.transport_id], 'reopened as stored');
   await page.fill('#doc_transporter', 'Ramesh Tempo Service');
@@ -333,7 +333,7 @@ test('a slow number preview wipes nothing the user typed and never lands in a ne
   // A number typed before the preview arrives stays.
   hold();
   answered = previewAnswered('quotation');
-  await page.evaluate(() => { startNewDocument('quotation'); });
+  await startInPage(page, 'editor/open.js', 'startNewDocument', 'quotation');
   await page.click('#ask-yes'); // the typist's invoice is discarded
   await waitForText(page, '#doc-form-heading', 'New Quotation');
   await page.fill('#doc_invoice_number', 'QT-MANUAL-1');
@@ -551,7 +551,7 @@ test('line items: add, remove, discount type and the fixed unit and rate lists',
   assert.equal(await rows(), 1);
   assert.equal(await page.inputValue(`${row(1)} .line-desc`), 'Second');
   assert.equal(await page.textContent(`${row(1)} td`), '1');
-  const line = await page.evaluate(() => currentLineItems[0]);
+  const line = (await readInPage(page, 'editor/lines.js', 'currentLineItems'))[0];
   assert.equal(line.discount_type, 'flat');
   assert.equal(line.discount, 50);
   assert.match(line.id, /^item-\d+-[0-9a-z]{5}$/);
@@ -611,7 +611,7 @@ test('a payment voucher: its own form, no calculation, validation, preview and s
   assert.equal(receipt.notes, 'Part payment');
   assert.deepEqual(receipt.items, []);
 
-  await page.evaluate((id) => editDocument(id), receipt.id);
+  await callInPage(page, 'editor/open.js', 'editDocument', receipt.id);
   await waitForText(page, '#doc-form-heading', `Edit Inward Payment ${receipt.invoice_number}`);
   assert.equal(await page.inputValue('#pay_amount'), '123456.5');
   assert.equal(await page.inputValue('#pay_mode'), 'UPI');

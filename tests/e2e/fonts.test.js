@@ -57,8 +57,11 @@ test('text of every weight, rupee sign included, is set in the bundled Noto Sans
   assert.deepEqual(app.failedRequests, []);
 
   // The printed sheet follows the page's type.
-  await page.evaluate(() => {
-    currentProfile = { company_name: 'Type Test Traders' };
+  await page.evaluate(async () => {
+    const { setCurrentProfile } = await import('/js/state.js');
+    const { renderPrintInvoice } = await import('/js/print.js');
+    const { openModal } = await import('/js/dialogs.js');
+    setCurrentProfile({ company_name: 'Type Test Traders' });
     renderPrintInvoice({
       doc_type: 'sale_invoice', invoice_number: 'INV-1', invoice_date: '2026-04-01', customer_name: 'Ravi',
       items: [], total_taxable: 0, total_cgst: 0, total_sgst: 0, total_igst: 0, total_tax: 0, round_off: 0,

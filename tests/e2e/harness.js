@@ -12,12 +12,16 @@ const { chromium } = require('playwright-core');
 
 const REPO_ROOT = path.resolve(__dirname, '..', '..');
 const BINARY = process.env.COPPERQUILL_BIN || path.join(REPO_ROOT, 'build', 'copperquill');
+// The same program with the update key taken from COPPERQUILL_TEST_UPDATE_KEY
+// (tests/support/test_host_main.cpp), for tests that sign their own updates.
+const TEST_HOST = process.env.COPPERQUILL_TEST_HOST_BIN || path.join(REPO_ROOT, 'build', 'copperquill_test_host');
 const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 const HEADLESS_LINE = /Copperquill running in headless mode at (http:\/\/127\.0\.0\.1:\d+)/;
 
 // Starts one server process on its own temporary data folder; `extraEnv` adds
-// to (or overrides) its environment.
-async function startServer(extraEnv = {}) {
+// to (or overrides) its environment. `testHost`: the test host program, which
+// trusts the update key given in COPPERQUILL_TEST_UPDATE_KEY.
+async function startServer(extraEnv = {}, { testHost = false } = {}) {
   const dataRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'copperquill-e2e-'));
   const env = {
     ...process.env,
@@ -27,7 +31,7 @@ async function startServer(extraEnv = {}) {
     XDG_STATE_HOME: path.join(dataRoot, 'xdg-state'),
     ...extraEnv,
   };
-  const child = spawn(BINARY, ['--headless', '--port', '0'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(testHost ? TEST_HOST : BINARY, ['--headless', '--port', '0'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   const baseUrl = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error(`no headless line within 20 s; output so far:\n${output}`)), 20000);
@@ -71,12 +75,13 @@ function launchBrowser() {
 // One server and one browser for the test file that calls it; the returned
 // object is filled before the first test runs, then `setup` runs with it.
 // `options.env` (an object, or a function giving one when the server starts)
-// is added to the server's environment.
+// is added to the server's environment; `options.testHost` starts the test
+// host program (see startServer).
 function useServerAndBrowser(setup, options = {}) {
   const env = { server: null, browser: null };
   before(async () => {
     const extraEnv = typeof options.env === 'function' ? await options.env() : options.env;
-    env.server = await startServer(extraEnv);
+    env.server = await startServer(extraEnv, { testHost: !!options.testHost });
     env.browser = await launchBrowser();
     if (setup) await setup(env);
   });
@@ -100,9 +105,11 @@ async function api(baseUrl, method, urlPath, body) {
 }
 
 // Opens the app in a new page and records what happens in it. Alerts and
-// confirmations are accepted and their texts kept in `dialogs`.
-async function openApp(browser, baseUrl, { viewport = { width: 1440, height: 900 } } = {}) {
+// confirmations are accepted and their texts kept in `dialogs`. `initScript`
+// (a function) runs in the page before any of the page's own scripts.
+async function openApp(browser, baseUrl, { viewport = { width: 1440, height: 900 }, initScript } = {}) {
   const context = await browser.newContext({ viewport });
+  if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   const record = { page, context, consoleErrors: [], pageErrors: [], requests: [], failedRequests: [], dialogs: [] };
   page.on('console', (msg) => { if (msg.type() === 'error') record.consoleErrors.push(msg.text()); });
@@ -115,6 +122,25 @@ async function openApp(browser, baseUrl, { viewport = { width: 1440, height: 900
   });
   await page.goto(baseUrl + '/', { waitUntil: 'networkidle' });
   return record;
+}
+
+// Calls `name` of the page's module `modulePath` (under /js/, e.g.
+// 'editor/open.js') with `args` in the page, on the module the page itself
+// runs, and answers its result once any promise it returns has settled.
+function callInPage(page, modulePath, name, ...args) {
+  return page.evaluate(async ([m, n, a]) => (await import('/js/' + m))[n](...a), [modulePath, name, args]);
+}
+
+// The same, without waiting for what the call starts (a question it asks,
+// the server's answer it awaits).
+function startInPage(page, modulePath, name, ...args) {
+  return page.evaluate(async ([m, n, a]) => { (await import('/js/' + m))[n](...a); }, [modulePath, name, args]);
+}
+
+// A value a module of the page exports (the page's shared state, say), as it
+// is now: readInPage(page, 'state.js', 'currentProfile').
+function readInPage(page, modulePath, name) {
+  return page.evaluate(async ([m, n]) => (await import('/js/' + m))[n], [modulePath, name]);
 }
 
 // Waits until the element's text equals the expected text; the error names
@@ -293,4 +319,4 @@ function pdfText(buffer) {
   }
 }
 
-module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, waitForText, waitForValue, waitForPageIdle, routeNow, waitUntil, waitForDialog, waitForToast, waitForSaved, askShown, waitForAsk, isVisible, printPdf, pdfText, REPO_ROOT };
+module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, callInPage, startInPage, readInPage, waitForText, waitForValue, waitForPageIdle, routeNow, waitUntil, waitForDialog, waitForToast, waitForSaved, askShown, waitForAsk, isVisible, printPdf, pdfText, REPO_ROOT };

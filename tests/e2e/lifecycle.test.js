@@ -6,7 +6,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, waitForSaved, waitForAsk, askShown, isVisible } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForSaved, waitForAsk, askShown, isVisible, startInPage } = require('./harness');
 const { seedMasterData } = require('./fixtures');
 
 let seed;
@@ -131,7 +131,7 @@ test('refusals are shown next to the field they name', async () => {
   await page.waitForSelector(`${row(2)} .field-error`, { state: 'detached' });
 
   // A product form shows its refusal under the price.
-  await page.evaluate(() => showView('products-view'));
+  await startInPage(page, 'views.js', 'showView', 'products-view');
   await page.click('#ask-yes');
   await page.click('text=Add New Product');
   await page.fill('#modal_prod_name', 'Bad Price');

@@ -4,7 +4,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForPageIdle, waitUntil, routeNow } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForDialog, waitForPageIdle, waitUntil, routeNow } = require('./harness');
 const { seedMasterData } = require('./fixtures');
 const { openFromSidebar, tableCells, waitForRows } = require('./screens');
 
@@ -88,7 +88,8 @@ test('a switch whose answer is cut short by a reload is no failure; a switch tha
 
   // A request that really fails: the user is told, and the switch shows what is stored.
   await routeNow(page, '**/api/updater/toggle', (route) => route.abort('connectionreset'));
-  await page.check('#updater_auto_toggle');
+  // A click, not check(): the switch turns back as soon as the request fails.
+  await page.click('#updater_auto_toggle');
   assert.match(await waitForDialog(app, 1), /^Automatic updates were not changed: /);
   assert.equal(await page.isChecked('#updater_auto_toggle'), false);
   assert.equal((await api(env.server.baseUrl, 'GET', '/api/updater/status')).auto_update_enabled, false);

@@ -5,8 +5,8 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitUntil, isVisible, waitForPageIdle, routeNow } = require('./harness');
-const { screenshot, openFromSidebar, tableCells, waitForRows, inr, plainInr } = require('./screens');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitUntil, isVisible, waitForPageIdle, callInPage, routeNow } = require('./harness');
+const { screenshot, openFromSidebar, tableCells, waitForRows, plainInr } = require('./screens');
 
 const env = useServerAndBrowser();
 let app;
@@ -56,7 +56,7 @@ test('customers: add through the dialog, the state entry kept whole, edit, searc
   assert.equal(await page.inputValue('#modal_cust_name'), '');
   const home = (await api(env.server.baseUrl, 'GET', '/api/profile')).state_name;
   assert.equal(await page.inputValue('#modal_cust_state'), home
-    ? await page.evaluate((name) => findStateEntry(name), home) : 'Andaman and Nicobar ( 35 )');
+    ? await callInPage(page, 'states.js', 'findStateEntry', home) : 'Andaman and Nicobar ( 35 )');
   await page.selectOption('#modal_cust_state', 'Gujarat ( 24 )');
   await page.fill('#modal_cust_name', 'Cash Buyer');
   await page.click('text=Save Customer');
@@ -236,14 +236,17 @@ test('products: goods and a service, the number rules of the dialog, and the inv
   await waitForText(page, '#inv-stat-items', '3');
   // Per unit, never one sum across units; the drum's unit holds nothing.
   await waitForText(page, '#inv-stat-units', '3 NOS · 10 MTR');
-  const byUnit = await page.evaluate(() => [
+  const byUnit = await page.evaluate(async () => {
+    const { stockByUnitText } = await import('/js/inventory.js');
+    return [
     [],
     [{ uom: 'KGS', current_stock: 100 }, { uom: 'QTL', current_stock: 4 }, { uom: 'KGS', current_stock: 20 }],
     [{ uom: 'NOS', current_stock: 0 }, { uom: 'kgs', current_stock: 2.5 }, { uom: 'KGS', current_stock: 0.25 }],
     [{ uom: 'NOS', current_stock: 5 }, { uom: 'NOS', current_stock: -5 }],
     [{ uom: 'NOS', current_stock: 150000 }, { uom: 'MTR', current_stock: 0.1 }, { uom: 'MTR', current_stock: 0.2 }],
     [{ uom: '', current_stock: 2 }, { uom: 'NOS', current_stock: 3 }],
-  ].map(stockByUnitText));
+    ].map(stockByUnitText);
+  });
   assert.deepEqual(byUnit, ['0', '120 KGS · 4 QTL', '2.75 KGS', '0', '1,50,000 NOS · 0.3 MTR', '2 · 3 NOS']);
   await waitForText(page, '#inv-stat-valuation', '₹' + valuation.toLocaleString('en-IN'));
   await waitForText(page, '#inv-stat-lowstock', '1');

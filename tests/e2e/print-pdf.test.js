@@ -9,7 +9,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { useServerAndBrowser, api, openApp, printPdf } = require('./harness');
+const { useServerAndBrowser, api, openApp, printPdf, callInPage } = require('./harness');
 const { seedMasterData, DOCUMENT_KEYS } = require('./fixtures');
 
 let app;
@@ -18,7 +18,7 @@ let master;
 const env = useServerAndBrowser(async () => {
   master = await seedMasterData(env.server.baseUrl);
   app = await openApp(env.browser, env.server.baseUrl);
-  await app.page.evaluate(() => loadCompanies());
+  await callInPage(app.page, 'company.js', 'loadCompanies');
 });
 
 // Widget: 2 x 500 less 10 % = 900 at 18 %; Copper Cable: 3 x 42.50 less ₹7.50 = 120 at 12 %.
@@ -51,7 +51,7 @@ async function store(overrides) {
 // answers the PDF's text with whitespace collapsed.
 async function printed(id, copy) {
   const { page } = app;
-  await page.evaluate((docId) => viewPrintDocument(docId), id);
+  await callInPage(page, 'print.js', 'viewPrintDocument', id);
   await page.waitForSelector('#print-modal', { state: 'visible' });
   if (copy) await page.selectOption('#print-copy-label', copy);
   await page.waitForFunction(() => {
@@ -59,7 +59,7 @@ async function printed(id, copy) {
     return !qr || (qr.complete && qr.naturalWidth > 0);
   });
   const pdf = await printPdf(page, { format: 'A4' });
-  await page.evaluate(() => closePrintModal());
+  await callInPage(page, 'print.js', 'closePrintModal');
   return { pdf, text: rowText(pdf) };
 }
 

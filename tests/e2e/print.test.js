@@ -5,7 +5,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForDialog, isVisible, printPdf, pdfText } = require('./harness');
+const { useServerAndBrowser, api, openApp, callInPage, waitForDialog, isVisible, printPdf, pdfText } = require('./harness');
 
 let app;
 
@@ -36,8 +36,11 @@ function invoice(overrides = {}) {
 
 // Renders a document with the given profile and answers what the sheet shows.
 function render(doc, profile = PROFILE) {
-  return app.page.evaluate(([d, p]) => {
-    currentProfile = p;
+  return app.page.evaluate(async ([d, p]) => {
+    const { setCurrentProfile } = await import('/js/state.js');
+    const { renderPrintInvoice } = await import('/js/print.js');
+    const { openModal, closeModal } = await import('/js/dialogs.js');
+    setCurrentProfile(p);
     renderPrintInvoice(d);
     openModal('print-modal'); // innerText follows the rendered layout only while shown
     const sheet = document.getElementById('printable-invoice');
@@ -127,8 +130,10 @@ test('the UPI QR code is printed only where a customer pays from it', async () =
     ['draft', invoice({ id: 'doc-1', status: 'Draft' }), upi, false],
   ];
   for (const [name, doc, profile, shown] of cases) {
-    const qr = await app.page.evaluate(([d, p]) => {
-      currentProfile = p;
+    const qr = await app.page.evaluate(async ([d, p]) => {
+      const { setCurrentProfile } = await import('/js/state.js');
+      const { renderPrintInvoice } = await import('/js/print.js');
+      setCurrentProfile(p);
       renderPrintInvoice(d);
       const img = document.querySelector('#printable-invoice .inv-upi-qr');
       return img ? { src: img.getAttribute('src'), caption: img.nextElementSibling.textContent } : null;
@@ -243,8 +248,10 @@ test('only data:image addresses become logo and signature images', async () => {
 });
 
 test('user texts are placed as text, never as markup', async () => {
-  const shown = await app.page.evaluate((doc) => {
-    currentProfile = { company_name: '<b>Bold & Co</b>' };
+  const shown = await app.page.evaluate(async (doc) => {
+    const { setCurrentProfile } = await import('/js/state.js');
+    const { renderPrintInvoice } = await import('/js/print.js');
+    setCurrentProfile({ company_name: '<b>Bold & Co</b>' });
     renderPrintInvoice(doc);
     const sheet = document.getElementById('printable-invoice');
     return { bold: sheet.querySelectorAll('b').length, name: sheet.querySelector('.inv-company-name').textContent };
@@ -272,8 +279,8 @@ test('a stored document opens in the print dialog; a missing one is reported', a
   const saved = await api(env.server.baseUrl, 'POST', '/api/documents', body);
 
   const { page } = app;
-  await page.evaluate(() => loadCompanies());
-  await page.evaluate((id) => viewPrintDocument(id), saved.id);
+  await callInPage(page, 'company.js', 'loadCompanies');
+  await callInPage(page, 'print.js', 'viewPrintDocument', saved.id);
   await page.waitForSelector('#print-modal', { state: 'visible' });
   const text = await page.innerText('#printable-invoice');
   assert.match(text, /QUOTATION \/ ESTIMATE/);
@@ -284,15 +291,18 @@ test('a stored document opens in the print dialog; a missing one is reported', a
   assert.equal(await isVisible(page, '#print-modal'), false);
 
   const before = app.dialogs.length;
-  await page.evaluate(() => viewPrintDocument('doc-does-not-exist'));
+  await callInPage(page, 'print.js', 'viewPrintDocument', 'doc-does-not-exist');
   assert.equal(await waitForDialog(app, before + 1), 'Failed to load document: Document not found');
   assert.equal(await isVisible(page, '#print-modal'), false);
 });
 
 test('printing from the dialog puts only the sheet on paper', async () => {
   const { page } = app;
-  await page.evaluate((doc) => {
-    currentProfile = { company_name: 'Paper Test Traders', gstin: '27AAPFU0939F1ZV' };
+  await page.evaluate(async (doc) => {
+    const { setCurrentProfile } = await import('/js/state.js');
+    const { renderPrintInvoice } = await import('/js/print.js');
+    const { openModal } = await import('/js/dialogs.js');
+    setCurrentProfile({ company_name: 'Paper Test Traders', gstin: '27AAPFU0939F1ZV' });
     renderPrintInvoice(doc);
     openModal('print-modal');
   }, invoice());
@@ -317,29 +327,32 @@ test('printing from the dialog puts only the sheet on paper', async () => {
   assert.match(text, /Paper Test Traders/);
   assert.match(text, /Rupees One Thousand Seventy Eight Only/);
   assert.doesNotMatch(text, /Print Preview|Save as PDF|Copperquill|Business Overview/);
-  await page.evaluate(() => closePrintModal());
+  await callInPage(page, 'print.js', 'closePrintModal');
 });
 
 test('Save as PDF, WhatsApp and e-mail go through the desktop window when there is one', async () => {
   const { page } = app;
   const posted = await page.evaluate(async (doc) => {
+    const { setCurrentProfile, setCustomers } = await import('/js/state.js');
+    const { renderPrintInvoice, closePrintModal } = await import('/js/print.js');
+    const { openModal } = await import('/js/dialogs.js');
     const messages = [];
     window.webkit = { messageHandlers: { copperquill: { postMessage: (m) => messages.push(JSON.parse(m)) } } };
-    currentProfile = { company_name: 'Shree Ganesh Traders', upi_id: 'ganesh@sbi' };
-    customersList = [{ id: 'cust-7', name: 'Walk-in Retail', email: 'walkin@example.in' }];
+    setCurrentProfile({ company_name: 'Shree Ganesh Traders', upi_id: 'ganesh@sbi' });
+    setCustomers([{ id: 'cust-7', name: 'Walk-in Retail', email: 'walkin@example.in' }]);
     renderPrintInvoice(doc);
     openModal('print-modal');
-    document.querySelector('#print-modal button[onclick="savePrintedPdf()"]').click();
+    document.querySelector('#print-modal button[data-action="save-sheet-pdf"]').click();
     const pending = document.getElementById('print-saved-path').textContent;
-    pdfSaved('/home/asha/Documents/Copperquill/INV-42.pdf');
+    window.copperquill.pdfSaved('/home/asha/Documents/Copperquill/INV-42.pdf');
     const shown = {
       pending,
       path: document.getElementById('print-saved-path').textContent,
       folderButton: getComputedStyle(document.getElementById('print-open-folder')).display !== 'none',
     };
     document.getElementById('print-open-folder').click();
-    document.querySelector('#print-modal button[onclick="shareOnWhatsApp()"]').click();
-    document.querySelector('#print-modal button[onclick="shareByMail()"]').click();
+    document.querySelector('#print-modal button[data-action="share-sheet-whatsapp"]').click();
+    document.querySelector('#print-modal button[data-action="share-sheet-mail"]').click();
     delete window.webkit;
     closePrintModal();
     return { messages, shown };
@@ -357,13 +370,16 @@ test('Save as PDF, WhatsApp and e-mail go through the desktop window when there 
 
 test("the desktop window's bridge is WebKitGTK's named handler or WebView2's channel, and none in a plain browser", async () => {
   const posted = await app.page.evaluate(async (doc) => {
+    const { renderPrintInvoice, closePrintModal } = await import('/js/print.js');
+    const { openModal } = await import('/js/dialogs.js');
+    const { nativeBridge } = await import('/js/native.js');
     const saved = window.chrome;
     const sent = (install) => {
       const messages = [];
       install((m) => messages.push(JSON.parse(m)));
       renderPrintInvoice(doc);
       openModal('print-modal');
-      document.querySelector('#print-modal button[onclick="savePrintedPdf()"]').click();
+      document.querySelector('#print-modal button[data-action="save-sheet-pdf"]').click();
       closePrintModal();
       delete window.webkit;
       window.chrome = saved;
@@ -380,24 +396,29 @@ test("the desktop window's bridge is WebKitGTK's named handler or WebView2's cha
 });
 
 test('a PDF is named after the document type, number and party', async () => {
-  const names = await app.page.evaluate(() => [
+  const names = await app.page.evaluate(async () => {
+    const { pdfFileName } = await import('/js/print.js');
+    return [
     { doc_type: 'purchase_invoice', invoice_number: '101', customer_name: 'Supplier B' },
     { doc_type: 'purchase_invoice', invoice_number: '101', customer_name: 'Supplier A' },
     { doc_type: 'credit_note', invoice_number: 'CN/7', customer_name: '  Asha:Traders  ' },
     { doc_type: 'quotation', invoice_number: '', id: 'doc-9', customer_name: '' },
-  ].map(pdfFileName));
+    ].map(pdfFileName);
+  });
   assert.deepEqual(names, ['Purchase-101-Supplier-B.pdf', 'Purchase-101-Supplier-A.pdf', 'Credit-Note-CN-7-Asha-Traders.pdf',
     'Quotation-doc-9.pdf']);
 });
 
 test("a document of another company is shared with that company's name and UPI id", async () => {
-  const summary = await app.page.evaluate((doc) => {
-    const saved = { currentProfile, companiesList, activeCompanyId };
-    currentProfile = { company_name: 'Shree Ganesh Traders', upi_id: 'ganesh@sbi' };
-    companiesList = [{ id: 'comp-2', company_name: 'Laxmi Stores', upi_id: 'laxmi@upi' }];
-    activeCompanyId = 'comp-1';
+  const summary = await app.page.evaluate(async (doc) => {
+    const state = await import('/js/state.js');
+    const { shareSummary } = await import('/js/share.js');
+    const saved = { profile: state.currentProfile, companies: state.companiesList, active: state.activeCompanyId };
+    state.setCurrentProfile({ company_name: 'Shree Ganesh Traders', upi_id: 'ganesh@sbi' });
+    state.setCompanies([{ id: 'comp-2', company_name: 'Laxmi Stores', upi_id: 'laxmi@upi' }], 'comp-1');
     const text = shareSummary(doc);
-    ({ currentProfile, companiesList, activeCompanyId } = saved);
+    state.setCurrentProfile(saved.profile);
+    state.setCompanies(saved.companies, saved.active);
     return text;
   }, invoice({ invoice_number: 'LS-7', company_id: 'comp-2' }));
   assert.match(summary, /Pay by UPI to laxmi@upi\nLaxmi Stores$/);
@@ -407,13 +428,14 @@ test('WhatsApp numbers get the country code once', async () => {
   const cases = [['9000000001', '919000000001'], ['+91 90000 00001', '919000000001'], ['09000000001', '919000000001'],
     ['919000000001', '919000000001'], ['', ''], ['n/a', '']];
   for (const [phone, expected] of cases) {
-    assert.equal(await app.page.evaluate((p) => whatsappNumber(p), phone), expected, phone);
+    assert.equal(await callInPage(app.page, 'share.js', 'whatsappNumber', phone), expected, phone);
   }
 });
 
 test('in a plain browser Save as PDF falls back to the print dialog', async () => {
   const { page } = app;
-  const printed = await page.evaluate((doc) => {
+  const printed = await page.evaluate(async (doc) => {
+    const { renderPrintInvoice, savePrintedPdf } = await import('/js/print.js');
     let calls = 0;
     const original = window.print;
     window.print = () => { calls += 1; };

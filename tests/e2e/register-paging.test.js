@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { useServerAndBrowser, startServer, openApp, waitForText } = require('./harness');
+const { useServerAndBrowser, startServer, openApp, waitForText, callInPage } = require('./harness');
 const { DOCUMENT_KEYS } = require('./fixtures');
 const { tableCells, inr } = require('./screens');
 
@@ -211,7 +211,7 @@ test('the export holds every document the filters keep, not only the page, in da
 
 test('the dashboard lists the newest documents, and nothing asks for the whole list', async () => {
   const { page } = app;
-  await page.evaluate(() => showView('dashboard-view'));
+  await callInPage(page, 'views.js', 'showView', 'dashboard-view');
   const newest = expected().numbers.slice(0, 10);
   await page.waitForFunction((first) => {
     const cell = document.querySelector('#recent-invoices-body tr td');

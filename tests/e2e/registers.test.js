@@ -7,7 +7,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForSaved, printPdf, pdfText } = require('./harness');
+const { useServerAndBrowser, openApp, waitForText, waitForDialog, waitForSaved, printPdf, pdfText, callInPage } = require('./harness');
 const { seedMasterData } = require('./fixtures');
 const { screenshot, tableCells, waitForRows, inr, plainInr, localToday } = require('./screens');
 
@@ -92,7 +92,7 @@ test('issuing two invoices and a credit note, then finding them in the register'
   // Newest first: one date, so the last issued comes first.
   const rows = await waitForRows(page, '#history-table-body', 3);
   assert.deepEqual(rows.map((r) => r.slice(0, 8)), [
-    [issued[2], 'Credit Note', await page.evaluate((d) => formatDate(d), localToday()), 'Walk-in Retail',
+    [issued[2], 'Credit Note', await callInPage(page, 'format.js', 'formatDate', localToday()), 'Walk-in Retail',
       inr(cdn.taxable), inr(totals.creditNote), 'Issued', 'Local'],
     [issued[1], 'Sale Invoice', rows[0][2], 'Walk-in Retail', inr(b2c.taxable), inr(totals.b2cInvoice), 'Issued Unpaid', 'Local'],
     [issued[0], 'Sale Invoice', rows[0][2], 'Bangalore Tools Pvt Ltd', inr(b2b.taxable), inr(totals.b2bInvoice), 'Issued Unpaid', 'Local'],
@@ -210,7 +210,7 @@ function doc(fields, items = []) {
 test('documents other screens show are written as text, and nothing went wrong on the page', async () => {
   const { page } = app;
   const hostile = doc({ invoice_number: '<b>X</b>', customer_name: '<img src=x onerror=alert(1)>', doc_type: 'quotation' });
-  await page.evaluate((d) => renderHistoryPage({ total: 1, totals: {}, items: [d] }), hostile);
+  await callInPage(page, 'register.js', 'renderHistoryPage', { total: 1, totals: {}, items: [hostile] });
   assert.deepEqual((await tableCells(page, '#history-table-body'))[0].slice(0, 4),
     ['<b>X</b>', 'Quotation', '10-03-2025', '<img src=x onerror=alert(1)>']);
   assert.equal(await page.$$eval('#history-table-body img, #history-table-body b', (e) => e.length), 0);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Browser tests: the real program, headless, driven by Debian's Chromium.
 # Every test file starts its own server on a free port with a fresh data
-# folder (see harness.js). Needs a built build/copperquill, /usr/bin/chromium
+# folder (see harness.js). Needs a built build/copperquill (and the tests'
+# build/copperquill_test_host), /usr/bin/chromium
 # and pdftotext (poppler-utils).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -12,7 +13,8 @@ if ! npm ls --all >/dev/null 2>&1; then
 fi
 
 bin="${COPPERQUILL_BIN:-build/copperquill}"
-for need in "$bin" "${CHROMIUM_PATH:-/usr/bin/chromium}"; do
+host="${COPPERQUILL_TEST_HOST_BIN:-build/copperquill_test_host}"
+for need in "$bin" "$host" "${CHROMIUM_PATH:-/usr/bin/chromium}"; do
   if [ ! -x "$need" ]; then
     echo "e2e: $need is missing (build the program and install chromium first)" >&2
     exit 1

@@ -4,7 +4,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, isVisible, waitForPageIdle, routeNow } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, isVisible, waitForPageIdle, callInPage, readInPage, routeNow } = require('./harness');
 
 const env = useServerAndBrowser();
 
@@ -23,14 +23,14 @@ test('the page loads cleanly, offline, with its icons from our own server', asyn
   assert.deepEqual(foreign, [], 'every request stays on 127.0.0.1');
 
   const urls = app.requests.map((r) => new URL(r.url).pathname);
-  for (const asset of ['/app.js', '/style.css', '/assets/fontawesome/css/all.min.css',
+  for (const asset of ['/js/main.js', '/js/api.js', '/js/editor/save.js', '/style.css', '/assets/fontawesome/css/all.min.css',
     '/assets/fontawesome/webfonts/fa-solid-900.woff2']) {
     assert.ok(urls.includes(asset), `${asset} was requested`);
   }
   assert.ok(await page.evaluate(() => document.fonts.check('900 16px "Font Awesome 6 Free"')),
     'the solid icon font is loaded');
   await page.waitForFunction(() => document.title === 'Copperquill — Linux Desktop Software');
-  assert.equal(await page.textContent('#sidebar-status-text'), '100% Offline | C++ Engine');
+  assert.equal(await page.textContent('#sidebar-status-text'), 'Offline | Saved on this PC');
   assert.deepEqual(await visibleViews(page), ['dashboard-view']);
   assert.equal(await page.textContent('#page-title'), 'Business Overview');
 
@@ -84,7 +84,7 @@ test('function keys switch views from anywhere, also while typing', async () => 
   assert.equal(await page.textContent('#page-title'), 'Customers Master (Debtors)');
   assert.deepEqual(await page.$$eval('.nav-item.active', (els) => els.map((e) => e.dataset.view)), ['customers-view']);
 
-  await page.evaluate(() => showView('no-such-view'));
+  await callInPage(page, 'views.js', 'showView', 'no-such-view');
   assert.equal(await page.textContent('#page-title'), 'Copperquill');
   assert.deepEqual(await visibleViews(page), []);
   await context.close();
@@ -136,7 +136,11 @@ test('Alt+S saves only from the editor', async () => {
 
 test('formatting helpers', async () => {
   const { page, context } = await openApp(env.browser, env.server.baseUrl);
-  const results = await page.evaluate(() => ({
+  const results = await page.evaluate(async () => {
+    const { formatDocTypeName } = await import('/js/doc-types.js');
+    const { formatDate, formatMoney, formatMoneyIndian } = await import('/js/format.js');
+    const { escapeHtml } = await import('/js/dom.js');
+    return {
     typeNames: ['sale_invoice', 'purchase_invoice', 'outward_payment', 'bulk_stock_transfer', 'custom'].map(formatDocTypeName),
     // Stored dates, a stock-ledger stamp, the server's day-first table text and
     // texts that are no date.
@@ -145,7 +149,8 @@ test('formatting helpers', async () => {
     escaped: [0, '', null, '<b class="x">Tom & Jerry\'s</b>', 42].map(escapeHtml),
     indian: [123456.5, 0, 12345678.9].map(formatMoneyIndian),
     plain: [1162, 0.27, -0.26, 'abc'].map(formatMoney),
-  }));
+    };
+  });
   assert.deepEqual(results.typeNames, ['Sale Invoice', 'Purchase Invoice', 'Outward Payment', 'BULK STOCK_TRANSFER', 'CUSTOM']);
   assert.deepEqual(results.dates, ['-', '-', '05-06-2024', '31-01-2026', '07-01-2026 14:30', '07-01-2026',
     'not a date', '2024-6-5']);
@@ -159,8 +164,8 @@ test('a date is shown as stored whatever the time zone; an instant on the local 
   const context = await env.browser.newContext({ timezoneId: 'America/Los_Angeles' });
   const page = await context.newPage();
   await page.goto(env.server.baseUrl + '/', { waitUntil: 'networkidle' });
-  assert.equal(await page.evaluate(() => formatDate('2024-06-05')), '05-06-2024');
-  assert.equal(await page.evaluate(() => formatDate('2026-04-01T03:00:00Z')), '31-03-2026');
+  assert.equal(await callInPage(page, 'format.js', 'formatDate', '2024-06-05'), '05-06-2024');
+  assert.equal(await callInPage(page, 'format.js', 'formatDate', '2026-04-01T03:00:00Z'), '31-03-2026');
   await context.close();
 });
 
@@ -180,7 +185,7 @@ test('today is the local calendar day, not the UTC one, wherever the clock is', 
     await page.keyboard.press('F2');
     await waitForText(page, '#page-title', 'GSTR-1 Outward Supplies Audit');
     assert.equal(await page.inputValue('#gstr1-to'), today, `GSTR-1 range in ${timezoneId}`);
-    assert.equal(await page.evaluate(() => backupFileName()), `copperquill_backup_${today}.json`, timezoneId);
+    assert.equal(await callInPage(page, 'backup.js', 'backupFileName'), `copperquill_backup_${today}.json`, timezoneId);
     await context.close();
   }
 });
@@ -229,6 +234,6 @@ test('a company list arriving after the user changed the setup form keeps the ch
   await answered;
   await waitForText(page, '#active-company-name', 'Renamed Elsewhere');
   assert.equal(await page.inputValue('#set_company_name'), 'Renamed Elsewhere');
-  assert.equal(await page.evaluate(() => currentProfile.company_name), 'Renamed Elsewhere');
+  assert.equal((await readInPage(page, 'state.js', 'currentProfile')).company_name, 'Renamed Elsewhere');
   await context.close();
 });

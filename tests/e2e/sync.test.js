@@ -7,7 +7,7 @@
 const http = require('node:http');
 const { test, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForPageIdle, waitUntil, isVisible, routeNow } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForPageIdle, waitUntil, isVisible, callInPage, routeNow } = require('./harness');
 const { screenshot, openFromSidebar } = require('./screens');
 
 const CLOUD_USER = 'usr-cloud-42';
@@ -60,18 +60,18 @@ async function nextDialog(action) {
 
 // Whether the top bar's sync button and the register's sync column are shown.
 async function syncControlsShown(page) {
-  await page.evaluate(() => showView('history-view'));
+  await callInPage(page, 'views.js', 'showView', 'history-view');
   const shown = await page.evaluate(() => ({
     button: document.getElementById('btn-sync-header').getClientRects().length > 0,
     registerColumn: [...document.querySelectorAll('#history-view th')].some((th) =>
       th.textContent.trim() === 'Sync' && th.getClientRects().length > 0),
   }));
-  await page.evaluate(() => showView('backup-view'));
+  await callInPage(page, 'views.js', 'showView', 'backup-view');
   return shown;
 }
 
 async function refreshStatus(page) {
-  await page.evaluate(() => checkSyncStatus());
+  await callInPage(page, 'sync.js', 'checkSyncStatus');
 }
 
 test('offline: pill, sidebar, banner and the settings card; the pending count on the sync button', async () => {
@@ -81,7 +81,7 @@ test('offline: pill, sidebar, banner and the settings card; the pending count on
   assert.equal(await page.getAttribute('#network-pill', 'class'), 'offline-pill offline');
   assert.equal(await page.getAttribute('#network-pill', 'title'), 'Offline: All data saved locally on this PC.');
   assert.equal(await isVisible(page, '#offline-alert-banner'), true);
-  assert.equal(await page.textContent('#sidebar-status-text'), '100% Offline | C++ Engine');
+  assert.equal(await page.textContent('#sidebar-status-text'), 'Offline | Saved on this PC');
   assert.equal(await page.textContent('#sync-btn-label'), 'Synced');
   assert.equal(await isVisible(page, '#pending-badge'), false);
   assert.equal(await page.textContent('#nav-user-email'), 'Offline User');
@@ -111,7 +111,7 @@ test('offline: pill, sidebar, banner and the settings card; the pending count on
   assert.deepEqual(await syncControlsShown(page), { button: false, registerColumn: false });
 
   // A sync asked for while the cloud cannot be reached says so and keeps everything.
-  const message = await nextDialog(() => page.evaluate(() => triggerManualSync()));
+  const message = await nextDialog(() => callInPage(page, 'sync.js', 'triggerManualSync'));
   assert.match(message, /^Working offline\. /);
   await waitForText(page, '#sync-btn-label', 'Sync (3)');
   assert.equal(await page.getAttribute('#sync-icon', 'class'), 'fa-solid fa-cloud-arrow-up');
@@ -137,7 +137,8 @@ test('settings card: automatic sync switch persists, the cloud address is saved 
   await waitForText(page, '#network-label', 'Online');
   assert.equal(await page.getAttribute('#network-pill', 'class'), 'offline-pill');
   assert.equal(await isVisible(page, '#offline-alert-banner'), false);
-  assert.equal(await page.textContent('#sidebar-status-text'), 'Cloud Connected | C++ Engine');
+  // Reachable, but no account is linked: nothing goes to the cloud yet.
+  assert.equal(await page.textContent('#sidebar-status-text'), 'Online | Saved on this PC');
   assert.equal(await page.textContent('#sync_connection_label'), 'Remote DB Reachable');
   assert.equal(await page.inputValue('#sync_cloud_url'), `${cloud.base}/api/data`);
 
@@ -192,6 +193,7 @@ test('linking the account through the dialog pushes the pending records with the
   assert.deepEqual(await syncControlsShown(page), { button: true, registerColumn: true }, 'linked: shown');
   assert.equal(await isVisible(page, '#pending-badge'), false);
   assert.equal(await page.textContent('#sync_account_status'), 'Connected to Copperquill Cloud');
+  assert.equal(await page.textContent('#sidebar-status-text'), 'Cloud Connected | Saved on this PC');
   assert.equal(await page.textContent('#sync_account_email'), 'asha@ganesh.in');
   assert.notEqual(await page.textContent('#sync_last_synced_at'), 'Never');
   assert.ok(!JSON.stringify(await account()).includes(CLOUD_TOKEN), 'the account read carries no token');
@@ -261,6 +263,7 @@ test('reset to the local account keeps the e-mail and drops the link', async () 
   assert.equal(await waitForDialog(app, before + 2), 'Switched to local offline mode.');
   assert.equal(await isVisible(page, '#account-modal'), false);
   await waitForText(page, '#sync_account_status', 'Local Offline Account');
+  assert.equal(await page.textContent('#sidebar-status-text'), 'Online | Saved on this PC');
   assert.equal(await page.textContent('#nav-user-email'), 'asha@ganesh.in');
   assert.deepEqual(await syncControlsShown(page), { button: false, registerColumn: false }, 'unlinked: hidden again');
   const { account: acc } = await account();

@@ -5,7 +5,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, callInPage, routeNow } = require('./harness');
 const { seedMasterData } = require('./fixtures');
 
 let seed;
@@ -53,7 +53,7 @@ test('every rate drop-down offers the current slabs first and keeps a rate outsi
   assert.equal(await page.inputValue('#modal_prod_tax'), '18');
   await page.click('#product-modal >> text=Cancel');
 
-  await page.evaluate((id) => editProduct(id), older.id);
+  await callInPage(page, 'masters.js', 'openMasterModal', 'product', older.id);
   assert.deepEqual(await rateOptions(page, '#modal_prod_tax'), expectedOptions(['2.5']));
   assert.equal(await page.inputValue('#modal_prod_tax'), '2.5');
   await page.selectOption('#modal_prod_tax', '0.25');
@@ -62,6 +62,20 @@ test('every rate drop-down offers the current slabs first and keeps a rate outsi
   const stored = (await api(env.server.baseUrl, 'GET', '/api/products')).find((p) => p.id === older.id);
   assert.equal(stored.tax_rate, 0.25);
   assert.deepEqual(app.pageErrors, []);
+  await app.context.close();
+});
+
+test("the rate drop-downs offer the server's rate list, whatever it holds", async () => {
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  await routeNow(page, '**/api/gst-rates', (route) => route.fulfill({
+    json: [{ rate: 5, current: true }, { rate: 18, current: true }, { rate: 12, current: false }],
+  }));
+  await page.reload({ waitUntil: 'networkidle' });
+  await page.keyboard.press('F8');
+  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  assert.deepEqual(await rateOptions(page, '#items-table-body tr:nth-child(1) .line-rate'),
+    [['', '5', '5%'], ['', '18', '18%'], ['Other rates', '12', '12%']]);
   await app.context.close();
 });
 

@@ -1,7 +1,9 @@
-// A new version on a fake update server: the check downloads it, the header
-// offers "Relaunch to Update (v1.2.0)", an install that cannot start the
-// installer is reported, and one that can shows the installing notice while
-// the program ends.
+// A new version on a fake update server: a manifest without its signature is
+// refused; signed with the key the program trusts (one this test makes, given
+// to the test host program), the check downloads it, the header offers
+// "Relaunch to Update (v1.2.0)", an install that cannot start the installer is
+// reported, and one that can shows the installing notice while the program
+// ends.
 'use strict';
 
 const crypto = require('node:crypto');
@@ -11,26 +13,36 @@ const os = require('node:os');
 const path = require('node:path');
 const { test, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitUntil, isVisible } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitUntil, isVisible, callInPage } = require('./harness');
 const { screenshot, openFromSidebar } = require('./screens');
 
 const PACKAGE = Buffer.from('pretend installer package for 1.2.0\n'.repeat(200));
+// Stands in for the release key: the program is told the public half.
+const signingKey = crypto.generateKeyPairSync('ec', { namedCurve: 'prime256v1' });
+const PUBLIC_KEY = signingKey.publicKey.export({ type: 'spki', format: 'der' }).toString('base64');
+let publishSignature = false;
+const packageRequests = [];
 
 function startUpdateServer() {
   const server = http.createServer((req, res) => {
     const base = `http://127.0.0.1:${server.address().port}`;
+    const pkg = {
+      download_url: `${base}/downloads/Copperquill-Setup-1.2.0.msi`,
+      sha256: crypto.createHash('sha256').update(PACKAGE).digest('hex'),
+    };
+    // The package is offered for the system the tests run on.
+    const manifest = Buffer.from(JSON.stringify({
+      version: '1.2.0', release_date: '2026-12-01', release_notes: 'Faster day book', ...pkg,
+      packages: [{ platform: 'linux-x64', ...pkg }],
+    }));
     if (req.url === '/downloads/version.json') {
       res.setHeader('Content-Type', 'application/json');
-      const pkg = {
-        download_url: `${base}/downloads/Copperquill-Setup-1.2.0.msi`,
-        sha256: crypto.createHash('sha256').update(PACKAGE).digest('hex'),
-      };
-      // The package is offered for the system the tests run on.
-      res.end(JSON.stringify({
-        version: '1.2.0', release_date: '2026-12-01', release_notes: 'Faster day book', ...pkg,
-        packages: [{ platform: 'linux-x64', ...pkg }],
-      }));
+      res.end(manifest);
+    } else if (req.url === '/downloads/version.json.sig' && publishSignature) {
+      // As `openssl dgst -sha256 -sign` and `openssl base64` write it.
+      res.end(crypto.sign('sha256', manifest, signingKey.privateKey).toString('base64'));
     } else if (req.url === '/downloads/Copperquill-Setup-1.2.0.msi') {
+      packageRequests.push(req.url);
       res.end(PACKAGE);
     } else {
       res.statusCode = 404;
@@ -48,9 +60,12 @@ const binDir = fs.mkdtempSync(path.join(os.tmpdir(), 'copperquill-bin-'));
 const argsFile = path.join(binDir, 'args.txt');
 let updates;
 const env = useServerAndBrowser(null, {
+  testHost: true,
   env: async () => {
     updates = await startUpdateServer();
-    return { COPPERQUILL_UPDATE_URL: updates.base, PATH: `${binDir}:${process.env.PATH}` };
+    return {
+      COPPERQUILL_UPDATE_URL: updates.base, COPPERQUILL_TEST_UPDATE_KEY: PUBLIC_KEY, PATH: `${binDir}:${process.env.PATH}`,
+    };
   },
 });
 after(async () => {
@@ -60,10 +75,26 @@ after(async () => {
 let app;
 const status = () => api(env.server.baseUrl, 'GET', '/api/updater/status');
 
-test('checking finds 1.2.0, downloads it, and the header offers the relaunch', async () => {
+test('a manifest without its signature is refused and nothing is downloaded', async () => {
   app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   await openFromSidebar(page, 'Backup & Sync', 'Backup & Data Management');
+  const before = app.dialogs.length;
+  await page.click('text=Check for Updates');
+  const refused = 'The update information is not signed by Copperquill; it was ignored.';
+  assert.equal(await waitForDialog(app, before + 1), refused);
+  assert.equal(await page.textContent('#updater_status_msg'), refused);
+  const shown = await status();
+  assert.equal(shown.state, 'error');
+  assert.equal(shown.update_available, false);
+  assert.equal(shown.latest_version, shown.current_version);
+  assert.equal(await isVisible(page, '#chrome-update-btn'), false);
+  assert.deepEqual(packageRequests, []);
+});
+
+test('checking finds 1.2.0, downloads it, and the header offers the relaunch', async () => {
+  publishSignature = true;
+  const { page } = app;
   const before = app.dialogs.length;
   await page.click('text=Check for Updates');
   const told = await waitForDialog(app, before + 1);
@@ -74,7 +105,8 @@ test('checking finds 1.2.0, downloads it, and the header offers the relaunch', a
 
   for (let i = 0; i < 100 && (await status()).state !== 'ready'; i++) await page.waitForTimeout(100);
   assert.equal((await status()).state, 'ready');
-  await page.evaluate(() => checkAppUpdates()); // what the 30-second poll does
+  assert.equal(packageRequests.length, 1);
+  await callInPage(page, 'updates.js', 'checkAppUpdates'); // what the 30-second poll does
   await waitForText(page, '#chrome-update-label', 'Relaunch to Update (v1.2.0)');
   assert.equal(await isVisible(page, '#chrome-update-btn'), true);
   assert.equal(await isVisible(page, '#btn-install-update-card'), true);

@@ -6,7 +6,7 @@
 const net = require('node:net');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForPageIdle, isVisible, routeNow } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitForPageIdle, isVisible, callInPage, routeNow } = require('./harness');
 const { openFromSidebar } = require('./screens');
 
 // A loopback port nobody listens on.
@@ -98,7 +98,7 @@ test('what a check tells the user, by the answer it got', async () => {
   await page.click('text=Check for Updates');
   assert.match(await waitForDialog(app, before + 1), /^Failed to check for updates: /);
   await page.unroute('**/api/updater/check');
-  await page.evaluate(() => checkAppUpdates());
+  await callInPage(page, 'updates.js', 'checkAppUpdates');
   assert.deepEqual(app.pageErrors, []);
   assert.deepEqual(app.consoleErrors.filter((e) => !/ERR_FAILED/.test(e)), []);
   await app.context.close();

@@ -24,6 +24,7 @@
 #include "books/store_indexes.hpp"
 #include "store/store.hpp"
 #include "unit/store_fixtures.hpp"
+#include "updater/update_key.hpp"
 
 namespace cq::fuzz {
 
@@ -139,7 +140,7 @@ inline void router(std::string_view input) {
     AppState state(world.file, world.seed, SecretCodec{&test_protect, &test_unprotect});
     plug_store_indexes(state.store);
     state.store.set_file_ops(world.ops);
-    UpdaterStatus updater;
+    UpdaterStatus updater{release_update_key()};
     Context ctx{state, updater};
 
     const Response res = dispatch(ctx, req);

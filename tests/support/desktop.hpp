@@ -212,8 +212,10 @@ if (location.search === '?print') {
 }
 if (location.search.startsWith('?save-pdf=')) {
   document.body.innerHTML = '<h1 style="color:#000;background:#fff">Sheet PDF-CHECK-4711</h1>';
-  window.pdfSaved = function (path) { fetch('/saved?result=' + encodeURIComponent('saved:' + path)); };
-  window.pdfFailed = function (text) { fetch('/saved?result=' + encodeURIComponent('failed:' + text)); };
+  window.copperquill = {
+    pdfSaved: function (path) { fetch('/saved?result=' + encodeURIComponent('saved:' + path)); },
+    pdfFailed: function (text) { fetch('/saved?result=' + encodeURIComponent('failed:' + text)); },
+  };
   var file = decodeURIComponent(location.search.slice('?save-pdf='.length));
   window.webkit.messageHandlers.copperquill.postMessage(JSON.stringify({action: 'save-pdf', file: file}));
 }
@@ -239,7 +241,7 @@ if (location.search.startsWith('?leave=')) {
 if (location.search === '?unsaved') {
   // Holds unsaved work: the window asks before closing, and the page answers
   // that it asks the user itself.
-  window.windowCloseRequested = function () { fetch('/asked'); return false; };
+  window.copperquill = { windowCloseRequested: function () { fetch('/asked'); return false; } };
 }
 if (location.search === '?dialogs') {
   setTimeout(function () {

@@ -54,6 +54,7 @@ TEST(AmountBounds, MasterRecordsNameTheFieldBeyondTheBound) {
     const Case cases[] = {
         {"price", [](Product& p) { p.price = 1e14; }},
         {"purchase_price", [](Product& p) { p.purchase_price = 1e14; }},
+        {"cess_per_unit", [](Product& p) { p.cess_per_unit = 1e14; }},
         {"low_stock_threshold", [](Product& p) { p.low_stock_threshold = 1e10; }},
     };
     for (const Case& c : cases) {

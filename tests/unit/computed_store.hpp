@@ -15,6 +15,7 @@ namespace cq::test {
 struct Line {
     double qty, price, rate;
     std::string hsn = "8471", kind = "", description = "Goods";
+    double cess_rate = 0, cess_per_unit = 0;
 };
 
 struct Doc {
@@ -23,6 +24,7 @@ struct Doc {
     std::string export_type = "", ref_no = "", ref_date = "";
     bool reverse_charge = false;
     std::string status = "Issued";
+    std::string customer_kind = "";
 };
 
 inline AppData store_with(const std::vector<Doc>& docs) {
@@ -38,6 +40,7 @@ inline AppData store_with(const std::vector<Doc>& docs) {
             std::tie(s.type, s.number, s.date, s.gstin, s.place);
         std::tie(d.export_type, d.ref_doc_no, d.ref_doc_date) = std::tie(s.export_type, s.ref_no, s.ref_date);
         d.reverse_charge = s.reverse_charge;
+        d.customer_kind = s.customer_kind;
         if (!s.export_type.empty()) {
             d.shipping_bill_no = "1234567";
             d.shipping_bill_date = "2025-07-12";
@@ -52,6 +55,8 @@ inline AppData store_with(const std::vector<Doc>& docs) {
             it.hsn_sac = l.hsn;
             it.supply_kind = l.kind;
             it.description = l.description;
+            it.cess_rate = l.cess_rate;
+            it.cess_per_unit = l.cess_per_unit;
             it.uom = "NOS";
             d.items.push_back(it);
         }

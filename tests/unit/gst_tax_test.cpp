@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "gst_engine/gstin.hpp"
 #include "gst_engine/tax.hpp"
 
 namespace cq {
@@ -438,6 +440,190 @@ TEST(TaxCalculation, HugeAmountsBecomeNonFinite) {
     Document d = doc_with("", {line(1e300, 1e300, 0, "flat", 18)});
     calculate(d, company("27"));
     EXPECT_FALSE(std::isfinite(d.grand_total));
+}
+
+}  // namespace
+}  // namespace cq
+
+namespace cq {
+namespace {
+
+std::string gstin_of(std::string first14) { return first14 + gstin_check_character(first14); }
+
+// A purchase is taxed by where its supplier is: the supplier's state (its
+// GSTIN's, else its state code) against the place of supply. The company is
+// in Maharashtra (27); 26,104.78 at 18 % is IGST 4,698.86 or CGST and SGST
+// 2,349.43 each.
+TEST(TaxCalculation, PurchaseTaxedBySupplierState) {
+    const std::string gujarat = gstin_of("24AAACG1234A1Z"), maharashtra = gstin_of("27AAACM1234A1Z");
+    struct Case {
+        const char* name;
+        const char* type;
+        std::string gstin;
+        const char* party_code;
+        const char* place;
+        const char* override_type;
+        const char* supplier_state;  // supply_states: the supplier's and the place's
+        const char* place_state;
+        bool inter;
+        const char* party_state = "";  // customer_state
+    };
+    const Case cases[] = {
+        {"supplier in our state", "purchase_invoice", maharashtra, "", "Maharashtra ( 27 )", "", "27", "27", false},
+        {"supplier in another state, goods to us", "purchase_invoice", gujarat, "", "Maharashtra ( 27 )", "", "24",
+         "27", true},
+        {"a hotel stay in the supplier's state", "purchase_invoice", gujarat, "", "Gujarat ( 24 )", "", "24", "24",
+         false},
+        {"the hotel entered with our state, as charged", "purchase_invoice", gujarat, "", "Maharashtra ( 27 )",
+         "intra", "24", "27", false},
+        {"IGST charged by a supplier of our state", "purchase_invoice", maharashtra, "", "Maharashtra ( 27 )",
+         "inter", "27", "27", true},
+        {"no GSTIN, the supplier's state code", "purchase_invoice", "", "24", "Maharashtra ( 27 )", "", "24", "27",
+         true},
+        {"the GSTIN outranks the state code", "purchase_invoice", maharashtra, "24", "Maharashtra ( 27 )", "", "27",
+         "27", false},
+        {"no GSTIN nor code, the supplier's state entry", "purchase_invoice", "", "", "Maharashtra ( 27 )", "", "24",
+         "27", true, "Gujarat ( 24 )"},
+        {"neither GSTIN nor state code", "purchase_invoice", "URP", "", "Maharashtra ( 27 )", "", "", "27", false},
+        {"no place of supply: our own state", "purchase_invoice", gujarat, "", "", "", "24", "27", true},
+        {"a purchase order alike", "purchase_order", gujarat, "", "Maharashtra ( 27 )", "", "24", "27", true},
+        // A sale is ours: our state against the place of supply, whatever the party's GSTIN.
+        {"a sale to a Gujarat buyer in our state", "sale_invoice", gujarat, "", "Maharashtra ( 27 )", "", "27", "27",
+         false},
+        {"an override is not taken on a sale", "sale_invoice", maharashtra, "", "Maharashtra ( 27 )", "inter", "27",
+         "27", false},
+    };
+    for (const Case& c : cases) {
+        Document d = doc_with(c.place, {line(1, 26104.78, 0, "flat", 18)});
+        d.doc_type = c.type;
+        d.customer_gstin = c.gstin;
+        d.customer_state_code = c.party_code;
+        d.customer_state = c.party_state;
+        d.tax_type_override = c.override_type;
+        const SupplyStates states = supply_states(d, company("27"));
+        EXPECT_EQ(states.supplier, c.supplier_state) << c.name;
+        EXPECT_EQ(states.place, c.place_state) << c.name;
+        EXPECT_EQ(is_inter_state(d, company("27")), c.inter) << c.name;
+
+        calculate(d, company("27"));
+        EXPECT_EQ(d.total_igst, c.inter ? 4698.86 : 0) << c.name;
+        EXPECT_EQ(d.total_cgst, c.inter ? 0 : 2349.43) << c.name;
+        EXPECT_EQ(d.total_sgst, c.inter ? 0 : 2349.43) << c.name;
+        EXPECT_EQ(d.items[0].igst_rate, c.inter ? 18 : 0) << c.name;
+        EXPECT_EQ(d.grand_total, 30804) << c.name;  // 30,803.64 either way
+        EXPECT_EQ(d.round_off, 0.36) << c.name;
+        EXPECT_EQ(stored_inter_state(d), std::optional<bool>(c.inter)) << c.name;
+    }
+}
+
+// A sale to an SEZ unit or developer is inter-state wherever it is, and
+// zero-rated: IGST with payment, none under letter of undertaking. A deemed
+// export is taxed as any sale. The company is in Maharashtra (27).
+TEST(TaxCalculation, SezSuppliesAndDeemedExports) {
+    struct Case {
+        const char* name;
+        const char* kind;
+        const char* place;
+        const char* export_type;
+        double igst, cgst, cess;  // 1,000 at 18 % with 12 % cess
+    };
+    const Case cases[] = {
+        {"SEZ in our state, with payment", "sez", "Maharashtra ( 27 )", "WPAY", 180, 0, 120},
+        {"SEZ with no export type: with payment", "sez", "Maharashtra ( 27 )", "", 180, 0, 120},
+        {"SEZ in another state, under LUT", "sez", "Karnataka ( 29 )", "WOPAY", 0, 0, 0},
+        {"SEZ in our state, under LUT", "sez", "Maharashtra ( 27 )", "WOPAY", 0, 0, 0},
+        {"deemed export within the state", "deemed_export", "Maharashtra ( 27 )", "", 0, 90, 120},
+        {"deemed export to another state", "deemed_export", "Karnataka ( 29 )", "", 180, 0, 120},
+        {"an unknown kind is a regular buyer", "eou", "Maharashtra ( 27 )", "WOPAY", 0, 90, 120},
+    };
+    for (const Case& c : cases) {
+        DocumentItem it = line(1, 1000, 0, "flat", 18);
+        it.cess_rate = 12;
+        Document d = doc_with(c.place, {it});
+        d.customer_kind = c.kind;
+        d.export_type = c.export_type;
+        calculate(d, company("27"));
+        EXPECT_EQ(d.items[0].tax_rate, 18) << c.name;  // the rate is kept under LUT
+        EXPECT_EQ(d.total_igst, c.igst) << c.name;
+        EXPECT_EQ(d.total_cgst, c.cgst) << c.name;
+        EXPECT_EQ(d.total_sgst, c.cgst) << c.name;
+        EXPECT_EQ(d.total_cess, c.cess) << c.name;
+        EXPECT_EQ(d.grand_total, 1000 + c.igst + 2 * c.cgst + c.cess) << c.name;
+    }
+    // The buyer's kind is a buyer's: on a purchase it changes nothing.
+    Document bill = doc_with("Maharashtra ( 27 )", {line(1, 1000, 0, "flat", 18)});
+    bill.doc_type = "purchase_invoice";
+    bill.customer_kind = "sez";
+    EXPECT_FALSE(is_sez_supply(bill));
+    EXPECT_FALSE(is_inter_state(bill, company("27")));
+}
+
+// Compensation cess: its percentage of the line's taxable value plus its
+// amount per unit times the quantity, rounded to paise per line as the other
+// heads are, in the line's total, the document's total_cess, total_tax and
+// grand total.
+TEST(TaxCalculation, CessOnALine) {
+    struct Case {
+        const char* name;
+        double qty, price, rate, cess_rate, cess_per_unit;
+        const char* kind;
+        const char* place;
+        const char* export_type;
+        double cess, line_total, total_tax, grand;
+    };
+    const Case cases[] = {
+        // 3,000 of an aerated drink at 28 % with 12 % cess: 840 + 360.
+        {"ad valorem, within the state", 1, 3000, 28, 12, 0, "", "Maharashtra ( 27 )", "", 360, 4200, 1200, 4200},
+        {"ad valorem, inter-state", 1, 3000, 28, 12, 0, "", "Karnataka ( 29 )", "", 360, 4200, 1200, 4200},
+        // 2.5 tonnes of coal at 3,000 and 5 % with 400 a tonne: 375 + 1,000.
+        {"per unit", 2.5, 3000, 5, 0, 400, "", "Karnataka ( 29 )", "", 1000, 8875, 1375, 8875},
+        // 5 % of 100.75 is 5.0375, and 0.125 for the unit: 5.1625 rounds once, to 5.16.
+        {"both, rounded once", 1, 100.75, 0, 5, 0.125, "taxable", "Karnataka ( 29 )", "", 5.16, 105.91, 5.16, 106},
+        {"half a paisa rounds up", 1, 0.1, 0, 5, 0, "taxable", "Karnataka ( 29 )", "", 0.01, 0.11, 0.01, 0},
+        {"an exempt line bears none", 1, 3000, 0, 12, 400, "exempt", "Maharashtra ( 27 )", "", 0, 3000, 0, 3000},
+        {"an export under LUT bears none", 1, 3000, 28, 12, 400, "", "Other Countries ( 96 )", "WOPAY", 0, 3000, 0,
+         3000},
+        {"an export with payment bears it", 1, 3000, 28, 12, 0, "", "Other Countries ( 96 )", "WPAY", 360, 4200, 1200,
+         4200},
+    };
+    for (const Case& c : cases) {
+        DocumentItem it = line(c.qty, c.price, 0, "flat", c.rate);
+        it.cess_rate = c.cess_rate;
+        it.cess_per_unit = c.cess_per_unit;
+        it.cess_amount = 777;  // stale
+        it.supply_kind = c.kind;
+        Document d = doc_with(c.place, {it});
+        d.export_type = c.export_type;
+        d.total_cess = 777;
+        calculate(d, company("27"));
+        EXPECT_EQ(d.items[0].cess_amount, c.cess) << c.name;
+        EXPECT_EQ(d.items[0].total, c.line_total) << c.name;
+        EXPECT_EQ(d.total_cess, c.cess) << c.name;
+        EXPECT_EQ(d.total_tax, c.total_tax) << c.name;
+        EXPECT_EQ(d.grand_total, c.grand) << c.name;
+        // A line that bears no cess keeps no cess rate either, as it keeps no tax rate.
+        if (std::string_view(c.kind) == "exempt") {
+            EXPECT_EQ(d.items[0].cess_rate, 0) << c.name;
+            EXPECT_EQ(d.items[0].cess_per_unit, 0) << c.name;
+        }
+    }
+
+    // Each line's cess is rounded before the lines are added up: 0.225 twice is 0.46.
+    DocumentItem a = line(1, 2.5, 0, "flat", 0);
+    a.supply_kind = "taxable";
+    a.cess_rate = 9;
+    Document two = doc_with("Karnataka ( 29 )", {a, a});
+    calculate(two, company("27"));
+    EXPECT_EQ(two.total_cess, 0.46);
+
+    // Under reverse charge the buyer pays the cess too: the amount due is the taxable total.
+    DocumentItem drink = line(1, 3000, 0, "flat", 28);
+    drink.cess_rate = 12;
+    Document reverse = doc_with("Maharashtra ( 27 )", {drink});
+    reverse.reverse_charge = true;
+    calculate(reverse, company("27"));
+    EXPECT_EQ(reverse.total_cess, 360);
+    EXPECT_EQ(reverse.grand_total, 3000);
 }
 
 }  // namespace

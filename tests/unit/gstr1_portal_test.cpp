@@ -134,5 +134,69 @@ TEST_F(PortalFile, HsnRowsAndDocumentsIssued) {
         {"doc_num":5,"docs":[{"num":1,"from":"CN-001","to":"CN-004","totnum":4,"cancel":0,"net_issue":4}]}]})"));
 }
 
+// Table 13 counts the challans too, each under the nature of document its
+// purpose gives; drafts, other months and other companies stay out, and the
+// filed tables do not change.
+TEST(DocumentsIssued, ChallansByTheirPurpose) {
+    AppData data = test::fixture_store();
+    const Json before = Json::parse(gstr1_portal_json(build_gstr1(data, "2025-07-01", "2025-07-31"), "072025"));
+    struct Challan {
+        const char* type;
+        const char* number;
+        const char* date;
+        const char* reason;
+        const char* status;
+        const char* company;
+    };
+    const Challan challans[] = {
+        {"job_work", "JW-2025-1", "2025-07-02", "", "Issued", "comp-1"},
+        {"job_work", "JW-2025-2", "2025-07-09", "", "Issued", "comp-1"},
+        {"job_work", "JW-2025-3", "2025-07-10", "", "Cancelled", "comp-1"},
+        {"delivery_challan", "DC-2025-1", "2025-07-03", "Job Work", "Issued", "comp-1"},
+        {"delivery_challan", "DC-2025-2", "2025-07-04", "Supply on Approval", "Issued", "comp-1"},
+        {"delivery_challan", "DC-2025-3", "2025-07-05", " liquid gas ", "Issued", "comp-1"},
+        {"delivery_challan", "DC-2025-4", "2025-07-06", "", "Issued", "comp-1"},
+        {"delivery_challan", "DC-2025-5", "2025-07-07", "Exhibition", "Issued", "comp-1"},
+        {"delivery_challan", "DC-2025-6", "2025-07-08", "Other", "Draft", "comp-1"},
+        {"delivery_challan", "DC-2025-7", "2025-08-01", "Other", "Issued", "comp-1"},
+        {"delivery_challan", "DC-2025-8", "2025-07-08", "Other", "Issued", "comp-2"},
+    };
+    int n = 100;
+    for (const Challan& c : challans) {
+        test::DocSpec spec{c.type, c.number, c.date, "", test::kMH, {{"8471", "Nos", 1, 18, 100}}, c.status};
+        spec.company = c.company;
+        Document d = test::document_of(spec, ++n);
+        d.reason = c.reason;
+        data.documents.push_back(d);
+    }
+    const Gstr1Report r = build_gstr1(data, "2025-07-01", "2025-07-31");
+    Json after = Json::parse(gstr1_portal_json(r, "072025"));
+    EXPECT_EQ(after["doc_issue"], Json::parse(R"({"doc_det":[
+        {"doc_num":1,"docs":[
+            {"num":1,"from":"INV-001","to":"INV-014","totnum":10,"cancel":1,"net_issue":9},
+            {"num":2,"from":"INV/2025/LONG-NUMBER-13","to":"INV/2025/LONG-NUMBER-13","totnum":1,"cancel":0,"net_issue":1}]},
+        {"doc_num":4,"docs":[{"num":1,"from":"DN-001","to":"DN-001","totnum":1,"cancel":0,"net_issue":1}]},
+        {"doc_num":5,"docs":[{"num":1,"from":"CN-001","to":"CN-004","totnum":4,"cancel":0,"net_issue":4}]},
+        {"doc_num":9,"docs":[
+            {"num":1,"from":"DC-2025-1","to":"DC-2025-1","totnum":1,"cancel":0,"net_issue":1},
+            {"num":2,"from":"JW-2025-1","to":"JW-2025-3","totnum":3,"cancel":1,"net_issue":2}]},
+        {"doc_num":10,"docs":[{"num":1,"from":"DC-2025-2","to":"DC-2025-2","totnum":1,"cancel":0,"net_issue":1}]},
+        {"doc_num":11,"docs":[{"num":1,"from":"DC-2025-3","to":"DC-2025-3","totnum":1,"cancel":0,"net_issue":1}]},
+        {"doc_num":12,"docs":[{"num":1,"from":"DC-2025-4","to":"DC-2025-5","totnum":2,"cancel":0,"net_issue":2}]}]})"));
+    after.erase("doc_issue");
+    Json unchanged = before;
+    unchanged.erase("doc_issue");
+    EXPECT_EQ(after, unchanged) << "challans are no supplies";
+
+    // The screen's table names each nature as the form does.
+    std::vector<std::string> natures;
+    for (const DocSeries& s : r.documents) natures.push_back(s.kind_name);
+    EXPECT_EQ(natures, (std::vector<std::string>{
+                           "Invoices for outward supply", "Invoices for outward supply", "Debit Note", "Credit Note",
+                           "Delivery Challan for job work", "Delivery Challan for job work",
+                           "Delivery Challan for supply on approval", "Delivery Challan in case of liquid gas",
+                           "Delivery Challan in cases other than by way of supply (excluding at S no. 9 to 11)"}));
+}
+
 }  // namespace
 }  // namespace cq

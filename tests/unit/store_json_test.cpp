@@ -148,6 +148,37 @@ TEST(StoreJsonRead, DocumentDefaultsAndRequiredKeys) {
     }
 }
 
+// Stores written before documents carried cess, billed figures or a buyer's
+// kind read with those at their defaults, and every later save keeps them.
+TEST(StoreJsonRead, TaxFieldsOfOlderStoresTakeTheirDefaults) {
+    const Document d = read_json<Document>(document_json());
+    EXPECT_EQ(d.total_cess, 0.0);
+    EXPECT_FALSE(d.billed_tax);
+    for (double billed : {d.billed_igst, d.billed_cgst, d.billed_sgst, d.billed_cess}) EXPECT_EQ(billed, 0.0);
+    EXPECT_EQ(d.customer_kind, "");
+    EXPECT_EQ(d.tax_type_override, "");
+    EXPECT_EQ(d.items[0].cess_rate, 0.0);
+    EXPECT_EQ(d.items[0].cess_per_unit, 0.0);
+    EXPECT_EQ(d.items[0].cess_amount, 0.0);
+    const Product p = read_json<Product>(cq::test::kProductJson);
+    EXPECT_EQ(p.cess_rate, 0.0);
+    EXPECT_EQ(p.cess_per_unit, 0.0);
+    EXPECT_EQ(read_json<Party>(R"({"id":"c","name":"","gstin":"","pan":"","email":"","phone":"","address":"",)"
+                               R"("state_name":"","state_code":""})")
+                  .buyer_kind,
+              "");
+
+    Document with = d;
+    with.items[0].cess_rate = 12;
+    with.items[0].cess_per_unit = 0.5;
+    with.items[0].cess_amount = 2.9;
+    with.total_cess = 2.9;
+    with.customer_kind = "sez";
+    with.billed_tax = true;
+    with.billed_cgst = 1.75;
+    EXPECT_EQ(read_json<Document>(to_json(with)), with);
+}
+
 TEST(StoreJsonRead, StringsEscapesAndNonAsciiRoundTrip) {
     Transporter t = read_json<Transporter>(
         R"({"id":"a","name":"Sh\u0101h \"Q\" \\ \ud83d\ude9a\n\t","transport_id":"₹ ग","vehicle_no":"\u0001","phone":""})");

@@ -3,7 +3,9 @@
 #include "store/json_read.hpp"
 #include "store/json_write.hpp"
 #include "support/scoped_env.hpp"
+#include "platform/private_folder.hpp"
 #include "updater/update_check.hpp"
+#include "updater/update_key.hpp"
 #include "updater/update_server.hpp"
 
 namespace cq {
@@ -106,19 +108,23 @@ TEST(UpdateServer, InstallerFileNameNeverLeavesTheFolder) {
     EXPECT_EQ(installer_file_name("1.2\\..\\x y"), "Copperquill-Setup-1.2_.._x_y.msi");
 }
 
-TEST(UpdateServer, DownloadFolderUnderLocalAppDataElseTemp) {
+// Never the shared temporary folder while the user has a folder of their own.
+TEST(UpdateServer, DownloadFolderUnderLocalAppDataElseTheUsersCacheFolder) {
     {
         ScopedEnv env("LOCALAPPDATA", "/home/u/local");
         EXPECT_EQ(download_dir(), std::filesystem::path("/home/u/local/Copperquill/updates"));
     }
     {
         ScopedEnv env("LOCALAPPDATA", nullptr);
-        EXPECT_EQ(download_dir().filename(), "Copperquill_updates");
+        const std::filesystem::path cache = platform::user_cache_dir();
+        ASSERT_FALSE(cache.empty());
+        EXPECT_EQ(download_dir(), cache / "Copperquill" / "updates");
+        EXPECT_NE(download_dir().parent_path().parent_path(), platform::temp_dir());
     }
 }
 
 TEST(UpdaterStatusJson, StartsFromTheInitialStatusInKeyOrder) {
-    UpdaterStatus status;
+    UpdaterStatus status{release_update_key()};
     EXPECT_EQ(to_json(status.info()),
               R"({"current_version":"1.1.0","latest_version":"1.1.0","update_available":false,)"
               R"("state":"idle","downloaded_path":null,"release_notes":"","auto_update_enabled":true,)"
@@ -126,7 +132,7 @@ TEST(UpdaterStatusJson, StartsFromTheInitialStatusInKeyOrder) {
 }
 
 TEST(UpdaterStatusJson, PoisonedStatusReadsAsUnavailableAndSkipsChanges) {
-    UpdaterStatus status;
+    UpdaterStatus status{release_update_key()};
     status.write([](UpdaterState& s) {
         s.info.latest_version = "1.2.0";
         s.info.auto_update_enabled = false;

@@ -1,6 +1,6 @@
 // The Windows platform layer under Wine: paths with letters outside the ANSI
 // code page, binary writes, replacing renames, the environment, DPAPI, the
-// instance lock and error texts.
+// instance lock, error texts and the update folder's rules.
 #include <gtest/gtest.h>
 
 #include <winsock2.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/platform.hpp"
+#include "platform/private_folder.hpp"
 #include "platform/windows/text.hpp"
 #include "support/scoped_env.hpp"
 
@@ -148,6 +149,32 @@ TEST(WindowsSecrets, DpapiRoundTripAndRefusals) {
         EXPECT_EQ(platform::is_protected_form(c.stored), c.protected_form);
     }
     EXPECT_EQ(platform::protect_secret(""), "");
+}
+
+// The update folder: made with its parents, and never a file or a link that
+// could lead into a folder others share; the cache folder is the local
+// application data folder.
+TEST(WindowsPrivateFolder, MadeUnderItsParentAndNeverALinkOrAFile) {
+    Folder folder;
+    const fs::path dir = folder.path() / "Copperquill" / "updates";
+    const platform::FolderCheck made = platform::make_private_folder(dir);
+    EXPECT_EQ(made.outcome, platform::FolderCheck::private_to_user) << made.problem;
+    EXPECT_TRUE(fs::is_directory(dir));
+
+    std::ofstream(folder.path() / "a file") << "x";
+    EXPECT_EQ(platform::make_private_folder(folder.path() / "a file").outcome, platform::FolderCheck::unusable);
+
+    // A link as the folder, and as the folder above it.
+    fs::create_directories(dir / "inside");
+    const fs::path link = folder.path() / "linked";
+    ASSERT_TRUE(::CreateSymbolicLinkW(link.c_str(), dir.c_str(),
+                                      SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+    EXPECT_NE(platform::check_private_folder(link).outcome, platform::FolderCheck::private_to_user);
+    EXPECT_NE(platform::check_private_folder(link / "inside").outcome, platform::FolderCheck::private_to_user);
+    EXPECT_EQ(platform::check_private_folder(dir / "inside").outcome, platform::FolderCheck::private_to_user);
+
+    test::ScopedEnv env("LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local");
+    EXPECT_EQ(platform::user_cache_dir(), fs::path(L"C:\\Users\\u\\AppData\\Local"));
 }
 
 TEST(WindowsInstanceLock, SecondTakerIsToldAndCanReadThePort) {

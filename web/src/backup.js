@@ -1,20 +1,22 @@
 // Backup view: export the whole store as a JSON file, restore it from one, and
 // the daily backups kept beside the data file (listed, and restored by name).
+import { registerActions } from './actions.js';
+import { apiAnswer, apiRequest, cutShort } from './api.js';
+import { loadCompanies } from './company.js';
+import { escapeHtml } from './dom.js';
+import { offerDownload } from './downloads.js';
+import { formatDate, localDateText } from './format.js';
+import { beginLoad } from './loads.js';
+import { loadHistory } from './register.js';
+import { loadAllData } from './reload.js';
+import { setNewCompanyDraft } from './state.js';
+import { checkSyncStatus } from './sync.js';
+import { registerView } from './views.js';
 
-function backupFileName() {
+export function backupFileName() {
   return `copperquill_backup_${localDateText()}.json`;
 }
 
-function offerDownload(text, fileName, type) {
-  const url = URL.createObjectURL(new Blob([text], { type }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = fileName;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 1000);
-}
 
 async function downloadBackup() {
   try {
@@ -38,8 +40,8 @@ function backupRow(b) {
   const when = undo ? `Before restore at ${b.time}` : formatDate(b.date);
   const dateCell = undo ? `${escapeHtml(when)}<div class="muted-line">${escapeHtml(formatDate(b.date))}</div>` : escapeHtml(when);
   const button = undo
-    ? `<button type="button" class="btn btn-primary" data-backup="${escapeHtml(b.name)}" data-time="${escapeHtml(b.time)}" onclick="undoRestore(this.dataset.backup, this.dataset.time)"><i class="fa-solid fa-rotate-left"></i> Undo restore</button>`
-    : `<button type="button" class="btn btn-light" data-backup="${escapeHtml(b.name)}" data-saved="${escapeHtml(b.saved_at || '')}" onclick="restoreDailyBackup(this.dataset.backup, this.dataset.saved)"><i class="fa-solid fa-upload"></i> Restore</button>`;
+    ? `<button type="button" class="btn btn-primary" data-backup="${escapeHtml(b.name)}" data-time="${escapeHtml(b.time)}" data-action="undo-restore"><i class="fa-solid fa-rotate-left"></i> Undo restore</button>`
+    : `<button type="button" class="btn btn-light" data-backup="${escapeHtml(b.name)}" data-saved="${escapeHtml(b.saved_at || '')}" data-action="restore-backup"><i class="fa-solid fa-upload"></i> Restore</button>`;
   return `<tr${undo ? ' class="restore-undo-row"' : ''}>
       <td>${dateCell}</td>
       <td class="mono">${escapeHtml(b.name)}</td>
@@ -67,12 +69,12 @@ async function loadDailyBackups() {
 }
 
 // Everything the page shows is read again after a restore.
-async function reloadAfterRestore() {
-  newCompanyDraft = null;
+export async function reloadAfterRestore() {
+  setNewCompanyDraft(null);
   await loadCompanies();
   await loadAllData();
-  runScreenHook('loadHistory');
-  runScreenHook('checkSyncStatus');
+  loadHistory();
+  checkSyncStatus();
 }
 
 // What a restore replaces, in the confirmation's words. Whatever is replaced
@@ -115,8 +117,8 @@ async function handleRestoreBackup(event) {
   try {
     const text = await file.text();
     JSON.parse(text); // syntax check only; the server decodes the store itself
-    const res = await postJson('/api/restore', text);
-    const answer = await res.json().catch(() => ({}));
+    const res = await apiAnswer('/api/restore', { text });
+    const answer = res.data;
     if (res.ok) {
       alert('Database restored successfully!');
       await reloadAfterRestore();
@@ -125,6 +127,16 @@ async function handleRestoreBackup(event) {
       alert('Restore failed: ' + (answer.error || 'Unknown error'));
     }
   } catch (e) {
-    alert('Invalid backup file: ' + e.message);
+    if (!cutShort(e)) alert('Invalid backup file: ' + e.message);
   }
 }
+
+registerView('backup-view', { title: 'Backup & Data Management', load: loadDailyBackups });
+
+registerActions({
+  'download-backup': { click: () => downloadBackup() },
+  'choose-restore-file': { click: () => document.getElementById('restore-file-input').click() },
+  'restore-file': { change: (el, event) => handleRestoreBackup(event) },
+  'restore-backup': { click: (el) => restoreDailyBackup(el.dataset.backup, el.dataset.saved) },
+  'undo-restore': { click: (el) => undoRestore(el.dataset.backup, el.dataset.time) },
+});

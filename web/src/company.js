@@ -1,6 +1,19 @@
-// Company setup: the company list and switcher, the profile form with its
-// GSTIN typing aid, and the logo and signature images. The form edits
-// currentProfile; images reach the server with the next save.
+// Company setup: the company list (loaded here for the whole page, with the
+// active company the top bar names) and switcher, the profile form with its
+// GSTIN typing aid, and the logo and signature images. The form edits the
+// working copy of the profile; images reach the server with the next save.
+import { actionAttrs, registerActions } from './actions.js';
+import { apiAnswer, apiRequest, cutShort } from './api.js';
+import { loadOverview } from './dashboard.js';
+import { escapeHtml, fieldValue, setFieldValue, setText } from './dom.js';
+import { checkGstinField, clearFieldErrors, showRefusalAtKey } from './fields.js';
+import { creditDaysOf } from './format.js';
+import { beginLoad } from './loads.js';
+import { safeImageSource } from './print-sheet.js';
+import { loadAllData } from './reload.js';
+import { activeCompanyId, companiesList, currentProfile, newCompanyDraft, setCompanies, setCurrentProfile, setNewCompanyDraft, subscribe } from './state.js';
+import { selectStateEntry, stateEntryOfCode } from './states.js';
+import { registerView, showView } from './views.js';
 
 // Form field -> profile key, for the text fields the form shows.
 const PROFILE_FIELDS = [
@@ -28,6 +41,58 @@ const PROFILE_IMAGES = {
   signature: { input: 'set_sig_file', preview: 'set_sig_preview', wrap: 'set_sig_preview_wrap', what: 'signature' },
 };
 
+// Counts the user's changes in the company setup form. A company list that
+// was requested before such a change must not overwrite it on arrival.
+let settingsFormEdits = 0;
+
+function countSettingsFormEdit(event) {
+  const target = event.target;
+  if (target && target.closest && target.closest('#settings-view')) settingsFormEdits += 1;
+}
+
+document.addEventListener('input', countSettingsFormEdit, true);
+document.addEventListener('change', countSettingsFormEdit, true);
+
+// The company list and the active company; the setup form and the working
+// copy follow it unless the user is entering a new company or has changed
+// the form since the list was requested.
+export async function loadCompanies() {
+  const editsAtStart = settingsFormEdits;
+  const load = beginLoad('companies', ['companies-list-container']);
+  let data;
+  try {
+    data = await apiRequest('/api/companies');
+  } catch (e) {
+    if (!cutShort(e)) console.error('Failed to load companies:', e);
+    return;
+  }
+  if (!load.latest()) return;
+  const list = Array.isArray(data.companies) ? data.companies : [];
+  const activeId = data.active_company_id || (list[0] ? list[0].id : '');
+  const active = list.find((c) => c.id === activeId) || list[0];
+  const editedMeanwhile = settingsFormEdits !== editsAtStart && !!active &&
+    !!currentProfile && currentProfile.id === active.id;
+  const keepWorkingCopy = !!newCompanyDraft || editedMeanwhile;
+  if (active && !keepWorkingCopy) setCurrentProfile(active);
+  setCompanies(list, activeId);
+  load.shown();
+  if (!keepWorkingCopy) populateSettingsForm();
+}
+
+// The top bar names the active company and its GSTIN.
+function renderActiveCompanyPill() {
+  const company = companiesList.find((c) => c.id === activeCompanyId) || companiesList[0];
+  setText('active-company-name', (company && company.company_name) || 'Setup Company');
+  const pill = document.getElementById('active-company-gstin-pill');
+  if (!pill) return;
+  const gstin = company && company.gstin ? String(company.gstin).trim() : '';
+  pill.textContent = gstin || 'GSTIN Not Set';
+  pill.className = gstin ? 'badge badge-paid' : 'badge badge-draft';
+}
+
+subscribe('companies', renderActiveCompanyPill);
+subscribe('companies', renderCompaniesList);
+
 function renderCompaniesList() {
   const container = document.getElementById('companies-list-container');
   if (!container) return;
@@ -44,7 +109,7 @@ function renderCompaniesList() {
       </div>
       ${active
         ? '<span class="badge badge-issued">ACTIVE</span>'
-        : `<button type="button" class="btn btn-sm btn-light" onclick="switchCompany('${jsArg(c.id)}')">Switch</button>`}
+        : `<button type="button" class="btn btn-sm btn-light"${actionAttrs('switch-company', { id: c.id })}>Switch</button>`}
     </div>`;
   }).join('');
 }
@@ -52,13 +117,13 @@ function renderCompaniesList() {
 async function switchCompany(id) {
   let res;
   try {
-    res = await postJson('/api/companies/switch', { company_id: id });
+    res = await apiAnswer('/api/companies/switch', { body: { company_id: id } });
   } catch (e) {
-    alert('Failed to switch company: ' + e.message);
+    if (!cutShort(e)) alert('Failed to switch company: ' + e.message);
     return;
   }
   if (!res.ok) return;
-  newCompanyDraft = null;
+  setNewCompanyDraft(null);
   await loadCompanies();
   await loadAllData();
   alert('Switched active company successfully.');
@@ -66,14 +131,15 @@ async function switchCompany(id) {
 
 function addNewCompany() {
   showView('settings-view');
-  newCompanyDraft = {
+  const draft = {
     id: 'comp-' + Date.now(),
     company_name: '', gstin: '', pan: '', business_address: '', state_name: '', state_code: '',
     company_phone: '', company_email: '', bank_name: '', bank_account_no: '', bank_ifsc: '',
     bank_branch: '', upi_id: '', invoice_prefix: 'INV-', default_terms: '', default_notes: '',
     logo: '', signature: '', default_credit_days: 0,
   };
-  currentProfile = newCompanyDraft;
+  setNewCompanyDraft(draft);
+  setCurrentProfile(draft);
   populateSettingsForm();
   document.getElementById('set_company_name')?.focus();
 }
@@ -151,22 +217,21 @@ async function saveSettings() {
   let res;
   clearFieldErrors(document.getElementById('settings-view'));
   try {
-    res = await postJson('/api/companies', body);
+    res = await apiAnswer('/api/companies', { body });
   } catch (e) {
-    alert('Failed to save settings: ' + e.message);
+    if (!cutShort(e)) alert('Failed to save settings: ' + e.message);
     return;
   }
   if (!res.ok) {
-    const refusal = await res.json().catch(() => ({}));
-    const message = refusal.error || `HTTP ${res.status}`;
+    const message = res.data.error || `HTTP ${res.status}`;
     showRefusalAtKey(PROFILE_FIELDS, message);
     alert('Failed to save settings: ' + message);
     return;
   }
-  newCompanyDraft = null;
+  setNewCompanyDraft(null);
   alert('Company profile saved successfully!');
   loadCompanies();
-  runScreenHook('loadOverview');
+  loadOverview();
 }
 
 // ---------------------------------------------------------------- images
@@ -225,17 +290,30 @@ async function handleProfileImage(which, event) {
     input.value = '';
     return;
   }
-  currentProfile[which] = data;
+  setCurrentProfile({ ...currentProfile, [which]: data });
   showProfileImage(which);
 }
 
 function clearProfileImage(which) {
-  currentProfile[which] = '';
+  setCurrentProfile({ ...currentProfile, [which]: '' });
   showProfileImage(which);
   setFieldValue(PROFILE_IMAGES[which].input, '');
 }
 
-function handleLogoUpload(event) { return handleProfileImage('logo', event); }
-function handleSigUpload(event) { return handleProfileImage('signature', event); }
-function clearLogo() { clearProfileImage('logo'); }
-function clearSignature() { clearProfileImage('signature'); }
+registerView('settings-view', {
+  title: 'Company & Multi-Company Settings',
+  load: () => {
+    loadCompanies();
+    populateSettingsForm();
+  },
+});
+
+registerActions({
+  'switch-company': { click: (el) => switchCompany(el.dataset.id) },
+  'add-company': { click: () => addNewCompany() },
+  'save-company': { click: () => saveSettings() },
+  'company-gstin': { input: (el) => onSettingsGstinChange(el.value), change: (el) => checkGstinField(el) },
+  'invoice-prefix': { input: (el) => showPrefixRoom(el.value) },
+  'profile-image': { change: (el, event) => handleProfileImage(el.dataset.image, event) },
+  'clear-profile-image': { click: (el) => clearProfileImage(el.dataset.image) },
+});

@@ -1,10 +1,19 @@
 // Dashboard: the overview figures and the missing-details alert from the
 // overview endpoint, and the newest documents from one page of the document
 // query.
+import { actionAttrs } from './actions.js';
+import { apiRequest, cutShort } from './api.js';
+import { GST_MODULES } from './doc-types.js';
+import { escapeHtml, setText } from './dom.js';
+import { formatDate, formatMoneyIndian } from './format.js';
+import { beginLoad } from './loads.js';
+import { companiesList } from './state.js';
+import { emptyRow, iconButton, statusBadge, syncBadge } from './table-bits.js';
+import { registerView } from './views.js';
 
 const RECENT_DOCUMENT_COUNT = 10;
 
-async function loadOverview() {
+export async function loadOverview() {
   const recent = loadRecentDocuments();
   const load = beginLoad('overview');
   let data;
@@ -48,7 +57,6 @@ async function loadRecentDocuments() {
     return;
   }
   body.innerHTML = recent.map((doc) => {
-    const id = jsArg(doc.id);
     return `<tr>
       <td class="doc-number">${escapeHtml(doc.invoice_number)}</td>
       <td>${escapeHtml(formatDate(doc.date))}</td>
@@ -57,9 +65,30 @@ async function loadRecentDocuments() {
       <td>${statusBadge(doc.status)}</td>
       <td class="cloud-only">${syncBadge(doc.synced)}</td>
       <td class="actions-col">
-        ${iconButton(`viewPrintDocument('${id}')`, 'fa-solid fa-print', 'Print Invoice')}
-        ${iconButton(`editDocument('${id}')`, 'fa-solid fa-pen', 'Edit')}
+        ${iconButton('print-document', { id: doc.id }, 'fa-solid fa-print', 'Print Invoice')}
+        ${iconButton('edit-document', { id: doc.id }, 'fa-solid fa-pen', 'Edit')}
       </td>
     </tr>`;
   }).join('');
 }
+
+export function renderModulesGrid() {
+  const container = document.getElementById('modules-container');
+  if (!container) return;
+  container.innerHTML = GST_MODULES.map((m) => `
+    <div class="module-card">
+      <div class="module-icon" style="background:${m.bg}" title="Create ${escapeHtml(m.name)}"
+          ${actionAttrs('new-document', { docType: m.id })}><i class="${m.icon}"></i></div>
+      <div class="module-body">
+        <div class="module-name" title="${escapeHtml(m.name)}">${escapeHtml(m.name)}</div>
+        <div class="module-links">
+          <a href="#" class="module-new" style="color:${m.accent};background:${m.accent}15"
+            ${actionAttrs('new-document', { docType: m.id })}>+ New</a>
+          <a href="#" class="module-history"
+            ${actionAttrs('register-of-type', { docType: m.id })}>History &rarr;</a>
+        </div>
+      </div>
+    </div>`).join('');
+}
+
+registerView('dashboard-view', { title: 'Business Overview', load: loadOverview });

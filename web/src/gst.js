@@ -1,27 +1,43 @@
-// GST facts the screens share: the rates every rate drop-down offers and the
-// name of the state's half of an intra-state tax pair.
-
-// The slabs in force since 22 September 2025 (with 0.25 % and 3 % for stones
-// and metals) come first; the other rates remain for older documents.
-const GST_RATES = [0, 0.25, 3, 5, 18, 40];
-const OTHER_GST_RATES = [0.1, 1, 1.5, 6, 7.5, 12, 28];
+// GST facts the screens share: the rates every rate drop-down offers (the
+// server's list, loaded once) and the name of the state's half of an
+// intra-state tax pair.
+import { apiRequest, cutShort } from './api.js';
+import { toNumber } from './format.js';
+import { currentProfile, gstRates, setGstRates } from './state.js';
 
 // Union territories without a legislature levy UTGST in place of SGST:
 // Chandigarh, Dadra and Nagar Haveli and Daman and Diu, Lakshadweep,
 // Andaman and Nicobar Islands, Ladakh.
 const UTGST_STATE_CODES = ['04', '26', '31', '35', '38'];
 
-// The options of a rate drop-down with the given rate selected. A rate in
-// neither list (typed on an older document) is offered too, so it stays.
-function taxRateOptionsHtml(selected) {
-  const rate = toNumber(selected);
-  const option = (r) => `<option value="${r}"${r === rate ? ' selected' : ''}>${r}%</option>`;
-  const listed = GST_RATES.includes(rate) || OTHER_GST_RATES.includes(rate);
-  return GST_RATES.map(option).join('') +
-    `<optgroup label="Other rates">${OTHER_GST_RATES.map(option).join('')}${listed ? '' : option(rate)}</optgroup>`;
+// The rate list as the server gives it: [{rate, current}], the slabs in force
+// first; the other rates remain for older documents.
+export async function loadGstRates() {
+  let list;
+  try {
+    list = await apiRequest('/api/gst-rates');
+    if (!Array.isArray(list)) throw new Error('the answer is not a list');
+  } catch (e) {
+    if (!cutShort(e)) console.error('Failed to load the GST rate list:', e);
+    return;
+  }
+  setGstRates(list.map((r) => ({ rate: toNumber(r.rate), current: !!r.current })));
 }
 
-function fillTaxRateSelect(id, selected) {
+// The options of a rate drop-down with the given rate selected: the current
+// slabs, then the other rates in their group. A rate in neither (typed on an
+// older document) is offered too, so it stays.
+export function taxRateOptionsHtml(selected) {
+  const rate = toNumber(selected);
+  const option = (r) => `<option value="${r}"${r === rate ? ' selected' : ''}>${r}%</option>`;
+  const current = gstRates.filter((r) => r.current).map((r) => r.rate);
+  const other = gstRates.filter((r) => !r.current).map((r) => r.rate);
+  const listed = current.includes(rate) || other.includes(rate);
+  return current.map(option).join('') +
+    `<optgroup label="Other rates">${other.map(option).join('')}${listed ? '' : option(rate)}</optgroup>`;
+}
+
+export function fillTaxRateSelect(id, selected) {
   const select = document.getElementById(id);
   if (select) select.innerHTML = taxRateOptionsHtml(selected);
 }
@@ -35,7 +51,7 @@ function stateCodeOfText(text) {
 
 // 'UTGST' when a document's intra-state tax goes to a union territory without
 // a legislature (its place of supply, else the company's state), else 'SGST'.
-function stateTaxName(doc) {
+export function stateTaxName(doc) {
   const code = stateCodeOfText(doc && doc.place_of_supply) || String((currentProfile || {}).state_code || '');
   return UTGST_STATE_CODES.includes(code) ? 'UTGST' : 'SGST';
 }

@@ -1,6 +1,14 @@
 // The GSTR-3B screen: one return period (a month), the tables of the form
 // and the purchase register as the server computed them, the portal's file
 // and the workbook.
+import { registerActions } from './actions.js';
+import { apiRequest, cutShort } from './api.js';
+import { escapeHtml, setText } from './dom.js';
+import { downloadReportFile } from './downloads.js';
+import { formatDate, formatMoneyIndian, localDateText } from './format.js';
+import { beginLoad } from './loads.js';
+import { drawReportWarnings, reportTableHtml } from './report-tables.js';
+import { registerView } from './views.js';
 
 // "MMYYYY" of the month input's "YYYY-MM", or '' when none is chosen.
 function gstr3bPeriod() {
@@ -59,3 +67,11 @@ function exportGstr3bExcel() {
   const period = gstr3bPeriod();
   if (period) downloadReportFile('/api/export/gstr3b.xlsx?period=' + period, 'GSTR-3B');
 }
+
+registerView('gstr3b-view', { title: 'GSTR-3B Summary Return', load: loadGstr3b });
+
+registerActions({
+  'gstr3b-period': { change: () => loadGstr3b() },
+  'download-gstr3b-json': { click: () => downloadGstr3bJson() },
+  'export-gstr3b': { click: () => exportGstr3bExcel() },
+});

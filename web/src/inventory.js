@@ -1,5 +1,16 @@
 // Inventory: stock figures of the goods, their status, manual stock
 // adjustments and the stock ledger.
+import { actionAttrs, registerActions } from './actions.js';
+import { apiAnswer, cutShort } from './api.js';
+import { closeModal, openModal } from './dialogs.js';
+import { escapeHtml, fieldValue, setFieldValue, setText } from './dom.js';
+import { formatDate, formatMoney, toNumber } from './format.js';
+import { loadProducts } from './lists.js';
+import { dash } from './masters.js';
+import { productsList, stockAdjustmentsList, subscribe } from './state.js';
+import { ledgerPage, loadStockAdjustments, moveLedgerPage, showLedgerOf } from './stock-ledger.js';
+import { emptyRow } from './table-bits.js';
+import { registerView } from './views.js';
 
 const STOCK_STATUS = {
   outofstock: { text: 'Out of Stock', badge: 'badge-outofstock' },
@@ -27,7 +38,7 @@ function stockValue(product) {
 // different units are never added together. Units in the order first met;
 // units holding nothing are left out ("0" when none holds anything); goods
 // without a unit are counted on their own, with none named.
-function stockByUnitText(goods) {
+export function stockByUnitText(goods) {
   const totals = new Map();
   goods.forEach((p) => {
     const unit = String(p.uom || '').trim().toUpperCase();
@@ -68,8 +79,8 @@ function renderInventoryTable() {
       <td>${escapeHtml(p.uom)}</td>
       <td class="num amount">${formatMoney(stockValue(p))}</td>
       <td><span class="badge ${status.badge}">${status.text}</span></td>
-      <td class="actions-col"><button type="button" class="btn btn-sm btn-light" onclick="openStockAdjustModal('${jsArg(p.id)}')"><i class="fa-solid fa-right-left"></i> Adjust</button>
-        <button type="button" class="btn btn-sm btn-light" onclick="showProductLedger('${jsArg(p.id)}')"><i class="fa-solid fa-clock-rotate-left"></i> Ledger</button></td>
+      <td class="actions-col"><button type="button" class="btn btn-sm btn-light"${actionAttrs('open-stock-adjust', { id: p.id })}><i class="fa-solid fa-right-left"></i> Adjust</button>
+        <button type="button" class="btn btn-sm btn-light"${actionAttrs('product-stock-ledger', { id: p.id })}><i class="fa-solid fa-clock-rotate-left"></i> Ledger</button></td>
     </tr>`;
   }).join('');
 }
@@ -119,20 +130,14 @@ function renderLedgerProductChoice(goods) {
   select.value = chosen;
 }
 
-function onLedgerProductChange(productId) {
-  ledgerPage.productId = productId || '';
-  ledgerPage.offset = 0;
-  loadStockAdjustments();
-}
-
 // From a product's row: its movements only, the ledger brought into view.
 function showProductLedger(productId) {
   setFieldValue('ledger-product', productId);
-  onLedgerProductChange(productId);
+  showLedgerOf(productId);
   document.getElementById('ledger-product')?.scrollIntoView({ block: 'start' });
 }
 
-function openStockAdjustModal(productId) {
+export function openStockAdjustModal(productId) {
   const select = document.getElementById('adjust_prod_id');
   const goods = (Array.isArray(productsList) ? productsList : []).filter(isGoods);
   if (select) {
@@ -159,16 +164,36 @@ async function saveStockAdjustment() {
   const body = { product_id: fieldValue('adjust_prod_id'), qty_change: qty, reason: fieldValue('adjust_reason') };
   let res;
   try {
-    res = await postJson('/api/inventory/adjust', body);
+    res = await apiAnswer('/api/inventory/adjust', { body });
   } catch (e) {
-    alert('Failed to save adjustment: ' + e.message);
+    if (!cutShort(e)) alert('Failed to save adjustment: ' + e.message);
     return;
   }
   // A refusal (such as a product deleted meanwhile) leaves the dialog open.
   if (!res.ok) return;
   closeStockAdjustModal();
   await loadProducts();
-  ledgerPage.offset = 0;  // the new entry heads the ledger
-  await loadStockAdjustments();
+  await showLedgerOf(ledgerPage.productId);  // from its first page: the new entry heads the ledger
   alert('Stock adjustment saved successfully.');
 }
+
+registerView('inventory-view', {
+  title: 'Inventory Stock Manager',
+  load: () => {
+    loadProducts();
+    loadStockAdjustments();
+  },
+});
+
+subscribe('products', renderInventoryTable);
+subscribe('stockAdjustments', renderStockAdjustments);
+
+registerActions({
+  'inventory-search': { input: () => renderInventoryTable() },
+  'inventory-status': { change: () => renderInventoryTable() },
+  'open-stock-adjust': { click: (el) => openStockAdjustModal(el.dataset.id) },
+  'save-stock-adjustment': { click: () => saveStockAdjustment() },
+  'stock-ledger-product': { change: (el) => showLedgerOf(el.value) },
+  'product-stock-ledger': { click: (el) => showProductLedger(el.dataset.id) },
+  'move-ledger-page': { click: (el) => moveLedgerPage(Number(el.dataset.step)) },
+});

@@ -1,7 +1,22 @@
 // Master data: customers, suppliers, products and transporters. The four
 // screens share one pattern (a searchable table and an edit dialog), so each
 // is described once in MASTER_SCREENS and driven by the functions below; the
-// named globals at the end are what the markup calls.
+// markup's actions name the kind (data-kind) and the record (data-id).
+import { registerActions } from './actions.js';
+import { apiRequest } from './api.js';
+import { loadOverview } from './dashboard.js';
+import { closeModal, openModal } from './dialogs.js';
+import { escapeHtml, fieldValue, setFieldValue, setText } from './dom.js';
+import { clearFieldErrors, showRefusalAtKey } from './fields.js';
+import { formatMoney, toNumber } from './format.js';
+import { fillTaxRateSelect } from './gst.js';
+import { openStockAdjustModal } from './inventory.js';
+import { loadCustomers, loadProducts, loadSuppliers, loadTransporters } from './lists.js';
+import { currentProfile, customersList, productsList, subscribe, suppliersList, transportersList } from './state.js';
+import { INDIAN_STATES, selectStateEntry } from './states.js';
+import { emptyRow, iconButton } from './table-bits.js';
+import { gstUnitCode } from './units.js';
+import { registerView } from './views.js';
 
 // How a dialog field turns into a body value:
 //   text   trimmed text        state  the state entry as chosen (untrimmed)
@@ -17,7 +32,7 @@ const FIELD_READERS = {
   rate: (value) => toNumber(value),
 };
 
-const dash = (value) => escapeHtml(value) || '-';
+export const dash = (value) => escapeHtml(value) || '-';
 
 function partyFields(prefix) {
   // [input id, record key, kind, value shown for a new record (undefined keeps the field as it is)]
@@ -54,7 +69,7 @@ const MASTER_SCREENS = {
     endpoint: '/api/customers',
     list: () => customersList,
     reload: () => loadCustomers(),
-    afterChange: () => runScreenHook('loadOverview'),
+    afterChange: () => loadOverview(),
     modal: 'customer-modal',
     idField: 'modal_cust_id',
     titleId: 'cust-modal-title',
@@ -69,8 +84,6 @@ const MASTER_SCREENS = {
     columns: 6,
     row: partyRow,
     emptyText: 'No customers found. Click "Add New Customer" to register one.',
-    edit: 'editCustomer',
-    remove: 'deleteCustomer',
     ledgerKey: 'customer_id',
   },
   supplier: {
@@ -93,8 +106,6 @@ const MASTER_SCREENS = {
     columns: 6,
     row: partyRow,
     emptyText: 'No suppliers found. Click "Add New Supplier" to create your vendor directory.',
-    edit: 'editSupplier',
-    remove: 'deleteSupplier',
     ledgerKey: 'supplier_id',
   },
   product: {
@@ -142,15 +153,13 @@ const MASTER_SCREENS = {
       `<td class="num">${p.item_type === 'service' ? '-' : toNumber(p.current_stock)}</td>`,
     ],
     emptyText: 'No products found. Click "Add New Product" to create your catalog.',
-    edit: 'editProduct',
-    remove: 'deleteProduct',
   },
   transporter: {
     noun: 'transporter',
     endpoint: '/api/transporters',
     list: () => transportersList,
     reload: () => loadTransporters(),
-    afterChange: () => runScreenHook('loadOverview'),
+    afterChange: () => loadOverview(),
     modal: 'transporter-modal',
     idField: 'modal_trans_id',
     titleId: 'trans-modal-title',
@@ -174,8 +183,6 @@ const MASTER_SCREENS = {
       `<td>${dash(t.phone)}</td>`,
     ],
     emptyText: 'No transporters found. Click "Add Transporter" to register one.',
-    edit: 'editTransporter',
-    remove: 'deleteTransporter',
   },
 };
 
@@ -194,12 +201,11 @@ function renderMasterTable(kind) {
     return;
   }
   body.innerHTML = kept.map((record) => {
-    const id = jsArg(record.id);
     return `<tr>${screen.row(record).join('')}
       <td class="actions-col">
-        ${screen.ledgerKey ? iconButton(`openPartyLedger('${screen.ledgerKey}', '${id}')`, 'fa-solid fa-book-open', 'Ledger') : ''}
-        ${iconButton(`${screen.edit}('${id}')`, 'fa-solid fa-pen', 'Edit')}
-        ${iconButton(`${screen.remove}('${id}')`, 'fa-solid fa-trash', 'Delete', 'btn-icon-danger')}
+        ${screen.ledgerKey ? iconButton('party-ledger', { key: screen.ledgerKey, id: record.id }, 'fa-solid fa-book-open', 'Ledger') : ''}
+        ${iconButton('edit-master', { kind, id: record.id }, 'fa-solid fa-pen', 'Edit')}
+        ${iconButton('delete-master', { kind, id: record.id }, 'fa-solid fa-trash', 'Delete', 'btn-icon-danger')}
       </td></tr>`;
   }).join('');
 }
@@ -211,14 +217,8 @@ function startPartyState(selectId, record) {
   if (!record) selectStateEntry(selectId, (currentProfile || {}).state_name || INDIAN_STATES[0]);
 }
 
-function selectStateEntry(selectId, stateName) {
-  const select = document.getElementById(selectId);
-  if (!select || !stateName) return;
-  const entry = INDIAN_STATES.includes(stateName) ? stateName : findStateEntry(stateName);
-  if (entry) select.value = entry;
-}
 
-function openMasterModal(kind, id) {
+export function openMasterModal(kind, id) {
   const screen = MASTER_SCREENS[kind];
   const record = id ? screen.list().find((r) => r.id === id) : null;
   setFieldValue(screen.idField, id || '');
@@ -301,32 +301,39 @@ async function deleteMaster(kind, id) {
   screen.afterChange();
 }
 
-// ---------------------------------------------------------------- named entry points
+registerView('products-view', { title: 'Products & Services Master', load: loadProducts });
+registerView('customers-view', { title: 'Customers Master (Debtors)', load: loadCustomers });
+registerView('suppliers-view', { title: 'Suppliers Master (Creditors)', load: loadSuppliers });
+registerView('transporters-view', { title: 'Transporters Master', load: loadTransporters });
 
-function renderCustomersTable() { renderMasterTable('customer'); }
-function openCustomerModal(id) { openMasterModal('customer', id); }
-function closeCustomerModal() { closeModal('customer-modal'); }
-function editCustomer(id) { openMasterModal('customer', id); }
-function saveCustomerModal() { return saveMaster('customer'); }
-function deleteCustomer(id) { return deleteMaster('customer', id); }
+subscribe('customers', () => renderMasterTable('customer'));
+subscribe('suppliers', () => renderMasterTable('supplier'));
+subscribe('products', () => renderMasterTable('product'));
+subscribe('transporters', () => renderMasterTable('transporter'));
 
-function renderSuppliersTable() { renderMasterTable('supplier'); }
-function openSupplierModal(id) { openMasterModal('supplier', id); }
-function closeSupplierModal() { closeModal('supplier-modal'); }
-function editSupplier(id) { openMasterModal('supplier', id); }
-function saveSupplierModal() { return saveMaster('supplier'); }
-function deleteSupplier(id) { return deleteMaster('supplier', id); }
+// The product form's unit drop-down offers the GST unit list and keeps its
+// choice while it is refilled.
+subscribe('units', (units) => {
+  const select = document.getElementById('modal_prod_uom');
+  if (!select) return;
+  const chosen = select.value;
+  select.innerHTML = units.map((u) =>
+    `<option value="${escapeHtml(u.code)}">${escapeHtml(u.code)} (${escapeHtml(u.name)})</option>`).join('');
+  select.value = gstUnitCode(chosen) || 'PCS';
+});
 
-function renderProductsTable() { renderMasterTable('product'); }
-function openProductModal(id) { openMasterModal('product', id); }
-function closeProductModal() { closeModal('product-modal'); }
-function editProduct(id) { openMasterModal('product', id); }
-function saveProductModal() { return saveMaster('product'); }
-function deleteProduct(id) { return deleteMaster('product', id); }
+// The product form's rate drop-down offers the rate list as it arrives,
+// keeping the rate chosen.
+subscribe('gstRates', () => {
+  const select = document.getElementById('modal_prod_tax');
+  if (select) fillTaxRateSelect('modal_prod_tax', select.value || '18');
+});
 
-function renderTransportersTable() { renderMasterTable('transporter'); }
-function openTransporterModal(id) { openMasterModal('transporter', id); }
-function closeTransporterModal() { closeModal('transporter-modal'); }
-function editTransporter(id) { openMasterModal('transporter', id); }
-function saveTransporterModal() { return saveMaster('transporter'); }
-function deleteTransporter(id) { return deleteMaster('transporter', id); }
+registerActions({
+  'filter-master': { input: (el) => renderMasterTable(el.dataset.kind) },
+  'open-master': { click: (el) => openMasterModal(el.dataset.kind) },
+  'edit-master': { click: (el) => openMasterModal(el.dataset.kind, el.dataset.id) },
+  'save-master': { click: (el) => saveMaster(el.dataset.kind) },
+  'delete-master': { click: (el) => deleteMaster(el.dataset.kind, el.dataset.id) },
+  'adjust-stock-from-product': { click: () => adjustStockFromProductModal() },
+});

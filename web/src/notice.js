@@ -1,12 +1,14 @@
 // Short notices and questions shown inside the page: a toast that tells of
 // something done and goes by itself, and a question box whose safe answer is
 // the default, so Enter never throws work away.
+import { registerActions } from './actions.js';
+import { setText } from './dom.js';
 
 const TOAST_MS = 4000;
 let toastTimer = null;
 
 // Shows `text` at the foot of the window for a few seconds.
-function showToast(text, kind = 'success') {
+export function showToast(text, kind = 'success') {
   const toast = document.getElementById('page-toast');
   if (!toast) return;
   toast.textContent = text;
@@ -20,14 +22,11 @@ function showToast(text, kind = 'success') {
 // The question being asked: its resolver, called once with the answer.
 let pendingAnswer = null;
 
-function askIsOpen() {
-  return pendingAnswer !== null;
-}
 
 // Asks a yes/no question in the page's own box. Resolves true for `yes`,
 // false for `no`, Escape or a second question; `no` has the focus, so Enter
 // answers it.
-function askInPage(message, { yes = 'Discard', no = 'Keep editing', title = 'Copperquill' } = {}) {
+export function askInPage(message, { yes = 'Discard', no = 'Keep editing', title = 'Copperquill' } = {}) {
   if (pendingAnswer) answerAsk(false);
   setText('ask-title', title);
   setText('ask-message', message);
@@ -71,3 +70,7 @@ function onAskKeydown(event) {
 }
 
 window.addEventListener('keydown', onAskKeydown, true);
+
+registerActions({
+  'answer-ask': { click: (el) => answerAsk(el.dataset.answer === 'yes') },
+});

@@ -1,6 +1,14 @@
 // Cloud sync on the page: the network pill, the sidebar status, the offline
 // and success banners, the sync button with its pending count, the account
 // dialog, the sync part of the settings card, and the status polling.
+import { registerActions } from './actions.js';
+import { apiAnswer, apiRequest, cutShort } from './api.js';
+import { loadOverview } from './dashboard.js';
+import { closeModal, openModal } from './dialogs.js';
+import { fieldValue, setColouredText, setFieldValue, setText, showElement } from './dom.js';
+import { formatDateTime, toNumber } from './format.js';
+import { loadHistory } from './register.js';
+import { checkAppUpdates } from './updates.js';
 
 const SYNC_POLL_MS = 12000;
 const UPDATE_POLL_MS = 30000;
@@ -20,7 +28,7 @@ let syncToastTimer = null;
 // Interval handles of the two polls, stopped once the program is installing an update.
 const statusPolls = [];
 
-function initSyncAndNetwork() {
+export function initSyncAndNetwork() {
   window.addEventListener('online', () => handleNetworkEvent(true));
   window.addEventListener('offline', () => handleNetworkEvent(false));
   checkSyncStatus();
@@ -29,7 +37,7 @@ function initSyncAndNetwork() {
   statusPolls.push(setInterval(() => checkAppUpdates(), UPDATE_POLL_MS));
 }
 
-function stopStatusPolls() {
+export function stopStatusPolls() {
   statusPolls.splice(0).forEach((handle) => clearInterval(handle));
 }
 
@@ -39,7 +47,7 @@ function handleNetworkEvent(isOnline) {
   if (isOnline && currentSyncStatus.auto_sync && currentSyncStatus.pending_count > 0) triggerManualSync(true);
 }
 
-async function checkSyncStatus() {
+export async function checkSyncStatus() {
   try {
     currentSyncStatus = await apiRequest('/api/sync/status');
   } catch (e) {
@@ -49,18 +57,14 @@ async function checkSyncStatus() {
   updateSyncUI(currentSyncStatus);
 }
 
-function setColouredText(id, text, colour) {
-  const el = document.getElementById(id);
-  if (!el) return;
-  el.textContent = text;
-  el.style.color = colour;
-}
 
-function formatDateTime(value) {
-  if (!value) return 'Never';
-  const when = new Date(value);
-  if (Number.isNaN(when.getTime())) return String(value);
-  return formatDate(value) + ' ' + when.toLocaleTimeString();
+
+// What the sidebar tells the shop: the work is always kept on this PC, and
+// whether the cloud receives it too (a linked account that can send, online).
+function sidebarStatusText(status, online) {
+  const linked = !!status.is_logged_in && status.has_token !== false;
+  if (!online) return 'Offline | Saved on this PC';
+  return (linked ? 'Cloud Connected' : 'Online') + ' | Saved on this PC';
 }
 
 function updateSyncUI(status) {
@@ -80,7 +84,7 @@ function updateSyncUI(status) {
     dot.style.background = online ? '#22c55e' : '#f59e0b';
     dot.style.boxShadow = online ? '0 0 8px #22c55e' : 'none';
   }
-  setText('sidebar-status-text', (online ? 'Cloud Connected | ' : '100% Offline | ') + ENGINE_LABEL);
+  setText('sidebar-status-text', sidebarStatusText(status, online));
 
   const banner = document.getElementById('offline-alert-banner');
   if (banner) banner.style.display = online ? 'none' : 'flex';
@@ -131,7 +135,7 @@ function setSyncIcon(classes) {
   if (icon) icon.className = classes;
 }
 
-async function triggerManualSync(automatic = false) {
+export async function triggerManualSync(automatic = false) {
   if (isSyncingNow) return;
   isSyncingNow = true;
   setSyncIcon('fa-solid fa-arrows-rotate fa-spin-fast');
@@ -144,8 +148,8 @@ async function triggerManualSync(automatic = false) {
       alert(result.message || 'Could not connect to cloud server. All changes remain saved safely on your PC.');
     }
     await checkSyncStatus();
-    runScreenHook('loadOverview');
-    runScreenHook('loadHistory');
+    loadOverview();
+    loadHistory();
   } catch (e) {
     if (!cutShort(e)) console.error('Sync request failed:', e);
   } finally {
@@ -182,8 +186,8 @@ async function submitAccountLogin() {
   // An emptied address box keeps the stored address rather than linking to nowhere.
   const body = cloudUrl ? { email, password, cloud_url: cloudUrl } : { email, password };
   try {
-    const res = await postJson('/api/account/login', body);
-    const answer = await res.json().catch(() => ({}));
+    const res = await apiAnswer('/api/account/login', { body });
+    const answer = res.data;
     if (!res.ok) {
       alert('Error: ' + (answer.error || 'Failed to link account'));
       return;
@@ -192,10 +196,10 @@ async function submitAccountLogin() {
     closeAccountModal();
     alert(answer.message || 'Account linked successfully!');
     await checkSyncStatus();
-    runScreenHook('loadOverview');
-    runScreenHook('loadHistory');
+    loadOverview();
+    loadHistory();
   } catch (e) {
-    alert('Failed to connect: ' + e.message);
+    if (!cutShort(e)) alert('Failed to connect: ' + e.message);
   } finally {
     showElement('modal-account-alert', false);
   }
@@ -243,3 +247,13 @@ async function toggleAutoSync(enabled) {
   }
   await checkSyncStatus();
 }
+
+registerActions({
+  'sync-now': { click: () => triggerManualSync() },
+  'open-account': { click: () => openAccountModal() },
+  'link-account': { click: () => submitAccountLogin() },
+  'unlink-account': { click: () => disconnectAccount() },
+  'close-sync-toast': { click: () => { document.getElementById('sync-toast-banner').style.display = 'none'; } },
+  'auto-sync': { change: (el) => toggleAutoSync(el.checked) },
+  'save-cloud-url': { click: () => saveCloudSettings() },
+});

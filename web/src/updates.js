@@ -1,6 +1,12 @@
 // Updates on the page: the relaunch button in the header, the update part of
 // the settings card, the manual check, the install request with its
 // full-window notice, and the automatic-update switch.
+import { registerActions } from './actions.js';
+import { apiAnswer, apiRequest, cutShort } from './api.js';
+import { escapeHtml, setColouredText, setText } from './dom.js';
+import { formatDateTime } from './format.js';
+import { platformName } from './state.js';
+import { stopStatusPolls } from './sync.js';
 
 // The versions come from the server (the build's own version), never from here.
 let currentUpdateStatus = {
@@ -12,7 +18,7 @@ let currentUpdateStatus = {
   message: 'Copperquill is up to date',
 };
 
-async function checkAppUpdates() {
+export async function checkAppUpdates() {
   try {
     currentUpdateStatus = await apiRequest('/api/updater/status');
   } catch (e) {
@@ -100,12 +106,11 @@ async function applyAppUpdate() {
     'The software will close, install the update silently, and automatically reopen.';
   if (!confirm(question)) return;
   try {
-    const res = await fetch('/api/updater/install', { method: 'POST' });
-    const answer = await res.json().catch(() => ({}));
+    const res = await apiAnswer('/api/updater/install', { method: 'POST' });
     if (res.ok) showInstallingOverlay();
-    else alert('Update error: ' + (answer.error || 'Failed to trigger silent installer'));
+    else alert('Update error: ' + (res.data.error || 'Failed to trigger silent installer'));
   } catch (e) {
-    console.error('Failed to start the update:', e);
+    if (!cutShort(e)) console.error('Failed to start the update:', e);
   }
 }
 
@@ -121,3 +126,9 @@ async function toggleAutoUpdate(enabled) {
   }
   await checkAppUpdates();
 }
+
+registerActions({
+  'install-update': { click: () => applyAppUpdate() },
+  'check-updates': { click: () => checkUpdatesNow() },
+  'auto-update': { change: (el) => toggleAutoUpdate(el.checked) },
+});

@@ -18,7 +18,8 @@ namespace cq::window {
 
 namespace {
 
-// Calls a global function of the page with one string argument.
+// Calls a function of the page's bridge object (copperquill.pdfSaved) with one
+// string argument.
 void call_page(WebKitWebView* view, const char* function, const std::string& argument) {
     const std::string script = std::string(function) + '(' +
                                nlohmann::json(argument).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
@@ -45,8 +46,8 @@ void on_print_finished(WebKitPrintOperation* operation, gpointer data) {
     std::optional<std::filesystem::path> saved;
     if (job->failure.empty()) saved = place_pdf(job->path, job->destination, job->failure);
     std::filesystem::remove(job->path, ec);  // left over only when it found no name
-    if (saved) call_page(job->view, "pdfSaved", saved->string());
-    else call_page(job->view, "pdfFailed", job->failure);
+    if (saved) call_page(job->view, "copperquill.pdfSaved", saved->string());
+    else call_page(job->view, "copperquill.pdfFailed", job->failure);
     g_object_unref(job->view);
     g_object_unref(operation);
 }
@@ -63,7 +64,7 @@ void save_pdf(WebKitWebView* view, const std::string& name) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        call_page(view, "pdfFailed", "cannot create " + folder.string() + ": " + ec.message());
+        call_page(view, "copperquill.pdfFailed", "cannot create " + folder.string() + ": " + ec.message());
         return;
     }
     // Printed under a hidden name first: a file of the same name is never
@@ -74,7 +75,7 @@ void save_pdf(WebKitWebView* view, const std::string& name) {
     g_free(random);
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     if (uri == nullptr) {
-        call_page(view, "pdfFailed", "cannot name the file " + path);
+        call_page(view, "copperquill.pdfFailed", "cannot name the file " + path);
         return;
     }
     GtkPrintSettings* settings = gtk_print_settings_new();

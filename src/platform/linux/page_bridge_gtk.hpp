@@ -21,8 +21,9 @@ using CloseWindow = std::function<void()>;
 // Registers the "copperquill" message handler on the view's content manager.
 // Messages are answered only while the view shows a page of `origin` (the
 // program's own address). A saved PDF is reported to the page by calling
-// pdfSaved(path), a failure by pdfFailed(message). PDFs go under
-// $HOME/Documents/Copperquill. A "close-window" message calls close_window.
+// copperquill.pdfSaved(path), a failure by copperquill.pdfFailed(message).
+// PDFs go under $HOME/Documents/Copperquill. A "close-window" message calls
+// close_window.
 void attach_page_bridge(WebKitWebView* view, std::string origin, OpenExternal open_external,
                         CloseWindow close_window);
 

@@ -87,7 +87,8 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     }
     auto question = std::make_shared<CloseQuestion>(CloseQuestion{state, state->alive});
     static constexpr const char* script =
-        "typeof windowCloseRequested === 'function' ? windowCloseRequested() : true";
+        "window.copperquill && typeof copperquill.windowCloseRequested === 'function' ? "
+        "copperquill.windowCloseRequested() : true";
     webkit_web_view_evaluate_javascript(state->view, script, -1, nullptr, nullptr, nullptr, on_close_answer,
                                         new CloseQuestionRef(question));
     g_timeout_add(close_answer_ms, on_close_answer_late, new CloseQuestionRef(question));

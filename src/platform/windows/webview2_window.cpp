@@ -113,7 +113,8 @@ std::string describe(HRESULT result) {
 
 // ---------------------------------------------------------------- the page
 
-// Calls a global function of the page with one string argument.
+// Calls a function of the page's bridge object (copperquill.pdfSaved) with one
+// string argument.
 void call_page(WindowState& state, const char* function, const std::string& argument) {
     if (!state.view) return;
     const std::string script = std::string(function) + '(' +
@@ -139,12 +140,12 @@ void save_pdf(WindowState& state, const std::string& name) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        call_page(state, "pdfFailed", "cannot create " + path_to_utf8(folder) + ": " + ec.message());
+        call_page(state, "copperquill.pdfFailed", "cannot create " + path_to_utf8(folder) + ": " + ec.message());
         return;
     }
     const ComRef<ICoreWebView2_7> printer = state.view.query<ICoreWebView2_7>();
     if (!printer) {
-        call_page(state, "pdfFailed",
+        call_page(state, "copperquill.pdfFailed",
                   "this WebView2 runtime cannot save PDF files; update the Microsoft Edge WebView2 Runtime");
         return;
     }
@@ -170,13 +171,13 @@ void save_pdf(WindowState& state, const std::string& name) {
             std::optional<fs::path> saved;
             if (failure.empty()) saved = window::place_pdf(printing, destination, failure);
             fs::remove(printing, ec);  // left over only when it found no name
-            if (saved) call_page(*s, "pdfSaved", path_to_utf8(*saved));
-            else call_page(*s, "pdfFailed", failure);
+            if (saved) call_page(*s, "copperquill.pdfSaved", path_to_utf8(*saved));
+            else call_page(*s, "copperquill.pdfFailed", failure);
             return S_OK;
         });
     const HRESULT started = printer->PrintToPdf(printing.c_str(), settings.get(), done);
     done->Release();
-    if (FAILED(started)) call_page(state, "pdfFailed", "printing failed: " + describe(started));
+    if (FAILED(started)) call_page(state, "copperquill.pdfFailed", "printing failed: " + describe(started));
 }
 
 void open_external(WindowState& state, const std::string& target) {
@@ -314,7 +315,8 @@ void ask_page_to_close(WindowState& state) {
             return S_OK;
         });
     static constexpr const wchar_t* script =
-        L"typeof windowCloseRequested === 'function' ? windowCloseRequested() : true";
+        L"window.copperquill && typeof copperquill.windowCloseRequested === 'function' ? "
+        L"copperquill.windowCloseRequested() : true";
     const HRESULT asked = state.view->ExecuteScript(script, answered);
     answered->Release();
     if (FAILED(asked)) leave(state, 0);

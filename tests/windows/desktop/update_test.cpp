@@ -1,10 +1,12 @@
-// The update path of copperquill.exe under Wine, end to end: a headless
-// program checks a loopback update server, downloads the package and checks
-// its SHA-256, then installs it with the silent command through the command
-// shell and ends; the shell waits, runs msiexec and starts the installed
-// program. The package is the per-user MSI of this build, labelled with a
-// newer version (built by cmake/windows_tests.cmake); Wine lacks timeout.exe,
-// so a stand-in is put first on the search path.
+// The update path of the program under Wine, end to end: a headless program
+// checks a loopback update server, verifies the manifest's signature (made
+// with a key this test makes; the test host build of the program is given its
+// public half), downloads the package and checks its SHA-256, then installs
+// it with the silent command through the command shell and ends; the shell
+// waits, runs msiexec and starts the installed program (copperquill.exe from
+// the package). The package is the per-user MSI of this build, labelled with
+// a newer version (built by cmake/windows_tests.cmake); Wine lacks
+// timeout.exe, so a stand-in is put first on the search path.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -22,6 +24,7 @@
 #include "platform/platform.hpp"
 #include "platform/windows/text.hpp"
 #include "support/scoped_env.hpp"
+#include "support/update_signer.hpp"
 #include "updater/file_digest.hpp"
 #include "windows/program/program_runner.hpp"
 
@@ -88,7 +91,8 @@ TEST(WindowsUpdate, ChecksDownloadsVerifiesInstallsSilentlyAndStartsTheInstalled
     ASSERT_TRUE(local && !local->empty());
     const fs::path installed = platform::path_from_utf8(*local) / "Programs" / "Copperquill" / "copperquill.exe";
     const fs::path crash_log = platform::path_from_utf8(*local) / "Copperquill" / "crash.log";
-    testing::FakeUpdateServer server;
+    const test::UpdateSigner key;
+    testing::FakeUpdateServer server{key};
     server.offer(COPPERQUILL_UPDATE_VERSION, sha256_hex(package));
     server.set_package(200, package);
 
@@ -100,6 +104,7 @@ TEST(WindowsUpdate, ChecksDownloadsVerifiesInstallsSilentlyAndStartsTheInstalled
     test::ScopedEnv env;
     env.set("APPDATA", platform::path_to_utf8(data));
     env.set("COPPERQUILL_UPDATE_URL", server.base());
+    env.set("COPPERQUILL_TEST_UPDATE_KEY", key.public_key_text());
     env.set("PATH", std::string(COPPERQUILL_STANDINS) + ";" + platform::env("PATH").value_or(""));
 
     const auto uninstall = [&] { run_and_wait(L"msiexec /x \"" + package_file.wstring() + L"\" /qn"); };
@@ -108,7 +113,7 @@ TEST(WindowsUpdate, ChecksDownloadsVerifiesInstallsSilentlyAndStartsTheInstalled
     fs::remove(crash_log, ec);
     fs::remove_all(platform::path_from_utf8(*local) / "Copperquill" / "updates", ec);
 
-    test::Program program(L"--headless --port 0");
+    test::Program program(COPPERQUILL_TEST_HOST_EXE, L"--headless --port 0");
     const std::string base = address_of(program);
     const net::HttpResult checked = net::post_json(base + "/api/updater/check", "{}", {}, 30000);
     ASSERT_TRUE(checked.ok()) << checked.error << " " << checked.body;

@@ -15,7 +15,9 @@ namespace cq::test {
 
 class Program {
 public:
-    explicit Program(const std::wstring& args) {
+    explicit Program(const std::wstring& args) : Program(COPPERQUILL_EXE, args) {}
+    // Another build of the program (the test host).
+    Program(const std::string& exe, const std::wstring& args) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         HANDLE write_end = nullptr;
         if (!::CreatePipe(&out_, &write_end, &inherit, 0)) throw std::runtime_error("pipe");
@@ -26,11 +28,11 @@ public:
         si.hStdOutput = write_end;
         si.hStdError = write_end;
         si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-        std::wstring line = L"\"" + platform::win::widen(COPPERQUILL_EXE) + L"\" " + args;
+        std::wstring line = L"\"" + platform::win::widen(exe) + L"\" " + args;
         const BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                               &si, &process_);
         ::CloseHandle(write_end);
-        if (!started) throw std::runtime_error("cannot start " + std::string(COPPERQUILL_EXE));
+        if (!started) throw std::runtime_error("cannot start " + exe);
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Fails, naming the files, when a C++ source differs from the style in
+# .clang-format. `scripts/check_format.sh --fix` rewrites them in place.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+mapfile -t files < <(git ls-files '*.cpp' '*.hpp' '*.h' '*.cc')
+if [ "${1:-}" = "--fix" ]; then
+  clang-format -i "${files[@]}"
+  exit 0
+fi
+bad=()
+for f in "${files[@]}"; do
+  clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || bad+=("$f")
+done
+if [ ${#bad[@]} -gt 0 ]; then
+  echo "Not in the style of .clang-format (scripts/check_format.sh --fix rewrites them):" >&2
+  printf '  %s\n' "${bad[@]}" >&2
+  exit 1
+fi

@@ -1,0 +1,346 @@
+// Document print layout: one sheet built from a document and the company
+// that issued it. Item-bearing types get the items table (with each line's
+// discount), the tax summary by rate and the totals; the two payment types
+// print as a receipt.
+import { escapeHtml } from './dom.js';
+import { formatDate, formatMoneyIndian, toNumber } from './format.js';
+import { stateTaxName } from './gst.js';
+import { activeCompanyId, companiesList, currentProfile } from './state.js';
+import { gstUnitCode } from './units.js';
+
+export const PRINT_TITLES = {
+  sale_invoice: 'TAX INVOICE',
+  purchase_invoice: 'PURCHASE BILL',
+  quotation: 'QUOTATION / ESTIMATE',
+  delivery_challan: 'DELIVERY CHALLAN',
+  proforma: 'PROFORMA INVOICE',
+  purchase_order: 'PURCHASE ORDER',
+  sale_order: 'SALE ORDER',
+  job_work: 'JOB WORK CHALLAN',
+  credit_note: 'CREDIT NOTE',
+  debit_note: 'DEBIT NOTE',
+  inward_payment: 'PAYMENT RECEIPT (VOUCHER)',
+  outward_payment: 'PAYMENT VOUCHER',
+};
+
+// Documents that carry GST and so state whether tax is payable on reverse charge.
+const TAX_INVOICE_TYPES = ['sale_invoice', 'purchase_invoice', 'credit_note', 'debit_note'];
+
+// Documents a customer pays from: they carry the UPI QR code.
+const UPI_QR_TYPES = ['sale_invoice', 'proforma'];
+
+export const PRINT_WATERMARKS = { Draft: 'DRAFT', Cancelled: 'CANCELLED' };
+
+// Logo and signature are stored as data URLs; anything else (a remote
+// address, a script URL, stray text) is treated as no image.
+export function safeImageSource(value) {
+  const text = typeof value === 'string' ? value.trim() : '';
+  return /^data:image\/[a-z0-9.+-]+[;,]/i.test(text) ? text : '';
+}
+
+function plainAmount(value) {
+  return toNumber(value).toFixed(2);
+}
+
+// "₹0.12", "-₹0.12": the sign goes before the rupee sign.
+function signedMoney(value) {
+  const n = toNumber(value);
+  const text = Math.abs(n).toFixed(2);
+  return (n < 0 && text !== '0.00' ? '-₹' : '₹') + text;
+}
+
+export function isPaymentDocument(doc) {
+  return doc.doc_type === 'inward_payment' || doc.doc_type === 'outward_payment';
+}
+
+// Whether the server answered a bill's balance (sale invoices, purchase bills, debit notes).
+export function hasBalance(doc) {
+  return doc.balance_due !== undefined && doc.balance_due !== null;
+}
+
+// What is still to be paid on a document: a bill's balance after receipts and
+// notes as the server computed it, else grand total less the payment received.
+export function amountDue(doc) {
+  if (hasBalance(doc)) return Math.max(0, toNumber(doc.balance_due));
+  return Math.max(0, toNumber(doc.grand_total) - toNumber(doc.payment_received));
+}
+
+// The number as printed and shared: a draft has none yet.
+export function documentNumberText(doc) {
+  return doc.invoice_number || (doc.status === 'Draft' ? 'Draft' : '');
+}
+
+function printMetaRow(label, value, strong) {
+  return `<div class="inv-meta-row"><span>${label}</span>` +
+    `<span class="${strong ? 'inv-strong' : ''}">${escapeHtml(value)}</span></div>`;
+}
+
+export function printCompanyHeader(profile) {
+  const logo = safeImageSource(profile.logo);
+  return `
+    <div class="inv-company">
+      <div class="inv-company-left">
+        ${logo ? `<img class="inv-logo" src="${escapeHtml(logo)}" alt="">` : ''}
+        <div>
+          <h2 class="inv-company-name">${escapeHtml(profile.company_name || 'Business Name')}</h2>
+          <div>${escapeHtml(profile.business_address)}</div>
+          <div>Phone: +91 ${escapeHtml(profile.company_phone)} | Email: ${escapeHtml(profile.company_email)}</div>
+        </div>
+      </div>
+      <div class="inv-company-right">
+        <div class="inv-gstin">GSTIN: ${escapeHtml(profile.gstin)}</div>
+        <div>PAN: ${escapeHtml(profile.pan)}</div>
+        <div>State: ${escapeHtml(profile.state_name)} (${escapeHtml(profile.state_code)})</div>
+      </div>
+    </div>`;
+}
+
+// The rows of the document block beside the party: number, date and what the
+// kind of document needs (due date, the original invoice of a note, reverse charge).
+function printMetaRows(doc) {
+  const note = doc.doc_type === 'credit_note' || doc.doc_type === 'debit_note';
+  const rows = [['Doc No:', documentNumberText(doc), true], ['Date:', formatDate(doc.date), true]];
+  if (isPaymentDocument(doc)) return rows;
+  rows.push(['Due Date:', doc.due_date ? formatDate(doc.due_date) : '', false]);
+  if (note) {
+    rows.push(['Original Invoice No:', doc.ref_doc_no, true]);
+    rows.push(['Original Invoice Date:', doc.ref_doc_date ? formatDate(doc.ref_doc_date) : '', false]);
+    rows.push(['Reason:', doc.reason, false]);
+  } else {
+    rows.push(['Reference No:', doc.ref_doc_no, false]);
+  }
+  rows.push(['Vehicle No:', doc.vehicle_no, false]);
+  rows.push(['Transporter:', doc.dispatch_through, false]);
+  rows.push(['Transporter ID:', doc.transport_id, false]);
+  if (TAX_INVOICE_TYPES.includes(doc.doc_type)) {
+    rows.push(['Tax payable on reverse charge:', doc.reverse_charge ? 'Yes' : 'No', true]);
+  }
+  return rows.filter(([, value]) => value);
+}
+
+export function printPartyBlock(doc) {
+  const supplierSide = doc.doc_type === 'purchase_invoice' || doc.doc_type === 'outward_payment';
+  let caption;
+  if (doc.doc_type === 'inward_payment') caption = 'Received From:';
+  else if (doc.doc_type === 'outward_payment') caption = 'Paid To:';
+  else caption = supplierSide ? 'Paid / Vendor To (Supplier):' : 'Billed To (Customer):';
+  const place = isPaymentDocument(doc)
+    ? '' : `<div>Place of Supply: <strong>${escapeHtml(doc.place_of_supply)}</strong></div>`;
+  return `
+    <div class="inv-parties">
+      <div class="inv-party">
+        <div class="inv-caption">${caption}</div>
+        <div class="inv-party-name">${escapeHtml(doc.customer_name)}</div>
+        <div>${escapeHtml(doc.customer_address)}</div>
+        <div>Phone: ${escapeHtml(doc.customer_phone || 'N/A')}</div>
+        <div>GSTIN: <strong>${escapeHtml(doc.customer_gstin || 'Unregistered / Consumer')}</strong></div>
+        ${place}
+      </div>
+      <div class="inv-meta">
+        ${printMetaRows(doc).map(([label, value, strong]) => printMetaRow(label, value, strong)).join('')}
+      </div>
+    </div>`;
+}
+
+export function printReceipt(doc) {
+  const received = doc.doc_type === 'inward_payment';
+  return `
+    <div class="inv-payment">
+      <div class="inv-payment-box">
+        <div class="inv-payment-heading">${received ? 'Receipt' : 'Payment'} Particulars</div>
+        <div class="inv-payment-grid">
+          <div>${received ? 'Received From:' : 'Paid To:'}</div><div><strong>${escapeHtml(doc.customer_name)}</strong></div>
+          <div>Amount ${received ? 'Received' : 'Paid'}:</div><div><strong>${formatMoneyIndian(doc.grand_total)}</strong></div>
+          <div>Amount in Words:</div><div class="inv-words">${escapeHtml(doc.amount_in_words)}</div>
+          <div>Payment Mode:</div><div><strong>${escapeHtml(doc.payment_mode || doc.payment_type || 'Bank Transfer')}</strong></div>
+          <div>Cheque / UTR No:</div><div>${escapeHtml(doc.cheque_utr_no || 'N/A')}</div>
+          <div>Against Invoice:</div><div>${escapeHtml(doc.ref_doc_no || 'On Account')}</div>
+        </div>
+        ${doc.notes ? `<div class="inv-remarks">Remarks: ${escapeHtml(doc.notes)}</div>` : ''}
+      </div>
+    </div>`;
+}
+
+// A line's discount in rupees: what separates quantity × rate from the taxable value.
+function lineDiscount(line) {
+  return Math.max(0, toNumber(line.qty) * toNumber(line.price) - toNumber(line.taxable_value));
+}
+
+export function printItemsTable(doc) {
+  const rows = (Array.isArray(doc.items) ? doc.items : []).map((line, i) => `
+        <tr>
+          <td class="c">${i + 1}</td>
+          <td class="inv-desc">${escapeHtml(line.description)}</td>
+          <td class="c">${escapeHtml(line.hsn_sac || '-')}</td>
+          <td class="r">${escapeHtml(String(line.qty ?? ''))}</td>
+          <td class="c">${escapeHtml(gstUnitCode(line.uom))}</td>
+          <td class="r">${plainAmount(line.price)}</td>
+          <td class="r">${plainAmount(lineDiscount(line))}</td>
+          <td class="r">${plainAmount(line.taxable_value)}</td>
+          <td class="c">${escapeHtml(String(line.tax_rate ?? 0))}%</td>
+          <td class="r inv-strong">${plainAmount(line.total)}</td>
+        </tr>`).join('');
+  return `
+    <table class="inv-items">
+      <thead>
+        <tr>
+          <th style="width:24px" class="c">#</th>
+          <th class="l">Description of Goods / Services</th>
+          <th style="width:58px" class="c">HSN/SAC</th>
+          <th style="width:42px" class="r">Qty</th>
+          <th style="width:36px" class="c">Unit</th>
+          <th style="width:64px" class="r">Rate (₹)</th>
+          <th style="width:84px" class="r">Discount (₹)</th>
+          <th style="width:76px" class="r">Taxable (₹)</th>
+          <th style="width:40px" class="c">GST%</th>
+          <th style="width:76px" class="r">Total (₹)</th>
+        </tr>
+      </thead>
+      <tbody>${rows}</tbody>
+    </table>`;
+}
+
+// The lines grouped by GST rate, lowest rate first, with the taxes of each group.
+function taxSlabs(doc) {
+  const slabs = new Map();
+  (Array.isArray(doc.items) ? doc.items : []).forEach((line) => {
+    const rate = toNumber(line.tax_rate);
+    const slab = slabs.get(rate) || { rate, taxable: 0, cgst: 0, sgst: 0, igst: 0 };
+    slab.taxable += toNumber(line.taxable_value);
+    slab.cgst += toNumber(line.cgst_amount);
+    slab.sgst += toNumber(line.sgst_amount);
+    slab.igst += toNumber(line.igst_amount);
+    slabs.set(rate, slab);
+  });
+  return Array.from(slabs.values()).sort((a, b) => a.rate - b.rate);
+}
+
+export function printTaxSummary(doc) {
+  const slabs = taxSlabs(doc);
+  if (!slabs.length) return '';
+  const interState = toNumber(doc.total_igst) > 0;
+  const stateTax = stateTaxName(doc);
+  const half = (rate) => `${+(rate / 2).toFixed(3)}%`;
+  const pair = (shown, rate, amount) => (shown
+    ? `<td class="c">${rate}</td><td class="r">${plainAmount(amount)}</td>`
+    : '<td class="c">-</td><td class="r">-</td>');
+  const row = (s) => `
+        <tr>
+          <td class="c">${+s.rate.toFixed(3)}%</td>
+          <td class="r">${plainAmount(s.taxable)}</td>
+          ${pair(!interState, half(s.rate), s.cgst)}
+          ${pair(!interState, half(s.rate), s.sgst)}
+          ${pair(interState, `${+s.rate.toFixed(3)}%`, s.igst)}
+          <td class="r">${plainAmount(s.cgst + s.sgst + s.igst)}</td>
+        </tr>`;
+  return `
+    <table class="inv-tax-summary">
+      <thead>
+        <tr>
+          <th rowspan="2" class="c">GST Rate</th><th rowspan="2" class="r">Taxable Value (₹)</th>
+          <th colspan="2" class="c">CGST</th><th colspan="2" class="c">${stateTax}</th>
+          <th colspan="2" class="c">IGST</th><th rowspan="2" class="r">Total Tax (₹)</th>
+        </tr>
+        <tr>
+          <th class="c">Rate</th><th class="r">Amount (₹)</th><th class="c">Rate</th><th class="r">Amount (₹)</th>
+          <th class="c">Rate</th><th class="r">Amount (₹)</th>
+        </tr>
+      </thead>
+      <tbody>${slabs.map(row).join('')}</tbody>
+      <tfoot>
+        <tr>
+          <td class="c">Total</td><td class="r">${plainAmount(doc.total_taxable)}</td>
+          <td></td><td class="r">${plainAmount(doc.total_cgst)}</td>
+          <td></td><td class="r">${plainAmount(doc.total_sgst)}</td>
+          <td></td><td class="r">${plainAmount(doc.total_igst)}</td>
+          <td class="r">${plainAmount(doc.total_tax)}</td>
+        </tr>
+      </tfoot>
+    </table>`;
+}
+
+// The UPI QR code of a stored document that the customer pays from, while
+// something is due and the company has a UPI id; the server draws it.
+function printUpiQr(doc, profile) {
+  if (!UPI_QR_TYPES.includes(doc.doc_type) || !doc.id || !profile.upi_id) return '';
+  // Nobody is asked to pay a draft or a cancelled document.
+  if (doc.status === 'Cancelled' || doc.status === 'Draft' || !(amountDue(doc) >= 0.01)) return '';
+  return `
+        <figure class="inv-upi">
+          <img class="inv-upi-qr" src="/api/documents/${encodeURIComponent(doc.id)}/upi-qr.svg" alt="UPI QR code">
+          <figcaption>Scan to pay with any UPI app</figcaption>
+        </figure>`;
+}
+
+// Amount paid and balance due of an issued bill, when something was paid or adjusted.
+function printBalanceRows(doc, row) {
+  if (!hasBalance(doc) || doc.status === 'Draft' || doc.status === 'Cancelled') return '';
+  const due = amountDue(doc);
+  if (Math.abs(due - toNumber(doc.grand_total)) < 0.005) return '';
+  return row('Amount Paid:', signedMoney(doc.amount_paid)) +
+    row('Balance Due:', signedMoney(due), 'inv-strong inv-balance-due');
+}
+
+export function printSummary(doc, profile) {
+  const interState = toNumber(doc.total_igst) > 0;
+  const row = (label, text, cls = '') =>
+    `<div class="inv-sum-row ${cls}"><span>${label}</span><span>${text}</span></div>`;
+  const stateTax = stateTaxName(doc);
+  const taxes = interState
+    ? row('Integrated GST (IGST):', signedMoney(doc.total_igst))
+    : row('Central GST (CGST):', signedMoney(doc.total_cgst)) +
+      row(`${stateTax === 'UTGST' ? 'Union Territory' : 'State'} GST (${stateTax}):`, signedMoney(doc.total_sgst));
+  return `
+    <div class="inv-summary">
+      <div class="inv-summary-left">
+        <div class="inv-bank">
+          <div class="inv-bank-text">
+            <div class="inv-strong">Bank &amp; Payment Details:</div>
+            <div>${escapeHtml(doc.bank_details || 'N/A')}</div>
+          </div>
+          ${printUpiQr(doc, profile)}
+        </div>
+        <div class="inv-strong inv-words-label">Amount in Words:</div>
+        <div class="inv-words">${escapeHtml(doc.amount_in_words)}</div>
+      </div>
+      <div class="inv-summary-right">
+        ${row('Total Taxable Amount:', signedMoney(doc.total_taxable), 'inv-bold-amount')}
+        ${taxes}
+        ${row('Total GST Tax:', signedMoney(doc.total_tax), 'inv-strong')}
+        ${row('Round Off:', signedMoney(doc.round_off))}
+        ${row('Grand Total:', signedMoney(doc.grand_total), 'inv-grand')}
+        ${printBalanceRows(doc, row)}
+      </div>
+    </div>`;
+}
+
+export function printFooter(doc, profile) {
+  const signature = safeImageSource(profile.signature);
+  let terms = '';
+  if (!isPaymentDocument(doc)) {
+    const text = doc.terms_conditions
+      ? escapeHtml(doc.terms_conditions).replace(/\r?\n/g, '<br>')
+      : 'Goods once sold will not be returned.';
+    terms = `
+      <div class="inv-terms">
+        <div class="inv-strong">Terms &amp; Conditions:</div>
+        <div class="inv-terms-text">${text}</div>
+      </div>`;
+  }
+  return `
+    <div class="inv-footer">
+      ${terms || '<div class="inv-terms"></div>'}
+      <div class="inv-sign">
+        <div class="inv-for">For ${escapeHtml(profile.company_name || 'Business Name')}</div>
+        ${signature ? `<img class="inv-signature" src="${escapeHtml(signature)}" alt="">` : '<div class="inv-sign-space"></div>'}
+        <div class="inv-signatory">Authorized Signatory</div>
+      </div>
+    </div>`;
+}
+
+// The company a document was issued by, whichever is active now.
+export function issuingCompany(doc) {
+  const own = doc.company_id && doc.company_id !== activeCompanyId &&
+    companiesList.find((c) => c.id === doc.company_id);
+  return own || currentProfile || {};
+}
