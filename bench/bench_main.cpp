@@ -22,8 +22,21 @@
 // memory  resident size of the program after loading / store file size
 // load    wrk, 8 connections: POST /api/calculate (ten lines), GET
 //         /api/overview, GET /style.css, at the --load-size store
+//
+//   copperquill_bench --flood 500 [--flood-size 5000] [--page-tries 32]
+//                     [--program PATH]
+//     the flood figures alone: the program (or another build of it) over a
+//     store of --flood-size documents, with --flood clients fetching the whole
+//     document list over and over while a page client opens the page
+//     --page-tries times (its files and small reads, each answered 200 within
+//     10 s or not). Side by side in one run: the share of page openings and
+//     of page requests answered, and the median opening, with the flood /
+//     without it; the resident size after the flood (once it settled) /
+//     before it, and the peak / before.
 #include <sys/utsname.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -53,6 +66,10 @@ struct Options {
     std::size_t load_size = 20000;
     fs::path dir;
     bool write_only = false;
+    int flood = 0;  // clients; 0: no flood run
+    std::size_t flood_size = 5000;
+    int page_tries = 32;
+    std::string program = COPPERQUILL_BINARY;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -76,6 +93,14 @@ Options parse_options(int argc, char** argv) {
             o.write_only = value == "1";
         } else if (key == "--dir") {
             o.dir = value;
+        } else if (key == "--flood") {
+            o.flood = std::stoi(value);
+        } else if (key == "--flood-size") {
+            o.flood_size = std::stoul(value);
+        } else if (key == "--page-tries") {
+            o.page_tries = std::stoi(value);
+        } else if (key == "--program") {
+            o.program = value;
         } else {
             throw std::runtime_error("unknown option " + key);
         }
@@ -202,6 +227,134 @@ std::string run_load(int port, const AppData& data, int seconds, const fs::path&
     return table;
 }
 
+// What the page asks for when it opens: its files, then its first small reads.
+const char* const kPageOpening[] = {
+    "/",
+    "/style.css",
+    "/js/main.js",
+    "/js/api.js",
+    "/assets/fontawesome/css/all.min.css",
+    "/assets/noto-sans/noto-sans-latin-wght-normal.woff2",
+    "/api/profile",
+    "/api/companies",
+    "/api/store/status",
+    "/api/overview",
+    "/api/documents?limit=10&sort=newest",
+};
+constexpr int kPatienceMs = 10000;  // how long the page waits for one answer
+
+struct PageFigures {
+    int openings = 0, openings_answered = 0, requests = 0, requests_answered = 0;
+    std::vector<double> opening_ms;  // of the openings answered whole
+};
+
+// `tries` page openings, one after the other, each on a connection of its own.
+PageFigures open_page(int port, int tries, std::chrono::milliseconds pause) {
+    PageFigures f;
+    for (int i = 0; i < tries; ++i) {
+        DiscardingClient page(port);
+        const auto start = Clock::now();
+        bool whole = true;
+        for (const char* target : kPageOpening) {
+            const bool answered = page.get(target, kPatienceMs) == 200;
+            ++f.requests;
+            f.requests_answered += answered ? 1 : 0;
+            whole = whole && answered;
+        }
+        ++f.openings;
+        if (whole) {
+            ++f.openings_answered;
+            f.opening_ms.push_back(ms_since(start));
+        }
+        std::this_thread::sleep_for(pause);
+    }
+    return f;
+}
+
+// The resident size once it stops moving: sampled every 250 ms until eight
+// samples in a row lie within 1 MB of each other (at most a minute).
+std::size_t settled_resident(const ProgramProcess& program) {
+    std::vector<std::size_t> samples;
+    const auto give_up = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < give_up) {
+        samples.push_back(program.resident_bytes());
+        if (samples.size() >= 8) {
+            const auto [low, high] = std::minmax_element(samples.end() - 8, samples.end());
+            if (*high - *low < (std::size_t{1} << 20)) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return samples.back();
+}
+
+void run_flood(const Options& opt, const fs::path& root) {
+    const fs::path appdata = root / "flood";
+    const fs::path file = appdata / "Copperquill" / "data.json";
+    {
+        Store store(file, generate_store(opt.flood_size));
+        if (auto err = store.save()) throw std::runtime_error("cannot write the store: " + *err);
+    }
+    const int port = free_port();
+    ProgramProcess program(appdata, port, opt.program);
+    if (program.ms_until_answered("/api/profile", 120000) < 0) throw std::runtime_error("the program did not answer");
+
+    // Without the flood: the page, then the resident size it leaves.
+    const PageFigures calm = open_page(port, opt.page_tries, std::chrono::milliseconds(50));
+    std::atomic<std::size_t> list_bytes{0};
+    {
+        DiscardingClient probe(port);
+        if (probe.get("/api/profile", kPatienceMs) != 200) throw std::runtime_error("the program stopped answering");
+    }
+    const std::size_t before = settled_resident(program);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> lists{0}, busy{0}, failed{0};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < opt.flood; ++i)
+        flood.emplace_back([&] {
+            DiscardingClient client(port);
+            while (!stop) {
+                std::size_t bytes = 0;
+                const int status = client.get("/api/documents", 120000, &bytes);
+                if (status == 200) {
+                    ++lists;
+                    list_bytes = bytes;
+                    continue;
+                }
+                ++(status == 503 ? busy : failed);
+                // Told to come back, or cut off: again after a moment.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // every flood client has a request in
+    const PageFigures flooded = open_page(port, opt.page_tries, std::chrono::milliseconds(250));
+    stop = true;
+    for (std::thread& t : flood) t.join();
+    const std::size_t after = settled_resident(program);
+    const std::size_t peak = program.peak_resident_bytes();
+
+    auto share = [](int part, int whole) { return whole > 0 ? static_cast<double>(part) / whole : 0.0; };
+    std::printf("| documents | list MB | flood clients | lists answered | 503 | failed | page openings answered, calm "
+                "| flooded | **share flooded** | page requests answered, flooded | **share** | opening ms calm "
+                "| flooded | **flooded / calm** |\n"
+                "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    const double calm_ms = median(calm.opening_ms), flooded_ms = median(flooded.opening_ms);
+    std::printf("| %zu | %.1f | %d | %ld | %ld | %ld | %d/%d | %d/%d | **%.2f** | %d/%d | **%.2f** | %.1f | %.1f | "
+                "**%.2f** |\n\n",
+                opt.flood_size, static_cast<double>(list_bytes.load()) / 1e6, opt.flood, lists.load(), busy.load(),
+                failed.load(), calm.openings_answered, calm.openings, flooded.openings_answered, flooded.openings,
+                share(flooded.openings_answered, flooded.openings), flooded.requests_answered, flooded.requests,
+                share(flooded.requests_answered, flooded.requests), calm_ms, flooded_ms,
+                calm_ms > 0 ? flooded_ms / calm_ms : 0.0);
+    std::printf("| RSS before MB | peak MB | after MB | **after / before** (<=2) | peak / before |\n"
+                "|---:|---:|---:|---:|---:|\n"
+                "| %.0f | %.0f | %.0f | **%.2f** | %.2f |\n",
+                static_cast<double>(before) / 1e6, static_cast<double>(peak) / 1e6, static_cast<double>(after) / 1e6,
+                static_cast<double>(after) / static_cast<double>(before),
+                static_cast<double>(peak) / static_cast<double>(before));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -210,6 +363,11 @@ int main(int argc, char** argv) try {
     const fs::path root = opt.dir.empty() ? fs::temp_directory_path() / ("cq-bench-" + std::to_string(::getpid()))
                                           : opt.dir;
     std::printf("Machine: %s\n\n", machine_text(root).c_str());
+    if (opt.flood > 0) {
+        run_flood(opt, root);
+        if (opt.dir.empty()) fs::remove_all(root);
+        return 0;
+    }
     if (!opt.write_only)
         std::printf("| documents | file MB | save ms | append+fsync ms | **save / append** (<=5) | **save / first size** (<=3 "
                     "at 100,000) | KB written per save (<=1024) | cancel ms | cancel / save | start ms | simdjson ms | **start ratio** (<=1) | list ms "

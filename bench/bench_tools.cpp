@@ -3,12 +3,16 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -97,10 +101,10 @@ double simdjson_parse_ms(const fs::path& file) {
     });
 }
 
-ProgramProcess::ProgramProcess(const fs::path& appdata, int port)
+ProgramProcess::ProgramProcess(const fs::path& appdata, int port, const std::string& binary)
     : port_(port),
       launched_(Clock::now()),
-      program_({"--headless", "--port", std::to_string(port)}, appdata, appdata) {}
+      program_({"--headless", "--port", std::to_string(port)}, appdata, appdata, test::no_display(), binary) {}
 
 namespace {
 
@@ -134,12 +138,87 @@ double ProgramProcess::ms_until_answered(const std::string& target, int timeout_
     return -1;
 }
 
-std::size_t ProgramProcess::resident_bytes() const {
-    std::ifstream status("/proc/" + std::to_string(program_.pid()) + "/status");
+namespace {
+
+std::size_t status_bytes(pid_t pid, const std::string& key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;
+        if (line.starts_with(key)) return std::stoull(line.substr(key.size())) * 1024;
     return 0;
+}
+
+}  // namespace
+
+std::size_t ProgramProcess::resident_bytes() const { return status_bytes(program_.pid(), "VmRSS:"); }
+std::size_t ProgramProcess::peak_resident_bytes() const { return status_bytes(program_.pid(), "VmHWM:"); }
+
+bool DiscardingClient::connect_now() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port_));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
+    disconnect();
+    return false;
+}
+
+void DiscardingClient::disconnect() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    buf_.clear();
+}
+
+bool DiscardingClient::fill(Clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready <= 0) continue;
+        char chunk[64 * 1024];
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n <= 0) return false;
+        buf_.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+}
+
+int DiscardingClient::get(const std::string& target, int timeout_ms, std::size_t* body_bytes) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    if (fd_ < 0 && !connect_now()) return 0;
+    const std::string request =
+        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n";
+    if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        disconnect();
+        return 0;
+    }
+    std::size_t end;
+    while ((end = buf_.find("\r\n\r\n")) == std::string::npos)
+        if (!fill(deadline)) {
+            disconnect();
+            return 0;
+        }
+    std::string head = buf_.substr(0, end);
+    buf_.erase(0, end + 4);
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+    const int status = head.size() > 12 ? std::atoi(head.c_str() + 9) : 0;
+    const std::size_t at = head.find("content-length:");
+    std::size_t length = at == std::string::npos ? 0 : std::strtoull(head.c_str() + at + 15, nullptr, 10);
+    if (body_bytes) *body_bytes = length;
+    while (length > 0) {
+        if (buf_.empty() && !fill(deadline)) {
+            disconnect();
+            return 0;
+        }
+        const std::size_t taken = std::min(length, buf_.size());
+        buf_.erase(0, taken);
+        length -= taken;
+    }
+    if (head.find("connection: close") != std::string::npos) disconnect();
+    return status;
 }
 
 WrkResult run_wrk(int port, const std::string& method, const std::string& target, const std::string& body,

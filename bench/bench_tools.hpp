@@ -39,21 +39,47 @@ std::uint64_t storage_bytes_written();
 double simdjson_parse_ms(const std::filesystem::path& file);
 
 // The program started headless on `port` with APPDATA and LOCALAPPDATA at
-// `appdata`; killed when this goes away.
+// `appdata` (`binary`: another build of it); killed when this goes away.
 class ProgramProcess {
 public:
-    ProgramProcess(const std::filesystem::path& appdata, int port);
+    ProgramProcess(const std::filesystem::path& appdata, int port, const std::string& binary = COPPERQUILL_BINARY);
 
     // Milliseconds from the launch until a GET of `target` was answered 200
     // (negative when it never was within `timeout_ms`).
     double ms_until_answered(const std::string& target, int timeout_ms);
-    // Resident set size in bytes (VmRSS).
+    // Resident set size in bytes (VmRSS), and its peak so far (VmHWM).
     std::size_t resident_bytes() const;
+    std::size_t peak_resident_bytes() const;
 
 private:
     int port_;
     Clock::time_point launched_;  // before the program: set first
     test::Program program_;
+};
+
+// A keep-alive HTTP/1.1 client that reads answers and drops their bodies
+// as they come (a flood of large answers costs the benchmark no memory).
+// It reconnects after an answer that closes the connection or a failure.
+class DiscardingClient {
+public:
+    explicit DiscardingClient(int port) : port_(port) {}
+    ~DiscardingClient() { disconnect(); }
+    DiscardingClient(const DiscardingClient&) = delete;
+    DiscardingClient& operator=(const DiscardingClient&) = delete;
+
+    // One GET: the status, or 0 when no whole answer came within
+    // `timeout_ms`; `body_bytes` gets the body's length.
+    int get(const std::string& target, int timeout_ms, std::size_t* body_bytes = nullptr);
+
+private:
+    bool connect_now();
+    void disconnect();
+    // Reads what is there into buf_ (waits until `deadline`); false on a failure or a close.
+    bool fill(Clock::time_point deadline);
+
+    int port_;
+    int fd_ = -1;
+    std::string buf_;
 };
 
 struct WrkResult {

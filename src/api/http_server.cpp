@@ -12,20 +12,19 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "api/query_params.hpp"
+#include "api/serving_threads.hpp"
 #include "platform/crash_log.hpp"
 #include "platform/failure.hpp"
+#include "platform/platform.hpp"
 #include "platform/sockets.hpp"
 
 namespace cq {
@@ -221,8 +220,6 @@ private:
 // The connection the calling thread serves, for the request hooks to move its
 // deadlines along.
 thread_local DeadlineStream* t_connection = nullptr;
-// Set while a connection no thread can take is handed over.
-thread_local bool t_refuse = false;
 
 // Connections waiting for their next request, watched by one thread with
 // poll(): a connection takes a serving thread only once its request line and
@@ -370,75 +367,6 @@ private:
     std::thread thread_;
 };
 
-// Serving threads, at most `max_connections` at once. A connection beyond that waits in a
-// bounded line for the next thread to come free; beyond the line (or when no
-// thread can be started) it is refused with 503.
-class ConnectionThreads {
-public:
-    explicit ConnectionThreads(const ServerLimits& limits) : limits_(limits) {}
-
-    void enqueue(std::function<void()> fn) {
-        std::unique_lock lock(mutex_);
-        if (live_ >= limits_.max_connections) {
-            if (static_cast<int>(waiting_.size()) >= limits_.max_waiting) {
-                lock.unlock();
-                return refuse(fn);
-            }
-            waiting_.push_back(std::move(fn));
-            return;
-        }
-        ++live_;
-        lock.unlock();
-        // Kept here as well, so a thread that cannot be started leaves it for the refusal.
-        auto task = std::make_shared<std::function<void()>>(std::move(fn));
-        try {
-            std::thread([this, task] { serve(std::move(*task)); }).detach();
-        } catch (const std::system_error&) {
-            lock.lock();
-            if (--live_ == 0) idle_.notify_all();
-            lock.unlock();
-            refuse(*task);
-        }
-    }
-
-    // Waits for every connection handed over to be done with.
-    void wait_idle() {
-        std::unique_lock lock(mutex_);
-        idle_.wait(lock, [&] { return live_ == 0 && waiting_.empty(); });
-    }
-
-private:
-    static void refuse(const std::function<void()>& fn) {
-        t_refuse = true;
-        fn();
-        t_refuse = false;
-    }
-
-    // Serves a connection, then any waiting ones, on this thread.
-    void serve(std::function<void()> fn) {
-        for (;;) {
-            try {
-                fn();
-            } catch (...) {
-                write_crash_log("Connection failed: " + failure_report(std::current_exception()));
-            }
-            std::lock_guard lock(mutex_);
-            if (waiting_.empty()) {
-                if (--live_ == 0) idle_.notify_all();
-                return;
-            }
-            fn = std::move(waiting_.front());
-            waiting_.pop_front();
-        }
-    }
-
-    const ServerLimits& limits_;
-    std::mutex mutex_;
-    std::condition_variable idle_;
-    int live_ = 0;
-    std::deque<std::function<void()>> waiting_;
-};
-
 // httplib::Server used for what it is made for, reading one request off a
 // stream and routing it (its protected process_request, the hook it keeps for
 // servers of its own kind); accepting connections and deciding when a thread
@@ -463,17 +391,36 @@ public:
         threads_.wait_idle();
     }
 
+    // The routes requests are weighed by (before the first connection).
+    void weigh_by(std::span<const Route> table) { table_ = table; }
+
 private:
+    // Whether the request whose line and headers `bytes` starts with is heavy.
+    bool heavy(std::string_view bytes) const {
+        std::string_view line = bytes.substr(0, bytes.find('\n'));
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        const std::size_t space = line.find(' ');
+        if (space == std::string_view::npos) return false;
+        const std::string_view method = line.substr(0, space), rest = line.substr(space + 1);
+        const std::string_view target = rest.substr(0, rest.find(' '));
+        const std::size_t q = target.find('?');
+        const std::string_view query = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
+        return is_heavy_request(table_, method, decode_path(target.substr(0, q)), query);
+    }
 
     void hand_over(Pending p) {
+        const bool weight = heavy(p.bytes);
         auto task = std::make_shared<Pending>(std::move(p));
-        threads_.enqueue([this, task] {
-            if (t_refuse) return answer_and_close(task->sock, Response::error(503, "Server busy, try again"));
-            serve(std::move(*task));
+        threads_.enqueue(weight, [this, task, weight](bool refused) {
+            if (refused) return answer_and_close(task->sock, Response::error(503, "Server busy, try again"));
+            serve(std::move(*task), weight);
         });
     }
 
-    void serve(Pending p) {
+    // Serves the connection's requests while the next one is already here and
+    // of the same weight; then hands it over again (a request of the other
+    // weight) or back to the gate.
+    void serve(Pending p, bool weight) {
         DeadlineStream stream(p.sock, limits_, stopping_, std::move(p.bytes));
         t_connection = &stream;
         bool keep = false;
@@ -491,7 +438,7 @@ private:
             }
             --p.requests_left;
             keep = ok && !closed && !stream.must_close() && p.requests_left > 0;
-            if (!keep || !stream.next_request_here()) break;
+            if (!keep || !stream.next_request_here() || heavy(stream.leftover()) != weight) break;
         }
         t_connection = nullptr;
         if (stream.expired()) {
@@ -501,6 +448,9 @@ private:
         }
         if (!keep || stopping_) return close_now(p.sock);
         std::string leftover = stream.leftover();
+        if (end_of_headers(leftover) != std::string::npos)
+            return hand_over(Pending{p.sock, std::move(leftover), Clock::now() + limits_.header_timeout, false,
+                                     p.requests_left});
         const bool idle = leftover.empty();
         const auto wait = idle ? std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::seconds(limits_.keep_alive_seconds))
@@ -510,7 +460,10 @@ private:
 
     const ServerLimits& limits_;
     const std::atomic<bool>& stopping_;
-    ConnectionThreads threads_{limits_};
+    std::span<const Route> table_;
+    // What large answers took goes back to the system once none is being served.
+    ServingThreads threads_{{limits_.max_connections, limits_.max_waiting, limits_.reserved_for_light},
+                            [] { platform::release_free_memory(); }};
     HeaderGate gate_;
 };
 
@@ -767,6 +720,7 @@ struct HttpServer::Impl {
 
     void install(Context& ctx, std::span<const Route> table) {
         using httplib::Server;
+        server.weigh_by(table);
         server.set_pre_routing_handler([this, &ctx, table](const httplib::Request& req,
                                                            httplib::Response& res) {
             // httplib passes its own, non-const request object; adjusting it

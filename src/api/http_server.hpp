@@ -19,9 +19,14 @@
 // only then does a thread serve it, so slow or idle clients take no thread
 // from the page. A body must keep up a minimum rate, and so must a client
 // taking its answer, else the connection is closed. At most `max_connections`
-// requests are served at once, up to `max_waiting` more wait for a free
-// thread, and any beyond get 503 at once. The accepting thread never serves a
-// connection itself.
+// requests are served at once; heavy ones (whole lists, reports, backups:
+// Weight in routes.hpp, told from the request line before a thread is taken)
+// never take the last `reserved_for_light` threads, so the page's own files
+// and small reads are answered under any flood of them. Up to `max_waiting`
+// more of each weight wait for a thread they may take, and any beyond get 503
+// at once (api/serving_threads.hpp). When the last heavy answer in flight has
+// been sent, the memory it took goes back to the system. The accepting thread
+// never serves a connection itself.
 #pragma once
 
 #include <chrono>
@@ -48,6 +53,7 @@ struct ServerLimits {
     int max_pending = 512;                  // connections waiting for their next request's headers
     std::size_t max_record_body = std::size_t{4} << 20;    // bytes, every route but a restore
     std::size_t body_budget = std::size_t{640} << 20;      // bytes of all bodies being received at once
+    int reserved_for_light = 16;  // of max_connections, threads heavy requests never take
 };
 
 class HttpServer {

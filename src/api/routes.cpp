@@ -16,6 +16,7 @@
 #include "api/master_handlers.hpp"
 #include "api/overview_handler.hpp"
 #include "api/platform_handler.hpp"
+#include "api/query_params.hpp"
 #include "api/report_handlers.hpp"
 #include "api/store_status_handler.hpp"
 #include "api/sync_handlers.hpp"
@@ -66,7 +67,7 @@ const Route kRoutes[] = {
     {"GET", "/style.css", Match::exact, &handle_asset, Changes::nothing},
 
     // GET: API reads
-    {"GET", "/api/backup", Match::exact, &handle_backup, Changes::nothing},
+    {"GET", "/api/backup", Match::exact, &handle_backup, Changes::nothing, BodySize::record, Weight::heavy},
     {"GET", "/api/profile", Match::exact, &handle_get_profile, Changes::nothing},
     {"GET", "/api/account", Match::exact, &handle_account_get, Changes::nothing},
     {"GET", "/api/overview", Match::exact, &handle_overview, Changes::nothing},
@@ -74,30 +75,42 @@ const Route kRoutes[] = {
     {"GET", "/api/companies", Match::exact, &handle_list_companies, Changes::nothing},
     {"GET", "/api/customers", Match::exact, &handle_list_customers, Changes::nothing},
     {"GET", "/api/suppliers", Match::exact, &handle_list_suppliers, Changes::nothing},
-    {"GET", "/api/documents", Match::exact, &handle_list_documents, Changes::nothing},
+    {"GET", "/api/documents", Match::exact, &handle_list_documents, Changes::nothing, BodySize::record, Weight::heavy_unless_paged},
     {"GET", "/api/sync/status", Match::exact, &handle_sync_status, Changes::nothing},
     {"GET", "/api/transporters", Match::exact, &handle_list_transporters, Changes::nothing},
     {"GET", "/api/updater/status", Match::exact, &handle_updater_status, Changes::nothing},
     {"GET", "/api/next-invoice-number", Match::exact, &handle_next_invoice_number, Changes::nothing},
     {"GET", "/api/financial-year", Match::exact, &handle_financial_year, Changes::nothing},
-    {"GET", "/api/inventory/adjustments", Match::exact, &handle_list_adjustments, Changes::nothing},
+    {"GET", "/api/inventory/adjustments", Match::exact, &handle_list_adjustments, Changes::nothing,
+     BodySize::record, Weight::heavy_unless_paged},
     {"GET", "/api/store/status", Match::exact, &handle_store_status, Changes::nothing},
     {"GET", "/api/backups", Match::exact, &handle_list_backups, Changes::nothing},
     {"GET", "/api/outstanding", Match::exact, &handle_outstanding, Changes::nothing},
-    {"GET", "/api/ledger", Match::exact, &handle_ledger, Changes::nothing},
+    {"GET", "/api/ledger", Match::exact, &handle_ledger, Changes::nothing, BodySize::record, Weight::heavy},
 
     // GET: reports and exports
-    {"GET", "/api/reports/gstr1", Match::exact, &handle_gstr1_report, Changes::nothing},
-    {"GET", "/api/reports/gstr1/portal", Match::exact, &handle_gstr1_portal, Changes::nothing},
-    {"GET", "/api/reports/gstr3b", Match::exact, &handle_gstr3b_report, Changes::nothing},
-    {"GET", "/api/reports/gstr3b/portal", Match::exact, &handle_gstr3b_portal, Changes::nothing},
-    {"GET", "/api/reports/daybook", Match::exact, &handle_daybook, Changes::nothing},
-    {"GET", "/api/export/documents.csv", Match::exact, &handle_export_documents<ExportFormat::csv>, Changes::nothing},
-    {"GET", "/api/export/documents.xlsx", Match::exact, &handle_export_documents<ExportFormat::xlsx>, Changes::nothing},
-    {"GET", "/api/export/daybook.csv", Match::exact, &handle_export_daybook<ExportFormat::csv>, Changes::nothing},
-    {"GET", "/api/export/daybook.xlsx", Match::exact, &handle_export_daybook<ExportFormat::xlsx>, Changes::nothing},
-    {"GET", "/api/export/gstr1.xlsx", Match::exact, &handle_export_gstr1_workbook, Changes::nothing},
-    {"GET", "/api/export/gstr3b.xlsx", Match::exact, &handle_export_gstr3b_workbook, Changes::nothing},
+    {"GET", "/api/reports/gstr1", Match::exact, &handle_gstr1_report, Changes::nothing,
+     BodySize::record, Weight::heavy},
+    {"GET", "/api/reports/gstr1/portal", Match::exact, &handle_gstr1_portal, Changes::nothing,
+     BodySize::record, Weight::heavy},
+    {"GET", "/api/reports/gstr3b", Match::exact, &handle_gstr3b_report, Changes::nothing,
+     BodySize::record, Weight::heavy},
+    {"GET", "/api/reports/gstr3b/portal", Match::exact, &handle_gstr3b_portal, Changes::nothing,
+     BodySize::record, Weight::heavy},
+    {"GET", "/api/reports/daybook", Match::exact, &handle_daybook, Changes::nothing,
+     BodySize::record, Weight::heavy},
+    {"GET", "/api/export/documents.csv", Match::exact, &handle_export_documents<ExportFormat::csv>, Changes::nothing,
+     BodySize::record, Weight::heavy},
+    {"GET", "/api/export/documents.xlsx", Match::exact, &handle_export_documents<ExportFormat::xlsx>, Changes::nothing,
+     BodySize::record, Weight::heavy},
+    {"GET", "/api/export/daybook.csv", Match::exact, &handle_export_daybook<ExportFormat::csv>, Changes::nothing,
+     BodySize::record, Weight::heavy},
+    {"GET", "/api/export/daybook.xlsx", Match::exact, &handle_export_daybook<ExportFormat::xlsx>, Changes::nothing,
+     BodySize::record, Weight::heavy},
+    {"GET", "/api/export/gstr1.xlsx", Match::exact, &handle_export_gstr1_workbook, Changes::nothing,
+     BodySize::record, Weight::heavy},
+    {"GET", "/api/export/gstr3b.xlsx", Match::exact, &handle_export_gstr3b_workbook, Changes::nothing,
+     BodySize::record, Weight::heavy},
 
     // GET: what the page names and offers (the platform, the GST unit and rate lists)
     {"GET", "/api/platform", Match::exact, &handle_platform, Changes::nothing},
@@ -109,7 +122,7 @@ const Route kRoutes[] = {
     {"GET", "/api/documents/*/upi-qr.svg", Match::pattern, &handle_document_upi_qr, Changes::nothing},
     {"GET", "/api/documents/", Match::prefix, &handle_get_document, Changes::nothing},
     // GET: one GSTR-1 table as CSV ("/api/export/gstr1/" + table id + ".csv")
-    {"GET", "/api/export/gstr1/", Match::prefix, &handle_export_gstr1_table, Changes::nothing},
+    {"GET", "/api/export/gstr1/", Match::prefix, &handle_export_gstr1_table, Changes::nothing, BodySize::record, Weight::heavy},
     // GET: the page's script modules, one built-in file each.
     {"GET", "/js/", Match::prefix, &handle_asset, Changes::nothing},
     // GET: the other built-in files (icons, the icon set, the page's fonts),
@@ -118,7 +131,7 @@ const Route kRoutes[] = {
 
     // POST: API changes and actions
     {"POST", "/api/profile", Match::exact, &handle_save_profile, Changes::store},
-    {"POST", "/api/restore", Match::exact, &handle_restore, Changes::store, BodySize::store},
+    {"POST", "/api/restore", Match::exact, &handle_restore, Changes::store, BodySize::store, Weight::heavy},
     {"POST", "/api/products", Match::exact, &handle_save_product, Changes::store},
     {"POST", "/api/companies", Match::exact, &handle_save_company, Changes::store},
     {"POST", "/api/customers", Match::exact, &handle_save_customer, Changes::store},
@@ -126,9 +139,9 @@ const Route kRoutes[] = {
     {"POST", "/api/documents", Match::exact, &handle_save_document, Changes::store},
     {"POST", "/api/calculate", Match::exact, &handle_calculate, Changes::nothing},
     {"POST", "/api/transporters", Match::exact, &handle_save_transporter, Changes::store},
-    {"POST", "/api/sync/trigger", Match::exact, &handle_sync_trigger, Changes::store},
-    {"POST", "/api/account/login", Match::exact, &handle_account_login, Changes::store},
-    {"POST", "/api/updater/check", Match::exact, &handle_updater_check, Changes::nothing},
+    {"POST", "/api/sync/trigger", Match::exact, &handle_sync_trigger, Changes::store, BodySize::record, Weight::heavy},
+    {"POST", "/api/account/login", Match::exact, &handle_account_login, Changes::store, BodySize::record, Weight::heavy},
+    {"POST", "/api/updater/check", Match::exact, &handle_updater_check, Changes::nothing, BodySize::record, Weight::heavy},
     {"POST", "/api/account/update", Match::exact, &handle_account_update, Changes::store},
     {"POST", "/api/account/logout", Match::exact, &handle_account_logout, Changes::store},
     {"POST", "/api/updater/toggle", Match::exact, &handle_updater_toggle, Changes::nothing},
@@ -136,8 +149,9 @@ const Route kRoutes[] = {
     {"POST", "/api/companies/switch", Match::exact, &handle_switch_company, Changes::store},
     {"POST", "/api/inventory/adjust", Match::exact, &handle_adjust_stock, Changes::store},
     {"POST", "/api/updater/download", Match::exact, &handle_updater_download, Changes::nothing},
-    {"POST", "/api/backups/restore", Match::exact, &handle_restore_backup, Changes::store},
-    {"POST", "/api/store/replay-journal", Match::exact, &handle_replay_journal, Changes::store},
+    {"POST", "/api/backups/restore", Match::exact, &handle_restore_backup, Changes::store, BodySize::record, Weight::heavy},
+    {"POST", "/api/store/replay-journal", Match::exact, &handle_replay_journal, Changes::store, BodySize::record,
+     Weight::heavy},
 
     // DELETE: records by identifier
     {"DELETE", "/api/documents/", Match::prefix, &handle_delete_document, Changes::store},
@@ -192,6 +206,18 @@ const Route* find_route(std::span<const Route> table, std::string_view method, s
         if (r.match == Match::prefix && r.method == method && path.starts_with(r.path)) return &r;
     }
     return nullptr;
+}
+
+bool is_heavy_request(std::span<const Route> table, std::string_view method, std::string_view path,
+                      std::string_view query) {
+    const Route* route = find_route(table, method, path);
+    if (route == nullptr) return false;
+    switch (route->weight) {
+        case Weight::light: return false;
+        case Weight::heavy: return true;
+        case Weight::heavy_unless_paged: return !query_param(query, "limit");
+    }
+    return true;
 }
 
 namespace {

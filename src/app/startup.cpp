@@ -130,6 +130,7 @@ int run_app(int argc, char** argv, const platform::P256PublicKey& update_key) {
     state->store.set_write_guard(instance_write_guard(instance, data, log_load_problem));
     state->store.use_journal(journal);
     platform::release_free_memory();  // the load's parser buffers and passing copies
+    platform::map_large_blocks_apart();  // what large answers take goes back once sent
     // A journal size at which to fold it into the store file, in bytes (tests).
     if (const char* limit = std::getenv("COPPERQUILL_JOURNAL_LIMIT"))
         state->store.set_compaction_size(std::strtoull(limit, nullptr, 10));

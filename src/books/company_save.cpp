@@ -8,6 +8,7 @@
 #include "gst_engine/numbering.hpp"
 #include "store/company_scope.hpp"
 #include "store/record_edits.hpp"
+#include "store/record_ids.hpp"
 
 namespace cq {
 namespace {
@@ -16,13 +17,24 @@ void check_prefix(const Profile& company) {
     if (auto problem = invoice_prefix_problem(company.invoice_prefix)) throw Failure(FailureKind::refused, *problem);
 }
 
+// A company id the store holds nowhere (neither as a company nor as the
+// working profile) must follow the id rule.
+void check_new_id(const Profile& company, const AppData& d) {
+    const auto problem = new_record_id_problem(kCompanyIdPrefix, company.id);
+    if (!problem || company.id == d.profile.id) return;
+    if (std::any_of(d.companies.begin(), d.companies.end(), [&](const Profile& p) { return p.id == company.id; }))
+        return;
+    throw Failure(FailureKind::refused, *problem);
+}
+
 }  // namespace
 
 Profile save_company(Store& store, Profile company) {
     check_prefix(company);
-    if (company.id.empty()) company.id = new_id("comp-");
+    if (company.id.empty()) company.id = new_id(kCompanyIdPrefix);
     company.synced = false;
     store.write([&](AppData& d) {
+        check_new_id(company, d);
         auto stored = std::find_if(d.companies.begin(), d.companies.end(),
                                    [&](const Profile& p) { return p.id == company.id; });
         if (auto problem = saved_gstin_problem(company.gstin, stored != d.companies.end() ? &stored->gstin : nullptr))
@@ -58,7 +70,8 @@ void save_profile(Store& store, Profile profile) {
     profile.synced = false;
     store.write([&](AppData& d) {
         if (profile.id.empty()) profile.id = std::string(active_company(d));
-        if (profile.id.empty()) profile.id = new_id("comp-");
+        if (profile.id.empty()) profile.id = new_id(kCompanyIdPrefix);
+        check_new_id(profile, d);
         if (d.active_company_id.empty()) {
             hold_unassigned_stock(d);
             d.active_company_id = profile.id;

@@ -15,7 +15,8 @@ namespace cq {
 // The first company saved while none is active becomes the active one;
 // saving the active company refreshes the working profile. Refused: an
 // invoice prefix that cannot make numbers, a GSTIN that is neither valid nor
-// the one stored. Answers the company as stored.
+// the one stored, an id no company holds that breaks the id rule
+// (store/record_ids.hpp). Answers the company as stored.
 Profile save_company(Store& store, Profile company);
 
 // Makes the company with this id the active one, then saves the store. Not
@@ -24,7 +25,8 @@ void switch_company(Store& store, std::string_view company_id);
 
 // Saves the working profile as the active company's record (a profile
 // without an id is the active company's); while no company is active it
-// becomes the active one. Refused: an invoice prefix that cannot make numbers.
+// becomes the active one. Refused: an invoice prefix that cannot make
+// numbers, an id no company holds that breaks the id rule.
 void save_profile(Store& store, Profile profile);
 
 }  // namespace cq

@@ -1,5 +1,7 @@
 #include "books/document_save.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "store/company_scope.hpp"
 #include "store/document_index.hpp"
 #include "store/record_edits.hpp"
+#include "store/record_ids.hpp"
 #include "store/reserved_ids.hpp"
 
 namespace cq {
@@ -67,11 +70,29 @@ void check_stock_change(const std::vector<ProductQty>& change, std::string_view 
     if (auto problem = stock_change_problem(change, company, data)) refuse(*problem);
 }
 
+// An identifier the save brings that the store does not hold yet and that
+// breaks the id rule: the document's own (when it is not stored) or a line's
+// (when the stored version has no line with it).
+std::optional<std::string> new_ids_problem(const Document& doc, const Document* stored) {
+    if (stored == nullptr)
+        if (auto problem = new_record_id_problem(kDocumentIdPrefix, doc.id)) return problem;
+    for (std::size_t i = 0; i < doc.items.size(); ++i) {
+        const std::string& id = doc.items[i].id;
+        const auto problem = new_line_id_problem(id);
+        if (!problem) continue;
+        const bool kept = stored != nullptr && std::any_of(stored->items.begin(), stored->items.end(),
+                                                           [&](const DocumentItem& line) { return line.id == id; });
+        if (!kept) return "Line " + std::to_string(i + 1) + ": " + *problem;
+    }
+    return std::nullopt;
+}
+
 // The save's changes under the write lock: owner, number, stock, insertion.
 // Every refusal comes before the first change.
 void store_document(DocumentWrite& write, Document& doc, bool is_new, std::string_view today) {
     const AppData& data = write.data();
     const Document* stored = is_new ? nullptr : write.find(doc.id);
+    if (auto problem = new_ids_problem(doc, stored)) refuse(*problem);
     if (auto problem = document_input_problem(doc, stored)) refuse(*problem);
     if (stored && reverts_to_draft(*stored, doc)) throw Failure(FailureKind::conflict, std::string(kCancelInstead));
     check_number(doc, stored, data, write.index<DocumentIndex>());
@@ -117,7 +138,7 @@ Document save_document(Store& store, Document doc, std::string_view today) {
     const std::string now = rfc3339_utc_now();
     const bool is_new = doc.id.empty();
     if (is_new) {
-        doc.id = new_id("doc-");
+        doc.id = new_id(kDocumentIdPrefix);
         doc.created_at = now;
     }
     doc.updated_at = now;

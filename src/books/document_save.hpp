@@ -23,7 +23,9 @@ namespace cq {
 // series of a document whose date does not parse). Answers the document as
 // stored.
 //
-// Refused: an id reserved for sample data, lines or amounts no document can
+// Refused: an id reserved for sample data, an id the store does not hold that
+// breaks the id rule (the document's, or a line's the stored version does
+// not have: store/record_ids.hpp), lines or amounts no document can
 // hold, tax fields no computation can take or billed figures beyond rounding
 // (gst_engine/document_checks.hpp), a field a return cannot use (document_rules.hpp), a number of the
 // wrong form, a stock movement out of range, settlements the bills do not

@@ -1,10 +1,12 @@
 #include "books/master_save.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <type_traits>
 
 #include "books/stock_book.hpp"
+#include "gst_engine/amount_limits.hpp"
 #include "gst_engine/document_checks.hpp"
 #include "gst_engine/gstin.hpp"
 #include "store/clock.hpp"
@@ -25,6 +27,7 @@ void settle_product_stock(Product& product, const Product* stored, DocumentWrite
         product.company_stock = stored->company_stock;
         return;
     }
+    if (auto problem = opening_stock_problem(product)) refuse(*problem);
     const double opening = product.current_stock;
     product.current_stock = 0;
     product.company_stock.clear();
@@ -39,16 +42,24 @@ template <class R>
 R save_master(Store& store, const MasterList<R>& kind, R record) {
     if (is_reserved(kind.reserved, record.id))
         refuse("id " + record.id + " is reserved for sample data: save the record without an id");
-    if constexpr (std::is_same_v<R, Product>)
+    if constexpr (std::is_same_v<R, Product>) {
         if (auto problem = product_problem(record)) refuse(*problem);
-    if constexpr (std::is_same_v<R, Party>)
+        if (auto problem = product_amount_problem(record)) refuse(*problem);
+    }
+    if constexpr (std::is_same_v<R, Party>) {
         if (auto problem = party_problem(record)) refuse(*problem);
+        if (auto problem = party_amount_problem(record)) refuse(*problem);
+    }
+    // An id the list does not hold yet must follow the rule; one it holds
+    // (a store written before the rule) is replaced as it stands.
+    const std::optional<std::string> id_problem = new_record_id_problem(kind.id_prefix, record.id);
     if (record.id.empty()) record.id = new_id(kind.id_prefix);
     if constexpr (OwnedRecord<R>) record.synced = false;
     // Master records: no document changes.
     store.write_tracked([&](DocumentWrite& write) {
         const auto& list = write.data().*kind.list;
         auto stored = std::find_if(list.begin(), list.end(), [&](const R& r) { return r.id == record.id; });
+        if (id_problem && stored == list.end()) refuse(*id_problem);
         if constexpr (std::is_same_v<R, Party>)
             if (auto problem = saved_gstin_problem(record.gstin, stored != list.end() ? &stored->gstin : nullptr))
                 refuse(*problem);

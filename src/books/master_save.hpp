@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/record_ids.hpp"
 #include "store/reserved_ids.hpp"
 #include "store/store.hpp"
 
@@ -24,20 +25,25 @@ struct MasterList {
     std::span<const std::string_view> reserved;
 };
 
-inline constexpr MasterList<Customer> kCustomerList{&AppData::customers, "cust-", kReservedCustomerIds};
-inline constexpr MasterList<Supplier> kSupplierList{&AppData::suppliers, "sup-", kReservedSupplierIds};
-inline constexpr MasterList<Product> kProductList{&AppData::products, "prod-", kReservedProductIds};
-inline constexpr MasterList<Transporter> kTransporterList{&AppData::transporters, "tr-", kReservedTransporterIds};
+inline constexpr MasterList<Customer> kCustomerList{&AppData::customers, kCustomerIdPrefix, kReservedCustomerIds};
+inline constexpr MasterList<Supplier> kSupplierList{&AppData::suppliers, kSupplierIdPrefix, kReservedSupplierIds};
+inline constexpr MasterList<Product> kProductList{&AppData::products, kProductIdPrefix, kReservedProductIds};
+inline constexpr MasterList<Transporter> kTransporterList{&AppData::transporters, kTransporterIdPrefix,
+                                                          kReservedTransporterIds};
 
 // Creates (empty id) or replaces by id one record, then saves the store.
 // Records that carry the cloud flag are marked unsynced and given the local
 // account as owner when they name none. A product's stock moves only through
 // the ledger: a new product's stock is its opening stock in the active
 // company, recorded as the first movement; a product saved again keeps the
-// stock it holds, whatever was sent. Refused: a reserved id, a product a
-// document line could not name, a party's GSTIN that is neither valid nor the
-// one stored, a party's buyer_kind other than "", "sez" and "deemed_export".
-// Answers the record as stored.
+// stock it holds, whatever was sent. Refused: a reserved id, an id the list
+// does not hold that breaks the id rule (store/record_ids.hpp), a product a
+// document line could not name, an amount or quantity beyond the bounds of
+// the books (gst_engine/amount_limits.hpp: a party's opening balance, a
+// product's prices, cess per unit, threshold and, when new, its opening
+// stock), a party's GSTIN that is neither valid nor the one stored, a party's
+// buyer_kind other than "", "sez" and "deemed_export". Answers the record as
+// stored.
 template <class R>
 R save_master(Store& store, const MasterList<R>& kind, R record);
 

@@ -5,6 +5,7 @@
 
 #include "gst_engine/stock_effect.hpp"
 #include "store/company_scope.hpp"
+#include "store/record_ids.hpp"
 #include "store/store.hpp"
 
 namespace cq {
@@ -98,7 +99,7 @@ StockAdjustment move_stock(Product& product, std::string_view company, double qt
     CompanyStock& held = entry_of(product, company);
     held.current_stock += qty;
     if (company == active) product.current_stock = held.current_stock;
-    return StockAdjustment{new_id("adj-"), product.id, product.name, qty, reason, date, held.current_stock,
+    return StockAdjustment{new_id(kAdjustmentIdPrefix), product.id, product.name, qty, reason, date, held.current_stock,
                            std::string(company)};
 }
 

@@ -47,9 +47,20 @@ std::vector<std::string> arguments(int argc, char** argv);
 void prepare_heap_for_store(std::uintmax_t store_bytes, char** argv);
 
 // Hands the memory the allocator holds free back to the system: after a load,
-// whose parser buffers and passing copies are gone. Nothing on Windows, whose
-// heap gives back what it can by itself.
+// whose parser buffers and passing copies are gone, and after large answers
+// (whole lists, reports, backups) have been sent. Glibc keeps what threads
+// freed in their arenas until asked; on Windows the process heap is compacted
+// (it gives back most of what it can by itself).
 void release_free_memory();
+
+// From now on, blocks of a megabyte and more (the text of a whole list, a
+// report, a backup) get a mapping of their own, which goes back to the
+// system as soon as the block is freed. Glibc otherwise raises that size as
+// large blocks come and go, and keeps them in the arena of the thread that
+// freed them, where trimming does not reach: a flood of large answers would
+// leave the process holding their memory. Nothing on Windows, whose heap
+// already gives such blocks their own mappings.
+void map_large_blocks_apart();
 
 // std::fopen for a path: `mode` as fopen takes it, always with "b" (no line
 // ending is ever translated). Null on failure, with errno set.

@@ -75,7 +75,7 @@ TEST_F(Companies, SwitchCopiesTheCompanyAndLeavesMasterDataAlone) {
     save(company("comp-a", "Alpha"));
     save(company("comp-b", "Beta"));
     ok(handle_save_customer, "POST", "/api/customers",
-       R"({"id":"c1","name":"N","gstin":"","pan":"","email":"","phone":"","address":"","state_name":"","state_code":""})");
+       R"({"id":"cust-c1","name":"N","gstin":"","pan":"","email":"","phone":"","address":"","state_name":"","state_code":""})");
     const Json customers = ok(handle_list_customers, "GET", "/api/customers");
 
     EXPECT_EQ(ok(handle_switch_company, "POST", "/api/companies/switch", R"({"company_id":"comp-b"})"),

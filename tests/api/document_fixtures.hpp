@@ -1,6 +1,7 @@
 // Small document, line and product builders for the document endpoint tests.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace cq::test {
 inline DocumentItem item(std::string description, double qty, double price = 100) {
     DocumentItem it = record_defaults<DocumentItem>();
     it.id = "item-" + description;
+    std::replace(it.id.begin(), it.id.end(), ' ', '_');  // a line id holds no spaces
     it.description = std::move(description);
     it.qty = qty;
     it.price = price;

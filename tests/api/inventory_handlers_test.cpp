@@ -12,7 +12,7 @@ class Inventory : public HandlerTest {
 protected:
     Inventory() {
         ok(handle_save_product, "POST", "/api/products",
-           R"({"id":"p1","name":"Bolt","sku":"","hsn_sac":"","uom":"PCS","price":1,"tax_rate":18,)"
+           R"({"id":"prod-p1","name":"Bolt","sku":"","hsn_sac":"","uom":"PCS","price":1,"tax_rate":18,)"
            R"("description":"","current_stock":5,"synced":true})");
         // As if the sync had pushed it: an adjustment must not clear the flag.
         // The ledger starts empty here (the product's "Opening stock" entry is
@@ -33,7 +33,7 @@ TEST_F(Inventory, AdjustmentsMoveStockAndLedgerListsNewestFirst) {
     EXPECT_EQ(call(handle_list_adjustments, "GET", "/api/inventory/adjustments").body, "[]");
 
     const std::string minute_before = local_minute_now();
-    const Json product = adjust("p1", 10, "Opening count");
+    const Json product = adjust("prod-p1", 10, "Opening count");
     const std::string minute_after = local_minute_now();
     EXPECT_EQ(product["current_stock"], 15.0);
     EXPECT_EQ(product["synced"], true);
@@ -41,10 +41,10 @@ TEST_F(Inventory, AdjustmentsMoveStockAndLedgerListsNewestFirst) {
 
     // Renamed later: the ledger keeps the name it recorded.
     ok(handle_save_product, "POST", "/api/products",
-       R"({"id":"p1","name":"Hex Bolt","sku":"","hsn_sac":"","uom":"PCS","price":1,"tax_rate":18,)"
+       R"({"id":"prod-p1","name":"Hex Bolt","sku":"","hsn_sac":"","uom":"PCS","price":1,"tax_rate":18,)"
        R"("description":"","current_stock":15})");
-    EXPECT_EQ(adjust("p1", -20, "Damaged")["current_stock"], -5.0);
-    EXPECT_EQ(adjust("p1", 0, "Recount")["current_stock"], -5.0);
+    EXPECT_EQ(adjust("prod-p1", -20, "Damaged")["current_stock"], -5.0);
+    EXPECT_EQ(adjust("prod-p1", 0, "Recount")["current_stock"], -5.0);
 
     const Json entries = ledger();
     ASSERT_EQ(entries.size(), 3u);
@@ -57,7 +57,7 @@ TEST_F(Inventory, AdjustmentsMoveStockAndLedgerListsNewestFirst) {
     const Json first = entries[2];
     const std::string body = call(handle_list_adjustments, "GET", "/api/inventory/adjustments").body;
     EXPECT_NE(body.find(R"({"id":")" + first["id"].get<std::string>() +
-                        R"(","product_id":"p1","product_name":"Bolt","qty_change":10.0,"reason":"Opening count","date":")"),
+                        R"(","product_id":"prod-p1","product_name":"Bolt","qty_change":10.0,"reason":"Opening count","date":")"),
               std::string::npos)
         << body;
     EXPECT_TRUE(std::regex_match(first["id"].get<std::string>(), std::regex("adj-[0-9]{13}")));
@@ -75,11 +75,11 @@ TEST_F(Inventory, RefusalsAddNoEntry) {
               "Product not found");
 
     const std::pair<const char*, const char*> bad_bodies[] = {
-        {R"({"product_id":"p1","qty_change":1})", "missing field `reason`"},
-        {R"({"product_id":"p1","qty_change":"1","reason":""})", ""},
-        {R"({"product_id":"p1","qty_change":1,"qty_change":2,"reason":""})", "duplicate field `qty_change`"},
-        {R"({"product_id":"p1","qty_change":1e999,"reason":""})", ""},
-        {R"({"product_id":"p1","qty_change":1,"reason":""} {})", ""},
+        {R"({"product_id":"prod-p1","qty_change":1})", "missing field `reason`"},
+        {R"({"product_id":"prod-p1","qty_change":"1","reason":""})", ""},
+        {R"({"product_id":"prod-p1","qty_change":1,"qty_change":2,"reason":""})", "duplicate field `qty_change`"},
+        {R"({"product_id":"prod-p1","qty_change":1e999,"reason":""})", ""},
+        {R"({"product_id":"prod-p1","qty_change":1,"reason":""} {})", ""},
     };
     for (const auto& [body, prefix] : bad_bodies) {
         const std::string message = refused(400, handle_adjust_stock, "POST", "/api/inventory/adjust", body);
@@ -92,7 +92,7 @@ TEST_F(Inventory, RefusalsAddNoEntry) {
         d.products[0].company_stock = {{"comp-1", 1.5e308}};
     });
     refused(400, handle_adjust_stock, "POST", "/api/inventory/adjust",
-            R"({"product_id":"p1","qty_change":1.5e308,"reason":"overflow"})");
+            R"({"product_id":"prod-p1","qty_change":1.5e308,"reason":"overflow"})");
 
     EXPECT_EQ(ledger().size(), 0u);
     EXPECT_EQ(snapshot().products[0].current_stock, 1.5e308);
@@ -100,7 +100,7 @@ TEST_F(Inventory, RefusalsAddNoEntry) {
 }
 
 TEST_F(Inventory, LedgerPagesNewestFirst) {
-    for (const char* reason : {"one", "two", "three", "four", "five"}) adjust("p1", 1, reason);
+    for (const char* reason : {"one", "two", "three", "four", "five"}) adjust("prod-p1", 1, reason);
     struct Case {
         const char* query;
         std::vector<std::string> reasons;
@@ -134,11 +134,11 @@ TEST_F(Inventory, LedgerPagesNewestFirst) {
 
 TEST_F(Inventory, LedgerOfOneProductPagesItsOwnEntries) {
     ok(handle_save_product, "POST", "/api/products",
-       R"({"id":"p2","name":"Nut","sku":"","hsn_sac":"","uom":"PCS","price":1,"tax_rate":18,"description":""})");
+       R"({"id":"prod-p2","name":"Nut","sku":"","hsn_sac":"","uom":"PCS","price":1,"tax_rate":18,"description":""})");
     state.store.write([](AppData& d) { d.stock_adjustments.clear(); });
     // Interleaved, so that a page of the whole ledger and one of a product differ.
     for (const auto& [product, reason] : std::vector<std::pair<const char*, const char*>>{
-             {"p1", "b1"}, {"p2", "n1"}, {"p1", "b2"}, {"p2", "n2"}, {"p2", "n3"}, {"p1", "b3"}})
+             {"prod-p1", "b1"}, {"prod-p2", "n1"}, {"prod-p1", "b2"}, {"prod-p2", "n2"}, {"prod-p2", "n3"}, {"prod-p1", "b3"}})
         adjust(product, 1, reason);
     struct Case {
         const char* query;
@@ -146,9 +146,9 @@ TEST_F(Inventory, LedgerOfOneProductPagesItsOwnEntries) {
         int total;
     };
     const Case cases[] = {
-        {"product_id=p2&limit=2", {"n3", "n2"}, 3},
-        {"product_id=p2&limit=2&offset=2", {"n1"}, 3},
-        {"product_id=p1&limit=2&offset=1", {"b2", "b1"}, 3},
+        {"product_id=prod-p2&limit=2", {"n3", "n2"}, 3},
+        {"product_id=prod-p2&limit=2&offset=2", {"n1"}, 3},
+        {"product_id=prod-p1&limit=2&offset=1", {"b2", "b1"}, 3},
         {"product_id=&limit=2", {"b3", "n3"}, 6},  // empty: the whole ledger
         {"product_id=nothing&limit=2", {}, 0},
     };
@@ -159,9 +159,9 @@ TEST_F(Inventory, LedgerOfOneProductPagesItsOwnEntries) {
         EXPECT_EQ(reasons, c.reasons) << c.query;
         EXPECT_EQ(answer["total"], c.total) << c.query;
     }
-    const Json whole = ok(handle_list_adjustments, "GET", "/api/inventory/adjustments?product_id=p1");
+    const Json whole = ok(handle_list_adjustments, "GET", "/api/inventory/adjustments?product_id=prod-p1");
     ASSERT_EQ(whole.size(), 3u) << "without limit: every entry of the product";
-    for (const Json& e : whole) EXPECT_EQ(e["product_id"], "p1");
+    for (const Json& e : whole) EXPECT_EQ(e["product_id"], "prod-p1");
 }
 
 }  // namespace

@@ -68,13 +68,14 @@ TEST_P(MasterData, CreateReplaceAndKeepPositions) {
         EXPECT_FALSE(first.contains("synced"));
     }
 
-    // A client-chosen identifier that matches nothing is stored as given; a
-    // given owner is kept.
+    // A client-chosen identifier of the kind's form that matches nothing is
+    // stored as given; a given owner is kept.
+    const std::string chosen_id = std::string(c.prefix) + "client_7";
     Json chosen = c.sample;
-    chosen["id"] = "client/7";
+    chosen["id"] = chosen_id;
     chosen["user_id"] = "usr_cloud_42";
     const Json second = save(chosen);
-    EXPECT_EQ(second["id"], "client/7");
+    EXPECT_EQ(second["id"], chosen_id);
     if (c.owned) {
         EXPECT_EQ(second["user_id"], "usr_cloud_42");
     }
@@ -93,7 +94,7 @@ TEST_P(MasterData, CreateReplaceAndKeepPositions) {
     if (c.owned) {
         EXPECT_EQ(all[0]["synced"], false);
     }
-    EXPECT_EQ(all[1]["id"], "client/7");
+    EXPECT_EQ(all[1]["id"], chosen_id);
     EXPECT_EQ(stored_list_in_file(), all);
 }
 
@@ -151,7 +152,7 @@ using ProductSave = HandlerTest;
 
 TEST_F(ProductSave, KeepsTheSentStockAndRefusesNonFiniteNumbers) {
     const std::string body =
-        R"({"id":"p1","name":"Bolt","sku":"","hsn_sac":"","uom":"PCS","price":250,"tax_rate":18,)"
+        R"({"id":"prod-p1","name":"Bolt","sku":"","hsn_sac":"","uom":"PCS","price":250,"tax_rate":18,)"
         R"("description":"","current_stock":7})";
     Json saved = ok(handle_save_product, "POST", "/api/products", body);
     EXPECT_EQ(saved["current_stock"], 7.0);

@@ -230,6 +230,51 @@ TEST(RouteTable, EachRouteSaysWhetherItChangesTheStore) {
     std::filesystem::remove_all(s.store.file().parent_path());
 }
 
+// Which requests are heavy: whole lists, reports, exports, backups, restores
+// and calls to the cloud; the page's files, single records, pages of a list
+// and small changes are light, and so is what no route takes.
+TEST(RouteTable, HeavyRequestsAreTheLargeAndSlowOnes) {
+    struct Case {
+        const char* method;
+        const char* path;
+        const char* query;
+        bool heavy;
+    };
+    const Case cases[] = {
+        {"GET", "/", "", false},
+        {"GET", "/js/main.js", "", false},
+        {"GET", "/style.css", "", false},
+        {"GET", "/assets/logo.png", "", false},
+        {"GET", "/api/profile", "", false},
+        {"GET", "/api/overview", "", false},
+        {"GET", "/api/products", "", false},
+        {"GET", "/api/store/status", "", false},
+        {"GET", "/api/documents/doc-1", "", false},
+        {"GET", "/api/documents", "limit=50&sort=newest", false},
+        {"GET", "/api/documents", "", true},
+        {"GET", "/api/documents", "type=sale_invoice", true},
+        {"GET", "/api/inventory/adjustments", "limit=20", false},
+        {"GET", "/api/inventory/adjustments", "", true},
+        {"GET", "/api/backup", "", true},
+        {"GET", "/api/ledger", "party=cust-1", true},
+        {"GET", "/api/reports/gstr1", "from=2026-04-01&to=2026-04-30", true},
+        {"GET", "/api/reports/daybook", "", true},
+        {"GET", "/api/export/documents.csv", "", true},
+        {"GET", "/api/export/gstr1/b2b.csv", "", true},
+        {"POST", "/api/documents", "", false},
+        {"POST", "/api/calculate", "", false},
+        {"POST", "/api/restore", "", true},
+        {"POST", "/api/backups/restore", "", true},
+        {"POST", "/api/sync/trigger", "", true},
+        {"DELETE", "/api/documents/doc-1", "", false},
+        {"GET", "/api/no-such-route", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path + "?" + c.query);
+        EXPECT_EQ(is_heavy_request(route_table(), c.method, c.path, c.query), c.heavy);
+    }
+}
+
 TEST(Routing, PageIsServedWhateverTheQuery) {
     TestServer server;
     const std::string page = server.request("GET", "/").body;

@@ -446,8 +446,12 @@ test('stock ledger of one product: chosen from its row or the list, paged within
 
 test('deleting a party whose id holds URL characters deletes that party only', async () => {
   const base = { gstin: '', pan: '', email: '', phone: '', address: '', state_name: 'Maharashtra', state_code: '27' };
+  // New ids follow the id rule; ids like these come from stores written
+  // before it, so they are put in through a restore.
+  const store = await api(env.server.baseUrl, 'GET', '/api/backup');
   for (const [id, name] of [['victim', 'Kept Party'], ['victim?x', 'Odd Party'], ['a/b#c', 'Slashed Party']])
-    await api(env.server.baseUrl, 'POST', '/api/customers', { ...base, id, name });
+    store.customers.push({ ...base, id, name });
+  await api(env.server.baseUrl, 'POST', '/api/restore', store);
   const ids = async () => (await api(env.server.baseUrl, 'GET', '/api/customers')).map((c) => c.id).sort();
   const before = await ids();
   const partyApp = await openApp(env.browser, env.server.baseUrl);

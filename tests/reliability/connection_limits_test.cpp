@@ -29,10 +29,21 @@ Response ok(const Request& req) { return Response::json("{\"size\":" + std::to_s
 constexpr std::size_t kBigAnswer = std::size_t{16} << 20;
 Response big(const Request&) { return Response::json(std::string(kBigAnswer, ' ')); }
 
+// A heavy read that holds its thread until the test lets it go.
+std::atomic<int> g_heavy_entered{0};
+std::atomic<bool> g_heavy_go{false};
+Response slow_heavy(const Request&) {
+    ++g_heavy_entered;
+    while (!g_heavy_go) std::this_thread::sleep_for(5ms);
+    return Response::json("{}");
+}
+
 const Route kTable[] = {
     {"GET", "/api/read", Match::exact, &ok, Changes::nothing},
     {"POST", "/api/change", Match::exact, &ok, Changes::store},
     {"GET", "/api/big", Match::exact, &big, Changes::nothing},
+    {"GET", "/api/heavy", Match::exact, &slow_heavy, Changes::nothing, BodySize::record, Weight::heavy},
+    {"GET", "/page.css", Match::exact, &ok, Changes::nothing},
 };
 
 // A raw client socket, so a test can send as slowly as it likes.
@@ -128,6 +139,42 @@ TEST(ConnectionLimits, BeyondTheThreadsConnectionsWaitInLineThenGet503) {
     a.reset();
     EXPECT_EQ(waiting.read_reply().status, 200);
     EXPECT_FALSE(idle.closed_by_server());
+}
+
+TEST(ConnectionLimits, HeavyReadsHoldingTheThreadsLeaveOneForThePage) {
+    g_heavy_entered = 0;
+    g_heavy_go = false;
+    TestServer server(kTable, ServerLimits{.max_body = 1 << 20, .keep_alive_seconds = 1,
+                                           .header_timeout = 20000ms, .max_connections = 2, .max_waiting = 1,
+                                           .reserved_for_light = 1});
+    // Whatever fails below, the heavy reads end before the server does.
+    struct Release {
+        ~Release() { g_heavy_go = true; }
+    } release;
+    const std::string get_heavy = "GET /api/heavy HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                                  "\r\n\r\n";
+    Connection first(server.port()), second(server.port()), third(server.port());
+    first.send_raw(get_heavy);
+    for (int i = 0; i < 2000 && g_heavy_entered == 0; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(g_heavy_entered, 1);
+    // The second heavy read waits for the heavy share; the third finds the
+    // heavy line full.
+    second.send_raw(get_heavy);
+    std::this_thread::sleep_for(200ms);
+    third.send_raw(get_heavy);
+    EXPECT_EQ(third.read_reply().status, 503);
+
+    // The page's file and a small read are answered, on the thread kept for them.
+    for (const char* target : {"/page.css", "/api/read"}) {
+        const HttpReply page = server.request("GET", target);
+        EXPECT_EQ(page.status, 200) << target;
+    }
+    EXPECT_EQ(g_heavy_entered, 1);  // the kept thread never took a heavy read
+
+    g_heavy_go = true;
+    EXPECT_EQ(first.read_reply().status, 200);
+    EXPECT_EQ(second.read_reply().status, 200);
+    EXPECT_EQ(g_heavy_entered, 2);
 }
 
 TEST(ConnectionLimits, AChunkedBodyOverTheCapNeverHoldsMuchMoreThanTheCap) {

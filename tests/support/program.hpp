@@ -33,9 +33,11 @@ inline EnvChanges no_display() { return {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""
 class Program {
 public:
     // Starts the program with `args`, with APPDATA and LOCALAPPDATA replaced
-    // and `env` applied to the rest of this process's environment.
+    // and `env` applied to the rest of this process's environment; `binary`
+    // another build of it (the benchmark compares one with another).
     Program(const std::vector<std::string>& args, const std::filesystem::path& appdata,
-            const std::filesystem::path& localappdata, const EnvChanges& env = no_display()) {
+            const std::filesystem::path& localappdata, const EnvChanges& env = no_display(),
+            const std::string& binary = COPPERQUILL_BINARY) {
         EnvChanges changes = env;
         changes.emplace_back("APPDATA", appdata.string());
         changes.emplace_back("LOCALAPPDATA", localappdata.string());
@@ -49,7 +51,7 @@ public:
         for (const auto& [name, value] : changes) {
             if (!value.empty()) vars.push_back(name + "=" + value);
         }
-        std::vector<std::string> argv = {COPPERQUILL_BINARY};
+        std::vector<std::string> argv = {binary};
         argv.insert(argv.end(), args.begin(), args.end());
         auto pointers = [](std::vector<std::string>& v) {
             std::vector<char*> p;

@@ -1,4 +1,5 @@
-// The heap of a large store: huge pages, and what the load leaves free given back (see platform.hpp).
+// The heap of a large store: huge pages, what the load and large answers leave
+// free given back, and large blocks kept apart (see platform.hpp).
 #include <malloc.h>
 #include <unistd.h>
 
@@ -58,5 +59,14 @@ void prepare_heap_for_store(std::uintmax_t store_bytes, char** argv) {
 }
 
 void release_free_memory() { ::malloc_trim(0); }
+
+void map_large_blocks_apart() {
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // Fixing the threshold fixes the trimming threshold too, at 128 KB: the
+    // heaps would then shrink and grow again (fresh pages to fault in) on
+    // every request. Small blocks' free memory is kept up to this much, and
+    // handed back by release_free_memory.
+    ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
+}
 
 }  // namespace cq::platform
