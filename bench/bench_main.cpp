@@ -183,7 +183,8 @@ void measure_server(AppState& state, const AppData& data, int port, int rounds, 
     }
     std::vector<double> cancel;
     for (int i = 0; i < rounds; ++i) {
-        const std::size_t stride = std::max<std::size_t>(data.documents.size() / 10 / static_cast<std::size_t>(rounds), 1);
+        const std::size_t stride =
+            std::max<std::size_t>(data.documents.size() / 10 / static_cast<std::size_t>(rounds), 1);
         Document old = data.documents[static_cast<std::size_t>(i) * stride % data.documents.size()];
         if (old.status == "Cancelled" || old.doc_type != "sale_invoice") continue;
         old.status = "Cancelled";
@@ -214,9 +215,11 @@ std::string run_load(int port, const AppData& data, int seconds, const fs::path&
         const char *method, *path;
         std::string body;
     };
-    const Target targets[] = {{"POST", "/api/calculate", calc}, {"GET", "/api/overview", ""}, {"GET", "/style.css", ""}};
+    const Target targets[] = {
+        {"POST", "/api/calculate", calc}, {"GET", "/api/overview", ""}, {"GET", "/style.css", ""}};
     char line[200];
-    std::snprintf(line, sizeof line, "\n| load (%zu documents, wrk 8 connections, %d s) | requests/s | errors |\n|---|---:|---:|\n",
+    std::snprintf(line, sizeof line,
+                  "\n| load (%zu documents, wrk 8 connections, %d s) | requests/s | errors |\n|---|---:|---:|\n",
                   data.documents.size(), seconds);
     std::string table = line;
     for (const Target& t : targets) {
@@ -334,24 +337,27 @@ void run_flood(const Options& opt, const fs::path& root) {
     const std::size_t peak = program.peak_resident_bytes();
 
     auto share = [](int part, int whole) { return whole > 0 ? static_cast<double>(part) / whole : 0.0; };
-    std::printf("| documents | list MB | flood clients | lists answered | 503 | failed | page openings answered, calm "
-                "| flooded | **share flooded** | page requests answered, flooded | **share** | opening ms calm "
-                "| flooded | **flooded / calm** |\n"
-                "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf(
+        "| documents | list MB | flood clients | lists answered | 503 | failed | page openings answered, calm "
+        "| flooded | **share flooded** | page requests answered, flooded | **share** | opening ms calm "
+        "| flooded | **flooded / calm** |\n"
+        "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     const double calm_ms = median(calm.opening_ms), flooded_ms = median(flooded.opening_ms);
-    std::printf("| %zu | %.1f | %d | %ld | %ld | %ld | %d/%d | %d/%d | **%.2f** | %d/%d | **%.2f** | %.1f | %.1f | "
-                "**%.2f** |\n\n",
-                opt.flood_size, static_cast<double>(list_bytes.load()) / 1e6, opt.flood, lists.load(), busy.load(),
-                failed.load(), calm.openings_answered, calm.openings, flooded.openings_answered, flooded.openings,
-                share(flooded.openings_answered, flooded.openings), flooded.requests_answered, flooded.requests,
-                share(flooded.requests_answered, flooded.requests), calm_ms, flooded_ms,
-                calm_ms > 0 ? flooded_ms / calm_ms : 0.0);
-    std::printf("| RSS before MB | peak MB | after MB | **after / before** (<=2) | peak / before |\n"
-                "|---:|---:|---:|---:|---:|\n"
-                "| %.0f | %.0f | %.0f | **%.2f** | %.2f |\n",
-                static_cast<double>(before) / 1e6, static_cast<double>(peak) / 1e6, static_cast<double>(after) / 1e6,
-                static_cast<double>(after) / static_cast<double>(before),
-                static_cast<double>(peak) / static_cast<double>(before));
+    std::printf(
+        "| %zu | %.1f | %d | %ld | %ld | %ld | %d/%d | %d/%d | **%.2f** | %d/%d | **%.2f** | %.1f | %.1f | "
+        "**%.2f** |\n\n",
+        opt.flood_size, static_cast<double>(list_bytes.load()) / 1e6, opt.flood, lists.load(), busy.load(),
+        failed.load(), calm.openings_answered, calm.openings, flooded.openings_answered, flooded.openings,
+        share(flooded.openings_answered, flooded.openings), flooded.requests_answered, flooded.requests,
+        share(flooded.requests_answered, flooded.requests), calm_ms, flooded_ms,
+        calm_ms > 0 ? flooded_ms / calm_ms : 0.0);
+    std::printf(
+        "| RSS before MB | peak MB | after MB | **after / before** (<=2) | peak / before |\n"
+        "|---:|---:|---:|---:|---:|\n"
+        "| %.0f | %.0f | %.0f | **%.2f** | %.2f |\n",
+        static_cast<double>(before) / 1e6, static_cast<double>(peak) / 1e6, static_cast<double>(after) / 1e6,
+        static_cast<double>(after) / static_cast<double>(before),
+        static_cast<double>(peak) / static_cast<double>(before));
     std::fflush(stdout);
 }
 
@@ -360,8 +366,8 @@ void run_flood(const Options& opt, const fs::path& root) {
 int main(int argc, char** argv) try {
     const Options opt = parse_options(argc, argv);
     if (opt.write_only && opt.dir.empty()) throw std::runtime_error("--write-only needs --dir");
-    const fs::path root = opt.dir.empty() ? fs::temp_directory_path() / ("cq-bench-" + std::to_string(::getpid()))
-                                          : opt.dir;
+    const fs::path root =
+        opt.dir.empty() ? fs::temp_directory_path() / ("cq-bench-" + std::to_string(::getpid())) : opt.dir;
     std::printf("Machine: %s\n\n", machine_text(root).c_str());
     if (opt.flood > 0) {
         run_flood(opt, root);
@@ -369,10 +375,12 @@ int main(int argc, char** argv) try {
         return 0;
     }
     if (!opt.write_only)
-        std::printf("| documents | file MB | save ms | append+fsync ms | **save / append** (<=5) | **save / first size** (<=3 "
-                    "at 100,000) | KB written per save (<=1024) | cancel ms | cancel / save | start ms | simdjson ms | **start ratio** (<=1) | list ms "
-                    "| precomputed ms | **list ratio** (<=1.5) | RSS MB | **memory ratio** (<=1.5) |\n"
-                    "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        std::printf(
+            "| documents | file MB | save ms | append+fsync ms | **save / append** (<=5) | **save / first size** (<=3 "
+            "at 100,000) | KB written per save (<=1024) | cancel ms | cancel / save | start ms | simdjson ms | **start "
+            "ratio** (<=1) | list ms "
+            "| precomputed ms | **list ratio** (<=1.5) | RSS MB | **memory ratio** (<=1.5) |\n"
+            "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     std::fflush(stdout);
     const std::vector<Route> routes = bench_routes();
     std::string load_table;
@@ -411,11 +419,13 @@ int main(int argc, char** argv) try {
             throw;
         }
         if (first_save_ms == 0) first_save_ms = f.save_ms;
-        std::printf("| %zu | %.1f | %.1f | %.1f | **%.2f** | **%.2f** | %.1f | %.1f | %.2f | %.0f | %.1f | **%.2f** | %.1f | %.1f | **%.2f** | %.0f | **%.2f** |\n",
-                    f.documents, f.file_mb, f.save_ms, f.save_ref_ms, f.save_ms / f.save_ref_ms,
-                    f.save_ms / first_save_ms, f.save_bytes / 1024.0, f.cancel_ms, f.cancel_ms / f.save_ms, f.start_ms,
-                    f.parse_ms, f.start_ms / f.parse_ms, f.list_ms, f.list_ref_ms, f.list_ms / f.list_ref_ms,
-                    f.rss_mb, f.rss_mb / f.file_mb);
+        std::printf(
+            "| %zu | %.1f | %.1f | %.1f | **%.2f** | **%.2f** | %.1f | %.1f | %.2f | %.0f | %.1f | **%.2f** | %.1f | "
+            "%.1f | **%.2f** | %.0f | **%.2f** |\n",
+            f.documents, f.file_mb, f.save_ms, f.save_ref_ms, f.save_ms / f.save_ref_ms, f.save_ms / first_save_ms,
+            f.save_bytes / 1024.0, f.cancel_ms, f.cancel_ms / f.save_ms, f.start_ms, f.parse_ms,
+            f.start_ms / f.parse_ms, f.list_ms, f.list_ref_ms, f.list_ms / f.list_ref_ms, f.rss_mb,
+            f.rss_mb / f.file_mb);
         std::fflush(stdout);
         if (opt.wrk_seconds > 0 && (size == opt.load_size || opt.sizes.size() == 1))
             load_table = run_load(server.port(), data, opt.wrk_seconds, appdata);

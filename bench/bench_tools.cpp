@@ -117,8 +117,8 @@ int get_status(int port, const std::string& target) {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int status = 0;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        const std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                "\r\nConnection: close\r\n\r\n";
+        const std::string req =
+            "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
         if (::send(fd, req.data(), req.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(req.size())) {
             char head[16] = {};
             if (::recv(fd, head, sizeof head - 1, MSG_WAITALL) >= 12) status = std::atoi(head + 9);
@@ -189,8 +189,7 @@ bool DiscardingClient::fill(Clock::time_point deadline) {
 int DiscardingClient::get(const std::string& target, int timeout_ms, std::size_t* body_bytes) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     if (fd_ < 0 && !connect_now()) return 0;
-    const std::string request =
-        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n";
+    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n";
     if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
         disconnect();
         return 0;
@@ -221,8 +220,8 @@ int DiscardingClient::get(const std::string& target, int timeout_ms, std::size_t
     return status;
 }
 
-WrkResult run_wrk(int port, const std::string& method, const std::string& target, const std::string& body,
-                  int seconds, const fs::path& work_dir) {
+WrkResult run_wrk(int port, const std::string& method, const std::string& target, const std::string& body, int seconds,
+                  const fs::path& work_dir) {
     // The request is set up by a Lua script; errors are counted from wrk's report.
     const fs::path script = work_dir / "request.lua";
     {
@@ -253,10 +252,10 @@ WrkResult run_wrk(int port, const std::string& method, const std::string& target
     WrkResult r;
     r.summary = out;
     std::smatch m;
-    if (std::regex_search(out, m, std::regex(R"(Requests/sec:\s+([0-9.]+))")))
-        r.requests_per_second = std::stod(m[1]);
+    if (std::regex_search(out, m, std::regex(R"(Requests/sec:\s+([0-9.]+))"))) r.requests_per_second = std::stod(m[1]);
     if (std::regex_search(out, m, std::regex(R"(Non-2xx or 3xx responses:\s+(\d+))"))) r.errors += std::stol(m[1]);
-    if (std::regex_search(out, m, std::regex(R"(Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+))")))
+    if (std::regex_search(out, m,
+                          std::regex(R"(Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+))")))
         for (int i = 1; i <= 4; ++i) r.errors += std::stol(m[i]);
     return r;
 }

@@ -89,7 +89,7 @@ struct WrkResult {
 };
 
 // wrk with 8 connections for `seconds` on one request.
-WrkResult run_wrk(int port, const std::string& method, const std::string& target, const std::string& body,
-                  int seconds, const std::filesystem::path& work_dir);
+WrkResult run_wrk(int port, const std::string& method, const std::string& target, const std::string& body, int seconds,
+                  const std::filesystem::path& work_dir);
 
 }  // namespace cq::bench

@@ -25,8 +25,8 @@ std::string day_text(std::size_t day) {
     using namespace std::chrono;
     const year_month_day ymd{sys_days{year{2025} / April / 1} + days{static_cast<int>(day)}};
     char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()));
     return text;
 }
 
@@ -104,9 +104,13 @@ AppData generate_store(std::size_t documents, unsigned seed) {
         doc.user_id = "usr_local";
         d.documents.push_back(std::move(doc));
         if (i % 2 == 0) {
-            StockAdjustment a{"adj-" + std::to_string(1650000000000ULL + i), d.products[i % products].id,
-                              d.products[i % products].name, -3, "Sale Invoice INV-" + std::to_string(i + 1),
-                              "2026-03-05 14:07", 997};
+            StockAdjustment a{"adj-" + std::to_string(1650000000000ULL + i),
+                              d.products[i % products].id,
+                              d.products[i % products].name,
+                              -3,
+                              "Sale Invoice INV-" + std::to_string(i + 1),
+                              "2026-03-05 14:07",
+                              997};
             d.stock_adjustments.push_back(a);
         }
     }

@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
                 for (const auto& f : split_commas(files)) bytes += read_file(root + "/" + f);
                 blobs.push_back(std::move(bytes));
             }
-            table << "    {" << quoted(path) << ", " << quoted(type) << ", AssetKind::" << kind
-                  << ", {blob" << it->second << ", " << blobs[it->second].size() << "}},\n";
+            table << "    {" << quoted(path) << ", " << quoted(type) << ", AssetKind::" << kind << ", {blob"
+                  << it->second << ", " << blobs[it->second].size() << "}},\n";
             ++count;
         }
         std::ofstream out(out_path, std::ios::binary | std::ios::trunc);

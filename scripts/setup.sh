@@ -24,7 +24,7 @@ RUN_PACKAGES=(build-essential cmake pkg-config ccache
 # and its sanitizer runtimes; the benchmark's load generator.
 TEST_PACKAGES=(libgtest-dev
   chromium xvfb xauth poppler-utils zbar-tools
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format python3
   wrk)
 
 install_debian_packages() {  # <package...>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the include directions (scripts/check_layers.sh), installs what is
-# missing for building and testing, lints the front end, builds everything,
+# missing for building and testing, lints the front end and checks the C++
+# style (scripts/check_format.sh), builds everything,
 # runs every test suite and the browser tests, then the sanitizer builds,
 # fuzzing and the benchmark smoke run, then the Windows edition: cross-built
 # with its tests, which run under Wine.
@@ -8,13 +9,15 @@
 # the Windows part, for a quick local run.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# The include directions first: a second, before anything is built.
-"$ROOT/scripts/check_layers.sh"
 source "$ROOT/scripts/setup.sh"
 install_debian_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+# The include directions: a second, before anything is built.
+"$ROOT/scripts/check_layers.sh"
 install_npm_packages
-# The page's modules and the browser tests, before anything is built.
+# The page's modules and the browser tests, and the C++ style, before
+# anything is built.
 bash "$ROOT/scripts/lint.sh"
+bash "$ROOT/scripts/check_format.sh"
 configure_and_build -DCOPPERQUILL_TESTS=ON
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"${JOBS:-$(nproc)}"
 # The browser suite twice: on every core, then held to two, so that its

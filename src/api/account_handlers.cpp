@@ -62,8 +62,7 @@ void apply_account_update(UserAccount& account, const UpdateAccountReq& u) {
 Response handle_account_get(AppState& state, const Request&) {
     const Json answer = or_failure([&] {
         return state.store.read([](const AppData& d) {
-            return Json{{"account", account_json(d.user_account)},
-                        {"pending_count", pending_count(d)}};
+            return Json{{"account", account_json(d.user_account)}, {"pending_count", pending_count(d)}};
         });
     });
     return Response::json(cloud::dump(answer));
@@ -73,9 +72,8 @@ Response handle_account_login(AppState& state, const Request& req) {
     const LoginReq login = decode_body<LoginReq>(req);
     // Read even when the request names an address: a broken store is refused
     // before the password goes anywhere.
-    const std::string stored_url = or_failure([&] {
-        return state.store.read([](const AppData& d) { return d.user_account.cloud_api_url; });
-    });
+    const std::string stored_url =
+        or_failure([&] { return state.store.read([](const AppData& d) { return d.user_account.cloud_api_url; }); });
     const std::string url = login.cloud_url ? *login.cloud_url : stored_url;
 
     const net::HttpResult answer =
@@ -121,10 +119,10 @@ Response handle_account_login(AppState& state, const Request& req) {
     const SyncResult sync = run_sync(state.store, state.sync);
     if (sync.success) (void)state.store.save();
 
-    const Json body{{"success", true},
-                    {"message", online ? account::online_link_message(login.email)
-                                       : account::offline_link_message(login.email)},
-                    {"sync", sync_result_json(sync)}};
+    const Json body{
+        {"success", true},
+        {"message", online ? account::online_link_message(login.email) : account::offline_link_message(login.email)},
+        {"sync", sync_result_json(sync)}};
     return Response::json(cloud::dump(body));
 }
 

@@ -17,9 +17,8 @@ struct LoginReq {
 
     static const auto& fields() {
         using R = LoginReq;
-        static const auto f = std::make_tuple(req("email", &R::email),
-                                              opt("password", &R::password),
-                                              opt("cloud_url", &R::cloud_url));
+        static const auto f =
+            std::make_tuple(req("email", &R::email), opt("password", &R::password), opt("cloud_url", &R::cloud_url));
         return f;
     }
 };
@@ -31,10 +30,9 @@ struct UpdateAccountReq {
 
     static const auto& fields() {
         using R = UpdateAccountReq;
-        static const auto f = std::make_tuple(
-            opt("email", &R::email), opt("full_name", &R::full_name),
-            opt("auto_sync", &R::auto_sync), opt("sync_enabled", &R::sync_enabled),
-            opt("cloud_api_url", &R::cloud_api_url));
+        static const auto f =
+            std::make_tuple(opt("email", &R::email), opt("full_name", &R::full_name), opt("auto_sync", &R::auto_sync),
+                            opt("sync_enabled", &R::sync_enabled), opt("cloud_api_url", &R::cloud_api_url));
         return f;
     }
 };

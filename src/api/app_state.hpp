@@ -14,8 +14,8 @@ struct AppState {
         : store(std::move(store_file), std::move(data), codec) {}
 
     Store store;
-    SyncState sync;      // last sync outcome and the "running" flag (sync engine)
-    int port = 0;        // the port the server is bound to (Host allow-list)
+    SyncState sync;  // last sync outcome and the "running" flag (sync engine)
+    int port = 0;    // the port the server is bound to (Host allow-list)
 };
 
 }  // namespace cq

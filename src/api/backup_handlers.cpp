@@ -68,11 +68,14 @@ Response handle_list_backups(AppState& state, const Request&) {
     // time their data was saved.
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const RestoreUndo& u : list_restore_undos(state.store.file()))
-        list.push_back({{"name", u.name}, {"date", u.date}, {"size", u.size}, {"kind", "before_restore"},
-                        {"time", u.time}});
+        list.push_back(
+            {{"name", u.name}, {"date", u.date}, {"size", u.size}, {"kind", "before_restore"}, {"time", u.time}});
     const std::filesystem::path folder = backup_folder(state.store.file());
     for (const BackupFile& b : list_backups(state.store.file()))
-        list.push_back({{"name", b.name}, {"date", b.date}, {"size", b.size}, {"kind", "daily"},
+        list.push_back({{"name", b.name},
+                        {"date", b.date},
+                        {"size", b.size},
+                        {"kind", "daily"},
                         {"saved_at", saved_at(folder / b.name)}});
     return Response::json(nlohmann::ordered_json{{"backups", list}}.dump());
 }

@@ -23,7 +23,8 @@ Side side_param(const Request& req, Side fallback) {
 std::string date_param(const Request& req, std::string_view name, std::string fallback) {
     const std::optional<std::string> value = query_param(req.query, name);
     if (!value || value->empty()) return fallback;
-    if (!is_calendar_date(*value)) throw Failure(FailureKind::refused, std::string(name) + " must be a date YYYY-MM-DD");
+    if (!is_calendar_date(*value))
+        throw Failure(FailureKind::refused, std::string(name) + " must be a date YYYY-MM-DD");
     return *value;
 }
 
@@ -67,7 +68,8 @@ Response handle_ledger(AppState& state, const Request& req) {
     const std::string to = date_param(req, "to", "");
     std::string body = state.store.read_indexed<BooksIndex>([&](const AppData& d, const BooksIndex& books) {
         const auto& parties = who.side == Side::receivable ? d.customers : d.suppliers;
-        if (!who.id.empty() && std::none_of(parties.begin(), parties.end(), [&](const Party& p) { return p.id == who.id; }))
+        if (!who.id.empty() &&
+            std::none_of(parties.begin(), parties.end(), [&](const Party& p) { return p.id == who.id; }))
             throw Failure(FailureKind::not_found,
                           who.side == Side::receivable ? "Customer not found" : "Supplier not found");
         return ledger(d, books, active_company(d), who, from, to).dump();

@@ -12,8 +12,7 @@ Response handle_list_companies(AppState& state, const Request&) {
     auto answer = state.store.read([](const AppData& d) {
         nlohmann::json companies = nlohmann::json::array();
         for (const Profile& p : d.companies) companies.push_back(nlohmann::json::parse(to_json(p)));
-        return nlohmann::json{{"active_company_id", d.active_company_id},
-                              {"companies", std::move(companies)}};
+        return nlohmann::json{{"active_company_id", d.active_company_id}, {"companies", std::move(companies)}};
     });
     return Response::json(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }

@@ -32,9 +32,8 @@ Response list_page(AppState& state, const Request& req) {
     const std::string today = local_date_now();
     std::string body = state.store.read_indexed<DocumentIndex, BooksIndex>(
         [&](const AppData&, const DocumentIndex& index, const BooksIndex& books) {
-            return document_page_json(run_document_query(index, query), [&](const DocumentSummary& s) {
-                return books.balance_members(s.id, today);
-            });
+            return document_page_json(run_document_query(index, query),
+                                      [&](const DocumentSummary& s) { return books.balance_members(s.id, today); });
         });
     return Response::json(std::move(body));
 }
@@ -117,9 +116,10 @@ Response handle_calculate(AppState& state, const Request& req) {
 Response handle_next_invoice_number(AppState& state, const Request& req) {
     const std::string_view type = query_type(req.query).value_or("");
     const int fy = financial_year_of(query_value(req.query, "date").value_or(""), local_date_now());
-    const std::string number = state.store.read_indexed<DocumentIndex>([&](const AppData& d, const DocumentIndex& index) {
-        return preview_number(Series{type, d.profile, fy}, d, &index);
-    });
+    const std::string number =
+        state.store.read_indexed<DocumentIndex>([&](const AppData& d, const DocumentIndex& index) {
+            return preview_number(Series{type, d.profile, fy}, d, &index);
+        });
     std::string body = "{\"next_invoice_number\":";
     write_json_string(body, number);
     body += '}';

@@ -54,8 +54,7 @@ void answer_and_close(platform::socket_handle sock, const Response& r) {
     [[maybe_unused]] const ssize_t sent = platform::send_now(sock, text.data(), text.size());
     platform::shutdown_sending(sock);
     char drain[4096];
-    while (platform::receive_now(sock, drain, sizeof drain) > 0) {
-    }
+    while (platform::receive_now(sock, drain, sizeof drain) > 0) {}
     platform::close_socket(sock);
 }
 
@@ -94,7 +93,8 @@ struct Pending {
 // connection for ever. It starts with the bytes that arrived before it.
 class DeadlineStream : public httplib::Stream {
 public:
-    DeadlineStream(platform::socket_handle sock, const ServerLimits& limits, const std::atomic<bool>& stopping, std::string arrived)
+    DeadlineStream(platform::socket_handle sock, const ServerLimits& limits, const std::atomic<bool>& stopping,
+                   std::string arrived)
         : sock_(sock), limits_(limits), stopping_(stopping), buf_(std::move(arrived)) {}
 
     // A new request: its line and headers are due within the header time-out.
@@ -154,12 +154,8 @@ public:
         return n;
     }
 
-    void get_remote_ip_and_port(std::string& ip, int& port) const override {
-        platform::peer_address(sock_, ip, port);
-    }
-    void get_local_ip_and_port(std::string& ip, int& port) const override {
-        platform::local_address(sock_, ip, port);
-    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { platform::peer_address(sock_, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { platform::local_address(sock_, ip, port); }
     socket_t socket() const override { return sock_; }
 
 private:
@@ -331,7 +327,8 @@ private:
                 next = std::min(next, p.deadline);
             }
             const auto wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
-            const int ready = platform::poll_sockets(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(wait_ms + 1, 0, 1000)));
+            const int ready = platform::poll_sockets(fds.data(), fds.size(),
+                                                     static_cast<int>(std::clamp<long long>(wait_ms + 1, 0, 1000)));
             if (ready < 0 && errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             wake_.drain();
             const auto now = Clock::now();
@@ -376,8 +373,7 @@ private:
 class ListeningServer : public httplib::Server {
 public:
     ListeningServer(const ServerLimits& limits, const std::atomic<bool>& stopping)
-        : limits_(limits), stopping_(stopping),
-          gate_(limits, [this](Pending p) { hand_over(std::move(p)); }) {}
+        : limits_(limits), stopping_(stopping), gate_(limits, [this](Pending p) { hand_over(std::move(p)); }) {}
 
     // A connection just accepted (on the accepting thread: never blocks).
     void admit(platform::socket_handle sock) {
@@ -449,8 +445,8 @@ private:
         if (!keep || stopping_) return close_now(p.sock);
         std::string leftover = stream.leftover();
         if (end_of_headers(leftover) != std::string::npos)
-            return hand_over(Pending{p.sock, std::move(leftover), Clock::now() + limits_.header_timeout, false,
-                                     p.requests_left});
+            return hand_over(
+                Pending{p.sock, std::move(leftover), Clock::now() + limits_.header_timeout, false, p.requests_left});
         const bool idle = leftover.empty();
         const auto wait = idle ? std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::seconds(limits_.keep_alive_seconds))
@@ -468,8 +464,7 @@ private:
 };
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -484,8 +479,7 @@ bool is_local_authority(const std::string& value, std::string_view scheme, int p
 // Requests a page on another site could make the browser send: a Host that is
 // not ours (DNS rebinding) or a changing request from another origin.
 std::optional<Response> refuse_foreign(const httplib::Request& req, int port) {
-    if (req.get_header_value_count("Host") != 1 ||
-        !is_local_authority(req.get_header_value("Host"), "", port)) {
+    if (req.get_header_value_count("Host") != 1 || !is_local_authority(req.get_header_value("Host"), "", port)) {
         return Response::error(403, "Host not allowed");
     }
     // Browsers mark what a page of another site makes them send.
@@ -561,8 +555,7 @@ std::optional<std::size_t> declared_length(const httplib::Request& req) {
 }
 
 bool declares_body(const httplib::Request& req) {
-    return req.has_header("Content-Length") ||
-           lower(req.get_header_value("Transfer-Encoding")) == "chunked";
+    return req.has_header("Content-Length") || lower(req.get_header_value("Transfer-Encoding")) == "chunked";
 }
 
 // The path is percent-decoded after the query is split off, so an encoded
@@ -594,8 +587,7 @@ void send(httplib::Response& out, Response in) {
 // The message of an answer httplib made on its own (a malformed request, an
 // oversized body or URI, a bad Range header).
 Response component_error(const httplib::Request& req, int status) {
-    static const char* const known[] = {"GET", "HEAD", "POST", "PUT", "DELETE",
-                                        "CONNECT", "OPTIONS", "TRACE", "PATCH"};
+    static const char* const known[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH"};
     const bool unknown_method =
         !req.method.empty() && std::find(std::begin(known), std::end(known), req.method) == std::end(known);
     // httplib refuses methods it does not know as malformed; ours is the same
@@ -721,8 +713,7 @@ struct HttpServer::Impl {
     void install(Context& ctx, std::span<const Route> table) {
         using httplib::Server;
         server.weigh_by(table);
-        server.set_pre_routing_handler([this, &ctx, table](const httplib::Request& req,
-                                                           httplib::Response& res) {
+        server.set_pre_routing_handler([this, &ctx, table](const httplib::Request& req, httplib::Response& res) {
             // httplib passes its own, non-const request object; adjusting it
             // here is how its extras are switched off: the bytes are served as
             // they are (no per-request compression on a loopback link, no
@@ -753,18 +744,16 @@ struct HttpServer::Impl {
         server.Patch("/", with_body);
         server.Delete("/", with_body);
 
-        server.set_error_handler(Server::HandlerWithResponse(
-            [](const httplib::Request& req, httplib::Response& res) {
-                if (!res.body.empty()) return Server::HandlerResponse::Unhandled;  // one of ours
-                send(res, component_error(req, res.status));
-                return Server::HandlerResponse::Handled;
-            }));
-        server.set_exception_handler([](const httplib::Request& req, httplib::Response& res,
-                                        std::exception_ptr failure) {
-            write_crash_log("Request " + req.method + " " + req.target +
-                            " failed: " + failure_report(failure));
-            send(res, Response::error(500, "Internal Server Error"));
-        });
+        server.set_error_handler(Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+            if (!res.body.empty()) return Server::HandlerResponse::Unhandled;  // one of ours
+            send(res, component_error(req, res.status));
+            return Server::HandlerResponse::Handled;
+        }));
+        server.set_exception_handler(
+            [](const httplib::Request& req, httplib::Response& res, std::exception_ptr failure) {
+                write_crash_log("Request " + req.method + " " + req.target + " failed: " + failure_report(failure));
+                send(res, Response::error(500, "Internal Server Error"));
+            });
     }
 };
 
@@ -807,8 +796,7 @@ void HttpServer::stop() {
     impl_->wake.raise();
 }
 
-std::optional<std::string> bind_startup_port(HttpServer& server, std::optional<int> custom_port,
-                                             int first, int count) {
+std::optional<std::string> bind_startup_port(HttpServer& server, std::optional<int> custom_port, int first, int count) {
     if (custom_port) {
         if (auto err = server.bind(*custom_port)) {
             return "Could not bind to custom port " + std::to_string(*custom_port) + ": " + *err;

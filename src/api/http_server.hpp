@@ -42,18 +42,18 @@ namespace cq {
 
 struct ServerLimits {
     std::size_t max_body = std::size_t{512} << 20;  // bytes, a restore (a whole store)
-    int keep_alive_seconds = 5;                      // idle time before a kept connection closes
+    int keep_alive_seconds = 5;                     // idle time before a kept connection closes
     // From the start of a request to the end of its headers; also the grace
     // period of a body, and the longest wait for one write to proceed.
     std::chrono::milliseconds header_timeout{10000};
-    std::size_t min_body_rate = 64 * 1024;  // bytes per second a body keeps up after the grace
-    int max_connections = 64;               // connections served at once (one thread each)
-    int max_waiting = 64;                   // accepted connections waiting for a thread
-    std::size_t min_write_rate = 64 * 1024; // bytes per second a client takes its answer at, after the grace
-    int max_pending = 512;                  // connections waiting for their next request's headers
-    std::size_t max_record_body = std::size_t{4} << 20;    // bytes, every route but a restore
-    std::size_t body_budget = std::size_t{640} << 20;      // bytes of all bodies being received at once
-    int reserved_for_light = 16;  // of max_connections, threads heavy requests never take
+    std::size_t min_body_rate = 64 * 1024;   // bytes per second a body keeps up after the grace
+    int max_connections = 64;                // connections served at once (one thread each)
+    int max_waiting = 64;                    // accepted connections waiting for a thread
+    std::size_t min_write_rate = 64 * 1024;  // bytes per second a client takes its answer at, after the grace
+    int max_pending = 512;                   // connections waiting for their next request's headers
+    std::size_t max_record_body = std::size_t{4} << 20;  // bytes, every route but a restore
+    std::size_t body_budget = std::size_t{640} << 20;    // bytes of all bodies being received at once
+    int reserved_for_light = 16;                         // of max_connections, threads heavy requests never take
 };
 
 class HttpServer {
@@ -85,7 +85,6 @@ private:
 inline constexpr int kFirstDefaultPort = 19280;
 inline constexpr int kDefaultPortCount = 40;
 std::optional<std::string> bind_startup_port(HttpServer& server, std::optional<int> custom_port,
-                                             int first = kFirstDefaultPort,
-                                             int count = kDefaultPortCount);
+                                             int first = kFirstDefaultPort, int count = kDefaultPortCount);
 
 }  // namespace cq

@@ -9,12 +9,10 @@ namespace {
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 
-Response framed(int status, std::string_view content_type, std::string_view cache_control,
-                std::string body) {
+Response framed(int status, std::string_view content_type, std::string_view cache_control, std::string body) {
     Response r;
     r.status = status;
-    r.headers = {{"Content-Type", std::string(content_type)},
-                 {"Cache-Control", std::string(cache_control)}};
+    r.headers = {{"Content-Type", std::string(content_type)}, {"Cache-Control", std::string(cache_control)}};
     r.body = std::move(body);
     return r;
 }
@@ -41,9 +39,7 @@ std::string valid_text(std::string_view s) {
 
 }  // namespace
 
-Response Response::json(int status, std::string body) {
-    return framed(status, kJsonType, "no-cache", std::move(body));
-}
+Response Response::json(int status, std::string body) { return framed(status, kJsonType, "no-cache", std::move(body)); }
 
 Response Response::error(int status, std::string_view message) {
     std::string body = "{\"error\":";
@@ -65,8 +61,8 @@ Response Response::image_asset(std::string_view content_type, std::string body) 
 Response Response::attachment(std::string_view content_type, std::string_view file_name, std::string body) {
     std::string name(file_name);
     for (char& c : name) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '.' || c == '_' || c == '-';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '_' || c == '-';
         if (!plain) c = '_';
     }
     name = platform::portable_file_name(name);

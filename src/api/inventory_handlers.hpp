@@ -17,8 +17,7 @@ struct AdjustReq {
 
     static const auto& fields() {
         using R = AdjustReq;
-        static const auto f = std::make_tuple(req("product_id", &R::product_id),
-                                              req("qty_change", &R::qty_change),
+        static const auto f = std::make_tuple(req("product_id", &R::product_id), req("qty_change", &R::qty_change),
                                               req("reason", &R::reason));
         return f;
     }

@@ -38,8 +38,7 @@ template <class R>
 Response delete_records(AppState& state, const Request& req, const MasterKind<R>& kind) {
     // The identifier is the rest of the path after "<collection>/", verbatim.
     const std::string_view path = req.path;
-    if (path.size() <= kind.path.size() || !path.starts_with(kind.path) ||
-        path[kind.path.size()] != '/') {
+    if (path.size() <= kind.path.size() || !path.starts_with(kind.path) || path[kind.path.size()] != '/') {
         throw Failure(FailureKind::not_found, "Not Found");
     }
     delete_master(state.store, kind.records, path.substr(kind.path.size() + 1));
@@ -62,8 +61,6 @@ Response handle_delete_product(AppState& s, const Request& r) { return delete_re
 
 Response handle_list_transporters(AppState& s, const Request&) { return list_records(s, kTransporters); }
 Response handle_save_transporter(AppState& s, const Request& r) { return save_record(s, r, kTransporters); }
-Response handle_delete_transporter(AppState& s, const Request& r) {
-    return delete_records(s, r, kTransporters);
-}
+Response handle_delete_transporter(AppState& s, const Request& r) { return delete_records(s, r, kTransporters); }
 
 }  // namespace cq

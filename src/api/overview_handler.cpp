@@ -68,12 +68,11 @@ Overview compute_overview(const AppData& d) {
     for (auto it = d.documents.rbegin(); it != d.documents.rend() && o.recent_invoices.size() < kRecentCount; ++it) {
         if (!of_active_company(*it, d)) continue;
         o.recent_invoices.push_back(RecentDocument{it->id, it->invoice_number, it->doc_type, it->date,
-                                                   it->customer_name, it->grand_total, it->status,
-                                                   it->synced});
+                                                   it->customer_name, it->grand_total, it->status, it->synced});
     }
 
-    o.pending_sync_count = count_unsynced(d.documents) + count_unsynced(d.customers) +
-                           count_unsynced(d.products) + count_unsynced(d.suppliers);
+    o.pending_sync_count = count_unsynced(d.documents) + count_unsynced(d.customers) + count_unsynced(d.products) +
+                           count_unsynced(d.suppliers);
     o.user_email = d.user_account.email;
     o.last_synced_at = d.user_account.last_synced_at;
     return o;

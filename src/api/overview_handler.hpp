@@ -22,11 +22,10 @@ struct RecentDocument {
 
     static const auto& fields() {
         using R = RecentDocument;
-        static const auto f = std::make_tuple(
-            req("id", &R::id), req("invoice_number", &R::invoice_number),
-            req("doc_type", &R::doc_type), req("date", &R::date),
-            req("customer_name", &R::customer_name), req("grand_total", &R::grand_total),
-            req("status", &R::status), req("synced", &R::synced));
+        static const auto f =
+            std::make_tuple(req("id", &R::id), req("invoice_number", &R::invoice_number), req("doc_type", &R::doc_type),
+                            req("date", &R::date), req("customer_name", &R::customer_name),
+                            req("grand_total", &R::grand_total), req("status", &R::status), req("synced", &R::synced));
         return f;
     }
 };
@@ -46,10 +45,8 @@ struct Overview {
         using R = Overview;
         static const auto f = std::make_tuple(
             req("total_companies", &R::total_companies), req("total_invoices", &R::total_invoices),
-            req("total_customers", &R::total_customers),
-            req("total_transporters", &R::total_transporters),
-            req("total_revenue", &R::total_revenue),
-            req("total_tax_collected", &R::total_tax_collected),
+            req("total_customers", &R::total_customers), req("total_transporters", &R::total_transporters),
+            req("total_revenue", &R::total_revenue), req("total_tax_collected", &R::total_tax_collected),
             req("missing_fields", &R::missing_fields), req("recent_invoices", &R::recent_invoices),
             req("pending_sync_count", &R::pending_sync_count), req("user_email", &R::user_email),
             req("is_online", &R::is_online), opt("last_synced_at", &R::last_synced_at));

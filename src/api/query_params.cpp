@@ -50,8 +50,8 @@ std::optional<std::string> query_param(std::string_view query, std::string_view 
             const std::string_view raw = part.substr(eq + 1);
             std::string value = decode_query_component(raw);
             // A '%' left undecoded was not followed by two hex digits.
-            const bool stray_percent = std::count(raw.begin(), raw.end(), '%') !=
-                                       static_cast<std::ptrdiff_t>(raw.size() - value.size()) / 2;
+            const bool stray_percent =
+                std::count(raw.begin(), raw.end(), '%') != static_cast<std::ptrdiff_t>(raw.size() - value.size()) / 2;
             if (stray_percent || !valid_utf8(value))
                 throw Failure(FailureKind::refused,
                               std::string(name) + " is not valid text: use percent-encoded UTF-8");

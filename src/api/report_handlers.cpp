@@ -43,8 +43,12 @@ Json table_json(const Table& t) {
     for (const Column& c : t.columns) columns.push_back({{"heading", c.heading}, {"kind", kind_name(c.kind)}});
     Json rows = Json::array();
     for (const auto& r : t.rows) rows.push_back(cells_json(r));
-    return {{"id", t.id}, {"title", t.title}, {"columns", std::move(columns)}, {"rows", std::move(rows)},
-            {"row_ids", t.row_ids}, {"footer", cells_json(t.footer)}};
+    return {{"id", t.id},
+            {"title", t.title},
+            {"columns", std::move(columns)},
+            {"rows", std::move(rows)},
+            {"row_ids", t.row_ids},
+            {"footer", cells_json(t.footer)}};
 }
 
 // `less_tax`: tax within the parts that is not the company's to pay.
@@ -55,14 +59,18 @@ Json card_json(std::initializer_list<const SectionTotal*> parts, const TaxSplit&
         sum.value += p->value;
         sum.amounts.add(p->amounts);
     }
-    return {{"count", sum.count}, {"value", to_rupees(sum.value)}, {"taxable", to_rupees(sum.amounts.taxable)},
+    return {{"count", sum.count},
+            {"value", to_rupees(sum.value)},
+            {"taxable", to_rupees(sum.amounts.taxable)},
             {"tax", to_rupees(sum.amounts.tax() - less_tax.tax())}};
 }
 
 Json money_card(const DayBookCard& c) { return {{"total", to_rupees(c.total)}, {"count", c.count}}; }
 
 Json heads_json(const TaxHeads& h) {
-    return {{"iamt", to_rupees(h.igst)}, {"camt", to_rupees(h.cgst)}, {"samt", to_rupees(h.sgst)},
+    return {{"iamt", to_rupees(h.igst)},
+            {"camt", to_rupees(h.cgst)},
+            {"samt", to_rupees(h.sgst)},
             {"csamt", to_rupees(h.cess)}};
 }
 
@@ -74,9 +82,13 @@ Json payment_json(const Gstr3bReport& r) {
     const std::pair<const char*, const HeadPayment*> heads[] = {
         {"igst", &r.payment.igst}, {"cgst", &r.payment.cgst}, {"sgst", &r.payment.sgst}, {"cess", &r.payment.cess}};
     for (const auto& [name, h] : heads) {
-        other.push_back({{"head", name}, {"payable", to_rupees(h->payable)}, {"igst_credit", to_rupees(h->igst_credit)},
-                         {"cgst_credit", to_rupees(h->cgst_credit)}, {"sgst_credit", to_rupees(h->sgst_credit)},
-                         {"cess_credit", to_rupees(h->cess_credit)}, {"cash", to_rupees(h->cash)}});
+        other.push_back({{"head", name},
+                         {"payable", to_rupees(h->payable)},
+                         {"igst_credit", to_rupees(h->igst_credit)},
+                         {"cgst_credit", to_rupees(h->cgst_credit)},
+                         {"sgst_credit", to_rupees(h->sgst_credit)},
+                         {"cess_credit", to_rupees(h->cess_credit)},
+                         {"cash", to_rupees(h->cash)}});
     }
     const TaxHeads cash = r.cash();
     return {{"other_than_reverse_charge", std::move(other)},
@@ -120,8 +132,9 @@ Response handle_gstr1_portal(AppState& state, const Request& req) {
             numbers += (numbers.empty() ? "" : ", ") + d.number;
             documents.push_back({{"id", d.doc_id}, {"number", d.number}});
         }
-        const Json body{{"error", "Lines without an HSN/SAC code in " + numbers + ": add the codes, then download again"},
-                        {"documents", std::move(documents)}};
+        const Json body{
+            {"error", "Lines without an HSN/SAC code in " + numbers + ": add the codes, then download again"},
+            {"documents", std::move(documents)}};
         return Response::json(failure_status(FailureKind::conflict), body.dump());
     }
     return Response::attachment("application/json; charset=utf-8", gstr1_portal_file_name(r, fp),
@@ -158,9 +171,14 @@ Response handle_daybook(AppState& state, const Request& req) {
     const DayBook book = state.store.read([&](const AppData& d) { return build_daybook(d, date, type); });
     Json rows = Json::array();
     for (const DayBookRow& r : book.rows) {
-        rows.push_back({{"id", r.doc_id}, {"number", r.number}, {"doc_type", r.doc_type}, {"party", r.party},
-                        {"status", r.status}, {"amount", to_rupees(r.amount)},
-                        {"column", r.debit_column ? "debit" : "credit"}, {"counted", r.counted}});
+        rows.push_back({{"id", r.doc_id},
+                        {"number", r.number},
+                        {"doc_type", r.doc_type},
+                        {"party", r.party},
+                        {"status", r.status},
+                        {"amount", to_rupees(r.amount)},
+                        {"column", r.debit_column ? "debit" : "credit"},
+                        {"counted", r.counted}});
     }
     Json out{{"date", book.date},
              {"type", book.type},

@@ -12,9 +12,7 @@ std::string required_date(const Request& req, const char* key) {
     return *value;
 }
 
-std::string optional_param(const Request& req, const char* key) {
-    return query_param(req.query, key).value_or("");
-}
+std::string optional_param(const Request& req, const char* key) { return query_param(req.query, key).value_or(""); }
 
 DateRange required_period(const Request& req) {
     const bool quarterly = optional_param(req, "quarterly") == "1";

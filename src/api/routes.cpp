@@ -75,30 +75,30 @@ const Route kRoutes[] = {
     {"GET", "/api/companies", Match::exact, &handle_list_companies, Changes::nothing},
     {"GET", "/api/customers", Match::exact, &handle_list_customers, Changes::nothing},
     {"GET", "/api/suppliers", Match::exact, &handle_list_suppliers, Changes::nothing},
-    {"GET", "/api/documents", Match::exact, &handle_list_documents, Changes::nothing, BodySize::record, Weight::heavy_unless_paged},
+    {"GET", "/api/documents", Match::exact, &handle_list_documents, Changes::nothing, BodySize::record,
+     Weight::heavy_unless_paged},
     {"GET", "/api/sync/status", Match::exact, &handle_sync_status, Changes::nothing},
     {"GET", "/api/transporters", Match::exact, &handle_list_transporters, Changes::nothing},
     {"GET", "/api/updater/status", Match::exact, &handle_updater_status, Changes::nothing},
     {"GET", "/api/next-invoice-number", Match::exact, &handle_next_invoice_number, Changes::nothing},
     {"GET", "/api/financial-year", Match::exact, &handle_financial_year, Changes::nothing},
-    {"GET", "/api/inventory/adjustments", Match::exact, &handle_list_adjustments, Changes::nothing,
-     BodySize::record, Weight::heavy_unless_paged},
+    {"GET", "/api/inventory/adjustments", Match::exact, &handle_list_adjustments, Changes::nothing, BodySize::record,
+     Weight::heavy_unless_paged},
     {"GET", "/api/store/status", Match::exact, &handle_store_status, Changes::nothing},
     {"GET", "/api/backups", Match::exact, &handle_list_backups, Changes::nothing},
     {"GET", "/api/outstanding", Match::exact, &handle_outstanding, Changes::nothing},
     {"GET", "/api/ledger", Match::exact, &handle_ledger, Changes::nothing, BodySize::record, Weight::heavy},
 
     // GET: reports and exports
-    {"GET", "/api/reports/gstr1", Match::exact, &handle_gstr1_report, Changes::nothing,
-     BodySize::record, Weight::heavy},
-    {"GET", "/api/reports/gstr1/portal", Match::exact, &handle_gstr1_portal, Changes::nothing,
-     BodySize::record, Weight::heavy},
-    {"GET", "/api/reports/gstr3b", Match::exact, &handle_gstr3b_report, Changes::nothing,
-     BodySize::record, Weight::heavy},
-    {"GET", "/api/reports/gstr3b/portal", Match::exact, &handle_gstr3b_portal, Changes::nothing,
-     BodySize::record, Weight::heavy},
-    {"GET", "/api/reports/daybook", Match::exact, &handle_daybook, Changes::nothing,
-     BodySize::record, Weight::heavy},
+    {"GET", "/api/reports/gstr1", Match::exact, &handle_gstr1_report, Changes::nothing, BodySize::record,
+     Weight::heavy},
+    {"GET", "/api/reports/gstr1/portal", Match::exact, &handle_gstr1_portal, Changes::nothing, BodySize::record,
+     Weight::heavy},
+    {"GET", "/api/reports/gstr3b", Match::exact, &handle_gstr3b_report, Changes::nothing, BodySize::record,
+     Weight::heavy},
+    {"GET", "/api/reports/gstr3b/portal", Match::exact, &handle_gstr3b_portal, Changes::nothing, BodySize::record,
+     Weight::heavy},
+    {"GET", "/api/reports/daybook", Match::exact, &handle_daybook, Changes::nothing, BodySize::record, Weight::heavy},
     {"GET", "/api/export/documents.csv", Match::exact, &handle_export_documents<ExportFormat::csv>, Changes::nothing,
      BodySize::record, Weight::heavy},
     {"GET", "/api/export/documents.xlsx", Match::exact, &handle_export_documents<ExportFormat::xlsx>, Changes::nothing,
@@ -107,10 +107,10 @@ const Route kRoutes[] = {
      BodySize::record, Weight::heavy},
     {"GET", "/api/export/daybook.xlsx", Match::exact, &handle_export_daybook<ExportFormat::xlsx>, Changes::nothing,
      BodySize::record, Weight::heavy},
-    {"GET", "/api/export/gstr1.xlsx", Match::exact, &handle_export_gstr1_workbook, Changes::nothing,
-     BodySize::record, Weight::heavy},
-    {"GET", "/api/export/gstr3b.xlsx", Match::exact, &handle_export_gstr3b_workbook, Changes::nothing,
-     BodySize::record, Weight::heavy},
+    {"GET", "/api/export/gstr1.xlsx", Match::exact, &handle_export_gstr1_workbook, Changes::nothing, BodySize::record,
+     Weight::heavy},
+    {"GET", "/api/export/gstr3b.xlsx", Match::exact, &handle_export_gstr3b_workbook, Changes::nothing, BodySize::record,
+     Weight::heavy},
 
     // GET: what the page names and offers (the platform, the GST unit and rate lists)
     {"GET", "/api/platform", Match::exact, &handle_platform, Changes::nothing},
@@ -122,7 +122,8 @@ const Route kRoutes[] = {
     {"GET", "/api/documents/*/upi-qr.svg", Match::pattern, &handle_document_upi_qr, Changes::nothing},
     {"GET", "/api/documents/", Match::prefix, &handle_get_document, Changes::nothing},
     // GET: one GSTR-1 table as CSV ("/api/export/gstr1/" + table id + ".csv")
-    {"GET", "/api/export/gstr1/", Match::prefix, &handle_export_gstr1_table, Changes::nothing, BodySize::record, Weight::heavy},
+    {"GET", "/api/export/gstr1/", Match::prefix, &handle_export_gstr1_table, Changes::nothing, BodySize::record,
+     Weight::heavy},
     // GET: the page's script modules, one built-in file each.
     {"GET", "/js/", Match::prefix, &handle_asset, Changes::nothing},
     // GET: the other built-in files (icons, the icon set, the page's fonts),
@@ -140,8 +141,10 @@ const Route kRoutes[] = {
     {"POST", "/api/calculate", Match::exact, &handle_calculate, Changes::nothing},
     {"POST", "/api/transporters", Match::exact, &handle_save_transporter, Changes::store},
     {"POST", "/api/sync/trigger", Match::exact, &handle_sync_trigger, Changes::store, BodySize::record, Weight::heavy},
-    {"POST", "/api/account/login", Match::exact, &handle_account_login, Changes::store, BodySize::record, Weight::heavy},
-    {"POST", "/api/updater/check", Match::exact, &handle_updater_check, Changes::nothing, BodySize::record, Weight::heavy},
+    {"POST", "/api/account/login", Match::exact, &handle_account_login, Changes::store, BodySize::record,
+     Weight::heavy},
+    {"POST", "/api/updater/check", Match::exact, &handle_updater_check, Changes::nothing, BodySize::record,
+     Weight::heavy},
     {"POST", "/api/account/update", Match::exact, &handle_account_update, Changes::store},
     {"POST", "/api/account/logout", Match::exact, &handle_account_logout, Changes::store},
     {"POST", "/api/updater/toggle", Match::exact, &handle_updater_toggle, Changes::nothing},
@@ -149,7 +152,8 @@ const Route kRoutes[] = {
     {"POST", "/api/companies/switch", Match::exact, &handle_switch_company, Changes::store},
     {"POST", "/api/inventory/adjust", Match::exact, &handle_adjust_stock, Changes::store},
     {"POST", "/api/updater/download", Match::exact, &handle_updater_download, Changes::nothing},
-    {"POST", "/api/backups/restore", Match::exact, &handle_restore_backup, Changes::store, BodySize::record, Weight::heavy},
+    {"POST", "/api/backups/restore", Match::exact, &handle_restore_backup, Changes::store, BodySize::record,
+     Weight::heavy},
     {"POST", "/api/store/replay-journal", Match::exact, &handle_replay_journal, Changes::store, BodySize::record,
      Weight::heavy},
 
@@ -166,8 +170,7 @@ bool pattern_matches(std::string_view pattern, std::string_view path) {
     const std::size_t star = pattern.find('*');
     if (star == std::string_view::npos) return pattern == path;
     const std::string_view head = pattern.substr(0, star), tail = pattern.substr(star + 1);
-    if (path.size() <= head.size() + tail.size() || !path.starts_with(head) || !path.ends_with(tail))
-        return false;
+    if (path.size() <= head.size() + tail.size() || !path.starts_with(head) || !path.ends_with(tail)) return false;
     const std::string_view segment = path.substr(head.size(), path.size() - head.size() - tail.size());
     return segment.find('/') == std::string_view::npos;
 }

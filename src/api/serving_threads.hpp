@@ -23,7 +23,7 @@ namespace cq {
 
 struct ThreadLimits {
     int max_threads = 64;
-    int max_waiting = 64;        // per weight
+    int max_waiting = 64;  // per weight
     int reserved_for_light = 16;
 };
 

@@ -22,12 +22,11 @@ Response handle_sync_status(AppState& state, const Request&) {
     try {
         state.store.read([&](const AppData& d) {
             const UserAccount& a = d.user_account;
-            c = Copy{a.id,           a.email,          a.full_name,      a.cloud_api_url,
-                     a.sync_enabled, a.auto_sync,      a.is_logged_in,   pending_count(d),
-                     a.last_synced_at, !token_for_address(a).empty()};
+            c = Copy{a.id,        a.email,        a.full_name,      a.cloud_api_url,  a.sync_enabled,
+                     a.auto_sync, a.is_logged_in, pending_count(d), a.last_synced_at, !token_for_address(a).empty()};
         });
     } catch (const PoisonedLock&) {
-        c = Copy{"usr_local", kOfflineEmail, "Local Account", kDefaultCloudDataUrl, true, true, false, 0,
+        c = Copy{"usr_local",  kOfflineEmail, "Local Account", kDefaultCloudDataUrl, true, true, false, 0,
                  std::nullopt, false};
     }
     bool online = false, running = false;

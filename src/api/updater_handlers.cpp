@@ -18,9 +18,7 @@ Response status_answer(const UpdaterInfo& info) {
 
 }  // namespace
 
-Response handle_updater_status(UpdaterStatus& status, const Request&) {
-    return status_answer(status.info());
-}
+Response handle_updater_status(UpdaterStatus& status, const Request&) { return status_answer(status.info()); }
 
 Response handle_updater_check(UpdaterStatus& status, const Request&) {
     return status_answer(run_check(status, CheckMode::on_request));

@@ -111,8 +111,8 @@ std::optional<std::string> save_before_exit(const Store& store, const ExitSave& 
         tried += (tried.empty() ? "" : "; ") + folder.string() + ": " + std::strerror(err);
     }
     write_crash_log("On exit: " + reason + "; " + what + " could not be copied either (" + tried + ").");
-    return "Copperquill could not save your last changes (" + reason +
-           ") and could not copy them to any folder (" + tried + ").";
+    return "Copperquill could not save your last changes (" + reason + ") and could not copy them to any folder (" +
+           tried + ").";
 }
 
 }  // namespace cq

@@ -39,9 +39,9 @@ std::vector<std::filesystem::path> emergency_copy_folders(const std::filesystem:
 // change, naming where the copy went or saying that none could be made
 // (nullopt when the file holds everything). When the changes are on disk, the
 // journal is folded into the store file (waited for `save_wait` at most).
-std::optional<std::string> save_before_exit(const Store& store, const ExitSave& how,
-                                            std::chrono::system_clock::time_point now =
-                                                std::chrono::system_clock::now());
+std::optional<std::string> save_before_exit(
+    const Store& store, const ExitSave& how,
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 inline constexpr const char* kUnsavedTitle = "Copperquill \u2014 Changes Not Saved";
 

@@ -62,8 +62,8 @@ struct ExitPath {
         once.lock();  // never unlocked: a second caller waits for the process to end
         retry.stop();
         ExitSave how;
-        how.copy_folders = emergency_copy_folders(log_dir(), store.file().parent_path(), platform::temp_dir(),
-                                                  platform::home_dir());
+        how.copy_folders =
+            emergency_copy_folders(log_dir(), store.file().parent_path(), platform::temp_dir(), platform::home_dir());
         if (auto text = save_before_exit(store, how)) {
             // Said where the user will see it: the crash log may be on the full disk too.
             if (window) platform::message_box(kUnsavedTitle, *text, platform::BoxButtons::ok);
@@ -119,17 +119,16 @@ int run_app(int argc, char** argv, const platform::P256PublicKey& update_key) {
     std::string set_aside_as;
     JournalLoad journal;
     // Without the folder's lock nothing in it is written, the load included.
-    AppData loaded = instance.lock
-                         ? load_store(store_file, codec, log_load_problem, &set_aside_as, &journal, upgrade_store)
-                         : load_store_untouched(store_file, platform::temp_dir(), codec, log_load_problem,
-                                                upgrade_store);
+    AppData loaded =
+        instance.lock ? load_store(store_file, codec, log_load_problem, &set_aside_as, &journal, upgrade_store)
+                      : load_store_untouched(store_file, platform::temp_dir(), codec, log_load_problem, upgrade_store);
 
     // Shared with every thread until the process ends, so never destroyed.
     auto* state = new AppState(store_file, std::move(loaded), codec);
     plug_store_indexes(state->store);
     state->store.set_write_guard(instance_write_guard(instance, data, log_load_problem));
     state->store.use_journal(journal);
-    platform::release_free_memory();  // the load's parser buffers and passing copies
+    platform::release_free_memory();     // the load's parser buffers and passing copies
     platform::map_large_blocks_apart();  // what large answers take goes back once sent
     // A journal size at which to fold it into the store file, in bytes (tests).
     if (const char* limit = std::getenv("COPPERQUILL_JOURNAL_LIMIT"))
@@ -147,9 +146,7 @@ int run_app(int argc, char** argv, const platform::P256PublicKey& update_key) {
 
     start_sync_thread(state->store, state->sync);
     start_update_thread(*updater);
-    std::thread server_thread([server = server.release(), context] {
-        run_reported([&] { server->run(*context); });
-    });
+    std::thread server_thread([server = server.release(), context] { run_reported([&] { server->run(*context); }); });
 
     if (cl.headless) {
         std::printf("Copperquill running in headless mode at http://%s\n", address.c_str());

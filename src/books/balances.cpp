@@ -86,10 +86,10 @@ bool adjusts(const NoteView& note, const InvoiceView& invoice) {
 
 bool adjusts(const Document& note, const Document& invoice, std::string_view note_company,
              std::string_view invoice_company) {
-    return adjusts(NoteView{note.doc_type, note.status, note.ref_doc_no, note_company, note.customer_name,
-                            note.customer_id},
-                   InvoiceView{invoice.doc_type, invoice.invoice_number, invoice_company, invoice.customer_name,
-                               invoice.customer_id});
+    return adjusts(
+        NoteView{note.doc_type, note.status, note.ref_doc_no, note_company, note.customer_name, note.customer_id},
+        InvoiceView{invoice.doc_type, invoice.invoice_number, invoice_company, invoice.customer_name,
+                    invoice.customer_id});
 }
 
 std::string payment_status(const BillFigures& f, std::string_view due_date, std::string_view today) {
@@ -136,11 +136,10 @@ std::optional<std::string> settlement_problem_with(const Document& payment, cons
         if (bill == nullptr) return "Bill " + s.document_id + " does not exist";
         const std::string name = bill_name(*bill);
         if (bill_side(bill->doc_type) != side)
-            return name + " cannot be settled by " +
-                   (side == Side::receivable ? "a receipt" : "a payment");
+            return name + " cannot be settled by " + (side == Side::receivable ? "a receipt" : "a payment");
         if (company_of(*bill, data) != company) return name + " belongs to another company";
-        if (!same_party(*bill, payment)) return name + " is a bill of " + bill->customer_name + ", not of " +
-                                                payment.customer_name;
+        if (!same_party(*bill, payment))
+            return name + " is a bill of " + bill->customer_name + ", not of " + payment.customer_name;
         if (bill->status == "Draft") return name + " is a draft: issue it before settling it";
         if (bill->status == "Cancelled") return name + " is cancelled";
         const std::int64_t amount = to_paise(s.amount);

@@ -106,7 +106,8 @@ bool BooksIndex::counted(std::uint32_t i) const {
 void BooksIndex::add_to_lookups(std::uint32_t i) {
     const Entry& e = entries_[i];
     if (e.doc_type == "sale_invoice") insert_sorted(invoices_[company_key(e.company, e.number)], i);
-    if (is_note(e.doc_type) && !e.ref_doc_no.empty()) insert_sorted(notes_naming_[company_key(e.company, e.ref_doc_no)], i);
+    if (is_note(e.doc_type) && !e.ref_doc_no.empty())
+        insert_sorted(notes_naming_[company_key(e.company, e.ref_doc_no)], i);
     if (payment_side(e.doc_type))
         for (const Settlement& s : e.settlements) insert_sorted(payments_naming_[s.document_id], i);
 }
@@ -114,7 +115,8 @@ void BooksIndex::add_to_lookups(std::uint32_t i) {
 void BooksIndex::remove_from_lookups(std::uint32_t i) {
     const Entry& e = entries_[i];
     if (e.doc_type == "sale_invoice") erase_sorted(invoices_, company_key(e.company, e.number), i);
-    if (is_note(e.doc_type) && !e.ref_doc_no.empty()) erase_sorted(notes_naming_, company_key(e.company, e.ref_doc_no), i);
+    if (is_note(e.doc_type) && !e.ref_doc_no.empty())
+        erase_sorted(notes_naming_, company_key(e.company, e.ref_doc_no), i);
     if (payment_side(e.doc_type))
         for (const Settlement& s : e.settlements) erase_sorted(payments_naming_, s.document_id, i);
 }
@@ -239,9 +241,8 @@ void BooksIndex::rebuild() {
     std::vector<std::uint32_t> order;
     for (std::uint32_t i = 0; i < n; ++i)
         if (places_[i].counted) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return days_[a].value_or(0) < days_[b].value_or(0);
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return days_[a].value_or(0) < days_[b].value_or(0); });
     for (std::uint32_t i : order) {
         const Entry& e = entries_[i];
         PartyBooks& p = parties_[group_key(e.company, *books_side(e.doc_type))][e.party];
@@ -353,7 +354,8 @@ void BooksIndex::restate(std::uint32_t i, Entry fresh) {
         const auto it = notes_naming_.find(company_key(company, number));
         if (it != notes_naming_.end()) restated.insert(restated.end(), it->second.begin(), it->second.end());
     };
-    if (places_[i].counted && entries_[i].doc_type == "sale_invoice") notes_naming(entries_[i].company, entries_[i].number);
+    if (places_[i].counted && entries_[i].doc_type == "sale_invoice")
+        notes_naming(entries_[i].company, entries_[i].number);
     if (fresh.doc_type == "sale_invoice") notes_naming(fresh.company, fresh.number);
     sort_unique(restated);
 
@@ -376,7 +378,8 @@ void BooksIndex::restate(std::uint32_t i, Entry fresh) {
         remove_from_party(j);
         remove_from_lookups(j);
         if (places_[j].bill)
-            if (const auto it = bill_at_.find(entries_[j].id); it != bill_at_.end() && it->second == j) bill_at_.erase(it);
+            if (const auto it = bill_at_.find(entries_[j].id); it != bill_at_.end() && it->second == j)
+                bill_at_.erase(it);
         places_[j] = Place{};
     }
 

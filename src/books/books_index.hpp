@@ -104,9 +104,9 @@ public:
 private:
     // Where a document stands in the books.
     struct Place {
-        bool counted = false;                  // issued, of a type the books hold
-        bool bill = false;                     // a bill of its own (not a note folded into an invoice)
-        std::optional<std::uint32_t> target;   // the invoice a counted note adjusts
+        bool counted = false;                 // issued, of a type the books hold
+        bool bill = false;                    // a bill of its own (not a note folded into an invoice)
+        std::optional<std::uint32_t> target;  // the invoice a counted note adjusts
     };
 
     void rebuild();

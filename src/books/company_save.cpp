@@ -35,8 +35,8 @@ Profile save_company(Store& store, Profile company) {
     company.synced = false;
     store.write([&](AppData& d) {
         check_new_id(company, d);
-        auto stored = std::find_if(d.companies.begin(), d.companies.end(),
-                                   [&](const Profile& p) { return p.id == company.id; });
+        auto stored =
+            std::find_if(d.companies.begin(), d.companies.end(), [&](const Profile& p) { return p.id == company.id; });
         if (auto problem = saved_gstin_problem(company.gstin, stored != d.companies.end() ? &stored->gstin : nullptr))
             throw Failure(FailureKind::refused, *problem);
         fill_owner(company, d);
@@ -54,8 +54,8 @@ Profile save_company(Store& store, Profile company) {
 
 void switch_company(Store& store, std::string_view company_id) {
     store.write([&](AppData& d) {
-        auto it = std::find_if(d.companies.begin(), d.companies.end(),
-                               [&](const Profile& p) { return p.id == company_id; });
+        auto it =
+            std::find_if(d.companies.begin(), d.companies.end(), [&](const Profile& p) { return p.id == company_id; });
         if (it == d.companies.end()) throw Failure(FailureKind::not_found, "Company not found");
         hold_unassigned_stock(d);
         d.profile = *it;

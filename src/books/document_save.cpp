@@ -104,8 +104,7 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
     check_stock_change(change, company, data);
     const StockEvent event = save_event(stored, doc);
     const BooksIndex* books = write.index<BooksIndex>();
-    if (auto problem = books ? settlement_problem(doc, data, *books) : settlement_problem(doc, data))
-        refuse(*problem);
+    if (auto problem = books ? settlement_problem(doc, data, *books) : settlement_problem(doc, data)) refuse(*problem);
 
     fill_owner(doc, data);
     // Whether the cloud holds it is the sync's to know, never the page's.

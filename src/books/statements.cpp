@@ -93,16 +93,20 @@ json outstanding(const AppData& data, const BooksIndex& books, std::string_view 
                 const std::int64_t balance = books.figures_on(i, today).balance();
                 if (balance <= 0) continue;
                 const BooksIndex::Entry& e = entries[i];
-                const std::int64_t overdue = today == std::numeric_limits<std::int64_t>::max()
-                                                 ? 0
-                                                 : today - day_or(e.due_date, day);
+                const std::int64_t overdue =
+                    today == std::numeric_limits<std::int64_t>::max() ? 0 : today - day_or(e.due_date, day);
                 b[bucket_index(overdue)] += balance;
                 ++open_bills;
                 most_overdue = std::max(most_overdue, overdue);
                 if (query.with_documents)
-                    docs.push_back(json{{"id", e.id}, {"doc_type", e.doc_type}, {"invoice_number", e.number},
-                                    {"date", e.date}, {"due_date", e.due_date}, {"grand_total", rupees(e.grand_total)},
-                                    {"balance_due", rupees(balance)}, {"days_overdue", std::max<std::int64_t>(overdue, 0)}});
+                    docs.push_back(json{{"id", e.id},
+                                        {"doc_type", e.doc_type},
+                                        {"invoice_number", e.number},
+                                        {"date", e.date},
+                                        {"due_date", e.due_date},
+                                        {"grand_total", rupees(e.grand_total)},
+                                        {"balance_due", rupees(balance)},
+                                        {"days_overdue", std::max<std::int64_t>(overdue, 0)}});
             }
         }
         apply_credit(b, credit);
@@ -172,8 +176,13 @@ json ledger(const AppData& data, const BooksIndex& books, std::string_view compa
             return;
         }
         running += change;
-        entries.push_back(json{{"id", e.id}, {"date", e.date}, {"doc_type", e.doc_type}, {"number", e.number},
-                               {"debit", rupees(debit)}, {"credit", rupees(credit)}, {"balance", 0.0}});
+        entries.push_back(json{{"id", e.id},
+                               {"date", e.date},
+                               {"doc_type", e.doc_type},
+                               {"number", e.number},
+                               {"debit", rupees(debit)},
+                               {"credit", rupees(credit)},
+                               {"balance", 0.0}});
     };
     if (party != nullptr) {
         for (std::uint32_t i : party->documents) {

@@ -99,8 +99,8 @@ StockAdjustment move_stock(Product& product, std::string_view company, double qt
     CompanyStock& held = entry_of(product, company);
     held.current_stock += qty;
     if (company == active) product.current_stock = held.current_stock;
-    return StockAdjustment{new_id(kAdjustmentIdPrefix), product.id, product.name, qty, reason, date, held.current_stock,
-                           std::string(company)};
+    return StockAdjustment{new_id(kAdjustmentIdPrefix), product.id,          product.name, qty, reason, date,
+                           held.current_stock,          std::string(company)};
 }
 
 StockAdjustment move_stock(Product& product, std::string_view company, double qty, const std::string& reason,
@@ -113,7 +113,8 @@ std::vector<StockAdjustment> move_products(const std::vector<ProductQty>& change
                                            std::vector<Product>& products, std::string_view active) {
     std::vector<StockAdjustment> added;
     for (const ProductQty& m : change) {
-        auto it = std::find_if(products.begin(), products.end(), [&](const Product& p) { return p.id == m.product_id; });
+        auto it =
+            std::find_if(products.begin(), products.end(), [&](const Product& p) { return p.id == m.product_id; });
         if (it != products.end()) added.push_back(move_stock(*it, company, m.qty, reason, date, active));
     }
     std::reverse(added.begin(), added.end());

@@ -12,8 +12,10 @@ void upgrade_store(AppData& data, LoadLog log) {
         log(std::to_string(n) + " stored document(s) had no company; given the active company " +
             std::string(active_company(data)));
     if (const std::size_t n = bring_books_up(data); n != 0 && log)
-        log("Stock of " + std::to_string(n) + " product(s) kept before stock was held per company; given to the "
-            "active company " + std::string(active_company(data)));
+        log("Stock of " + std::to_string(n) +
+            " product(s) kept before stock was held per company; given to the "
+            "active company " +
+            std::string(active_company(data)));
 }
 
 }  // namespace cq

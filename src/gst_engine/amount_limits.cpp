@@ -11,8 +11,8 @@ const std::string kAmountBound = "₹10,00,00,00,00,00,000 (ten lakh crore)";
 const std::string kQuantityBound = "1000000000";
 
 // The first of the named values whose size passes `bound`, as "<name> must not be more than <shown>".
-std::optional<std::string> first_beyond(std::initializer_list<std::pair<std::string_view, double>> values,
-                                        double bound, const std::string& shown) {
+std::optional<std::string> first_beyond(std::initializer_list<std::pair<std::string_view, double>> values, double bound,
+                                        const std::string& shown) {
     for (const auto& [name, value] : values)
         if (!(std::fabs(value) <= bound)) return std::string(name) + " must not be more than " + shown;
     return std::nullopt;
@@ -30,10 +30,10 @@ std::optional<std::string> input_amount_problem(const Document& doc) {
         const DocumentItem& line = doc.items[i];
         if (auto p = on_line(i, first_beyond({{"qty", line.qty}}, kMaxQuantity, kQuantityBound))) return p;
         const double flat_discount = line.discount_type == "percentage" ? 0.0 : line.discount;
-        if (auto p = on_line(i, first_beyond({{"price", line.price},
-                                              {"discount", flat_discount},
-                                              {"cess_per_unit", line.cess_per_unit}},
-                                             kMaxBillAmount, kAmountBound)))
+        if (auto p = on_line(
+                i, first_beyond(
+                       {{"price", line.price}, {"discount", flat_discount}, {"cess_per_unit", line.cess_per_unit}},
+                       kMaxBillAmount, kAmountBound)))
             return p;
     }
     return first_beyond({{"payment_received", doc.payment_received},
@@ -56,10 +56,9 @@ std::optional<std::string> computed_amount_problem(const Document& doc) {
                                              kMaxBillAmount, kAmountBound)))
             return p;
     }
-    return first_beyond({{"total taxable value", doc.total_taxable},
-                         {"total tax", doc.total_tax},
-                         {"grand total", doc.grand_total}},
-                        kMaxBillAmount, kAmountBound);
+    return first_beyond(
+        {{"total taxable value", doc.total_taxable}, {"total tax", doc.total_tax}, {"grand total", doc.grand_total}},
+        kMaxBillAmount, kAmountBound);
 }
 
 std::optional<std::string> money_problem(std::string_view field, double rupees) {

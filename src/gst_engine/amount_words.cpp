@@ -8,9 +8,8 @@ namespace cq {
 namespace {
 
 constexpr std::array<std::string_view, 20> kUnits{
-    "",        "One",     "Two",       "Three",    "Four",     "Five",    "Six",
-    "Seven",   "Eight",   "Nine",      "Ten",      "Eleven",   "Twelve",  "Thirteen",
-    "Fourteen", "Fifteen", "Sixteen",  "Seventeen", "Eighteen", "Nineteen",
+    "",    "One",    "Two",    "Three",    "Four",     "Five",    "Six",     "Seven",     "Eight",    "Nine",
+    "Ten", "Eleven", "Twelve", "Thirteen", "Fourteen", "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen",
 };
 constexpr std::array<std::string_view, 10> kTens{
     "", "", "Twenty", "Thirty", "Forty", "Fifty", "Sixty", "Seventy", "Eighty", "Ninety",
@@ -64,8 +63,7 @@ std::string amount_in_words(double amount) {
     const double rounded = std::round(amount * 100);
     // 2^64: anything at or above it (an infinite amount) saturates.
     constexpr double kLimit = 18446744073709551616.0;
-    const std::uint64_t paise_total =
-        rounded >= kLimit ? UINT64_MAX : static_cast<std::uint64_t>(rounded);
+    const std::uint64_t paise_total = rounded >= kLimit ? UINT64_MAX : static_cast<std::uint64_t>(rounded);
     const std::uint64_t rupees = paise_total / 100;
     const std::uint64_t paise = paise_total - rupees * 100;
 

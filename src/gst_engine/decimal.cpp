@@ -207,9 +207,7 @@ Decimal Decimal::rounded(int places) const {
     return r;
 }
 
-bool Decimal::is_positive() const {
-    return finite_ ? !negative_ && !digits_.empty() : nonfinite_ > 0;
-}
+bool Decimal::is_positive() const { return finite_ ? !negative_ && !digits_.empty() : nonfinite_ > 0; }
 
 std::string Decimal::text() const {
     if (!finite_) return std::to_string(nonfinite_);

@@ -17,8 +17,7 @@ std::string doc_type_name(std::string_view doc_type) {
 
 std::string prefix_of(std::string_view doc_type, const Profile& company, int fy_start_year) {
     const DocType* t = find_doc_type(doc_type);
-    if (t != nullptr && !t->series.empty())
-        return std::string(t->series) + std::to_string(fy_start_year) + "-";
+    if (t != nullptr && !t->series.empty()) return std::string(t->series) + std::to_string(fy_start_year) + "-";
     constexpr std::string_view token = "{FY}";
     std::string prefix = company.invoice_prefix;
     const std::string year = financial_year_short(fy_start_year);

@@ -26,8 +26,6 @@ std::string financial_year_label(int start_year) {
     return std::to_string(start_year) + "-" + two_digits(start_year + 1);
 }
 
-std::string financial_year_short(int start_year) {
-    return two_digits(start_year) + "-" + two_digits(start_year + 1);
-}
+std::string financial_year_short(int start_year) { return two_digits(start_year) + "-" + two_digits(start_year + 1); }
 
 }  // namespace cq

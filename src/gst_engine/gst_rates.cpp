@@ -6,8 +6,8 @@ namespace cq {
 namespace {
 
 constexpr GstRate kRates[] = {
-    {0, true},    {0.25, true}, {3, true},    {5, true},  {18, true}, {40, true},
-    {0.1, false}, {1, false},   {1.5, false}, {6, false}, {7.5, false}, {12, false}, {28, false},
+    {0, true},  {0.25, true}, {3, true},  {5, true},    {18, true},  {40, true},  {0.1, false},
+    {1, false}, {1.5, false}, {6, false}, {7.5, false}, {12, false}, {28, false},
 };
 
 }  // namespace

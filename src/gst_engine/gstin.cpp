@@ -30,7 +30,9 @@ bool has_gstin_form(std::string_view g) {
     return code_point(g[14]) >= 0;
 }
 
-std::string gstin_state_code(std::string_view g) { return has_gstin_form(g) ? std::string(g.substr(0, 2)) : std::string(); }
+std::string gstin_state_code(std::string_view g) {
+    return has_gstin_form(g) ? std::string(g.substr(0, 2)) : std::string();
+}
 
 char gstin_check_character(std::string_view first14) {
     if (first14.size() < 14) return '\0';
@@ -44,9 +46,7 @@ char gstin_check_character(std::string_view first14) {
     return kAlphabet[(36 - sum % 36) % 36];
 }
 
-bool is_valid_gstin(std::string_view g) {
-    return has_gstin_form(g) && gstin_check_character(g) == g[14];
-}
+bool is_valid_gstin(std::string_view g) { return has_gstin_form(g) && gstin_check_character(g) == g[14]; }
 
 bool is_gstin_state_code(std::string_view code) {
     if (code.size() != 2 || !is_digit(code[0]) || !is_digit(code[1])) return false;

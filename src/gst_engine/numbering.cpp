@@ -33,8 +33,7 @@ std::optional<std::uint64_t> counter_in(std::string_view number, std::string_vie
 
 const NumberSeries* stored_series(const Series& series, const AppData& data, std::string_view year) {
     for (const NumberSeries& s : data.number_series)
-        if (s.company_id == series.company.id && s.doc_type == series.doc_type && s.financial_year == year)
-            return &s;
+        if (s.company_id == series.company.id && s.doc_type == series.doc_type && s.financial_year == year) return &s;
     return nullptr;
 }
 
@@ -55,10 +54,10 @@ std::optional<std::uint64_t> free_counter(const Series& series, const AppData& d
         for (int tries = 0; tries < 4; ++tries) {
             const std::string text = number_text(prefix, counter);
             auto holds = [&](const Document& d) { return d.invoice_number == text && in_series(d, series, data); };
-            const bool taken =
-                index ? index->any_number_holder(series.company.id, series.doc_type, text,
-                                                 [&](std::size_t at) { return holds(data.documents[at]); })
-                      : std::any_of(data.documents.begin(), data.documents.end(), holds);
+            const bool taken = index
+                                   ? index->any_number_holder(series.company.id, series.doc_type, text,
+                                                              [&](std::size_t at) { return holds(data.documents[at]); })
+                                   : std::any_of(data.documents.begin(), data.documents.end(), holds);
             if (!taken) return counter;
             if (counter == kCounterMax) return std::nullopt;
             ++counter;
@@ -140,8 +139,8 @@ NumberOutcome assign_number(Document& doc, const Series& series, const AppData& 
 std::string too_long_message(const Series& series, const AppData& data) {
     const DocType* type = find_doc_type(series.doc_type);
     const bool own_prefix = type == nullptr || type->series.empty();
-    const std::string prefix = own_prefix ? series.company.invoice_prefix
-                                          : prefix_of(series.doc_type, series.company, series.fy_start_year);
+    const std::string prefix =
+        own_prefix ? series.company.invoice_prefix : prefix_of(series.doc_type, series.company, series.fy_start_year);
     const std::string next = preview_number(series, data);
     return "The next number " + next + " would be longer than " + std::to_string(kGstNumberMax) +
            " characters: shorten the prefix \"" + prefix + "\"" +
@@ -183,8 +182,8 @@ std::optional<std::string> invoice_prefix_problem(std::string_view prefix) {
     if (!std::all_of(written.begin(), written.end(), gst_char))
         return "invoice_prefix may hold only A-Z, a-z, 0-9, / and - (and {FY} for the financial year)";
     if (written.size() + kCounterDigits > kGstNumberMax)
-        return "invoice_prefix is too long: it must leave " + std::to_string(kCounterDigits) +
-               " of the number's " + std::to_string(kGstNumberMax) + " characters for the counter";
+        return "invoice_prefix is too long: it must leave " + std::to_string(kCounterDigits) + " of the number's " +
+               std::to_string(kGstNumberMax) + " characters for the counter";
     return std::nullopt;
 }
 

@@ -67,7 +67,8 @@ StockEvent save_event(const Document* stored, const Document& saved) {
 
 std::string ledger_reason(const Document& doc, StockEvent event) {
     const DocType* type = find_doc_type(doc.doc_type);
-    std::string reason = std::string(type ? type->ledger_name : std::string_view(doc.doc_type)) + " " + doc.invoice_number;
+    std::string reason =
+        std::string(type ? type->ledger_name : std::string_view(doc.doc_type)) + " " + doc.invoice_number;
     if (event == StockEvent::created && type != nullptr && !type->stock_reason.empty()) {
         std::string note(type->stock_reason);
         std::transform(note.begin(), note.end(), note.begin(),

@@ -12,10 +12,9 @@ namespace {
 
 // UTF-8 encodings of the Unicode white space characters beyond ASCII.
 constexpr std::array<std::string_view, 18> kWideSpaces{
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
-    "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
-    "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-    "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
 };
 constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
 
@@ -58,8 +57,7 @@ void compute_line(DocumentItem& line, bool inter_state, bool without_tax, Sums& 
     Decimal gross = Decimal::from_double(line.qty) * Decimal::from_double(line.price);
     if (!gross.is_positive()) gross = Decimal{};
     const Decimal typed_discount = Decimal::from_double(line.discount);
-    const Decimal discount =
-        line.discount_type == "percentage" ? (typed_discount * gross).hundredth() : typed_discount;
+    const Decimal discount = line.discount_type == "percentage" ? (typed_discount * gross).hundredth() : typed_discount;
     Decimal taxable = (gross - discount).rounded(2);
     if (!taxable.is_positive()) taxable = Decimal{};
 
@@ -172,8 +170,7 @@ bool is_inter_state(const Document& doc, const Profile& company) {
 std::optional<bool> stored_inter_state(const Document& doc) {
     for (const DocumentItem& line : doc.items) {
         if (line.igst_amount != 0 || line.igst_rate != 0) return true;
-        if (line.cgst_amount != 0 || line.sgst_amount != 0 || line.cgst_rate != 0 || line.sgst_rate != 0)
-            return false;
+        if (line.cgst_amount != 0 || line.sgst_amount != 0 || line.cgst_rate != 0 || line.sgst_rate != 0) return false;
     }
     return std::nullopt;
 }
@@ -186,9 +183,7 @@ std::string_view supply_kind_of(const DocumentItem& line) {
 
 bool is_export(const Document& doc) { return place_of_supply_code(doc) == kExportStateCode; }
 
-bool is_sez_supply(const Document& doc) {
-    return doc.customer_kind == kSezBuyer && !is_inward_type(doc.doc_type);
-}
+bool is_sez_supply(const Document& doc) { return doc.customer_kind == kSezBuyer && !is_inward_type(doc.doc_type); }
 
 bool is_deemed_export(const Document& doc) {
     return doc.customer_kind == kDeemedExportBuyer && !is_inward_type(doc.doc_type);

@@ -14,8 +14,8 @@ namespace {
 constexpr int kQuietZone = 4;
 
 bool kept_as_is(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~' || c == '@';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~' || c == '@';
 }
 
 struct QrFree {
@@ -82,9 +82,8 @@ std::optional<std::string> upi_payment_uri(const Profile& company, const Documen
 
 std::string qr_svg(std::string_view text) {
     const std::string data(text);  // the encoder wants a terminated string
-    std::unique_ptr<QRcode, QrFree> code(
-        QRcode_encodeData(static_cast<int>(data.size()), reinterpret_cast<const unsigned char*>(data.data()), 0,
-                          QR_ECLEVEL_M));
+    std::unique_ptr<QRcode, QrFree> code(QRcode_encodeData(
+        static_cast<int>(data.size()), reinterpret_cast<const unsigned char*>(data.data()), 0, QR_ECLEVEL_M));
     if (!code) throw std::length_error("text too long for a QR code");
     const int width = code->width;
     const int side = width + 2 * kQuietZone;
@@ -92,7 +91,8 @@ std::string qr_svg(std::string_view text) {
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + side_text + ' ' + side_text +
                       "\" width=\"" + std::to_string(side * 4) + "\" height=\"" + std::to_string(side * 4) +
                       "\" shape-rendering=\"crispEdges\">"
-                      "<rect width=\"" + side_text + "\" height=\"" + side_text + "\" fill=\"#fff\"/><g fill=\"#000\">";
+                      "<rect width=\"" +
+                      side_text + "\" height=\"" + side_text + "\" fill=\"#fff\"/><g fill=\"#000\">";
     for (int y = 0; y < width; ++y) {
         const unsigned char* row = code->data + static_cast<std::size_t>(y) * width;
         for (int x = 0; x < width;) {

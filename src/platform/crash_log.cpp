@@ -34,8 +34,7 @@ void append_crash_entry(const std::filesystem::path& file, std::string_view entr
             }
         }
         platform::append_to_file(file, entry);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void write_crash_log(std::string_view text) {

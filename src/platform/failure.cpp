@@ -25,13 +25,10 @@ void on_terminate() noexcept {
 
 }  // namespace
 
-void panic(const std::string& message, SourceLocation where) {
-    throw Panic(message, where);
-}
+void panic(const std::string& message, SourceLocation where) { throw Panic(message, where); }
 
 std::string location_text(const SourceLocation& where) {
-    return std::string(where.file_name()) + ":" + std::to_string(where.line()) + ":" +
-           std::to_string(where.column());
+    return std::string(where.file_name()) + ":" + std::to_string(where.line()) + ":" + std::to_string(where.column());
 }
 
 std::string panic_report(std::string_view message, std::string_view location) {
@@ -78,8 +75,7 @@ void fatal_startup_error(const std::string& title, const std::string& text) {
     write_crash_log(text);
     try {
         platform::message_box(title, text, platform::BoxButtons::ok);
-    } catch (...) {
-    }
+    } catch (...) {}
     std::fflush(nullptr);
     std::_Exit(1);
 }

@@ -25,8 +25,7 @@ namespace cq {
 struct SourceLocation {
     const char* file = "";
     unsigned line_no = 0, column_no = 0;
-    static constexpr SourceLocation current(const char* file = __builtin_FILE(),
-                                            unsigned line = __builtin_LINE(),
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
                                             unsigned column = __builtin_COLUMN()) noexcept {
         return {file, line, column};
     }
@@ -42,15 +41,12 @@ namespace cq {
 // A violated internal assumption and where in the source it was detected.
 struct Panic : std::logic_error {
     SourceLocation where;
-    Panic(const std::string& message, SourceLocation loc)
-        : std::logic_error(message), where(loc) {}
+    Panic(const std::string& message, SourceLocation loc) : std::logic_error(message), where(loc) {}
 };
 
-[[noreturn]] void panic(const std::string& message,
-                        SourceLocation where = SourceLocation::current());
+[[noreturn]] void panic(const std::string& message, SourceLocation where = SourceLocation::current());
 
-inline void ensure(bool condition, const char* message,
-                   SourceLocation where = SourceLocation::current()) {
+inline void ensure(bool condition, const char* message, SourceLocation where = SourceLocation::current()) {
     if (!condition) panic(message, where);
 }
 

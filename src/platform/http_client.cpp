@@ -48,8 +48,7 @@ HttpResult get(const std::string& url, const Headers& headers, long timeout_ms, 
     return detail::perform(call);
 }
 
-HttpResult post_json(const std::string& url, const std::string& json_body, const Headers& headers,
-                     long timeout_ms) {
+HttpResult post_json(const std::string& url, const std::string& json_body, const Headers& headers, long timeout_ms) {
     Call call;
     call.method = Method::post;
     call.url = &url;

@@ -29,12 +29,10 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 
 // GET; with `follow_redirects` follows up to 5 redirects (never from https://
 // down to http://), else the first answer is the result.
-HttpResult get(const std::string& url, const Headers& headers, long timeout_ms,
-               bool follow_redirects = true);
+HttpResult get(const std::string& url, const Headers& headers, long timeout_ms, bool follow_redirects = true);
 // POST of a JSON body; "Content-Type: application/json" is added unless the
 // caller gives a Content-Type. Redirects are not followed.
-HttpResult post_json(const std::string& url, const std::string& json_body, const Headers& headers,
-                     long timeout_ms);
+HttpResult post_json(const std::string& url, const std::string& json_body, const Headers& headers, long timeout_ms);
 
 // Streams a GET body to `sink` in blocks as they arrive; `sink` returns false
 // to abort (a transport failure). Redirects are followed as by get(). Only the body of a

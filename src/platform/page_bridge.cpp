@@ -35,9 +35,7 @@ std::optional<PageMessage> parse_page_message(std::string_view json) {
     return std::nullopt;
 }
 
-std::filesystem::path pdf_folder(const std::filesystem::path& home) {
-    return home / "Documents" / "Copperquill";
-}
+std::filesystem::path pdf_folder(const std::filesystem::path& home) { return home / "Documents" / "Copperquill"; }
 
 std::filesystem::path pdf_destination(const std::filesystem::path& folder, std::string_view name) {
     constexpr std::string_view reserved = "/\\:*?\"<>|";
@@ -100,8 +98,8 @@ std::optional<std::string> pdf_content(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> place_pdf(const std::filesystem::path& written,
-                                               const std::filesystem::path& first, std::string& error) {
+std::optional<std::filesystem::path> place_pdf(const std::filesystem::path& written, const std::filesystem::path& first,
+                                               std::string& error) {
     const std::optional<std::string> ours = pdf_content(written);
     if (!ours) {
         error = "cannot read the printed file " + written.string();

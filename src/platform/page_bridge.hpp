@@ -50,8 +50,8 @@ std::filesystem::path pdf_numbered(const std::filesystem::path& first, int n);
 // of "<stem> (2).pdf", "<stem> (3).pdf"... that is free or already holds the
 // same sheet (write times aside). Never replaces a file. Returns the name
 // used, or nullopt with `error` set; `written` is gone once a name is found.
-std::optional<std::filesystem::path> place_pdf(const std::filesystem::path& written,
-                                               const std::filesystem::path& first, std::string& error);
+std::optional<std::filesystem::path> place_pdf(const std::filesystem::path& written, const std::filesystem::path& first,
+                                               std::string& error);
 
 // "scheme://host:port" of an http: or https: address; "" for anything else
 // (another scheme, user information before the host).

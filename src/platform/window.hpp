@@ -43,7 +43,7 @@ inline constexpr const char* web_view_title = "Copperquill \u2014 Web View Requi
 struct Reports {
     std::function<void(const std::string& text)> crash_log;       // appends one crash-log entry
     std::function<bool(const std::string& url)> open_in_browser;  // the default browser
-    std::function<void()> before_exit;                           // run once the window is closed
+    std::function<void()> before_exit;                            // run once the window is closed
 };
 
 // Shows `url` in the window and runs the event loop on the calling thread
@@ -58,7 +58,6 @@ struct Reports {
 //    On Windows: crash-log entry "WebView2 initialization failed: " + reason
 //    and a Yes/No box offering Microsoft's download page of the runtime; Yes
 //    opens that page; either answer ends the process with exit code 1.
-[[noreturn]] void run(const std::string& url, const std::filesystem::path& log_dir,
-                      const Reports& reports);
+[[noreturn]] void run(const std::string& url, const std::filesystem::path& log_dir, const Reports& reports);
 
 }  // namespace cq::window

@@ -11,7 +11,6 @@
 
 namespace cq {
 
-
 // Taxable value and the tax heads of a line, a document or a table.
 struct TaxSplit {
     Paise taxable = 0, igst = 0, cgst = 0, sgst = 0, cess = 0;

@@ -16,15 +16,19 @@ struct VoucherRule {
 };
 
 constexpr VoucherRule kRules[] = {
-    {"sale_invoice", &DayBook::sales, false},        {"sale_order", &DayBook::sales, false},
-    {"purchase_invoice", &DayBook::purchases, true}, {"purchase_order", &DayBook::purchases, true},
-    {"inward_payment", &DayBook::receipts, true},    {"outward_payment", &DayBook::payments, false},
-    {"credit_note", nullptr, true},                  {"debit_note", nullptr, false},
+    {"sale_invoice", &DayBook::sales, false},
+    {"sale_order", &DayBook::sales, false},
+    {"purchase_invoice", &DayBook::purchases, true},
+    {"purchase_order", &DayBook::purchases, true},
+    {"inward_payment", &DayBook::receipts, true},
+    {"outward_payment", &DayBook::payments, false},
+    {"credit_note", nullptr, true},
+    {"debit_note", nullptr, false},
 };
 
 const VoucherRule* rule_of(std::string_view type) {
-    auto it = std::find_if(std::begin(kRules), std::end(kRules),
-                           [&](const VoucherRule& r) { return r.doc_type == type; });
+    auto it =
+        std::find_if(std::begin(kRules), std::end(kRules), [&](const VoucherRule& r) { return r.doc_type == type; });
     return it == std::end(kRules) ? nullptr : it;
 }
 
@@ -37,9 +41,13 @@ DayBook build_daybook(const AppData& data, std::string_view date, std::string_vi
     for (const Document& doc : data.documents) {
         if (doc.date != date || (!type.empty() && doc.doc_type != type) || !of_active_company(doc, data)) continue;
         const VoucherRule* rule = rule_of(doc.doc_type);
-        DayBookRow row{doc.id, doc.invoice_number, doc.doc_type,
+        DayBookRow row{doc.id,
+                       doc.invoice_number,
+                       doc.doc_type,
                        doc.customer_name.empty() ? "Cash / Counter Sale" : doc.customer_name,
-                       doc.status, to_paise(doc.grand_total), rule != nullptr && rule->debit,
+                       doc.status,
+                       to_paise(doc.grand_total),
+                       rule != nullptr && rule->debit,
                        !is_draft(doc) && !is_cancelled(doc)};
         if (row.counted && rule != nullptr) {
             if (rule->card != nullptr) {

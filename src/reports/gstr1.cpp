@@ -97,11 +97,25 @@ private:
         }
         const bool note = doc.doc_type != "sale_invoice";
 
-        Gstr1Doc f{doc.id, doc.doc_type, doc.invoice_number, doc.date, doc.customer_name,
-                   registered ? gstin : std::string(), pos, inter_state, doc.reverse_charge,
-                   to_paise(doc.grand_total), note ? (doc.doc_type == "credit_note" ? 'C' : 'D') : '\0',
-                   note ? doc.ref_doc_no : std::string(), note ? doc.ref_doc_date : std::string(),
-                   pos == kExportStateCode, {}, {}, {}, {}, {}};
+        Gstr1Doc f{doc.id,
+                   doc.doc_type,
+                   doc.invoice_number,
+                   doc.date,
+                   doc.customer_name,
+                   registered ? gstin : std::string(),
+                   pos,
+                   inter_state,
+                   doc.reverse_charge,
+                   to_paise(doc.grand_total),
+                   note ? (doc.doc_type == "credit_note" ? 'C' : 'D') : '\0',
+                   note ? doc.ref_doc_no : std::string(),
+                   note ? doc.ref_doc_date : std::string(),
+                   pos == kExportStateCode,
+                   {},
+                   {},
+                   {},
+                   {},
+                   {}};
         f.sez = !f.export_supply && is_sez_supply(doc);
         if (f.zero_rated()) f.export_type = doc.export_type == "WOPAY" ? "WOPAY" : "WPAY";
         if (f.export_supply) {
@@ -143,7 +157,8 @@ private:
                 warn(doc, line + " has no HSN/SAC code");
                 without_hsn = true;
             } else if (!is_hsn_code(code)) {
-                warn(doc, line + ": HSN/SAC code \"" + code + "\" is not of 4, 6 or 8 digits; left out of the HSN summary");
+                warn(doc,
+                     line + ": HSN/SAC code \"" + code + "\" is not of 4, 6 or 8 digits; left out of the HSN summary");
             }
         }
         if (without_hsn) report_.missing_hsn.push_back({doc.id, doc.invoice_number});
@@ -176,7 +191,8 @@ private:
                     invoices_.emplace(trimmed_upper(d.invoice_number), &d);
         }
         auto it = invoices_.find(trimmed_upper(note.ref_doc_no));
-        if (it == invoices_.end()) return f.inter_state && f.value > b2cl_limit(f.orig_date.empty() ? f.date : f.orig_date);
+        if (it == invoices_.end())
+            return f.inter_state && f.value > b2cl_limit(f.orig_date.empty() ? f.date : f.orig_date);
         const Document& inv = *it->second;
         return !has_gstin_form(trimmed_upper(inv.customer_gstin)) && is_inter_state(inv, data_.profile) &&
                to_paise(inv.grand_total) > b2cl_limit(inv.date);
@@ -267,8 +283,8 @@ private:
         for (const Gstr1Doc& d : report_.cdnr) add_to(report_.cdnr_total, d);
         for (const Gstr1Doc& d : report_.cdnur) add_to(report_.cdnur_total, d);
         for (const Gstr1Doc& d : report_.exp) add_to(report_.exp_total, d);
-        for (const SectionTotal* s : {&report_.b2b_total, &report_.b2cl_total, &report_.b2cs_total,
-                                      &report_.cdnr_total, &report_.cdnur_total, &report_.exp_total}) {
+        for (const SectionTotal* s : {&report_.b2b_total, &report_.b2cl_total, &report_.b2cs_total, &report_.cdnr_total,
+                                      &report_.cdnur_total, &report_.exp_total}) {
             report_.total.count += s->count;
             report_.total.value = add_paise(report_.total.value, s->value);
             report_.total.amounts.add(s->amounts);
@@ -297,8 +313,9 @@ private:
             if (a.taxable < 0 || a.igst < 0 || a.cgst < 0 || a.sgst < 0) {
                 std::ostringstream rate;
                 rate << row.rate;
-                report_.warnings.push_back({"", "", "B2CS row for place of supply " + row.pos + " at " + rate.str() +
-                                                        " % is negative after credit notes; left out of the portal file"});
+                report_.warnings.push_back({"", "",
+                                            "B2CS row for place of supply " + row.pos + " at " + rate.str() +
+                                                " % is negative after credit notes; left out of the portal file"});
             }
             report_.b2cs.push_back(row);
         }
@@ -317,7 +334,8 @@ private:
                 return std::make_pair(digits.size(), digits);
             };
             auto [lo, hi] = std::minmax_element(list.begin(), list.end(), [&](const auto& a, const auto& b) {
-                return std::make_pair(running(a), std::string_view(a)) < std::make_pair(running(b), std::string_view(b));
+                return std::make_pair(running(a), std::string_view(a)) <
+                       std::make_pair(running(b), std::string_view(b));
             });
             report_.documents.push_back({key.first, std::string(kIssuedKinds[key.first - 1]), *lo, *hi,
                                          static_cast<int>(list.size()), cancelled});
@@ -372,9 +390,7 @@ int documents_issued_kind(const Document& doc) {
     return 12;
 }
 
-Paise b2cl_limit(std::string_view invoice_date) {
-    return (invoice_date < "2024-08-01" ? 250000 : 100000) * Paise{100};
-}
+Paise b2cl_limit(std::string_view invoice_date) { return (invoice_date < "2024-08-01" ? 250000 : 100000) * Paise{100}; }
 
 bool hsn_split_for(std::string_view period_end) { return period_end >= "2025-05-01"; }
 

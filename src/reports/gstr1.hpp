@@ -65,18 +65,18 @@ struct Gstr1Line {
 // One invoice or note as filed: its lines merged per rate.
 struct Gstr1Doc {
     std::string doc_id, doc_type, number, date, party_name;
-    std::string gstin;   // upper case; empty for an unregistered buyer
-    std::string pos;     // two-digit state code of the place of supply
+    std::string gstin;  // upper case; empty for an unregistered buyer
+    std::string pos;    // two-digit state code of the place of supply
     bool inter_state = false, reverse_charge = false;
-    Paise value = 0;     // invoice value: the grand total
-    char note_type = 0;  // 'C' or 'D' for notes, 0 for invoices
+    Paise value = 0;                     // invoice value: the grand total
+    char note_type = 0;                  // 'C' or 'D' for notes, 0 for invoices
     std::string orig_number, orig_date;  // the invoice a note amends
     bool export_supply = false;          // place of supply "96"
     std::string export_type;             // "WPAY" or "WOPAY" for exports
     std::string shipping_bill_no, shipping_bill_date, port_code;
-    std::vector<Gstr1Line> lines;        // taxable lines only (all lines of a zero-rated supply)
-    bool sez = false;                    // to an SEZ unit or developer; export_type "WPAY" or "WOPAY"
-    std::string inv_type = "R";          // the portal's invoice type: "R", "SEWP", "SEWOP", "DE"
+    std::vector<Gstr1Line> lines;  // taxable lines only (all lines of a zero-rated supply)
+    bool sez = false;              // to an SEZ unit or developer; export_type "WPAY" or "WOPAY"
+    std::string inv_type = "R";    // the portal's invoice type: "R", "SEWP", "SEWOP", "DE"
 
     int sign() const { return note_type == 'C' ? -1 : 1; }
     bool zero_rated() const { return export_supply || sez; }
@@ -134,26 +134,26 @@ struct DocumentToFix {
 };
 
 struct SectionTotal {
-    int count = 0;      // documents (or rows, for B2CS)
-    Paise value = 0;    // signed invoice values
-    TaxSplit amounts;   // signed
+    int count = 0;     // documents (or rows, for B2CS)
+    Paise value = 0;   // signed invoice values
+    TaxSplit amounts;  // signed
 };
 
 struct Gstr1Report {
     std::string from, to, gstin, company_state;
-    std::vector<Gstr1Doc> b2b;     // by GSTIN, date, number
-    std::vector<Gstr1Doc> b2cl;    // by place of supply, date, number
-    std::vector<B2csRow> b2cs;     // by place of supply, rate
-    std::vector<Gstr1Doc> cdnr;    // by GSTIN, date, number
-    std::vector<Gstr1Doc> cdnur;   // by date, number
-    std::vector<Gstr1Doc> exp;     // by export type, date, number
-    std::vector<NilRow> nil;       // the four kinds of supply, in the portal's order
-    bool hsn_split = true;         // hsn_b2b/hsn_b2c, else the one list `hsn`
+    std::vector<Gstr1Doc> b2b;                  // by GSTIN, date, number
+    std::vector<Gstr1Doc> b2cl;                 // by place of supply, date, number
+    std::vector<B2csRow> b2cs;                  // by place of supply, rate
+    std::vector<Gstr1Doc> cdnr;                 // by GSTIN, date, number
+    std::vector<Gstr1Doc> cdnur;                // by date, number
+    std::vector<Gstr1Doc> exp;                  // by export type, date, number
+    std::vector<NilRow> nil;                    // the four kinds of supply, in the portal's order
+    bool hsn_split = true;                      // hsn_b2b/hsn_b2c, else the one list `hsn`
     std::vector<HsnRow> hsn_b2b, hsn_b2c, hsn;  // by code, rate
-    std::vector<DocSeries> documents;      // by kind, first number
-    std::vector<RateRow> rates;            // ascending
-    std::vector<Gstr1Warning> warnings;    // in document order
-    std::vector<DocumentToFix> missing_hsn;  // documents with a line without HSN/SAC code
+    std::vector<DocSeries> documents;           // by kind, first number
+    std::vector<RateRow> rates;                 // ascending
+    std::vector<Gstr1Warning> warnings;         // in document order
+    std::vector<DocumentToFix> missing_hsn;     // documents with a line without HSN/SAC code
 
     SectionTotal b2b_total, b2cl_total, b2cs_total, cdnr_total, cdnur_total, exp_total, total;
     // Tax the recipients pay under reverse charge (within `total`, signed):

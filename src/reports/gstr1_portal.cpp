@@ -85,10 +85,17 @@ Json hsn_rows(const std::vector<HsnRow>& rows) {
     int num = 0;
     for (const HsnRow& r : rows) {
         if (!is_hsn_code(r.hsn)) continue;
-        out.push_back({{"num", ++num}, {"hsn_sc", r.hsn}, {"desc", r.description}, {"uqc", r.uqc},
-                       {"qty", quantity(r.qty)}, {"rt", r.rate}, {"txval", amount(r.amounts.taxable)},
-                       {"iamt", amount(r.amounts.igst)}, {"camt", amount(r.amounts.cgst)},
-                       {"samt", amount(r.amounts.sgst)}, {"csamt", amount(r.amounts.cess)}});
+        out.push_back({{"num", ++num},
+                       {"hsn_sc", r.hsn},
+                       {"desc", r.description},
+                       {"uqc", r.uqc},
+                       {"qty", quantity(r.qty)},
+                       {"rt", r.rate},
+                       {"txval", amount(r.amounts.taxable)},
+                       {"iamt", amount(r.amounts.igst)},
+                       {"camt", amount(r.amounts.cgst)},
+                       {"samt", amount(r.amounts.sgst)},
+                       {"csamt", amount(r.amounts.cess)}});
     }
     return out;
 }
@@ -109,7 +116,9 @@ Json exports(const std::vector<Gstr1Doc>& docs) {
         if (!d.shipping_bill_date.empty()) inv["sbdt"] = portal_date(d.shipping_bill_date);
         Json items = Json::array();
         for (const Gstr1Line& l : d.lines)
-            items.push_back({{"txval", amount(l.amounts.taxable)}, {"rt", l.rate}, {"iamt", amount(l.amounts.igst)},
+            items.push_back({{"txval", amount(l.amounts.taxable)},
+                             {"rt", l.rate},
+                             {"iamt", amount(l.amounts.igst)},
                              {"csamt", amount(l.amounts.cess)}});
         inv["itms"] = std::move(items);
         out.back()["inv"].push_back(std::move(inv));
@@ -122,7 +131,9 @@ Json nil_supplies(const std::vector<NilRow>& rows) {
     Json inv = Json::array();
     for (const NilRow& r : rows) {
         if (r.nil == 0 && r.exempt == 0 && r.non_gst == 0) continue;
-        inv.push_back({{"sply_ty", r.supply_type}, {"nil_amt", amount(r.nil)}, {"expt_amt", amount(r.exempt)},
+        inv.push_back({{"sply_ty", r.supply_type},
+                       {"nil_amt", amount(r.nil)},
+                       {"expt_amt", amount(r.exempt)},
                        {"ngsup_amt", amount(r.non_gst)}});
     }
     return inv.empty() ? Json::object() : Json{{"inv", std::move(inv)}};
@@ -134,23 +145,28 @@ bool negative(const TaxSplit& a) { return a.taxable < 0 || a.igst < 0 || a.cgst 
 
 std::string gstr1_portal_json(const Gstr1Report& r, std::string_view fp) {
     Json out{{"gstin", r.gstin}, {"fp", std::string(fp)}};
-    put_if_any(out, "b2b", grouped(r.b2b, "ctin", "inv", [](const Gstr1Doc& d) { return d.gstin; },
-                                   [](const Gstr1Doc& d) { return invoice(d, true); }));
-    put_if_any(out, "b2cl", grouped(r.b2cl, "pos", "inv", [](const Gstr1Doc& d) { return d.pos; },
-                                    [](const Gstr1Doc& d) { return invoice(d, false); }));
+    put_if_any(out, "b2b",
+               grouped(
+                   r.b2b, "ctin", "inv", [](const Gstr1Doc& d) { return d.gstin; },
+                   [](const Gstr1Doc& d) { return invoice(d, true); }));
+    put_if_any(out, "b2cl",
+               grouped(
+                   r.b2cl, "pos", "inv", [](const Gstr1Doc& d) { return d.pos; },
+                   [](const Gstr1Doc& d) { return invoice(d, false); }));
     Json b2cs = Json::array();
     for (const B2csRow& row : r.b2cs) {
         if (negative(row.amounts)) continue;  // the portal takes no negative rows; warned of
-        Json entry{{"sply_ty", row.inter_state ? "INTER" : "INTRA"}, {"rt", row.rate}, {"typ", "OE"},
-                   {"pos", row.pos}};
+        Json entry{{"sply_ty", row.inter_state ? "INTER" : "INTRA"}, {"rt", row.rate}, {"typ", "OE"}, {"pos", row.pos}};
         entry.update(item_detail(row.rate, row.amounts, row.inter_state));
         b2cs.push_back(std::move(entry));
     }
     put_if_any(out, "b2cs", std::move(b2cs));
     put_if_any(out, "exp", exports(r.exp));
     put_if_any(out, "nil", nil_supplies(r.nil));
-    put_if_any(out, "cdnr", grouped(r.cdnr, "ctin", "nt", [](const Gstr1Doc& d) { return d.gstin; },
-                                    [](const Gstr1Doc& d) { return note(d, true); }));
+    put_if_any(out, "cdnr",
+               grouped(
+                   r.cdnr, "ctin", "nt", [](const Gstr1Doc& d) { return d.gstin; },
+                   [](const Gstr1Doc& d) { return note(d, true); }));
     Json cdnur = Json::array();
     for (const Gstr1Doc& d : r.cdnur) cdnur.push_back(note(d, false));
     put_if_any(out, "cdnur", std::move(cdnur));
@@ -168,8 +184,12 @@ std::string gstr1_portal_json(const Gstr1Report& r, std::string_view fp) {
     std::map<int, Json> kinds;
     for (const DocSeries& s : r.documents) {
         Json& docs = kinds[s.kind];
-        docs.push_back({{"num", docs.size() + 1}, {"from", s.first}, {"to", s.last}, {"totnum", s.total},
-                        {"cancel", s.cancelled}, {"net_issue", s.net_issued()}});
+        docs.push_back({{"num", docs.size() + 1},
+                        {"from", s.first},
+                        {"to", s.last},
+                        {"totnum", s.total},
+                        {"cancel", s.cancelled},
+                        {"net_issue", s.net_issued()}});
     }
     Json doc_det = Json::array();
     for (auto& [kind, docs] : kinds) doc_det.push_back({{"doc_num", kind}, {"docs", std::move(docs)}});

@@ -93,13 +93,13 @@ void add_exempt_inward(const Document& bill, const Profile& company, const TaxSp
     // A bill whose heads disagree with its states most likely holds a place
     // of supply copied from the supplier: name it, as table 5 follows the states.
     if ((inter && (charged.cgst != 0 || charged.sgst != 0)) || (!inter && charged.igst != 0)) {
-        r.warnings.push_back(
-            {bill.id, bill.invoice_number,
-             std::string("purchase bill charging ") + (inter ? "CGST/SGST" : "IGST") + " while the supplier's state (" +
-                 supplier_state_code(bill) + ") and the place of supply (" + state_code_of(bill.place_of_supply) +
-                 ") make it a supply " + (inter ? "between states" : "within the state") +
-                 ": its nil-rated, exempt and non-GST value is filed in table 5 as " +
-                 (inter ? "inter-state" : "intra-state")});
+        r.warnings.push_back({bill.id, bill.invoice_number,
+                              std::string("purchase bill charging ") + (inter ? "CGST/SGST" : "IGST") +
+                                  " while the supplier's state (" + supplier_state_code(bill) +
+                                  ") and the place of supply (" + state_code_of(bill.place_of_supply) +
+                                  ") make it a supply " + (inter ? "between states" : "within the state") +
+                                  ": its nil-rated, exempt and non-GST value is filed in table 5 as " +
+                                  (inter ? "inter-state" : "intra-state")});
     }
 }
 
@@ -218,8 +218,7 @@ Gstr3bReport build_gstr3b(const AppData& data, std::string_view from, std::strin
 
 TaxHeads Gstr3bReport::cash() const {
     const TaxHeads a = payment.cash(), &b = reverse_charge_cash;
-    return {add_paise(a.igst, b.igst), add_paise(a.cgst, b.cgst), add_paise(a.sgst, b.sgst),
-            add_paise(a.cess, b.cess)};
+    return {add_paise(a.igst, b.igst), add_paise(a.cgst, b.cgst), add_paise(a.sgst, b.sgst), add_paise(a.cess, b.cess)};
 }
 
 std::string gstr3b_portal_json(const Gstr3bReport& r, std::string_view fp) {
@@ -238,7 +237,8 @@ std::string gstr3b_portal_json(const Gstr3bReport& r, std::string_view fp) {
           {"osup_nongst", {{"txval", amount(r.osup_nongst.taxable)}}}}},
         {"inter_sup",
          {{"unreg_details", std::move(unregistered)}, {"comp_details", Json::array()}, {"uin_details", Json::array()}}},
-        {"eco_dtls", {{"eco_sup", heads(r.eco_sup, true)}, {"eco_reg_sup", {{"txval", amount(r.eco_reg_sup.taxable)}}}}},
+        {"eco_dtls",
+         {{"eco_sup", heads(r.eco_sup, true)}, {"eco_reg_sup", {{"txval", amount(r.eco_reg_sup.taxable)}}}}},
         {"itc_elg",
          {{"itc_avl", Json::array({itc_row("IMPG", none, false), itc_row("IMPS", none, false),
                                    itc_row("ISRC", r.itc_isrc), itc_row("ISD", none), itc_row("OTH", r.itc_oth)})},
@@ -246,8 +246,8 @@ std::string gstr3b_portal_json(const Gstr3bReport& r, std::string_view fp) {
           {"itc_net", heads(r.itc_net, false)},
           {"itc_inelg", Json::array({itc_row("RUL", none), itc_row("OTH", none)})}}},
         {"inward_sup",
-         {{"isup_details", Json::array({inward_row("GST", r.inward_nil_exempt),
-                                         inward_row("NONGST", r.inward_non_gst)})}}},
+         {{"isup_details",
+           Json::array({inward_row("GST", r.inward_nil_exempt), inward_row("NONGST", r.inward_non_gst)})}}},
         {"intr_ltfee",
          {{"intr_details", tax_heads(r.interest)},
           {"ltfee_details", {{"camt", amount(r.late_fee.cgst)}, {"samt", amount(r.late_fee.sgst)}}}}},

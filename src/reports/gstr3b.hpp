@@ -81,7 +81,7 @@ struct Gstr3bReport {
     TaxHeads interest, late_fee;                   // table 5.1
     SetOff payment;                                // 6.1 (A), other than reverse charge
     TaxHeads reverse_charge_cash;                  // 6.1 (B), reverse charge
-    std::vector<PurchaseRow> purchases;  // by GSTIN, reverse charge, rate
+    std::vector<PurchaseRow> purchases;            // by GSTIN, reverse charge, rate
     std::vector<Gstr1Warning> warnings;
 
     // The tax paid in cash: (A)'s cash and all of (B).

@@ -22,8 +22,8 @@ std::string type_name(const std::string& doc_type) {
 
 // The tax heads of a row: IGST, CGST, SGST (UTGST in a union territory without
 // a legislature, one column as on the return), Cess (and the total when asked).
-const std::vector<Column> kTaxColumns = {{"IGST", K::money}, {"CGST", K::money}, {"SGST/UTGST", K::money},
-                                         {"Cess", K::money}};
+const std::vector<Column> kTaxColumns = {
+    {"IGST", K::money}, {"CGST", K::money}, {"SGST/UTGST", K::money}, {"Cess", K::money}};
 
 std::vector<Column> with_tax(std::vector<Column> head, bool total_tax = false) {
     head.push_back({"Taxable Value", K::money});
@@ -39,8 +39,8 @@ void append_tax(std::vector<Cell>& row, const TaxSplit& a, bool total_tax = fals
 
 // A footer: a label, blanks up to the value column (when there is one), the
 // value, blanks up to the tax columns, then the tax sums.
-std::vector<Cell> footer(const Table& t, const std::string& label, const SectionTotal& total,
-                         int value_column, bool total_tax = false) {
+std::vector<Cell> footer(const Table& t, const std::string& label, const SectionTotal& total, int value_column,
+                         bool total_tax = false) {
     std::vector<Cell> row{text(label)};
     const std::size_t tax_start = t.columns.size() - 5 - (total_tax ? 1 : 0);
     while (row.size() < tax_start) {
@@ -64,8 +64,8 @@ Table invoices_table(const char* id, const char* sheet, const char* title, const
                      const SectionTotal& total, bool with_party) {
     Table t{id, sheet, title, {}, {}, {}, {}};
     if (with_party) t.columns = {{"GSTIN of Recipient"}, {"Receiver Name"}};
-    for (Column c : std::vector<Column>{{"Invoice Number"}, {"Invoice Date", K::date}, {"Invoice Value", K::money},
-                                        {"Place Of Supply"}})
+    for (Column c : std::vector<Column>{
+             {"Invoice Number"}, {"Invoice Date", K::date}, {"Invoice Value", K::money}, {"Place Of Supply"}})
         t.columns.push_back(c);
     if (with_party) t.columns.insert(t.columns.end(), {{"Reverse Charge"}, {"Invoice Type"}});
     t.columns.push_back({"Rate", K::rate});
@@ -90,34 +90,41 @@ Table invoices_table(const char* id, const char* sheet, const char* title, const
 Table notes_table(const char* id, const char* sheet, const char* title, const std::vector<Gstr1Doc>& notes,
                   const SectionTotal& total, bool registered) {
     Table t{id, sheet, title, {}, {}, {}, {}};
-    t.columns = registered ? std::vector<Column>{{"GSTIN of Recipient"}, {"Receiver Name"}}
-                           : std::vector<Column>{{"UR Type"}};
-    t.columns.insert(t.columns.end(), {{"Note Number"}, {"Note Date", K::date}, {"Note Type"},
-                                       {"Original Invoice Number"}, {"Original Invoice Date", K::date},
-                                       {"Place Of Supply"}, {"Reverse Charge"},
-                                       {"Note Value", K::money}, {"Rate", K::rate}});
+    t.columns =
+        registered ? std::vector<Column>{{"GSTIN of Recipient"}, {"Receiver Name"}} : std::vector<Column>{{"UR Type"}};
+    t.columns.insert(t.columns.end(), {{"Note Number"},
+                                       {"Note Date", K::date},
+                                       {"Note Type"},
+                                       {"Original Invoice Number"},
+                                       {"Original Invoice Date", K::date},
+                                       {"Place Of Supply"},
+                                       {"Reverse Charge"},
+                                       {"Note Value", K::money},
+                                       {"Rate", K::rate}});
     t.columns = with_tax(t.columns);
     for (const Gstr1Doc& d : notes) {
         for (const Gstr1Line& l : d.lines) {
             const char* ur_type = !d.export_supply ? "B2CL" : d.export_type == "WOPAY" ? "EXPWOP" : "EXPWP";
-            std::vector<Cell> row = registered ? std::vector<Cell>{text(d.gstin), text(d.party_name)}
-                                               : std::vector<Cell>{text(ur_type)};
-            row.insert(row.end(), {text(d.number), date(d.date), text(std::string(1, d.note_type)),
-                                   text(d.orig_number), date(d.orig_date), text(d.pos),
-                                   text(yes_no(d.reverse_charge)), money(d.value), l.rate});
+            std::vector<Cell> row =
+                registered ? std::vector<Cell>{text(d.gstin), text(d.party_name)} : std::vector<Cell>{text(ur_type)};
+            row.insert(row.end(),
+                       {text(d.number), date(d.date), text(std::string(1, d.note_type)), text(d.orig_number),
+                        date(d.orig_date), text(d.pos), text(yes_no(d.reverse_charge)), money(d.value), l.rate});
             append_tax(row, l.amounts);
             t.add_row(std::move(row), d.doc_id);
         }
     }
-    t.footer = footer(t, "Net: " + std::to_string(total.count) + " note(s), credit notes subtract", total,
-                      registered ? 9 : 8);
+    t.footer =
+        footer(t, "Net: " + std::to_string(total.count) + " note(s), credit notes subtract", total, registered ? 9 : 8);
     return t;
 }
 
 Table hsn_table(const char* id, const char* sheet, const char* title, const std::vector<HsnRow>& rows) {
-    Table t{id, sheet, title,
-            with_tax({{"HSN"}, {"Description"}, {"UQC"}, {"Total Quantity", K::quantity}, {"Rate", K::rate}}, true),
-            {}, {}, {}};
+    Table t{
+        id,    sheet,
+        title, with_tax({{"HSN"}, {"Description"}, {"UQC"}, {"Total Quantity", K::quantity}, {"Rate", K::rate}}, true),
+        {},    {},
+        {}};
     SectionTotal total;
     for (const HsnRow& r : rows) {
         std::vector<Cell> row{text(r.hsn), text(r.description), text(r.uqc), r.qty, r.rate};
@@ -130,11 +137,23 @@ Table hsn_table(const char* id, const char* sheet, const char* title, const std:
 }
 
 Table exports_table(const Gstr1Report& r) {
-    Table t{"exp", "EXP", "Table 6A: Exports",
-            {{"Export Type"}, {"Invoice Number"}, {"Invoice Date", K::date}, {"Invoice Value", K::money},
-             {"Port Code"}, {"Shipping Bill Number"}, {"Shipping Bill Date", K::date}, {"Rate", K::rate},
-             {"Taxable Value", K::money}, {"IGST", K::money}, {"Cess", K::money}},
-            {}, {}, {}};
+    Table t{"exp",
+            "EXP",
+            "Table 6A: Exports",
+            {{"Export Type"},
+             {"Invoice Number"},
+             {"Invoice Date", K::date},
+             {"Invoice Value", K::money},
+             {"Port Code"},
+             {"Shipping Bill Number"},
+             {"Shipping Bill Date", K::date},
+             {"Rate", K::rate},
+             {"Taxable Value", K::money},
+             {"IGST", K::money},
+             {"Cess", K::money}},
+            {},
+            {},
+            {}};
     for (const Gstr1Doc& d : r.exp) {
         for (const Gstr1Line& l : d.lines) {
             t.add_row({text(d.export_type), text(d.number), date(d.date), money(d.value), text(d.port_code),
@@ -144,16 +163,31 @@ Table exports_table(const Gstr1Report& r) {
         }
     }
     const SectionTotal& total = r.exp_total;
-    t.footer = {text("Total: " + std::to_string(total.count) + " invoice(s)"), {}, {}, money(total.value), {}, {}, {},
-                {}, money(total.amounts.taxable), money(total.amounts.igst), money(total.amounts.cess)};
+    t.footer = {text("Total: " + std::to_string(total.count) + " invoice(s)"),
+                {},
+                {},
+                money(total.value),
+                {},
+                {},
+                {},
+                {},
+                money(total.amounts.taxable),
+                money(total.amounts.igst),
+                money(total.amounts.cess)};
     return t;
 }
 
 Table nil_table(const std::vector<NilRow>& rows) {
-    Table t{"nil", "Nil-Exempt", "Table 8: Nil Rated, Exempted and Non-GST Supplies",
-            {{"Description"}, {"Nil Rated Supplies", K::money}, {"Exempted (other than nil rated/non-GST supply)", K::money},
+    Table t{"nil",
+            "Nil-Exempt",
+            "Table 8: Nil Rated, Exempted and Non-GST Supplies",
+            {{"Description"},
+             {"Nil Rated Supplies", K::money},
+             {"Exempted (other than nil rated/non-GST supply)", K::money},
              {"Non-GST Supplies", K::money}},
-            {}, {}, {}};
+            {},
+            {},
+            {}};
     static const std::pair<std::string_view, const char*> kNames[] = {
         {"INTRB2B", "Inter-State supplies to registered persons"},
         {"INTRAB2B", "Intra-State supplies to registered persons"},
@@ -177,12 +211,21 @@ Table nil_table(const std::vector<NilRow>& rows) {
 // 6.1: each head of (A) with the credit that pays it and the cash, then (B)
 // in cash; the interest and late fee paid in cash are those of 5.1.
 Table payment_table(const Gstr3bReport& r) {
-    Table t{"6_1", "6.1 Payment of Tax", "6.1 Payment of tax",
-            {{"Description"}, {"Tax Payable", K::money}, {"Paid through ITC: Integrated Tax", K::money},
-             {"Paid through ITC: Central Tax", K::money}, {"Paid through ITC: State/UT Tax", K::money},
-             {"Paid through ITC: Cess", K::money}, {"Tax/Cess paid in Cash", K::money},
-             {"Interest paid in Cash", K::money}, {"Late Fee paid in Cash", K::money}},
-            {}, {}, {}};
+    Table t{"6_1",
+            "6.1 Payment of Tax",
+            "6.1 Payment of tax",
+            {{"Description"},
+             {"Tax Payable", K::money},
+             {"Paid through ITC: Integrated Tax", K::money},
+             {"Paid through ITC: Central Tax", K::money},
+             {"Paid through ITC: State/UT Tax", K::money},
+             {"Paid through ITC: Cess", K::money},
+             {"Tax/Cess paid in Cash", K::money},
+             {"Interest paid in Cash", K::money},
+             {"Late Fee paid in Cash", K::money}},
+            {},
+            {},
+            {}};
     const SetOff& s = r.payment;
     const std::tuple<const char*, const HeadPayment*, Paise, Paise> other[] = {
         {"(A) Other than reverse charge: Integrated Tax", &s.igst, r.interest.igst, r.late_fee.igst},
@@ -193,8 +236,8 @@ Table payment_table(const Gstr3bReport& r) {
     Paise payable = 0, cash = 0;
     HeadPayment used;  // the credit of each head used, over all heads
     for (const auto& [label, h, interest, fee] : other) {
-        t.add_row({text(label), money(h->payable), money(h->igst_credit), money(h->cgst_credit),
-                   money(h->sgst_credit), money(h->cess_credit), money(h->cash), money(interest), money(fee)});
+        t.add_row({text(label), money(h->payable), money(h->igst_credit), money(h->cgst_credit), money(h->sgst_credit),
+                   money(h->cess_credit), money(h->cash), money(interest), money(fee)});
         payable = add_paise(payable, h->payable);
         cash = add_paise(cash, h->cash);
         for (Paise HeadPayment::*kind : {&HeadPayment::igst_credit, &HeadPayment::cgst_credit,
@@ -209,15 +252,24 @@ Table payment_table(const Gstr3bReport& r) {
         {"(B) Reverse charge: Cess", rc.cess},
     };
     for (const auto& [label, amount] : reverse) {
-        t.add_row({text(label), money(amount), money(0), money(0), money(0), money(0), money(amount), money(0),
-                   money(0)});
+        t.add_row(
+            {text(label), money(amount), money(0), money(0), money(0), money(0), money(amount), money(0), money(0)});
         payable = add_paise(payable, amount);
         cash = add_paise(cash, amount);
     }
-    const Paise interest = add_paise(add_paise(r.interest.igst, r.interest.cgst), add_paise(r.interest.sgst, r.interest.cess));
-    const Paise fee = add_paise(add_paise(r.late_fee.igst, r.late_fee.cgst), add_paise(r.late_fee.sgst, r.late_fee.cess));
-    t.footer = {text("Total"), money(payable), money(used.igst_credit), money(used.cgst_credit),
-                money(used.sgst_credit), money(used.cess_credit), money(cash), money(interest), money(fee)};
+    const Paise interest =
+        add_paise(add_paise(r.interest.igst, r.interest.cgst), add_paise(r.interest.sgst, r.interest.cess));
+    const Paise fee =
+        add_paise(add_paise(r.late_fee.igst, r.late_fee.cgst), add_paise(r.late_fee.sgst, r.late_fee.cess));
+    t.footer = {text("Total"),
+                money(payable),
+                money(used.igst_credit),
+                money(used.cgst_credit),
+                money(used.sgst_credit),
+                money(used.cess_credit),
+                money(cash),
+                money(interest),
+                money(fee)};
     return t;
 }
 
@@ -228,8 +280,13 @@ std::vector<Table> gstr1_tables(const Gstr1Report& r) {
     tables.push_back(invoices_table("b2b", "B2B", "Table 4: B2B Invoices", r.b2b, r.b2b_total, true));
     tables.push_back(invoices_table("b2cl", "B2CL", "Table 5: B2C Large Invoices", r.b2cl, r.b2cl_total, false));
 
-    Table b2cs{"b2cs", "B2CS", "Table 7: B2C Small (net of notes)",
-               with_tax({{"Type"}, {"Supply Type"}, {"Place Of Supply"}, {"Rate", K::rate}}), {}, {}, {}};
+    Table b2cs{"b2cs",
+               "B2CS",
+               "Table 7: B2C Small (net of notes)",
+               with_tax({{"Type"}, {"Supply Type"}, {"Place Of Supply"}, {"Rate", K::rate}}),
+               {},
+               {},
+               {}};
     for (const B2csRow& row : r.b2cs) {
         std::vector<Cell> cells{text("OE"), text(row.inter_state ? "INTER" : "INTRA"), text(row.pos), row.rate};
         append_tax(cells, row.amounts);
@@ -240,10 +297,10 @@ std::vector<Table> gstr1_tables(const Gstr1Report& r) {
     tables.push_back(exports_table(r));
     tables.push_back(nil_table(r.nil));
 
-    tables.push_back(notes_table("cdnr", "CDNR", "Table 9B: Credit / Debit Notes (Registered)", r.cdnr,
-                                 r.cdnr_total, true));
-    tables.push_back(notes_table("cdnur", "CDNUR", "Table 9B: Credit / Debit Notes (Unregistered)", r.cdnur,
-                                 r.cdnur_total, false));
+    tables.push_back(
+        notes_table("cdnr", "CDNR", "Table 9B: Credit / Debit Notes (Registered)", r.cdnr, r.cdnr_total, true));
+    tables.push_back(
+        notes_table("cdnur", "CDNUR", "Table 9B: Credit / Debit Notes (Unregistered)", r.cdnur, r.cdnur_total, false));
     if (r.hsn_split) {
         tables.push_back(hsn_table("hsn_b2b", "HSN B2B", "Table 12: HSN Summary (B2B)", r.hsn_b2b));
         tables.push_back(hsn_table("hsn_b2c", "HSN B2C", "Table 12: HSN Summary (B2C)", r.hsn_b2c));
@@ -251,10 +308,18 @@ std::vector<Table> gstr1_tables(const Gstr1Report& r) {
         tables.push_back(hsn_table("hsn", "HSN", "Table 12: HSN Summary", r.hsn));
     }
 
-    Table docs{"docs", "Documents", "Table 13: Documents Issued",
-               {{"Nature of Document"}, {"Sr. No. From"}, {"Sr. No. To"}, {"Total Number", K::count},
-                {"Cancelled", K::count}, {"Net Issued", K::count}},
-               {}, {}, {}};
+    Table docs{"docs",
+               "Documents",
+               "Table 13: Documents Issued",
+               {{"Nature of Document"},
+                {"Sr. No. From"},
+                {"Sr. No. To"},
+                {"Total Number", K::count},
+                {"Cancelled", K::count},
+                {"Net Issued", K::count}},
+               {},
+               {},
+               {}};
     int total = 0, cancelled = 0;
     for (const DocSeries& s : r.documents) {
         docs.add_row({text(s.kind_name), text(s.first), text(s.last), count(s.total), count(s.cancelled),
@@ -276,8 +341,8 @@ std::vector<Table> gstr1_tables(const Gstr1Report& r) {
     rates.footer = footer(rates, "Total", all_rates, -1, true);
     tables.push_back(std::move(rates));
 
-    Table warnings{"warnings", "Warnings", "Documents the portal would reject",
-                   {{"Document Number"}, {"Problem"}}, {}, {}, {}};
+    Table warnings{"warnings", "Warnings", "Documents the portal would reject", {{"Document Number"}, {"Problem"}}, {},
+                   {},         {}};
     for (const Gstr1Warning& w : r.warnings) warnings.add_row({text(w.number), text(w.message)}, w.doc_id);
     tables.push_back(std::move(warnings));
     return tables;
@@ -285,8 +350,13 @@ std::vector<Table> gstr1_tables(const Gstr1Report& r) {
 
 std::vector<Table> gstr3b_tables(const Gstr3bReport& r) {
     std::vector<Table> tables;
-    Table supplies{"3_1", "3.1 Supplies", "3.1 Details of Outward Supplies and inward supplies liable to reverse charge",
-                   with_tax({{"Nature of Supplies"}}), {}, {}, {}};
+    Table supplies{"3_1",
+                   "3.1 Supplies",
+                   "3.1 Details of Outward Supplies and inward supplies liable to reverse charge",
+                   with_tax({{"Nature of Supplies"}}),
+                   {},
+                   {},
+                   {}};
     const std::pair<const char*, const TaxSplit*> rows31[] = {
         {"(a) Outward taxable supplies (other than zero rated, nil rated and exempted)", &r.osup_det},
         {"(b) Outward taxable supplies (zero rated)", &r.osup_zero},
@@ -301,8 +371,13 @@ std::vector<Table> gstr3b_tables(const Gstr3bReport& r) {
     }
     tables.push_back(std::move(supplies));
 
-    Table eco{"3_1_1", "3.1.1 E-Commerce", "3.1.1 Supplies notified under section 9(5) of the CGST Act",
-              with_tax({{"Nature of Supplies"}}), {}, {}, {}};
+    Table eco{"3_1_1",
+              "3.1.1 E-Commerce",
+              "3.1.1 Supplies notified under section 9(5) of the CGST Act",
+              with_tax({{"Nature of Supplies"}}),
+              {},
+              {},
+              {}};
     const std::pair<const char*, const TaxSplit*> rows311[] = {
         {"(i) Taxable supplies on which electronic commerce operator pays tax u/s 9(5)", &r.eco_sup},
         {"(ii) Taxable supplies made by the registered person through electronic commerce operator", &r.eco_reg_sup},
@@ -314,8 +389,13 @@ std::vector<Table> gstr3b_tables(const Gstr3bReport& r) {
     }
     tables.push_back(std::move(eco));
 
-    Table unregistered{"3_2", "3.2 Inter-State", "3.2 Inter-State supplies made to Unregistered Persons",
-                       {{"Place of Supply"}, {"Taxable Value", K::money}, {"IGST", K::money}}, {}, {}, {}};
+    Table unregistered{"3_2",
+                       "3.2 Inter-State",
+                       "3.2 Inter-State supplies made to Unregistered Persons",
+                       {{"Place of Supply"}, {"Taxable Value", K::money}, {"IGST", K::money}},
+                       {},
+                       {},
+                       {}};
     Paise taxable = 0, igst = 0;
     for (const UnregisteredRow& row : r.unregistered) {
         unregistered.add_row({text(row.pos), money(row.taxable), money(row.igst)});
@@ -325,8 +405,13 @@ std::vector<Table> gstr3b_tables(const Gstr3bReport& r) {
     unregistered.footer = {text("Total"), money(taxable), money(igst)};
     tables.push_back(std::move(unregistered));
 
-    Table itc{"4", "4 Eligible ITC", "4 Eligible ITC", {{"Details"}, {"IGST", K::money}, {"CGST", K::money},
-              {"SGST/UTGST", K::money}, {"Cess", K::money}}, {}, {}, {}};
+    Table itc{"4",
+              "4 Eligible ITC",
+              "4 Eligible ITC",
+              {{"Details"}, {"IGST", K::money}, {"CGST", K::money}, {"SGST/UTGST", K::money}, {"Cess", K::money}},
+              {},
+              {},
+              {}};
     const TaxSplit none;
     const std::pair<const char*, const TaxSplit*> rows4[] = {
         {"(A)(1) Import of goods", &none},
@@ -336,14 +421,19 @@ std::vector<Table> gstr3b_tables(const Gstr3bReport& r) {
         {"(A)(5) All other ITC", &r.itc_oth},
         {"(B) ITC Reversed", &none},
     };
-    for (const auto& [label, a] : rows4) itc.add_row({text(label), money(a->igst), money(a->cgst), money(a->sgst), money(a->cess)});
+    for (const auto& [label, a] : rows4)
+        itc.add_row({text(label), money(a->igst), money(a->cgst), money(a->sgst), money(a->cess)});
     itc.footer = {text("(C) Net ITC Available (A) - (B)"), money(r.itc_net.igst), money(r.itc_net.cgst),
                   money(r.itc_net.sgst), money(r.itc_net.cess)};
     tables.push_back(std::move(itc));
 
-    Table exempt{"5", "5 Exempt Inward", "5 Values of exempt, nil-rated and non-GST inward supplies",
+    Table exempt{"5",
+                 "5 Exempt Inward",
+                 "5 Values of exempt, nil-rated and non-GST inward supplies",
                  {{"Nature of Supplies"}, {"Inter-State Supplies", K::money}, {"Intra-State Supplies", K::money}},
-                 {}, {}, {}};
+                 {},
+                 {},
+                 {}};
     exempt.add_row({text("From a supplier under composition scheme, Exempt and Nil rated supply"),
                     money(r.inward_nil_exempt.inter), money(r.inward_nil_exempt.intra)});
     exempt.add_row({text("Non GST supply"), money(r.inward_non_gst.inter), money(r.inward_non_gst.intra)});
@@ -351,22 +441,31 @@ std::vector<Table> gstr3b_tables(const Gstr3bReport& r) {
                      money(add_paise(r.inward_nil_exempt.intra, r.inward_non_gst.intra))};
     tables.push_back(std::move(exempt));
 
-    Table fees{"5_1", "5.1 Interest & Late Fee", "5.1 Interest and Late fee", {{"Description"}, {"IGST", K::money},
-               {"CGST", K::money}, {"SGST/UTGST", K::money}, {"Cess", K::money}}, {}, {}, {}};
-    for (const auto& [label, h] : {std::pair<const char*, const TaxHeads*>{"Interest", &r.interest},
-                                   {"Late Fee", &r.late_fee}})
+    Table fees{"5_1",
+               "5.1 Interest & Late Fee",
+               "5.1 Interest and Late fee",
+               {{"Description"}, {"IGST", K::money}, {"CGST", K::money}, {"SGST/UTGST", K::money}, {"Cess", K::money}},
+               {},
+               {},
+               {}};
+    for (const auto& [label, h] :
+         {std::pair<const char*, const TaxHeads*>{"Interest", &r.interest}, {"Late Fee", &r.late_fee}})
         fees.add_row({text(label), money(h->igst), money(h->cgst), money(h->sgst), money(h->cess)});
     tables.push_back(std::move(fees));
     tables.push_back(payment_table(r));
 
-    Table purchases{"purchases", "Purchase Register", "Purchase Register (input tax by supplier and rate)",
-                    with_tax({{"Supplier GSTIN"}, {"Supplier"}, {"Reverse Charge"}, {"Bills", K::count},
-                              {"Rate", K::rate}}, true),
-                    {}, {}, {}};
+    Table purchases{
+        "purchases",
+        "Purchase Register",
+        "Purchase Register (input tax by supplier and rate)",
+        with_tax({{"Supplier GSTIN"}, {"Supplier"}, {"Reverse Charge"}, {"Bills", K::count}, {"Rate", K::rate}}, true),
+        {},
+        {},
+        {}};
     SectionTotal total;
     for (const PurchaseRow& row : r.purchases) {
-        std::vector<Cell> cells{text(row.gstin), text(row.supplier), text(yes_no(row.reverse_charge)),
-                                count(row.bills), row.rate};
+        std::vector<Cell> cells{text(row.gstin), text(row.supplier), text(yes_no(row.reverse_charge)), count(row.bills),
+                                row.rate};
         append_tax(cells, row.amounts, true);
         purchases.add_row(std::move(cells));
         total.amounts.add(row.amounts);
@@ -381,15 +480,25 @@ std::vector<Table> gstr3b_tables(const Gstr3bReport& r) {
 }
 
 Table daybook_table(const DayBook& book) {
-    Table t{"daybook", "Day Book", "Day Book " + book.date,
-            {{"#", K::count}, {"Voucher No"}, {"Type"}, {"Party"}, {"Debit", K::money}, {"Credit", K::money},
-             {"Status"}, {"Counted"}},
-            {}, {}, {}};
+    Table t{"daybook",
+            "Day Book",
+            "Day Book " + book.date,
+            {{"#", K::count},
+             {"Voucher No"},
+             {"Type"},
+             {"Party"},
+             {"Debit", K::money},
+             {"Credit", K::money},
+             {"Status"},
+             {"Counted"}},
+            {},
+            {},
+            {}};
     int n = 0;
     for (const DayBookRow& r : book.rows) {
         t.add_row({count(++n), text(r.number), text(type_name(r.doc_type)), text(r.party),
-                   r.debit_column ? money(r.amount) : Cell{}, r.debit_column ? Cell{} : money(r.amount),
-                   text(r.status), text(r.counted ? "Yes" : "No")},
+                   r.debit_column ? money(r.amount) : Cell{}, r.debit_column ? Cell{} : money(r.amount), text(r.status),
+                   text(r.counted ? "Yes" : "No")},
                   r.doc_id);
     }
     t.footer = {text("Daily Total"), {}, {}, {}, money(book.debit), money(book.credit), {}, {}};
@@ -397,11 +506,26 @@ Table daybook_table(const DayBook& book) {
 }
 
 Table register_table(const std::vector<const Document*>& documents) {
-    Table t{"documents", "Documents", "Document Register",
-            {{"Number"}, {"Type"}, {"Date", K::date}, {"Party"}, {"GSTIN"}, {"Place Of Supply"},
-             {"Taxable Value", K::money}, {"CGST", K::money}, {"SGST/UTGST", K::money}, {"IGST", K::money},
-             {"Cess", K::money}, {"Total Tax", K::money}, {"Grand Total", K::money}, {"Status"}},
-            {}, {}, {}};
+    Table t{"documents",
+            "Documents",
+            "Document Register",
+            {{"Number"},
+             {"Type"},
+             {"Date", K::date},
+             {"Party"},
+             {"GSTIN"},
+             {"Place Of Supply"},
+             {"Taxable Value", K::money},
+             {"CGST", K::money},
+             {"SGST/UTGST", K::money},
+             {"IGST", K::money},
+             {"Cess", K::money},
+             {"Total Tax", K::money},
+             {"Grand Total", K::money},
+             {"Status"}},
+            {},
+            {},
+            {}};
     for (const Document* d : documents) {
         t.add_row({text(d->invoice_number), text(type_name(d->doc_type)), date(d->date), text(d->customer_name),
                    text(d->customer_gstin), text(d->place_of_supply), money(to_paise(d->total_taxable)),

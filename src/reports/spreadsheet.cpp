@@ -47,7 +47,8 @@ std::filesystem::path unique_temp_file() {
 // "C12" for row 11, column 2 (both from 0), as a sheet names its cells.
 std::string cell_reference(lxw_row_t row, lxw_col_t col) {
     std::string letters;
-    for (unsigned n = col + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    for (unsigned n = col + 1; n > 0; n = (n - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
     return letters + std::to_string(row + 1);
 }
 
@@ -56,9 +57,8 @@ std::string cell_reference(lxw_row_t row, lxw_col_t col) {
 // 92.40999999999999), so the cells are given their exact text afterwards.
 using ExactNumbers = std::unordered_map<std::string, std::string>;
 
-void write_row(lxw_worksheet* sheet, lxw_row_t r, const std::vector<Cell>& cells,
-               const std::vector<Column>& columns, lxw_format* text_format, lxw_format* money_format,
-               lxw_format* date_format, ExactNumbers& exact) {
+void write_row(lxw_worksheet* sheet, lxw_row_t r, const std::vector<Cell>& cells, const std::vector<Column>& columns,
+               lxw_format* text_format, lxw_format* money_format, lxw_format* date_format, ExactNumbers& exact) {
     for (std::size_t c = 0; c < cells.size(); ++c) {
         const auto col = static_cast<lxw_col_t>(c);
         const ColumnKind kind = c < columns.size() ? columns[c].kind : ColumnKind::text;
@@ -88,7 +88,8 @@ std::string with_exact_numbers(const std::string& xml, const ExactNumbers& exact
         const auto it = exact.find(xml.substr(ref_start, ref_end - ref_start));
         const std::size_t cell_end = xml.find("</c>", ref_end), value = xml.find("<v>", ref_end);
         const std::size_t value_end = value == std::string::npos ? value : xml.find("</v>", value);
-        if (it == exact.end() || cell_end == std::string::npos || value_end == std::string::npos || value_end > cell_end) {
+        if (it == exact.end() || cell_end == std::string::npos || value_end == std::string::npos ||
+            value_end > cell_end) {
             out.append(xml, at, ref_end - at);
             at = ref_end;
             continue;

@@ -29,8 +29,7 @@ fs::path backup_path(const fs::path& store_file, const std::string& date) {
 fs::path backup_folder(const fs::path& store_file) { return store_file.parent_path() / kBackupFolder; }
 
 std::optional<std::string> backup_date(std::string_view name) {
-    if (name.size() != kPrefix.size() + 10 + kSuffix.size() || !name.starts_with(kPrefix) ||
-        !name.ends_with(kSuffix))
+    if (name.size() != kPrefix.size() + 10 + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix))
         return std::nullopt;
     const std::string_view date = name.substr(kPrefix.size(), 10);
     if (!day_number(date)) return std::nullopt;

@@ -10,7 +10,10 @@ std::string rfc3339_utc(std::chrono::system_clock::time_point t) {
     const auto ns_total = duration_cast<nanoseconds>(t.time_since_epoch()).count();
     long long secs = ns_total / 1000000000;
     long long ns = ns_total % 1000000000;
-    if (ns < 0) { ns += 1000000000; --secs; }
+    if (ns < 0) {
+        ns += 1000000000;
+        --secs;
+    }
     const std::time_t tt = static_cast<std::time_t>(secs);
     std::tm tm{};
     gmtime_r(&tt, &tm);

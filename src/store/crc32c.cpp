@@ -28,7 +28,7 @@ std::uint32_t crc_by_table(const unsigned char* p, std::size_t n, std::uint32_t 
 
 #if defined(__x86_64__)
 __attribute__((target("sse4.2"))) std::uint32_t crc_by_instruction(const unsigned char* p, std::size_t n,
-                                                                    std::uint32_t state) {
+                                                                   std::uint32_t state) {
     std::uint64_t s = state;
     while (n >= 8) {
         std::uint64_t word;

@@ -40,19 +40,19 @@ struct SummaryField {
 inline const auto& summary_fields() {
     using S = DocumentSummary;
     using D = Document;
-    static const auto f = std::make_tuple(
-        SummaryField<std::string>{"id", &S::id, &D::id},
-        SummaryField<std::string>{"doc_type", &S::doc_type, &D::doc_type},
-        SummaryField<std::string>{"invoice_number", &S::invoice_number, &D::invoice_number},
-        SummaryField<std::string>{"date", &S::date, &D::date},
-        SummaryField<std::string>{"company_id", &S::company_id, &D::company_id},
-        SummaryField<std::string>{"customer_name", &S::customer_name, &D::customer_name},
-        SummaryField<std::string>{"customer_gstin", &S::customer_gstin, &D::customer_gstin},
-        SummaryField<std::string>{"status", &S::status, &D::status},
-        SummaryField<double>{"total_taxable", &S::total_taxable, &D::total_taxable},
-        SummaryField<double>{"total_tax", &S::total_tax, &D::total_tax},
-        SummaryField<double>{"grand_total", &S::grand_total, &D::grand_total},
-        SummaryField<bool>{"synced", &S::synced, &D::synced});
+    static const auto f =
+        std::make_tuple(SummaryField<std::string>{"id", &S::id, &D::id},
+                        SummaryField<std::string>{"doc_type", &S::doc_type, &D::doc_type},
+                        SummaryField<std::string>{"invoice_number", &S::invoice_number, &D::invoice_number},
+                        SummaryField<std::string>{"date", &S::date, &D::date},
+                        SummaryField<std::string>{"company_id", &S::company_id, &D::company_id},
+                        SummaryField<std::string>{"customer_name", &S::customer_name, &D::customer_name},
+                        SummaryField<std::string>{"customer_gstin", &S::customer_gstin, &D::customer_gstin},
+                        SummaryField<std::string>{"status", &S::status, &D::status},
+                        SummaryField<double>{"total_taxable", &S::total_taxable, &D::total_taxable},
+                        SummaryField<double>{"total_tax", &S::total_tax, &D::total_tax},
+                        SummaryField<double>{"grand_total", &S::grand_total, &D::grand_total},
+                        SummaryField<bool>{"synced", &S::synced, &D::synced});
     return f;
 }
 
@@ -169,7 +169,7 @@ private:
 
     std::vector<Entry> entries_;  // one per document, in the store's order
     std::string active_company_;
-    std::map<std::string, Group, std::less<>> groups_;  // key: company '\n' type
+    std::map<std::string, Group, std::less<>> groups_;               // key: company '\n' type
     std::unordered_multimap<std::uint64_t, std::uint32_t> numbers_;  // number_hash -> position
     std::size_t full_builds_ = 0;
 };

@@ -64,9 +64,7 @@ DocumentPage run_document_query(const DocumentIndex& index, const DocumentQuery&
     const std::size_t lo = range.first, hi = range.second;  // plain names: the lambda below captures them
     const auto& entries = index.entries();
     // The i-th document of the range in the order asked for.
-    auto at = [&](std::size_t i) {
-        return group->order[query.newest_first ? hi - 1 - i : lo + i];
-    };
+    auto at = [&](std::size_t i) { return group->order[query.newest_first ? hi - 1 - i : lo + i]; };
 
     if (query.text.empty() && query.status.empty()) {
         page.total = hi - lo;

@@ -15,16 +15,16 @@ namespace cq {
 struct DocumentQuery {
     std::size_t limit = 50;
     std::size_t offset = 0;
-    std::string text{};  // matched in number, party name and GSTIN, without regard to ASCII case
-    std::string type{};  // doc_type, "" for every type
-    std::string status{};  // exact status, "" for every status
+    std::string text{};        // matched in number, party name and GSTIN, without regard to ASCII case
+    std::string type{};        // doc_type, "" for every type
+    std::string status{};      // exact status, "" for every status
     std::string from{}, to{};  // inclusive "YYYY-MM-DD" bounds, "" for none
     bool newest_first = true;
 };
 
 struct DocumentPage {
-    std::size_t total = 0;    // documents matching the filters
-    PaiseTotals totals;       // of those matching, drafts and cancelled ones adding nothing
+    std::size_t total = 0;                      // documents matching the filters
+    PaiseTotals totals;                         // of those matching, drafts and cancelled ones adding nothing
     std::vector<const DocumentSummary*> items;  // at most `limit`, from `offset`
 };
 

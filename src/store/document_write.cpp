@@ -10,8 +10,7 @@ std::optional<std::size_t> DocumentWrite::position(std::string_view id) const {
     // The index knows the documents as they were when the write began; after
     // a removal their positions moved, and the list is searched instead.
     if (!shape_.removed()) {
-        if (const auto at = lookup_(id); at && *at < start_size_ && *at < docs.size() && docs[*at].id == id)
-            return at;
+        if (const auto at = lookup_(id); at && *at < start_size_ && *at < docs.size() && docs[*at].id == id) return at;
         for (std::size_t i = start_size_; i < docs.size(); ++i)
             if (docs[i].id == id) return i;
         return std::nullopt;

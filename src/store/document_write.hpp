@@ -73,7 +73,11 @@ public:
 
     DocumentWrite(AppData& data, ChangeNotes& notes, DocumentsShape& shape, Lookup lookup,
                   const DerivedIndexes* indexes = nullptr)
-        : data_(data), notes_(notes), shape_(shape), lookup_(std::move(lookup)), indexes_(indexes),
+        : data_(data),
+          notes_(notes),
+          shape_(shape),
+          lookup_(std::move(lookup)),
+          indexes_(indexes),
           start_size_(data.documents.size()) {}
 
     const AppData& data() const { return data_; }

@@ -24,8 +24,7 @@ enum class FailureKind {
 
 struct Failure : std::runtime_error {
     FailureKind kind;
-    Failure(FailureKind failure_kind, const std::string& message)
-        : std::runtime_error(message), kind(failure_kind) {}
+    Failure(FailureKind failure_kind, const std::string& message) : std::runtime_error(message), kind(failure_kind) {}
 };
 
 }  // namespace cq

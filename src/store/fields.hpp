@@ -46,7 +46,9 @@ Field<R, std::string> secret(std::string_view key, std::string R::*member) {
 
 // A record kind is any type with a static `fields()` returning a tuple of Field.
 template <class R>
-concept Record = requires { R::fields(); };
+concept Record = requires {
+    R::fields();
+};
 
 // A list member, a JSON array: a vector, or a deque where entries go in
 // front (the stock ledger, newest first, takes each new one at its own cost).
@@ -80,7 +82,10 @@ bool records_equal(const R& a, const R& b) {
         if constexpr (Record<T>) {
             same = records_equal(x, y);
         } else if constexpr (is_list<T>::value) {
-            if (x.size() != y.size()) { same = false; return; }
+            if (x.size() != y.size()) {
+                same = false;
+                return;
+            }
             for (std::size_t i = 0; i < x.size() && same; ++i) same = records_equal(x[i], y[i]);
         } else {
             same = (x == y);

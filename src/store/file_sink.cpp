@@ -125,8 +125,7 @@ int FileSink::finish(std::string& rest) {
     stop_writer();  // every handed-over chunk is written first
     write_all(rest);
     rest.clear();
-    if (err_ == 0 && mode_ == Mode::in_place && ops_.truncate(fd_, static_cast<off_t>(written_)) != 0)
-        err_ = errno;
+    if (err_ == 0 && mode_ == Mode::in_place && ops_.truncate(fd_, static_cast<off_t>(written_)) != 0) err_ = errno;
     if (err_ == 0 && ops_.fsync(fd_) != 0) err_ = errno;
     if (fd_ >= 0 && ops_.close(fd_) != 0 && err_ == 0) err_ = errno;
     fd_ = -1;

@@ -25,7 +25,7 @@ struct FileOps {
     int (*fsync)(int fd);
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
-    int (*reserve)(int fd, off_t size);   // allocate disk space, size unchanged
+    int (*reserve)(int fd, off_t size);  // allocate disk space, size unchanged
     int (*truncate)(int fd, off_t size);
 };
 const FileOps& system_file_ops();
@@ -57,8 +57,8 @@ public:
 
     int error() const;
     std::size_t written() const { return written_; }  // after finish
-    std::uint32_t crc() const { return crc_; }         // CRC-32C of the bytes written; after finish
-    bool touched() const { return touched_; }          // a write was attempted; after finish
+    std::uint32_t crc() const { return crc_; }        // CRC-32C of the bytes written; after finish
+    bool touched() const { return touched_; }         // a write was attempted; after finish
 
 private:
     void write_all(const std::string& text);  // on the writer thread, or inline

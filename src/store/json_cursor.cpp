@@ -193,8 +193,7 @@ std::uint64_t Cursor::read_u64() {
     if (c != '-' && !is_digit(c)) fail_type("an unsigned integer");
     bool integral = false;
     const std::size_t start = scan_number(integral);
-    if (!integral || s_[start] == '-')
-        fail_at("invalid type: number, expected an unsigned integer", start);
+    if (!integral || s_[start] == '-') fail_at("invalid type: number, expected an unsigned integer", start);
     std::uint64_t v = 0;
     auto [ptr, ec] = std::from_chars(s_.data() + start, s_.data() + pos_, v);
     if (ec != std::errc() || ptr != s_.data() + pos_) fail_at("number out of range", start);

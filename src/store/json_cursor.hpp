@@ -37,7 +37,7 @@ public:
     double read_number();                // finite only
     std::uint64_t read_u64();            // plain digits only
     bool read_bool();
-    bool consume_null();                 // true when a null was consumed
+    bool consume_null();  // true when a null was consumed
     void skip_value();
     void expect_end();  // only whitespace may follow
 

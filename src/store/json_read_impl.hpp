@@ -97,9 +97,7 @@ struct FieldTable {
     FieldTable() { init(std::make_index_sequence<N>{}); }
     template <std::size_t... I>
     void init(std::index_sequence<I...>) {
-        ((keys[I] = std::get<I>(R::fields()).key, readers[I] = &read_one<I>,
-          fillers[I] = &fill_one<I>),
-         ...);
+        ((keys[I] = std::get<I>(R::fields()).key, readers[I] = &read_one<I>, fillers[I] = &fill_one<I>), ...);
     }
 
     static const FieldTable& get() {

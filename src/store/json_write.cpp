@@ -96,8 +96,7 @@ void write_secret(std::string& out, const std::string& clear, const WriteOptions
     write_json_string(out, opt.protect(clear));
 }
 
-void write_blocks_in_parallel(std::string& out, std::size_t count, const RenderRange& render,
-                              const WriteOptions& opt) {
+void write_blocks_in_parallel(std::string& out, std::size_t count, const RenderRange& render, const WriteOptions& opt) {
     const std::size_t blocks = (count + kParallelBlock - 1) / kParallelBlock;
     auto range_of = [&](std::size_t block) {
         return std::pair{block * kParallelBlock, std::min(count, (block + 1) * kParallelBlock)};
@@ -108,8 +107,8 @@ void write_blocks_in_parallel(std::string& out, std::size_t count, const RenderR
     std::mutex mutex;
     std::condition_variable changed;
     std::string ahead, theirs;
-    std::size_t ready = 0;    // blocks handed over so far (helper's count)
-    std::size_t taken = 0;    // blocks taken so far
+    std::size_t ready = 0;  // blocks handed over so far (helper's count)
+    std::size_t taken = 0;  // blocks taken so far
     bool cancelled = false;
     std::exception_ptr failure;
     WriteOptions helper_opt = opt;

@@ -11,8 +11,7 @@ namespace cq::json_detail {
 
 inline void newline(std::string& out, const WriteOptions& opt, int level) {
     if (!opt.indent) return;
-    static constexpr std::string_view kBreak =
-        "\n                                                                ";
+    static constexpr std::string_view kBreak = "\n                                                                ";
     const std::size_t width = 1 + static_cast<std::size_t>(level) * 2;
     if (width <= kBreak.size()) {
         out.append(kBreak.data(), width);
@@ -29,8 +28,8 @@ template <Record R>
 struct WrittenKeys {
     using Fields = std::remove_cvref_t<decltype(R::fields())>;
     static constexpr std::size_t N = std::tuple_size_v<Fields>;
-    static constexpr int kLevels = 8;  // deeper records build the prefix as they go
-    std::array<std::string, N> compact;                      // ",\"key\":"
+    static constexpr int kLevels = 8;                          // deeper records build the prefix as they go
+    std::array<std::string, N> compact;                        // ",\"key\":"
     std::array<std::array<std::string, N>, kLevels> indented;  // ",\n    \"key\": "
 
     WrittenKeys() {
@@ -71,23 +70,14 @@ struct WrittenKeys {
 void write_u64(std::string& out, std::uint64_t v);
 void write_secret(std::string& out, const std::string& clear, const WriteOptions& opt);
 
-inline void write_value(std::string& out, const std::string& v, const WriteOptions&, int) {
-    write_json_string(out, v);
-}
-inline void write_value(std::string& out, const std::optional<std::string>& v, const WriteOptions&,
-                        int) {
+inline void write_value(std::string& out, const std::string& v, const WriteOptions&, int) { write_json_string(out, v); }
+inline void write_value(std::string& out, const std::optional<std::string>& v, const WriteOptions&, int) {
     if (v) write_json_string(out, *v);
     else out += "null";
 }
-inline void write_value(std::string& out, double v, const WriteOptions&, int) {
-    write_json_number(out, v);
-}
-inline void write_value(std::string& out, bool v, const WriteOptions&, int) {
-    out += v ? "true" : "false";
-}
-inline void write_value(std::string& out, std::uint64_t v, const WriteOptions&, int) {
-    write_u64(out, v);
-}
+inline void write_value(std::string& out, double v, const WriteOptions&, int) { write_json_number(out, v); }
+inline void write_value(std::string& out, bool v, const WriteOptions&, int) { out += v ? "true" : "false"; }
+inline void write_value(std::string& out, std::uint64_t v, const WriteOptions&, int) { write_u64(out, v); }
 
 template <Record R>
 void write_value(std::string& out, const R& r, const WriteOptions& opt, int level) {
@@ -96,8 +86,8 @@ void write_value(std::string& out, const R& r, const WriteOptions& opt, int leve
 
 // Writes items [begin, end) of a list, each after its separator.
 template <List L>
-void write_items(std::string& out, const L& list, std::size_t begin, std::size_t end,
-                 const WriteOptions& opt, int level) {
+void write_items(std::string& out, const L& list, std::size_t begin, std::size_t end, const WriteOptions& opt,
+                 int level) {
     for (std::size_t i = begin; i < end; ++i) {
         if (i != 0) out += ',';
         newline(out, opt, level + 1);
@@ -114,10 +104,8 @@ inline constexpr std::size_t kParallelBlock = 256;
 // `render` writes a range of items as write_items does, with the options it
 // is given (the helper's have no sink: its text goes to the sink in order,
 // through this thread).
-using RenderRange =
-    std::function<void(std::string& out, std::size_t begin, std::size_t end, const WriteOptions& opt)>;
-void write_blocks_in_parallel(std::string& out, std::size_t count, const RenderRange& render,
-                              const WriteOptions& opt);
+using RenderRange = std::function<void(std::string& out, std::size_t begin, std::size_t end, const WriteOptions& opt)>;
+void write_blocks_in_parallel(std::string& out, std::size_t count, const RenderRange& render, const WriteOptions& opt);
 
 template <List L>
 void write_value(std::string& out, const L& list, const WriteOptions& opt, int level) {

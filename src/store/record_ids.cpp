@@ -25,14 +25,12 @@ bool follows_id_rule(std::string_view prefix, std::string_view id) {
 
 std::optional<std::string> new_record_id_problem(std::string_view prefix, std::string_view id) {
     if (id.empty() || follows_id_rule(prefix, id)) return std::nullopt;
-    return "id must be \"" + std::string(prefix) + "\"" + kCharacters +
-           ", or empty for the server to make one";
+    return "id must be \"" + std::string(prefix) + "\"" + kCharacters + ", or empty for the server to make one";
 }
 
 std::optional<std::string> new_line_id_problem(std::string_view id) {
     if (id.empty() || id_chars(id)) return std::nullopt;
-    return "id must be 1 to " + std::to_string(kMaxIdChars) +
-           " characters of A-Z, a-z, 0-9, _ and -, or empty";
+    return "id must be 1 to " + std::to_string(kMaxIdChars) + " characters of A-Z, a-z, 0-9, _ and -, or empty";
 }
 
 }  // namespace cq

@@ -31,21 +31,19 @@ struct UserAccount {
     static const auto& fields() {
         using R = UserAccount;
         static const auto f = std::make_tuple(
-            opt("id", &R::id, "usr_local"), opt("email", &R::email),
-            opt("full_name", &R::full_name, "Offline User"), opt("role", &R::role, "owner"),
-            secret("auth_token", &R::auth_token),
-            opt("cloud_api_url", &R::cloud_api_url, kDefaultCloudDataUrl),
-            opt("sync_enabled", &R::sync_enabled, true), opt("auto_sync", &R::auto_sync, true),
-            opt("last_synced_at", &R::last_synced_at), opt("is_logged_in", &R::is_logged_in, false),
-            opt("auth_token_url", &R::auth_token_url));
+            opt("id", &R::id, "usr_local"), opt("email", &R::email), opt("full_name", &R::full_name, "Offline User"),
+            opt("role", &R::role, "owner"), secret("auth_token", &R::auth_token),
+            opt("cloud_api_url", &R::cloud_api_url, kDefaultCloudDataUrl), opt("sync_enabled", &R::sync_enabled, true),
+            opt("auto_sync", &R::auto_sync, true), opt("last_synced_at", &R::last_synced_at),
+            opt("is_logged_in", &R::is_logged_in, false), opt("auth_token_url", &R::auth_token_url));
         return f;
     }
 };
 
 struct Profile {
-    std::string id, company_name, gstin, pan, business_address, state_name, state_code,
-        company_phone, company_email, bank_name, bank_account_no, bank_ifsc, bank_branch, upi_id,
-        invoice_prefix, default_terms, default_notes, logo, signature;
+    std::string id, company_name, gstin, pan, business_address, state_name, state_code, company_phone, company_email,
+        bank_name, bank_account_no, bank_ifsc, bank_branch, upi_id, invoice_prefix, default_terms, default_notes, logo,
+        signature;
     double default_credit_days;  // a bill falls due this many days on when its party names no days of its own
     OptString user_id;
     bool synced;
@@ -53,17 +51,15 @@ struct Profile {
     static const auto& fields() {
         using R = Profile;
         static const auto f = std::make_tuple(
-            req("id", &R::id), req("company_name", &R::company_name), req("gstin", &R::gstin),
-            req("pan", &R::pan), req("business_address", &R::business_address),
-            req("state_name", &R::state_name), req("state_code", &R::state_code),
-            req("company_phone", &R::company_phone), req("company_email", &R::company_email),
-            req("bank_name", &R::bank_name), req("bank_account_no", &R::bank_account_no),
-            req("bank_ifsc", &R::bank_ifsc), req("bank_branch", &R::bank_branch),
-            req("upi_id", &R::upi_id), req("invoice_prefix", &R::invoice_prefix),
-            req("default_terms", &R::default_terms), req("default_notes", &R::default_notes),
-            opt("logo", &R::logo), opt("signature", &R::signature),
-            opt("default_credit_days", &R::default_credit_days, 0.0), opt("user_id", &R::user_id),
-            opt("synced", &R::synced, false));
+            req("id", &R::id), req("company_name", &R::company_name), req("gstin", &R::gstin), req("pan", &R::pan),
+            req("business_address", &R::business_address), req("state_name", &R::state_name),
+            req("state_code", &R::state_code), req("company_phone", &R::company_phone),
+            req("company_email", &R::company_email), req("bank_name", &R::bank_name),
+            req("bank_account_no", &R::bank_account_no), req("bank_ifsc", &R::bank_ifsc),
+            req("bank_branch", &R::bank_branch), req("upi_id", &R::upi_id), req("invoice_prefix", &R::invoice_prefix),
+            req("default_terms", &R::default_terms), req("default_notes", &R::default_notes), opt("logo", &R::logo),
+            opt("signature", &R::signature), opt("default_credit_days", &R::default_credit_days, 0.0),
+            opt("user_id", &R::user_id), opt("synced", &R::synced, false));
         return f;
     }
 };
@@ -88,8 +84,7 @@ struct Party {
             req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
             req("state_name", &R::state_name), req("state_code", &R::state_code),
             opt("opening_balance", &R::opening_balance, 0.0), opt("credit_days", &R::credit_days, 0.0),
-            opt("buyer_kind", &R::buyer_kind), opt("user_id", &R::user_id),
-            opt("synced", &R::synced, false));
+            opt("buyer_kind", &R::buyer_kind), opt("user_id", &R::user_id), opt("synced", &R::synced, false));
         return f;
     }
 };
@@ -138,15 +133,13 @@ struct Product {
     static const auto& fields() {
         using R = Product;
         static const auto f = std::make_tuple(
-            req("id", &R::id), req("name", &R::name), req("sku", &R::sku),
-            req("hsn_sac", &R::hsn_sac), req("uom", &R::uom), req("price", &R::price),
-            opt("purchase_price", &R::purchase_price, 0.0), req("tax_rate", &R::tax_rate),
-            req("description", &R::description), opt("current_stock", &R::current_stock, 0.0),
-            opt("low_stock_threshold", &R::low_stock_threshold, 5.0),
+            req("id", &R::id), req("name", &R::name), req("sku", &R::sku), req("hsn_sac", &R::hsn_sac),
+            req("uom", &R::uom), req("price", &R::price), opt("purchase_price", &R::purchase_price, 0.0),
+            req("tax_rate", &R::tax_rate), req("description", &R::description),
+            opt("current_stock", &R::current_stock, 0.0), opt("low_stock_threshold", &R::low_stock_threshold, 5.0),
             opt("item_type", &R::item_type, "goods"), opt("supply_kind", &R::supply_kind),
             opt("cess_rate", &R::cess_rate, 0.0), opt("cess_per_unit", &R::cess_per_unit, 0.0),
-            opt("user_id", &R::user_id),
-            opt("synced", &R::synced, false), opt("company_stock", &R::company_stock));
+            opt("user_id", &R::user_id), opt("synced", &R::synced, false), opt("company_stock", &R::company_stock));
         return f;
     }
 };
@@ -156,9 +149,9 @@ struct Transporter {
 
     static const auto& fields() {
         using R = Transporter;
-        static const auto f = std::make_tuple(req("id", &R::id), req("name", &R::name),
-                                              req("transport_id", &R::transport_id),
-                                              req("vehicle_no", &R::vehicle_no), req("phone", &R::phone));
+        static const auto f =
+            std::make_tuple(req("id", &R::id), req("name", &R::name), req("transport_id", &R::transport_id),
+                            req("vehicle_no", &R::vehicle_no), req("phone", &R::phone));
         return f;
     }
 };
@@ -167,15 +160,15 @@ struct StockAdjustment {
     std::string id, product_id, product_name;
     double qty_change;
     std::string reason, date;
-    double remaining_stock;   // the company's stock right after the movement
-    std::string company_id;   // whose stock moved
+    double remaining_stock;  // the company's stock right after the movement
+    std::string company_id;  // whose stock moved
 
     static const auto& fields() {
         using R = StockAdjustment;
-        static const auto f = std::make_tuple(
-            req("id", &R::id), req("product_id", &R::product_id), req("product_name", &R::product_name),
-            req("qty_change", &R::qty_change), req("reason", &R::reason), req("date", &R::date),
-            req("remaining_stock", &R::remaining_stock), opt("company_id", &R::company_id));
+        static const auto f =
+            std::make_tuple(req("id", &R::id), req("product_id", &R::product_id), req("product_name", &R::product_name),
+                            req("qty_change", &R::qty_change), req("reason", &R::reason), req("date", &R::date),
+                            req("remaining_stock", &R::remaining_stock), opt("company_id", &R::company_id));
         return f;
     }
 };
@@ -186,8 +179,7 @@ struct DocumentItem {
     std::string uom;
     double price, discount;
     std::string discount_type;
-    double tax_rate, taxable_value, cgst_rate, cgst_amount, sgst_rate, sgst_amount, igst_rate,
-        igst_amount, total;
+    double tax_rate, taxable_value, cgst_rate, cgst_amount, sgst_rate, sgst_amount, igst_rate, igst_amount, total;
     std::string supply_kind;  // as on Product; copied from it when the line is picked
     // Compensation cess as on Product (copied from it when the line is
     // picked), and the cess the line bears, computed.
@@ -196,14 +188,13 @@ struct DocumentItem {
     static const auto& fields() {
         using R = DocumentItem;
         static const auto f = std::make_tuple(
-            req("id", &R::id), req("description", &R::description), req("hsn_sac", &R::hsn_sac),
-            req("qty", &R::qty), req("uom", &R::uom), req("price", &R::price),
-            req("discount", &R::discount), req("discount_type", &R::discount_type),
-            req("tax_rate", &R::tax_rate), req("taxable_value", &R::taxable_value),
-            opt("cgst_rate", &R::cgst_rate, 0.0), opt("cgst_amount", &R::cgst_amount, 0.0),
-            opt("sgst_rate", &R::sgst_rate, 0.0), opt("sgst_amount", &R::sgst_amount, 0.0),
-            opt("igst_rate", &R::igst_rate, 0.0), opt("igst_amount", &R::igst_amount, 0.0),
-            req("total", &R::total), opt("supply_kind", &R::supply_kind),
+            req("id", &R::id), req("description", &R::description), req("hsn_sac", &R::hsn_sac), req("qty", &R::qty),
+            req("uom", &R::uom), req("price", &R::price), req("discount", &R::discount),
+            req("discount_type", &R::discount_type), req("tax_rate", &R::tax_rate),
+            req("taxable_value", &R::taxable_value), opt("cgst_rate", &R::cgst_rate, 0.0),
+            opt("cgst_amount", &R::cgst_amount, 0.0), opt("sgst_rate", &R::sgst_rate, 0.0),
+            opt("sgst_amount", &R::sgst_amount, 0.0), opt("igst_rate", &R::igst_rate, 0.0),
+            opt("igst_amount", &R::igst_amount, 0.0), req("total", &R::total), opt("supply_kind", &R::supply_kind),
             opt("cess_rate", &R::cess_rate, 0.0), opt("cess_per_unit", &R::cess_per_unit, 0.0),
             opt("cess_amount", &R::cess_amount, 0.0));
         return f;
@@ -226,8 +217,8 @@ struct Document {
     std::string id, doc_type, invoice_number, date, due_date;
     std::string company_id;  // the company that issued it; empty only in stores written before
     OptString customer_id;
-    std::string customer_name, customer_address, customer_phone, customer_gstin, customer_state,
-        customer_state_code, place_of_supply;
+    std::string customer_name, customer_address, customer_phone, customer_gstin, customer_state, customer_state_code,
+        place_of_supply;
     // The buyer's kind, as on Party::buyer_kind: a sale to an SEZ unit or
     // developer is an inter-state zero-rated supply ("WPAY" in export_type
     // with IGST, "WOPAY" under letter of undertaking); a deemed export is
@@ -238,8 +229,7 @@ struct Document {
     // it (a hotel stay in the supplier's state); "" follows that rule.
     std::string tax_type_override;
     bool reverse_charge;
-    std::string delivery_mode, dispatch_through, transport_id, vehicle_no, trans_doc_no,
-        trans_doc_date;
+    std::string delivery_mode, dispatch_through, transport_id, vehicle_no, trans_doc_no, trans_doc_date;
     double distance_km;
     std::string bank_details, terms_conditions, notes, payment_type;
     double payment_received;
@@ -268,37 +258,33 @@ struct Document {
     static const auto& fields() {
         using R = Document;
         static const auto f = std::make_tuple(
-            req("id", &R::id), req("doc_type", &R::doc_type),
-            opt("company_id", &R::company_id), req("invoice_number", &R::invoice_number), req("date", &R::date),
-            req("due_date", &R::due_date), opt("customer_id", &R::customer_id),
-            req("customer_name", &R::customer_name), req("customer_address", &R::customer_address),
-            req("customer_phone", &R::customer_phone), req("customer_gstin", &R::customer_gstin),
-            req("customer_state", &R::customer_state),
-            req("customer_state_code", &R::customer_state_code),
-            req("place_of_supply", &R::place_of_supply), opt("customer_kind", &R::customer_kind),
-            opt("tax_type_override", &R::tax_type_override), req("reverse_charge", &R::reverse_charge),
-            req("delivery_mode", &R::delivery_mode), req("dispatch_through", &R::dispatch_through),
-            req("transport_id", &R::transport_id), req("vehicle_no", &R::vehicle_no),
-            req("trans_doc_no", &R::trans_doc_no), req("trans_doc_date", &R::trans_doc_date),
-            req("distance_km", &R::distance_km), req("bank_details", &R::bank_details),
-            req("terms_conditions", &R::terms_conditions), req("notes", &R::notes),
-            req("payment_type", &R::payment_type), req("payment_received", &R::payment_received),
-            opt("ref_doc_no", &R::ref_doc_no), opt("ref_doc_date", &R::ref_doc_date),
-            opt("reason", &R::reason), opt("payment_mode", &R::payment_mode),
-            opt("cheque_utr_no", &R::cheque_utr_no), req("status", &R::status),
-            opt("export_type", &R::export_type), opt("shipping_bill_no", &R::shipping_bill_no),
-            opt("shipping_bill_date", &R::shipping_bill_date), opt("port_code", &R::port_code),
-            opt("settlements", &R::settlements), req("items", &R::items), req("total_taxable", &R::total_taxable),
-            req("total_cgst", &R::total_cgst), req("total_sgst", &R::total_sgst),
-            req("total_igst", &R::total_igst), opt("total_cess", &R::total_cess, 0.0),
-            req("total_tax", &R::total_tax), req("round_off", &R::round_off),
+            req("id", &R::id), req("doc_type", &R::doc_type), opt("company_id", &R::company_id),
+            req("invoice_number", &R::invoice_number), req("date", &R::date), req("due_date", &R::due_date),
+            opt("customer_id", &R::customer_id), req("customer_name", &R::customer_name),
+            req("customer_address", &R::customer_address), req("customer_phone", &R::customer_phone),
+            req("customer_gstin", &R::customer_gstin), req("customer_state", &R::customer_state),
+            req("customer_state_code", &R::customer_state_code), req("place_of_supply", &R::place_of_supply),
+            opt("customer_kind", &R::customer_kind), opt("tax_type_override", &R::tax_type_override),
+            req("reverse_charge", &R::reverse_charge), req("delivery_mode", &R::delivery_mode),
+            req("dispatch_through", &R::dispatch_through), req("transport_id", &R::transport_id),
+            req("vehicle_no", &R::vehicle_no), req("trans_doc_no", &R::trans_doc_no),
+            req("trans_doc_date", &R::trans_doc_date), req("distance_km", &R::distance_km),
+            req("bank_details", &R::bank_details), req("terms_conditions", &R::terms_conditions),
+            req("notes", &R::notes), req("payment_type", &R::payment_type),
+            req("payment_received", &R::payment_received), opt("ref_doc_no", &R::ref_doc_no),
+            opt("ref_doc_date", &R::ref_doc_date), opt("reason", &R::reason), opt("payment_mode", &R::payment_mode),
+            opt("cheque_utr_no", &R::cheque_utr_no), req("status", &R::status), opt("export_type", &R::export_type),
+            opt("shipping_bill_no", &R::shipping_bill_no), opt("shipping_bill_date", &R::shipping_bill_date),
+            opt("port_code", &R::port_code), opt("settlements", &R::settlements), req("items", &R::items),
+            req("total_taxable", &R::total_taxable), req("total_cgst", &R::total_cgst),
+            req("total_sgst", &R::total_sgst), req("total_igst", &R::total_igst),
+            opt("total_cess", &R::total_cess, 0.0), req("total_tax", &R::total_tax), req("round_off", &R::round_off),
             req("grand_total", &R::grand_total), opt("billed_tax", &R::billed_tax, false),
             opt("billed_igst", &R::billed_igst, 0.0), opt("billed_cgst", &R::billed_cgst, 0.0),
             opt("billed_sgst", &R::billed_sgst, 0.0), opt("billed_cess", &R::billed_cess, 0.0),
             req("amount_in_words", &R::amount_in_words), req("created_at", &R::created_at),
-            req("updated_at", &R::updated_at), opt("user_id", &R::user_id),
-            opt("synced", &R::synced, false), opt("cloud_inserted", &R::cloud_inserted, false),
-            opt("stock_moves", &R::stock_moves));
+            req("updated_at", &R::updated_at), opt("user_id", &R::user_id), opt("synced", &R::synced, false),
+            opt("cloud_inserted", &R::cloud_inserted, false), opt("stock_moves", &R::stock_moves));
         return f;
     }
 };
@@ -340,14 +326,12 @@ struct AppData {
     static const auto& fields() {
         using R = AppData;
         static const auto f = std::make_tuple(
-            opt("user_account", &R::user_account, record_defaults<UserAccount>()),
-            req("profile", &R::profile), opt("companies", &R::companies),
-            opt("active_company_id", &R::active_company_id), req("customers", &R::customers),
-            req("suppliers", &R::suppliers), req("products", &R::products),
+            opt("user_account", &R::user_account, record_defaults<UserAccount>()), req("profile", &R::profile),
+            opt("companies", &R::companies), opt("active_company_id", &R::active_company_id),
+            req("customers", &R::customers), req("suppliers", &R::suppliers), req("products", &R::products),
             opt("stock_adjustments", &R::stock_adjustments), req("transporters", &R::transporters),
             req("documents", &R::documents), req("next_invoice_num", &R::next_invoice_num),
-            opt("number_series", &R::number_series),
-            opt("books_version", &R::books_version, std::uint64_t{0}));
+            opt("number_series", &R::number_series), opt("books_version", &R::books_version, std::uint64_t{0}));
         return f;
     }
 };

@@ -13,8 +13,8 @@ namespace {
 using Renamed = std::map<std::string, std::string>;
 
 template <class R>
-void renew(std::vector<R>& list, std::span<const std::string_view> reserved, std::string_view prefix,
-           Renamed& renamed, std::vector<std::string>& changes) {
+void renew(std::vector<R>& list, std::span<const std::string_view> reserved, std::string_view prefix, Renamed& renamed,
+           std::vector<std::string>& changes) {
     for (R& r : list) {
         if (!is_reserved(reserved, r.id)) continue;
         std::string fresh = new_id(prefix);

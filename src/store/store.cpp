@@ -51,15 +51,12 @@ int write_store(FileSink& sink, const AppData& data, WriteOptions opt) {
 // failure (I/O error, full disk, a folder where the file should be) would hit
 // the in-place write too, half way through, so it is not attempted.
 bool rewrite_in_place_after(int rename_errno) {
-    return rename_errno == EBUSY || rename_errno == EXDEV || rename_errno == EPERM ||
-           rename_errno == EACCES;
+    return rename_errno == EBUSY || rename_errno == EXDEV || rename_errno == EPERM || rename_errno == EACCES;
 }
 
 // A store file the user made read-only (no write bit at all) is left alone,
 // even where the system would let a rename replace it.
-bool read_only_file(const fs::path& file) {
-    return platform::read_only_file(file);
-}
+bool read_only_file(const fs::path& file) { return platform::read_only_file(file); }
 
 fs::path temp_path_for(const fs::path& file) {
     fs::path tmp = file;
@@ -131,9 +128,7 @@ std::string Store::file_text() const {
     return to_json(data_, file_options(codec_));
 }
 
-std::chrono::system_clock::time_point Store::now() const {
-    return now_ ? now_() : std::chrono::system_clock::now();
-}
+std::chrono::system_clock::time_point Store::now() const { return now_ ? now_() : std::chrono::system_clock::now(); }
 
 std::optional<std::string> Store::save() const {
     std::lock_guard saving(save_mutex_);
@@ -178,8 +173,8 @@ std::optional<std::string> Store::save_change() const {
 
     std::string payload;
     try {
-        payload = recorder_.diff(data_, notes_, [this](std::string_view id) { return ids_.position_of(id); },
-                                  journal_options(codec_));
+        payload = recorder_.diff(
+            data_, notes_, [this](std::string_view id) { return ids_.position_of(id); }, journal_options(codec_));
     } catch (const JsonError& e) {
         return std::string(e.what());
     }
@@ -221,8 +216,8 @@ std::optional<std::string> Store::compact() const {
 
 void Store::start_compaction() const {
     if (!journal_ || compacting_) return;
-    const std::size_t limit = compaction_size_ != 0 ? compaction_size_
-                                                    : std::clamp(store_size_ / 10, kMegabyte, 64 * kMegabyte);
+    const std::size_t limit =
+        compaction_size_ != 0 ? compaction_size_ : std::clamp(store_size_ / 10, kMegabyte, 64 * kMegabyte);
     if (journal_->size() < limit) return;
     if (compactor_.joinable()) compactor_.join();  // the last one, finished
     compacting_ = true;
@@ -257,8 +252,8 @@ void Store::record(const std::optional<std::string>& failure, bool change) const
         std::lock_guard lock(status_mutex_);
         if (!failure) {
             if (!status_.saved)
-                line = "Store saved again; " + std::to_string(status_.unsaved_changes) +
-                       " unsaved change(s) since " + status_.since + " are on disk now.";
+                line = "Store saved again; " + std::to_string(status_.unsaved_changes) + " unsaved change(s) since " +
+                       status_.since + " are on disk now.";
             status_ = SaveStatus{};
         } else {
             const bool first = status_.saved;
@@ -415,9 +410,9 @@ bool is_sample_company(const AppData& data) {
 void tidy_loaded_store(AppData& data) {
     Profile& p = data.profile;
     if (is_sample_company(data)) {
-        for (std::string* field : {&p.company_name, &p.gstin, &p.pan, &p.business_address,
-                                   &p.company_phone, &p.company_email, &p.bank_name,
-                                   &p.bank_account_no, &p.bank_ifsc, &p.bank_branch, &p.upi_id})
+        for (std::string* field :
+             {&p.company_name, &p.gstin, &p.pan, &p.business_address, &p.company_phone, &p.company_email, &p.bank_name,
+              &p.bank_account_no, &p.bank_ifsc, &p.bank_branch, &p.upi_id})
             field->clear();
         bool replaced = false;
         for (Profile& c : data.companies) {
@@ -449,12 +444,10 @@ void tidy_loaded_store(AppData& data) {
 namespace {
 
 // Keeps an unusable store file out of the way of the next save.
-std::string set_aside(const fs::path& file, const std::string& reason, LoadLog log,
-                      const std::string& outcome) {
+std::string set_aside(const fs::path& file, const std::string& reason, LoadLog log, const std::string& outcome) {
     fs::path aside = file.parent_path() / ("data.corrupt-" + utc_file_stamp_now() + ".json");
     for (int n = 1; fs::exists(aside); ++n)
-        aside = file.parent_path() /
-                ("data.corrupt-" + utc_file_stamp_now() + "-" + std::to_string(n) + ".json");
+        aside = file.parent_path() / ("data.corrupt-" + utc_file_stamp_now() + "-" + std::to_string(n) + ".json");
     std::error_code ec;
     fs::rename(file, aside, ec);
     if (ec) {
@@ -469,8 +462,8 @@ std::string set_aside(const fs::path& file, const std::string& reason, LoadLog l
     }
     prune_corrupt_copies(file.parent_path());
     if (log)
-        log("Store file " + file.string() + " could not be read (" + reason + "); kept as " +
-            aside.string() + ", " + outcome);
+        log("Store file " + file.string() + " could not be read (" + reason + "); kept as " + aside.string() + ", " +
+            outcome);
     return aside.filename().string();
 }
 
@@ -519,11 +512,11 @@ std::optional<std::string> unusable_store_file(const fs::path& file) {
     std::error_code ec;
     const fs::file_status st = fs::status(file, ec);
     if (ec || !fs::exists(st) || fs::is_regular_file(st)) return std::nullopt;
-    const char* kind = fs::is_directory(st) ? "a folder"
-                       : fs::is_fifo(st)    ? "a FIFO"
+    const char* kind = fs::is_directory(st)                                 ? "a folder"
+                       : fs::is_fifo(st)                                    ? "a FIFO"
                        : fs::is_block_file(st) || fs::is_character_file(st) ? "a device"
-                       : fs::is_socket(st)  ? "a socket"
-                                            : "not a regular file";
+                       : fs::is_socket(st)                                  ? "a socket"
+                                                                            : "not a regular file";
     return "The store file " + file.string() + " is " + kind +
            ", not a regular file. Copperquill cannot keep its data there; move it away and start again.";
 }
@@ -611,8 +604,7 @@ long long id_millis(std::string_view id) {
 
 void raise_floor(long long to) {
     long long prev = g_last_id.load();
-    while (prev < to && !g_last_id.compare_exchange_weak(prev, to)) {
-    }
+    while (prev < to && !g_last_id.compare_exchange_weak(prev, to)) {}
 }
 
 }  // namespace
@@ -634,9 +626,9 @@ void issue_ids_after(const AppData& data) {
 }
 
 std::string new_id(std::string_view prefix) {
-    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
+    const long long now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     long long prev = g_last_id.load();
     long long next;
     do {

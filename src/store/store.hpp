@@ -125,8 +125,7 @@ public:
     // of kinds A and B, as they are with the data. Throws std::logic_error
     // when one of them is not plugged in.
     template <class... Index, class F>
-        requires(sizeof...(Index) > 0)
-    auto read_indexed(F&& f) const {
+    requires(sizeof...(Index) > 0) auto read_indexed(F&& f) const {
         std::shared_lock lock(mutex_);
         if (poisoned_) throw PoisonedLock();
         return f(static_cast<const AppData&>(data_), plugged<Index>()...);
@@ -150,8 +149,8 @@ public:
     auto write_tracked(F&& f) {
         return locked_write(true, [&] {
             shape_ = DocumentsShape{};
-            DocumentWrite write(data_, notes_, shape_, [this](std::string_view id) { return ids_.position_of(id); },
-                                &indexes_);
+            DocumentWrite write(
+                data_, notes_, shape_, [this](std::string_view id) { return ids_.position_of(id); }, &indexes_);
             return f(write);
         });
     }
@@ -220,7 +219,7 @@ public:
     std::string read_only_reason() const { return gate_.closed_reason(); }
 
     bool poisoned() const { return poisoned_; }
-    void mark_poisoned() { poisoned_ = true; }  // for tests of the broken-lock paths
+    void mark_poisoned() { poisoned_ = true; }             // for tests of the broken-lock paths
     void set_file_ops(const FileOps& ops) { ops_ = ops; }  // tests; before any save
 
 private:
@@ -262,12 +261,12 @@ private:
         if (const Index* index = find_index<Index>(indexes_)) return *index;
         throw std::logic_error("an index the store was asked for is not plugged into it");
     }
-    std::optional<std::string> save_change() const;  // under save_mutex_
-    std::optional<std::string> write_file() const;  // under save_mutex_
-    std::optional<std::string> write_whole() const;  // under save_mutex_ and mutex_ (shared)
-    void start_compaction() const;                   // under save_mutex_
+    std::optional<std::string> save_change() const;    // under save_mutex_
+    std::optional<std::string> write_file() const;     // under save_mutex_
+    std::optional<std::string> write_whole() const;    // under save_mutex_ and mutex_ (shared)
+    void start_compaction() const;                     // under save_mutex_
     void after_whole_write(StoreStamp written) const;  // under save_mutex_ and mutex_ (shared)
-    void keep_daily_backup() const;                 // under save_mutex_
+    void keep_daily_backup() const;                    // under save_mutex_
     void record(const std::optional<std::string>& failure, bool change) const;
     std::chrono::system_clock::time_point now() const;
 
@@ -288,8 +287,8 @@ private:
     Now now_;
     bool daily_backups_ = true;
     mutable std::string backup_day_;  // the local day whose backup is taken; under save_mutex_
-    DocumentIds ids_;          // of data_'s documents, guarded by mutex_
-    DerivedIndexes indexes_;   // of data_, guarded by mutex_
+    DocumentIds ids_;                 // of data_'s documents, guarded by mutex_
+    DerivedIndexes indexes_;          // of data_, guarded by mutex_
 
     // The journal. The recorder and the flags are changed by writes (under
     // mutex_) and by saves (under save_mutex_ and mutex_ shared).
@@ -299,8 +298,8 @@ private:
     DocumentsShape shape_;       // of the current recorded write
     mutable bool whole_pending_ = false;
     mutable std::optional<StoreStamp> fresh_base_;  // no journal yet: the first append starts one on this file
-    mutable std::size_t store_size_ = 0;  // of the store file last written whole
-    std::size_t compaction_size_ = 0;     // 0: the default
+    mutable std::size_t store_size_ = 0;            // of the store file last written whole
+    std::size_t compaction_size_ = 0;               // 0: the default
     mutable std::thread compactor_;
     mutable std::atomic<bool> compacting_{false};
     mutable WriteGate gate_;
@@ -322,9 +321,8 @@ private:
 // logging what it changed.
 using StoreUpgrade = void (*)(AppData& data, LoadLog log);
 
-AppData load_store(const std::filesystem::path& file, const SecretCodec& codec = {},
-                   LoadLog log = nullptr, std::string* set_aside_as = nullptr,
-                   JournalLoad* journal = nullptr, StoreUpgrade upgrade = nullptr);
+AppData load_store(const std::filesystem::path& file, const SecretCodec& codec = {}, LoadLog log = nullptr,
+                   std::string* set_aside_as = nullptr, JournalLoad* journal = nullptr, StoreUpgrade upgrade = nullptr);
 
 // Why the store file cannot be used at all (something other than a regular
 // file is in its place: a folder, a FIFO, a device); nullopt when it is a

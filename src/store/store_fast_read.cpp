@@ -177,8 +177,8 @@ void read(od::value& v, R& out, SecretReader u) {
 std::optional<AppData> read_store_fast(std::string_view padded_text, SecretReader unprotect) {
     try {
         od::parser parser;
-        od::document doc = take(parser.iterate(padded_text.data(), padded_text.size(),
-                                               padded_text.size() + simdjson::SIMDJSON_PADDING));
+        od::document doc = take(
+            parser.iterate(padded_text.data(), padded_text.size(), padded_text.size() + simdjson::SIMDJSON_PADDING));
         od::value top = take(doc.get_value());
         AppData data{};
         read(top, data, unprotect);
@@ -192,7 +192,8 @@ std::optional<AppData> read_store_fast(std::string_view padded_text, SecretReade
 }
 
 std::optional<PaddedText> read_padded_file(const char* path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(platform::open_file(platform::path_from_utf8(path), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(platform::open_file(platform::path_from_utf8(path), "rb"),
+                                                      &std::fclose);
     if (!f) return std::nullopt;
     // One read straight into a buffer of the file's size (left unfilled
     // until then: the file is large and every byte gets written anyway);

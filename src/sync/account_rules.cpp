@@ -13,8 +13,7 @@ namespace {
 // Unicode White_Space code points.
 bool is_space(std::uint32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // Length of the UTF-8 sequence starting at a lead byte (1 for anything odd).
@@ -30,9 +29,7 @@ std::uint32_t decode(std::string_view s, std::size_t pos, std::size_t len) {
     switch (len) {
         case 2: return (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu);
         case 3: return (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
-        case 4:
-            return (b(0) & 0x07u) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 |
-                   (b(3) & 0x3Fu);
+        case 4: return (b(0) & 0x07u) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 | (b(3) & 0x3Fu);
         default: return b(0);
     }
 }
@@ -60,9 +57,7 @@ std::string offline_identity(std::string_view email) {
     return id;
 }
 
-std::string display_name(std::string_view email) {
-    return std::string(email.substr(0, email.find('@')));
-}
+std::string display_name(std::string_view email) { return std::string(email.substr(0, email.find('@'))); }
 
 std::string cloud_base(std::string_view url) {
     if (ends_with(url, "/api/data")) url.remove_suffix(9);
@@ -84,8 +79,7 @@ std::string trim_space(std::string_view s) {
         std::size_t start = end - 1;  // back up to the lead byte of the last character
         while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
         const std::size_t len = end - start;
-        if (seq_len(static_cast<unsigned char>(s[start])) != len || !is_space(decode(s, start, len)))
-            break;
+        if (seq_len(static_cast<unsigned char>(s[start])) != len || !is_space(decode(s, start, len))) break;
         end = start;
     }
     return std::string(s.substr(begin, end - begin));

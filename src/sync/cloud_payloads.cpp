@@ -14,10 +14,17 @@ Json push_message(std::string_view table, Json data, std::string_view action) {
 }
 
 Json party_data(const Party& p, const std::string& user_id) {
-    return Json{{"id", p.id},         {"user_id", user_id},     {"name", p.name},
-                {"email", p.email},   {"phone", p.phone},       {"gstin", p.gstin},
-                {"pan", p.pan},       {"address", p.address},   {"state", p.state_name},
-                {"state_code", p.state_code}, {"credit_days", std::llround(std::max(0.0, p.credit_days))}};
+    return Json{{"id", p.id},
+                {"user_id", user_id},
+                {"name", p.name},
+                {"email", p.email},
+                {"phone", p.phone},
+                {"gstin", p.gstin},
+                {"pan", p.pan},
+                {"address", p.address},
+                {"state", p.state_name},
+                {"state_code", p.state_code},
+                {"credit_days", std::llround(std::max(0.0, p.credit_days))}};
 }
 
 Json product_data(const Product& p, const std::string& user_id) {
@@ -119,8 +126,6 @@ Json invoice_items_data(const Document& doc) {
     return lines;
 }
 
-std::string dump(const Json& j) {
-    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace cq::cloud

@@ -14,14 +14,12 @@ namespace {
 using cloud::Json;
 
 bool blank(const std::string& s) {
-    return std::all_of(s.begin(), s.end(),
-                       [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
 template <class R>
 std::size_t count_unsynced(const std::vector<R>& list) {
-    return static_cast<std::size_t>(
-        std::count_if(list.begin(), list.end(), [](const R& r) { return !r.synced; }));
+    return static_cast<std::size_t>(std::count_if(list.begin(), list.end(), [](const R& r) { return !r.synced; }));
 }
 
 template <class R>
@@ -40,9 +38,7 @@ struct Snapshot {
     std::vector<Product> products;
     std::vector<Document> documents;
 
-    std::size_t size() const {
-        return customers.size() + suppliers.size() + products.size() + documents.size();
-    }
+    std::size_t size() const { return customers.size() + suppliers.size() + products.size() + documents.size(); }
 };
 
 // The copies whose push the cloud accepted, by record id.
@@ -73,10 +69,10 @@ struct Pusher {
     }
 
     template <class R, class Map>
-    int push_all(std::string_view table, const std::vector<R>& records, Map&& to_data,
-                 Accepted<R>& accepted, int& pushed) const {
-        return push_all(records, [&](const R& r) { return post(table, to_data(r, snap.account_id)); },
-                        accepted, pushed);
+    int push_all(std::string_view table, const std::vector<R>& records, Map&& to_data, Accepted<R>& accepted,
+                 int& pushed) const {
+        return push_all(
+            records, [&](const R& r) { return post(table, to_data(r, snap.account_id)); }, accepted, pushed);
     }
 
     // A document and then its lines; it counts as sent only when both were taken,
@@ -170,12 +166,9 @@ SyncResult run_locked(Store& store, SyncState& sync) {
     Accepted<Product> products;
     Accepted<Document> documents;
     std::unordered_set<std::string> inserted;
-    result.synced_customers =
-        pusher.push_all("customers", snap.customers, cloud::party_data, customers, result.pushed);
-    result.synced_suppliers =
-        pusher.push_all("suppliers", snap.suppliers, cloud::party_data, suppliers, result.pushed);
-    result.synced_products =
-        pusher.push_all("products", snap.products, cloud::product_data, products, result.pushed);
+    result.synced_customers = pusher.push_all("customers", snap.customers, cloud::party_data, customers, result.pushed);
+    result.synced_suppliers = pusher.push_all("suppliers", snap.suppliers, cloud::party_data, suppliers, result.pushed);
+    result.synced_products = pusher.push_all("products", snap.products, cloud::product_data, products, result.pushed);
     result.synced_documents = pusher.push_all(
         snap.documents, [&](const Document& doc) { return pusher.post_document(doc, inserted); }, documents,
         result.pushed);
@@ -219,8 +212,7 @@ net::Headers cloud_headers(const std::string& auth_token) {
     return h;
 }
 
-bool probe_cloud(const SyncSettings& settings, const std::string& cloud_url,
-                 const std::string& auth_token) {
+bool probe_cloud(const SyncSettings& settings, const std::string& cloud_url, const std::string& auth_token) {
     // The token belongs to the cloud service only, never to the public address.
     const bool use_cloud = !blank(cloud_url);
     const std::string& url = use_cloud ? cloud_url : settings.probe_url;
@@ -261,16 +253,15 @@ SyncResult run_sync(Store& store, SyncState& sync) {
 
 std::string run_message(int accepted, bool copied_any, const std::string& account_id) {
     if (accepted > 0)
-        return "Successfully synced " + std::to_string(accepted) +
-               " records to cloud database for account " + account_id;
+        return "Successfully synced " + std::to_string(accepted) + " records to cloud database for account " +
+               account_id;
     if (copied_any) return "Cloud database connection established; local records remain secured.";
     return "All local data is already up-to-date with cloud database.";
 }
 
 std::string status_message(bool online, std::size_t pending) {
     if (!online) return "Working Offline. Invoices and data are saved locally on this PC.";
-    if (pending > 0)
-        return "Online. " + std::to_string(pending) + " unsynced record(s) ready to sync to cloud.";
+    if (pending > 0) return "Online. " + std::to_string(pending) + " unsynced record(s) ready to sync to cloud.";
     return "Online. All records are synced with cloud database.";
 }
 

@@ -33,8 +33,7 @@ net::Headers cloud_headers(const std::string& auth_token);
 
 // True when any HTTP answer arrives from `cloud_url` (any status), or from the
 // public probe address when `cloud_url` is blank (no token is sent there).
-bool probe_cloud(const SyncSettings& settings, const std::string& cloud_url,
-                 const std::string& auth_token);
+bool probe_cloud(const SyncSettings& settings, const std::string& cloud_url, const std::string& auth_token);
 
 // Probes the account's cloud (as probe_cloud) and keeps the outcome as the
 // online state the status shows. The background thread calls it.

@@ -28,9 +28,7 @@ struct SyncResult {
     // Not answered: how many record pushes the run made (accepted or not).
     int pushed = 0;
 
-    int accepted() const {
-        return synced_documents + synced_customers + synced_products + synced_suppliers;
-    }
+    int accepted() const { return synced_documents + synced_customers + synced_products + synced_suppliers; }
 };
 
 // Addresses and time-outs of the cloud exchanges. Fixed at start-up; tests

@@ -57,8 +57,7 @@ Gate read_gate(const Store& store) {
 
 }  // namespace
 
-std::chrono::seconds backoff_delay(int failures, std::chrono::seconds interval,
-                                   std::chrono::seconds max) {
+std::chrono::seconds backoff_delay(int failures, std::chrono::seconds interval, std::chrono::seconds max) {
     std::chrono::seconds delay = interval;
     for (int i = 0; i < failures && delay < max; ++i) delay *= 2;
     return std::min(delay, max);
@@ -76,8 +75,7 @@ bool background_sync_tick(Store& store, SyncState& sync, std::chrono::steady_clo
         if (sync.failed_background_runs > 0) {
             if (gate.fingerprint != sync.backoff_fingerprint)
                 sync.failed_background_runs = 0;  // something changed: try again now
-            else if (now < sync.next_background_at)
-                return false;
+            else if (now < sync.next_background_at) return false;
         }
     }
 
@@ -88,9 +86,8 @@ bool background_sync_tick(Store& store, SyncState& sync, std::chrono::steady_clo
     if (result.pushed > 0 && result.accepted() == 0) {
         ++sync.failed_background_runs;
         sync.backoff_fingerprint = gate.fingerprint;
-        sync.next_background_at =
-            now + backoff_delay(sync.failed_background_runs, sync.settings.background_interval,
-                                sync.settings.max_backoff);
+        sync.next_background_at = now + backoff_delay(sync.failed_background_runs, sync.settings.background_interval,
+                                                      sync.settings.max_backoff);
     }
     return true;
 }

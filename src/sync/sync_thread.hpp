@@ -22,7 +22,6 @@ bool background_sync_tick(Store& store, SyncState& sync, std::chrono::steady_clo
 
 // The wait after `failures` consecutive background runs with no accepted push:
 // the interval doubled per failure, at most `max`.
-std::chrono::seconds backoff_delay(int failures, std::chrono::seconds interval,
-                                   std::chrono::seconds max);
+std::chrono::seconds backoff_delay(int failures, std::chrono::seconds interval, std::chrono::seconds max);
 
 }  // namespace cq

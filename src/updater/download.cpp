@@ -72,9 +72,7 @@ public:
         return ok;
     }
 
-    std::string error_text() const {
-        return error_ != 0 ? std::generic_category().message(error_) : "write error";
-    }
+    std::string error_text() const { return error_ != 0 ? std::generic_category().message(error_) : "write error"; }
 
 private:
     bool flush() {
@@ -106,8 +104,7 @@ std::string shared_folder_message(const fs::path& dir, const std::string& proble
 }
 
 std::string mismatch_message(const std::string& version) {
-    return "Download failed: the downloaded file does not match the checksum published for v" +
-           version + ".";
+    return "Download failed: the downloaded file does not match the checksum published for v" + version + ".";
 }
 
 // Applies the download's final change and frees the download slot when this
@@ -199,10 +196,8 @@ void run_download(UpdaterStatus& status, const DownloadJob& job, std::uint64_t i
     std::string save_error;
     if (body_started) {
         const bool closed = file.close();
-        if (refused)
-            save_error.clear();
-        else if (failure == Failure::save || !closed)
-            save_error = file.error_text();
+        if (refused) save_error.clear();
+        else if (failure == Failure::save || !closed) save_error = file.error_text();
         else if (!answer.transport_ok)  // the answer broke off inside the body
             save_error = answer.error.empty() ? "download error" : answer.error;
     }
@@ -247,10 +242,8 @@ void start_download_thread(UpdaterStatus& status, DownloadJob job, std::uint64_t
         } catch (const std::exception& e) {
             try {
                 fail(status, id, std::string("Download failed: ") + e.what());
-            } catch (...) {
-            }
-        } catch (...) {
-        }
+            } catch (...) {}
+        } catch (...) {}
         status.download_thread_ended();
     };
     try {

@@ -59,7 +59,8 @@ void start_install(UpdaterStatus& status) {
     // as the last step before the installer is started on it.
     const auto actual = sha256_file(file);
     if (!actual || !digests_match(*actual, digest))
-        throw Failure(FailureKind::failed, "Downloaded update file no longer matches its checksum; it was not installed.");
+        throw Failure(FailureKind::failed,
+                      "Downloaded update file no longer matches its checksum; it was not installed.");
     errno = 0;
     if (!platform::spawn_detached({"cmd.exe", "/C", install_command(*path, exe)})) {
         const int err = errno;

@@ -157,7 +157,7 @@ UpdaterInfo run_check(UpdaterStatus& status, CheckMode mode) {
                          : newer     ? "Copperquill v" + manifest.version +
                                        " is out, but there is no update package for this system (" +
                                        std::string(platform::package_platform) + ") yet."
-                                     : std::string("Copperquill v") + kAppVersion + " is the latest version.";
+                                 : std::string("Copperquill v") + kAppVersion + " is the latest version.";
         if (installable) {
             if (s.downloading_version == manifest.version) {
                 s.info.state = "downloading";
@@ -173,8 +173,7 @@ UpdaterInfo run_check(UpdaterStatus& status, CheckMode mode) {
     });
     if (id != 0) {
         start_download_thread(status,
-                              {manifest.version, package->download_url, package->sha256, manifest.release_notes},
-                              id);
+                              {manifest.version, package->download_url, package->sha256, manifest.release_notes}, id);
     }
     return after;
 }

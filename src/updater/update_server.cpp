@@ -13,9 +13,7 @@ namespace cq {
 
 namespace {
 
-bool is_alnum(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 bool is_file_name_char(char c) { return is_alnum(c) || c == '.' || c == '-' || c == '_' || c == '+'; }
 
@@ -51,8 +49,7 @@ std::string installer_file_name(std::string_view version) {
 }
 
 std::filesystem::path download_dir() {
-    if (auto local = platform::env("LOCALAPPDATA"))
-        return platform::path_from_utf8(*local) / "Copperquill" / "updates";
+    if (auto local = platform::env("LOCALAPPDATA")) return platform::path_from_utf8(*local) / "Copperquill" / "updates";
     if (auto cache = platform::user_cache_dir(); !cache.empty()) return cache / "Copperquill" / "updates";
     return platform::temp_dir() / "Copperquill_updates";
 }

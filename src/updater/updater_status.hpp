@@ -37,13 +37,10 @@ struct UpdaterInfo {
         static const auto f = std::make_tuple(
             opt("current_version", &R::current_version, kAppVersion),
             opt("latest_version", &R::latest_version, kAppVersion),
-            opt("update_available", &R::update_available, false),
-            opt("state", &R::state, "idle"), opt("downloaded_path", &R::downloaded_path),
-            opt("release_notes", &R::release_notes),
-            opt("auto_update_enabled", &R::auto_update_enabled, true),
-            opt("last_checked_at", &R::last_checked_at),
-            opt("message", &R::message,
-                std::string("Copperquill v") + kAppVersion + " is up to date."));
+            opt("update_available", &R::update_available, false), opt("state", &R::state, "idle"),
+            opt("downloaded_path", &R::downloaded_path), opt("release_notes", &R::release_notes),
+            opt("auto_update_enabled", &R::auto_update_enabled, true), opt("last_checked_at", &R::last_checked_at),
+            opt("message", &R::message, std::string("Copperquill v") + kAppVersion + " is up to date."));
         return f;
     }
 };
@@ -75,10 +72,9 @@ struct VersionManifest {
 
     static const auto& fields() {
         using R = VersionManifest;
-        static const auto f = std::make_tuple(
-            req("version", &R::version), req("release_date", &R::release_date),
-            req("download_url", &R::download_url), opt("sha256", &R::sha256),
-            opt("release_notes", &R::release_notes), opt("packages", &R::packages));
+        static const auto f = std::make_tuple(req("version", &R::version), req("release_date", &R::release_date),
+                                              req("download_url", &R::download_url), opt("sha256", &R::sha256),
+                                              opt("release_notes", &R::release_notes), opt("packages", &R::packages));
         return f;
     }
 };

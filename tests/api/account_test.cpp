@@ -45,8 +45,7 @@ TEST_F(AccountTest, OnlineLinkTakesIdentityAndTokenFromTheCloudThenSyncs) {
     cloud.script(login_ok);
     change([](AppData& d) { d.customers = {make_party("cust-1", "A")}; });
 
-    const Response res = login(R"({"email":"ravi@shop.in","password":"pw","cloud_url":")" +
-                               cloud.data_url() + R"("})");
+    const Response res = login(R"({"email":"ravi@shop.in","password":"pw","cloud_url":")" + cloud.data_url() + R"("})");
     ASSERT_EQ(res.status, 200);
     const ordered_json body = body_json(res);
     EXPECT_EQ(body["success"], true);
@@ -95,8 +94,8 @@ TEST_F(AccountTest, OnlineAnswerWithoutIdentityOrToken) {
 TEST_F(AccountTest, AFailedLoginNeverHandsTheTokenToTheNewAddress) {
     struct Case {
         const char* name;
-        int status;       // the other cloud's answer to the login; 0: unreachable
-        int answered;     // what the login answers; 200: linked offline
+        int status;    // the other cloud's answer to the login; 0: unreachable
+        int answered;  // what the login answers; 200: linked offline
     };
     const Case cases[] = {
         {"refused", 401, 401},
@@ -114,12 +113,11 @@ TEST_F(AccountTest, AFailedLoginNeverHandsTheTokenToTheNewAddress) {
         FakeCloud other;
         const int status = c.status;
         other.script([status](const CloudRequest&) { return CloudAnswer{status, "{}"}; });
-        const std::string url =
-            c.status ? other.data_url() : std::string("https://cloud.copperquill.invalid/api/data");
+        const std::string url = c.status ? other.data_url() : std::string("https://cloud.copperquill.invalid/api/data");
         int answered = 0;
         try {
-            const Response res = login(R"({"email":"first.last@mail.example.com","password":"typo","cloud_url":")" +
-                                       url + R"("})");
+            const Response res =
+                login(R"({"email":"first.last@mail.example.com","password":"typo","cloud_url":")" + url + R"("})");
             answered = res.status;
             EXPECT_EQ(body_json(res)["message"], "Account first.last@mail.example.com" + kOfflineText);
         } catch (const Failure& e) {
@@ -171,8 +169,7 @@ TEST_F(AccountTest, AnOnlineLoginToAnotherAddressReplacesTheToken) {
 }
 
 TEST_F(AccountTest, OfflineLinkAfterUnreachableCloudReportsTheOfflineRun) {
-    const ordered_json body =
-        body_json(login(R"({"email":"x@y.in","cloud_url":"https://cloud.copperquill.invalid"})"));
+    const ordered_json body = body_json(login(R"({"email":"x@y.in","cloud_url":"https://cloud.copperquill.invalid"})"));
     EXPECT_EQ(body["success"], true);
     EXPECT_EQ(body["sync"]["success"], false);
     EXPECT_EQ(body["sync"]["is_online"], false);
@@ -268,19 +265,18 @@ TEST_F(AccountTest, ReadShowsTheAccountButNeverTheToken) {
     const Response res = handle_account_get(*state, make_request("GET", "/api/account"));
     EXPECT_EQ(res.body.find("tok-very-secret"), std::string::npos);
     EXPECT_EQ(res.body.find("auth_token"), std::string::npos);
-    EXPECT_EQ(body_json(res).dump(),
-              ordered_json({{"account",
-                             {{"id", "usr_local"},
-                              {"email", "me@firm.in"},
-                              {"full_name", "Offline User"},
-                              {"role", "owner"},
-                              {"cloud_api_url", cloud.data_url()},
-                              {"sync_enabled", true},
-                              {"auto_sync", true},
-                              {"last_synced_at", nullptr},
-                              {"is_logged_in", false}}},
-                            {"pending_count", 2}})
-                  .dump());
+    EXPECT_EQ(body_json(res).dump(), ordered_json({{"account",
+                                                    {{"id", "usr_local"},
+                                                     {"email", "me@firm.in"},
+                                                     {"full_name", "Offline User"},
+                                                     {"role", "owner"},
+                                                     {"cloud_api_url", cloud.data_url()},
+                                                     {"sync_enabled", true},
+                                                     {"auto_sync", true},
+                                                     {"last_synced_at", nullptr},
+                                                     {"is_logged_in", false}}},
+                                                   {"pending_count", 2}})
+                                         .dump());
 }
 
 TEST_F(AccountTest, LogoutEmptiesTheTokenAndKeepsTheRest) {
@@ -302,8 +298,7 @@ TEST_F(AccountTest, LogoutEmptiesTheTokenAndKeepsTheRest) {
         EXPECT_FALSE(d.products[0].synced);
         return 0;
     });
-    const ordered_json st =
-        body_json(handle_sync_status(*state, make_request("GET", "/api/sync/status")));
+    const ordered_json st = body_json(handle_sync_status(*state, make_request("GET", "/api/sync/status")));
     EXPECT_EQ(st["user_email"], "ravi@shop.in");
     EXPECT_EQ(st["is_logged_in"], false);
     EXPECT_EQ(read_json<AppData>(state->store.file_text(), test_unprotect).user_account.auth_token, "");

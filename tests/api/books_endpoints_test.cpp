@@ -72,8 +72,7 @@ TEST_F(BooksEndpoints, ReceiptSettlesTheInvoiceAndTheQrAsksForTheBalance) {
     // The QR asks for the balance, not the grand total.
     Response qr = call(handle_document_upi_qr, "GET", "/api/documents/" + id + "/upi-qr.svg");
     ASSERT_EQ(qr.status, 200) << qr.body;
-    if (test::qr_reader_available())
-        EXPECT_NE(test::decode_qr_svg(qr.body).find("&am=6992.00&"), std::string::npos);
+    if (test::qr_reader_available()) EXPECT_NE(test::decode_qr_svg(qr.body).find("&am=6992.00&"), std::string::npos);
 
     // The paged register carries the same figures.
     const Json page = ok(handle_list_documents, "GET", "/api/documents?limit=10&type=sale_invoice");
@@ -91,8 +90,8 @@ TEST_F(BooksEndpoints, ReceiptSettlesTheInvoiceAndTheQrAsksForTheBalance) {
 TEST_F(BooksEndpoints, RefusedSettlementsChangeNothing) {
     const std::string id = invoice()["id"].get<std::string>();
     const std::size_t before = state.store.read([](const AppData& d) { return d.documents.size(); });
-    const std::string message = refused(400, handle_save_document, "POST", "/api/documents",
-                                        to_json(receipt(20000, {{id, 17000}})));
+    const std::string message =
+        refused(400, handle_save_document, "POST", "/api/documents", to_json(receipt(20000, {{id, 17000}})));
     EXPECT_NE(message.find("INV-0001"), std::string::npos) << message;
     EXPECT_NE(message.find("more than its balance of 16992.00"), std::string::npos) << message;
     EXPECT_EQ(state.store.read([](const AppData& d) { return d.documents.size(); }), before);
@@ -179,8 +178,8 @@ TEST_F(BooksEndpoints, SeriesPerTypeCompanyAndYear) {
     // A new financial year starts again at 1; the old one goes on.
     EXPECT_EQ(invoice("2027-04-02", "")["invoice_number"], "INV-0001");
     EXPECT_EQ(invoice("2027-03-31", "")["invoice_number"], "INV-0003");
-    EXPECT_EQ(ok(handle_next_invoice_number, "GET", "/api/next-invoice-number?type=sale_invoice&date=2027-06-01")
-                  ["next_invoice_number"],
+    EXPECT_EQ(ok(handle_next_invoice_number, "GET",
+                 "/api/next-invoice-number?type=sale_invoice&date=2027-06-01")["next_invoice_number"],
               "INV-0002");
 
     // A draft issued later is numbered then.
@@ -210,8 +209,9 @@ TEST_F(BooksEndpoints, AutomaticNumberLongerThanSixteenIsRefused) {
     EXPECT_EQ(invoice()["invoice_number"], "KAVERI/26-279999");
     const std::string message = refused(400, handle_save_document, "POST", "/api/documents",
                                         to_json(document("sale_invoice", {item("Widget", 1)})));
-    EXPECT_EQ(message, "The next number KAVERI/26-2710000 would be longer than 16 characters: shorten the prefix "
-                       "\"KAVERI/{FY}\" in the company's invoice prefix");
+    EXPECT_EQ(message,
+              "The next number KAVERI/26-2710000 would be longer than 16 characters: shorten the prefix "
+              "\"KAVERI/{FY}\" in the company's invoice prefix");
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ namespace {
 
 class Books : public HandlerTest {
 protected:
-    Books() { state.store.write([](AppData& d) { d.profile.state_code = "27"; }); }
+    Books() {
+        state.store.write([](AppData& d) { d.profile.state_code = "27"; });
+    }
 
     // Adds a product through the API (its stock is its opening stock).
     std::string add_product(const std::string& name, double stock, const std::string& type = "goods") {
@@ -66,7 +68,11 @@ TEST_F(Books, CancelReversesWhatWasMovedWhateverTheProductsBecame) {
     const Document sold = save(document("sale_invoice", {item("Widget", 3)}));
     EXPECT_EQ(stock("Widget"), 7);
     rename(widget, "Widget XL");
-    const Document edited = save([&] { Document d = sold; d.notes = "delivered"; return d; }());
+    const Document edited = save([&] {
+        Document d = sold;
+        d.notes = "delivered";
+        return d;
+    }());
     EXPECT_EQ(stock("Widget XL"), 7) << "an edit that leaves lines and status moves nothing";
     with_status(edited, "Cancelled");
     EXPECT_EQ(stock("Widget XL"), 10);
@@ -120,8 +126,8 @@ TEST_F(Books, IssuedTaxDocumentsAreCancelledNeverErased) {
         bool kept;
     };
     const Case cases[] = {
-        {"sale_invoice", "Issued", true},   {"sale_invoice", "Cancelled", true}, {"credit_note", "Issued", true},
-        {"debit_note", "Issued", true},     {"sale_invoice", "Draft", false},    {"quotation", "Issued", false},
+        {"sale_invoice", "Issued", true},      {"sale_invoice", "Cancelled", true}, {"credit_note", "Issued", true},
+        {"debit_note", "Issued", true},        {"sale_invoice", "Draft", false},    {"quotation", "Issued", false},
         {"purchase_invoice", "Issued", false},
     };
     for (const Case& c : cases) {
@@ -166,7 +172,13 @@ TEST_F(Books, InputAReturnCannotUseIsRefusedAndNothingChanges) {
         {"transport date", [](Document& d) { d.trans_doc_date = "2026-4-5"; }, 400},
         {"status in lower case", [](Document& d) { d.status = "issued"; }, 400},
         {"no lines", [](Document& d) { d.items.clear(); }, 400},
-        {"negative payment", [](Document& d) { d.doc_type = "inward_payment"; d.items.clear(); d.payment_received = -5; }, 400},
+        {"negative payment",
+         [](Document& d) {
+             d.doc_type = "inward_payment";
+             d.items.clear();
+             d.payment_received = -5;
+         },
+         400},
         {"number differing in case", [](Document& d) { d.invoice_number = "shop-7"; }, 409},
     };
     for (const Case& c : cases) {
@@ -252,7 +264,8 @@ TEST_F(Books, ARestoreCanBeUndone) {
         std::ofstream out(folder / "data-2026-01-07.json", std::ios::binary);
         out << to_json(new_store());
     }
-    const Json restored = ok(handle_restore_backup, "POST", "/api/backups/restore", R"({"name":"data-2026-01-07.json"})");
+    const Json restored =
+        ok(handle_restore_backup, "POST", "/api/backups/restore", R"({"name":"data-2026-01-07.json"})");
     EXPECT_TRUE(snapshot().documents.empty());
     const std::string undo = restored["undo_backup"];
     EXPECT_TRUE(undo.starts_with("before-restore-")) << undo;

@@ -31,8 +31,7 @@ protected:
 };
 
 TEST_F(Companies, FirstBecomesActiveLaterOnesDoNot) {
-    EXPECT_EQ(call(handle_list_companies, "GET", "/api/companies").body,
-              R"({"active_company_id":"","companies":[]})");
+    EXPECT_EQ(call(handle_list_companies, "GET", "/api/companies").body, R"({"active_company_id":"","companies":[]})");
 
     const Json a = save(company("", "Alpha"));
     const std::string a_id = a["id"];
@@ -64,8 +63,7 @@ TEST_F(Companies, FirstBecomesActiveLaterOnesDoNot) {
 TEST_F(Companies, ListWritesKeysAlphabetically) {
     save(company("comp-a", "Alpha"));
     const std::string body = call(handle_list_companies, "GET", "/api/companies").body;
-    EXPECT_EQ(body.rfind(R"({"active_company_id":"comp-a","companies":[{"bank_account_no":"")", 0), 0u)
-        << body;
+    EXPECT_EQ(body.rfind(R"({"active_company_id":"comp-a","companies":[{"bank_account_no":"")", 0), 0u) << body;
     EXPECT_NE(body.find(R"("user_id":"usr_local"}]})"), std::string::npos) << body;
     // The working profile keeps record order.
     EXPECT_EQ(call(handle_get_profile, "GET", "/api/profile").body.rfind(R"({"id":"comp-a",)", 0), 0u);

@@ -50,8 +50,8 @@ HttpReply send(TestServer& server, const DateRoute& route, const std::string& da
 
 TEST(DateRefusal, EveryRouteRefusesTheSameDays) {
     TestServer server;
-    for (const char* date : {"2025-02-30", "2025-02-29", "2025-04-31", "0000-01-01", "2025-13-01", "2025-2-28",
-                             "28-02-2025"}) {
+    for (const char* date :
+         {"2025-02-30", "2025-02-29", "2025-04-31", "0000-01-01", "2025-13-01", "2025-2-28", "28-02-2025"}) {
         for (const DateRoute& route : kRoutes) {
             const HttpReply r = send(server, route, date);
             const std::string where = std::string(route.method) + " " + with_date(route.target, date);

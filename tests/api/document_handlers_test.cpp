@@ -16,9 +16,9 @@
 namespace cq {
 namespace {
 
-using test::make_request;
 using test::document;
 using test::item;
+using test::make_request;
 using test::product;
 
 class DocumentEndpoints : public ::testing::Test {
@@ -30,7 +30,9 @@ protected:
     }
 
     AppState& state() { return *state_; }
-    AppData snapshot() const { return state_->store.read([](const AppData& d) { return d; }); }
+    AppData snapshot() const {
+        return state_->store.read([](const AppData& d) { return d; });
+    }
     void add_products(std::vector<Product> products) {
         state_->store.write([&](AppData& d) { d.products = std::move(products); });
     }
@@ -146,12 +148,15 @@ TEST_F(DocumentEndpoints, SavesThatMoveNoStock) {
         {"draft", {product("p1", "Widget", 10)}, document("sale_invoice", {item("Widget", 3)}, "Draft")},
         {"service", {product("p1", "Repair", 10, "service")}, document("purchase_invoice", {item("Repair", 3)})},
         // The first match decides: a service stops the search.
-        {"service first", {product("p1", "widget", 10, "service"), product("p2", "Widget", 10)},
+        {"service first",
+         {product("p1", "widget", 10, "service"), product("p2", "Widget", 10)},
          document("sale_invoice", {item("Widget", 3)})},
         {"no such product", {product("p1", "Widget", 10)}, document("sale_invoice", {item("Widgets", 3)})},
         {"non-letter bytes differ", {product("p1", "Widget-1", 10)}, document("sale_invoice", {item("Widget_1", 3)})},
         {"quotation", {product("p1", "Widget", 10)}, document("quotation", {item("Widget", 3)})},
-        {"credit note without sales return", {product("p1", "Widget", 10)}, document("credit_note", {item("Widget", 3)})},
+        {"credit note without sales return",
+         {product("p1", "Widget", 10)},
+         document("credit_note", {item("Widget", 3)})},
         {"type in capitals", {product("p1", "Widget", 10)}, document("SALE_INVOICE", {item("Widget", 3)})},
     };
     for (const Case& c : cases) {
@@ -281,20 +286,22 @@ TEST_F(DocumentEndpoints, AmountsBeyondAnyBillAreRefused) {
         Document doc;
         const char* message_part;  // nullptr: taken
     } cases[] = {
-        {"a quantity past 10^9", document("sale_invoice", {item("Widget", 1e9 + 1, 1)}), "Line 1: qty must not be more"},
+        {"a quantity past 10^9", document("sale_invoice", {item("Widget", 1e9 + 1, 1)}),
+         "Line 1: qty must not be more"},
         {"a far quantity and price", document("sale_invoice", {item("Widget", 1e154, 1e154)}), "Line 1: qty"},
         {"a price past 10^13", document("sale_invoice", {item("Gadget", 1), item("Widget", 1e6, 1e15)}),
          "Line 2: price must not be more"},
         {"a flat discount past 10^13", document("sale_invoice", {[] {
-                                                     DocumentItem it = item("Widget", 1, 1e13);
-                                                     it.discount = 2e13;
-                                                     return it;
-                                                 }()}),
+                                                    DocumentItem it = item("Widget", 1, 1e13);
+                                                    it.discount = 2e13;
+                                                    return it;
+                                                }()}),
          "Line 1: discount must not be more"},
         {"a line whose tax takes it past 10^13", document("sale_invoice", {item("Widget", 1e6, 1e7)}),
          "Line 1: amount must not be more"},
         {"lines that together pass 10^13",
-         document("sale_invoice", {item("Widget", 1e6, 5e6), item("Gadget", 1e6, 5e6)}), "grand total must not be more"},
+         document("sale_invoice", {item("Widget", 1e6, 5e6), item("Gadget", 1e6, 5e6)}),
+         "grand total must not be more"},
         {"a payment past 10^13", with_payment(document("sale_invoice", {item("Widget", 1)}), 1e14),
          "payment_received must not be more"},
         {"the largest quantity at a plain price", document("sale_invoice", {item("Widget", 1e9, 1000)}), nullptr},
@@ -338,8 +345,7 @@ TEST_F(DocumentEndpoints, AmountsBeyondAnyBillAreRefused) {
 TEST_F(DocumentEndpoints, ExhaustedCounterRefusesServerNumbering) {
     const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     set_counter("quotation", max);
-    Response r = call(handle_save_document,
-                      make_request("POST", "/api/documents", to_json(document("quotation", {}))));
+    Response r = call(handle_save_document, make_request("POST", "/api/documents", to_json(document("quotation", {}))));
     EXPECT_EQ(r.status, 400);
     EXPECT_TRUE(snapshot().documents.empty());
     EXPECT_EQ(series_next(snapshot(), "quotation"), max);
@@ -517,8 +523,7 @@ TEST_F(DocumentEndpoints, ConcurrentSavesGetDistinctNumbersAndConsistentStock) {
     EXPECT_EQ(on_disk.products[0].current_stock, 100 - kThreads);
     ASSERT_EQ(on_disk.stock_adjustments.size(), std::size_t{kThreads});
     // Each ledger entry matches the stock right after its own movement.
-    for (int i = 0; i < kThreads; ++i)
-        EXPECT_EQ(on_disk.stock_adjustments[i].remaining_stock, 100 - kThreads + i);
+    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(on_disk.stock_adjustments[i].remaining_stock, 100 - kThreads + i);
 }
 
 TEST(QueryType, FirstTypePartWins) {
@@ -527,12 +532,8 @@ TEST(QueryType, FirstTypePartWins) {
         std::optional<std::string_view> value;
     };
     const Case cases[] = {
-        {"", std::nullopt},
-        {"type=quotation", "quotation"},
-        {"type=", ""},
-        {"a=1&type=x&type=y", "x"},
-        {"subtype=x", std::nullopt},
-        {"&type=x", "x"},
+        {"", std::nullopt},         {"type=quotation", "quotation"}, {"type=", ""},
+        {"a=1&type=x&type=y", "x"}, {"subtype=x", std::nullopt},     {"&type=x", "x"},
         {"type", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(query_type(c.query), c.value) << c.query;

@@ -85,46 +85,84 @@ TEST_F(Life, StockFollowsEveryEvent) {
         std::vector<Entry> entries;  // the ledger entries the step adds, in the order made
     };
     const std::vector<Step> steps = {
-        {"sale saved as draft", [&] { create("sale", document("sale_invoice", {item("Widget", 3)}, "Draft")); },
-         10, 20, {}},
-        {"draft issued", [&] { edit("sale", [](Document& d) { d.status = "Issued"; }); },
-         7, 20, {{"Widget", -3, "Sale Invoice INV-0001 issued"}}},
-        {"issued quantity raised", [&] { edit("sale", [](Document& d) { d.items[0].qty = 5; }); },
-         5, 20, {{"Widget", -2, "Sale Invoice INV-0001 edited"}}},
+        {"sale saved as draft",
+         [&] { create("sale", document("sale_invoice", {item("Widget", 3)}, "Draft")); },
+         10,
+         20,
+         {}},
+        {"draft issued",
+         [&] { edit("sale", [](Document& d) { d.status = "Issued"; }); },
+         7,
+         20,
+         {{"Widget", -3, "Sale Invoice INV-0001 issued"}}},
+        {"issued quantity raised",
+         [&] { edit("sale", [](Document& d) { d.items[0].qty = 5; }); },
+         5,
+         20,
+         {{"Widget", -2, "Sale Invoice INV-0001 edited"}}},
         {"line moved to another product",
-         [&] { edit("sale", [](Document& d) { d.items = {item("gadget", 2), item("Repair", 1)}; }); },
-         10, 18, {{"Gadget", -2, "Sale Invoice INV-0001 edited"}, {"Widget", 5, "Sale Invoice INV-0001 edited"}}},
-        {"edit without quantity change", [&] { edit("sale", [](Document& d) { d.notes = "thanks"; }); },
-         10, 18, {}},
-        {"cancelled", [&] { edit("sale", [](Document& d) { d.status = "Cancelled"; }); },
-         10, 20, {{"Gadget", 2, "Sale Invoice INV-0001 cancelled"}}},
+         [&] { edit("sale", [](Document& d) {
+                   d.items = {item("gadget", 2), item("Repair", 1)};
+               }); },
+         10,
+         18,
+         {{"Gadget", -2, "Sale Invoice INV-0001 edited"}, {"Widget", 5, "Sale Invoice INV-0001 edited"}}},
+        {"edit without quantity change", [&] { edit("sale", [](Document& d) { d.notes = "thanks"; }); }, 10, 18, {}},
+        {"cancelled",
+         [&] { edit("sale", [](Document& d) { d.status = "Cancelled"; }); },
+         10,
+         20,
+         {{"Gadget", 2, "Sale Invoice INV-0001 cancelled"}}},
         {"cancelled again", [&] { edit("sale", [](Document& d) { d.notes = "void"; }); }, 10, 20, {}},
-        {"reissued", [&] { edit("sale", [](Document& d) { d.status = "Issued"; }); },
-         10, 18, {{"Gadget", -2, "Sale Invoice INV-0001 reissued"}}},
+        {"reissued",
+         [&] { edit("sale", [](Document& d) { d.status = "Issued"; }); },
+         10,
+         18,
+         {{"Gadget", -2, "Sale Invoice INV-0001 reissued"}}},
         {"issued sale cannot be deleted",
          [&] { EXPECT_EQ(server_.request("DELETE", "/api/documents/" + docs.at("sale").id).status, 409); },
-         10, 18, {}},
-        {"purchase issued", [&] { create("bill", document("purchase_invoice", {item("Widget", 4), item("widget", 1)})); },
-         15, 18, {{"Widget", 5, "Purchase Bill BILL-2026-0001"}}},
-        {"sales return", [&] { create("return", credit); },
-         16, 18, {{"Widget", 1, "Credit Note CN-2026-0001 sales return"}}},
+         10,
+         18,
+         {}},
+        {"purchase issued",
+         [&] {
+             create("bill", document("purchase_invoice", {item("Widget", 4), item("widget", 1)}));
+         },
+         15,
+         18,
+         {{"Widget", 5, "Purchase Bill BILL-2026-0001"}}},
+        {"sales return",
+         [&] { create("return", credit); },
+         16,
+         18,
+         {{"Widget", 1, "Credit Note CN-2026-0001 sales return"}}},
         {"credit note for a discount", [&] { create("discount", discount_note); }, 16, 18, {}},
-        {"return turned into another reason", [&] { edit("return", [](Document& d) { d.reason = "Other"; }); },
-         15, 18, {{"Widget", -1, "Credit Note CN-2026-0001 edited"}}},
-        {"issued sale deleted through the API is kept", [&] {
+        {"return turned into another reason",
+         [&] { edit("return", [](Document& d) { d.reason = "Other"; }); },
+         15,
+         18,
+         {{"Widget", -1, "Credit Note CN-2026-0001 edited"}}},
+        {"issued sale deleted through the API is kept",
+         [&] {
              create("sale2", document("sale_invoice", {item("Gadget", 6)}));
              EXPECT_EQ(server_.request("DELETE", "/api/documents/" + docs.at("sale2").id).status, 409);
          },
-         15, 12, {{"Gadget", -6, "Sale Invoice INV-0002"}}},
-        {"draft deleted", [&] {
+         15,
+         12,
+         {{"Gadget", -6, "Sale Invoice INV-0002"}}},
+        {"draft deleted",
+         [&] {
              create("draft", document("sale_invoice", {item("Gadget", 6)}, "Draft"));
              server_.request("DELETE", "/api/documents/" + docs.at("draft").id);
          },
-         15, 12, {}},
-        {"purchase deleted", [&] {
-             EXPECT_EQ(server_.request("DELETE", "/api/documents/" + docs.at("bill").id).status, 200);
-         },
-         10, 12, {{"Widget", -5, "Purchase Bill BILL-2026-0001 deleted"}}},
+         15,
+         12,
+         {}},
+        {"purchase deleted",
+         [&] { EXPECT_EQ(server_.request("DELETE", "/api/documents/" + docs.at("bill").id).status, 200); },
+         10,
+         12,
+         {{"Widget", -5, "Purchase Bill BILL-2026-0001 deleted"}}},
     };
 
     std::size_t ledger_size = 0;
@@ -360,7 +398,7 @@ TEST_F(Life, EachCompanyKeepsItsOwnDocuments) {
     const Document b_doc = save(document("sale_invoice", {item("Gadget", 1)}));
     EXPECT_EQ(b_doc.company_id, "comp-b");
     EXPECT_EQ(b_doc.invoice_number, "B-0001");  // its own series
-    EXPECT_GT(b_doc.total_igst, 0);  // Karnataka to Maharashtra
+    EXPECT_GT(b_doc.total_igst, 0);             // Karnataka to Maharashtra
 
     // Lists and figures cover the active company; any document is found by id.
     auto ids = [&](const std::string& path) {

@@ -117,7 +117,9 @@ TEST(QueryParam, DecodesNamedParts) {
     const Case cases[] = {
         {"a=1&b=2", "b", "2"},
         {"a=1&a=2", "a", "1"},
-        {"q=r%C3%A9a+x%2B", "q", "r\xC3\xA9" "a x+"},
+        {"q=r%C3%A9a+x%2B", "q",
+         "r\xC3\xA9"
+         "a x+"},
         {"flag&x=1", "flag", ""},
         {"qq=1", "q", std::nullopt},
         {"", "q", std::nullopt},

@@ -25,8 +25,7 @@ using Handler = Response (*)(AppState&, const Request&);
 
 inline std::filesystem::path make_temp_dir() {
     std::random_device rd;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("cq-api-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+    auto dir = std::filesystem::temp_directory_path() / ("cq-api-" + std::to_string(rd()) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(dir);
     return dir;
 }
@@ -40,8 +39,7 @@ protected:
     ~HandlerTest() override { std::filesystem::remove_all(dir_); }
 
     // Runs a handler; a refusal is turned into its answer as the server would.
-    Response call(Handler h, const std::string& method, const std::string& path,
-                  const std::string& body = {}) {
+    Response call(Handler h, const std::string& method, const std::string& path, const std::string& body = {}) {
         try {
             return h(state, make_request(method, path, body));
         } catch (const Failure& e) {
@@ -49,8 +47,7 @@ protected:
         }
     }
     // Runs a handler that must succeed; answers its JSON body.
-    Json ok(Handler h, const std::string& method, const std::string& path,
-            const std::string& body = {}) {
+    Json ok(Handler h, const std::string& method, const std::string& path, const std::string& body = {}) {
         Response r = call(h, method, path, body);
         EXPECT_EQ(r.status, 200) << r.body;
         return Json::parse(r.body);

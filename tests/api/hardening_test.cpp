@@ -11,9 +11,7 @@ using namespace cq::test;
 
 namespace {
 
-Response body_size(const Request& req) {
-    return Response::json("{\"size\":" + std::to_string(req.body.size()) + "}");
-}
+Response body_size(const Request& req) { return Response::json("{\"size\":" + std::to_string(req.body.size()) + "}"); }
 
 Response out_of_memory(const Request&) { throw std::bad_alloc(); }
 
@@ -178,8 +176,9 @@ TEST(Hardening, TwoDifferentContentLengthsAre400AndTheConnectionCloses) {
 }
 
 TEST(Hardening, EachRouteHasItsBodyCapAndBodiesShareOneBudget) {
-    TestServer server(kTable, ServerLimits{.max_body = 10000, .keep_alive_seconds = 1, .max_record_body = 1000,
-                                           .body_budget = 10500});
+    TestServer server(
+        kTable,
+        ServerLimits{.max_body = 10000, .keep_alive_seconds = 1, .max_record_body = 1000, .body_budget = 10500});
     const struct {
         const char* target;
         std::size_t size;

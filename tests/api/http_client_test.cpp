@@ -30,12 +30,8 @@ protected:
         server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(300000, 'x'), "application/octet-stream");
         });
-        server.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("/status/200");
-        });
-        server.Post("/moved", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("/echo");
-        });
+        server.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/status/200"); });
+        server.Post("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo"); });
         server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
             std::string headers;
             for (const char* name : {"Content-Type", "Authorization", "X-Extra"})
@@ -50,9 +46,7 @@ protected:
         server.stop();
         thread.join();
     }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port) + path;
-    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
     httplib::Server server;
     int port = 0;
@@ -75,8 +69,8 @@ TEST_F(HttpClientTest, ErrorStatusIsAnAnswerNotATransportFailure) {
 
 TEST_F(HttpClientTest, NoAnswerIsATransportFailure) {
     const std::string closed = "http://127.0.0.1:1/";
-    const std::string cases[] = {closed, "https://cloud.copperquill.invalid/api/data", "",
-                                 "ftp://127.0.0.1/file", "not a url"};
+    const std::string cases[] = {closed, "https://cloud.copperquill.invalid/api/data", "", "ftp://127.0.0.1/file",
+                                 "not a url"};
     for (const std::string& target : cases) {
         SCOPED_TRACE(target);
         const net::HttpResult r = net::get(target, {}, 2000);
@@ -97,8 +91,8 @@ TEST_F(HttpClientTest, TimeOutEndsTheRequest) {
 }
 
 TEST_F(HttpClientTest, PostSendsBodyAndHeaders) {
-    const net::HttpResult r = net::post_json(
-        url("/echo"), R"({"a":1})", {{"Authorization", "Bearer t"}, {"X-Extra", "v"}}, 2000);
+    const net::HttpResult r =
+        net::post_json(url("/echo"), R"({"a":1})", {{"Authorization", "Bearer t"}, {"X-Extra", "v"}}, 2000);
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.body, R"(Content-Type=application/json;Authorization=Bearer t;X-Extra=v;|{"a":1})");
 }

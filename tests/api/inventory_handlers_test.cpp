@@ -56,9 +56,11 @@ TEST_F(Inventory, AdjustmentsMoveStockAndLedgerListsNewestFirst) {
 
     const Json first = entries[2];
     const std::string body = call(handle_list_adjustments, "GET", "/api/inventory/adjustments").body;
-    EXPECT_NE(body.find(R"({"id":")" + first["id"].get<std::string>() +
-                        R"(","product_id":"prod-p1","product_name":"Bolt","qty_change":10.0,"reason":"Opening count","date":")"),
-              std::string::npos)
+    EXPECT_NE(
+        body.find(
+            R"({"id":")" + first["id"].get<std::string>() +
+            R"(","product_id":"prod-p1","product_name":"Bolt","qty_change":10.0,"reason":"Opening count","date":")"),
+        std::string::npos)
         << body;
     EXPECT_TRUE(std::regex_match(first["id"].get<std::string>(), std::regex("adj-[0-9]{13}")));
     EXPECT_EQ(first["remaining_stock"], 15.0);
@@ -137,8 +139,12 @@ TEST_F(Inventory, LedgerOfOneProductPagesItsOwnEntries) {
        R"({"id":"prod-p2","name":"Nut","sku":"","hsn_sac":"","uom":"PCS","price":1,"tax_rate":18,"description":""})");
     state.store.write([](AppData& d) { d.stock_adjustments.clear(); });
     // Interleaved, so that a page of the whole ledger and one of a product differ.
-    for (const auto& [product, reason] : std::vector<std::pair<const char*, const char*>>{
-             {"prod-p1", "b1"}, {"prod-p2", "n1"}, {"prod-p1", "b2"}, {"prod-p2", "n2"}, {"prod-p2", "n3"}, {"prod-p1", "b3"}})
+    for (const auto& [product, reason] : std::vector<std::pair<const char*, const char*>>{{"prod-p1", "b1"},
+                                                                                          {"prod-p2", "n1"},
+                                                                                          {"prod-p1", "b2"},
+                                                                                          {"prod-p2", "n2"},
+                                                                                          {"prod-p2", "n3"},
+                                                                                          {"prod-p1", "b3"}})
         adjust(product, 1, reason);
     struct Case {
         const char* query;

@@ -4,8 +4,8 @@
 namespace cq::test {
 namespace {
 
-Document doc(const std::string& id, const std::string& type, const std::string& status,
-             double grand_total, double total_tax) {
+Document doc(const std::string& id, const std::string& type, const std::string& status, double grand_total,
+             double total_tax) {
     Document d = record_defaults<Document>();
     d.id = id;
     d.doc_type = type;
@@ -52,10 +52,8 @@ TEST_F(OverviewTest, FiguresOfASmallStore) {
         d.companies.push_back(named<Profile>("comp-2", false));  // companies are never pending
         Document pushed = doc("d1", "sale_invoice", "Issued", 100.005, 0.004);
         pushed.synced = true;
-        d.documents = {pushed,
-                       doc("d2", "purchase_invoice", "Issued", 0.001, 0.002),
-                       doc("d3", "sale_invoice", "Cancelled", 1000, 180),
-                       doc("d4", "quotation", "cancelled", 50, 9)};
+        d.documents = {pushed, doc("d2", "purchase_invoice", "Issued", 0.001, 0.002),
+                       doc("d3", "sale_invoice", "Cancelled", 1000, 180), doc("d4", "quotation", "cancelled", 50, 9)};
         d.customers = {named<Customer>("c1", true), named<Customer>("c2", false)};
         d.suppliers = {named<Supplier>("s1", false)};
         d.products = {named<Product>("p1", false)};
@@ -82,9 +80,8 @@ TEST_F(OverviewTest, FiguresOfASmallStore) {
     ASSERT_EQ(recent.size(), 4u);
     EXPECT_EQ(recent[1]["status"], "Cancelled");
     // Entries keep this key order; the oldest document comes last.
-    const std::string oldest =
-        R"({"id":"d1","invoice_number":"N-d1","doc_type":"sale_invoice","date":"2026-03-05",)"
-        R"("customer_name":"Party d1","grand_total":100.005,"status":"Issued","synced":true}])";
+    const std::string oldest = R"({"id":"d1","invoice_number":"N-d1","doc_type":"sale_invoice","date":"2026-03-05",)"
+                               R"("customer_name":"Party d1","grand_total":100.005,"status":"Issued","synced":true}])";
     EXPECT_NE(body.find(oldest), std::string::npos) << body;
 }
 

@@ -75,7 +75,8 @@ TEST(Program, TheLockFileDeletedUnderARunningCopyStillKeepsASecondOneOut) {
     EXPECT_EQ(read_file(lock_file), std::to_string(port) + "\n");
     Program third({"--headless", "--port", "0"}, tmp.path / "roam", tmp.path / "local");
     EXPECT_NE(third.wait(), 0);
-    EXPECT_EQ(third.standard_error(), "Copperquill is already running at http://127.0.0.1:" + std::to_string(port) + "\n");
+    EXPECT_EQ(third.standard_error(),
+              "Copperquill is already running at http://127.0.0.1:" + std::to_string(port) + "\n");
     EXPECT_EQ(cq::load_store(folder / "data.json").customers.size(), 2u) << "both saves are on disk";
 }
 
@@ -124,9 +125,10 @@ TEST(Program, PortValuesWithPlusOrLeadingZerosBindThatPort) {
 }
 
 TEST(Program, APortThatIsNoPortEndsWithExitCode2BeforeAnythingIsTouched) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--headless", "--port", "abc"}, {"--headless", "--port", "70000"},
-        {"--headless", "--port", "-5"},  {"--headless", "--port"}};
+    const std::vector<std::vector<std::string>> cases = {{"--headless", "--port", "abc"},
+                                                         {"--headless", "--port", "70000"},
+                                                         {"--headless", "--port", "-5"},
+                                                         {"--headless", "--port"}};
     for (const auto& args : cases) {
         SCOPED_TRACE(args.back());
         TempDir tmp;
@@ -147,8 +149,8 @@ TEST(Program, ATakenCustomPortEndsStartUpBeforeTheStoreIsTouched) {
     EXPECT_NE(p.wait(), 0);
     EXPECT_EQ(p.first_line(std::chrono::seconds(1)), "");
     const std::string log = read_file(tmp.path / "local" / "Copperquill" / "crash.log");
-    EXPECT_TRUE(std::regex_match(log, std::regex("\\[[-0-9: ]{19}\\] Could not bind to custom port " + port +
-                                                 ": Address already in use\n")))
+    EXPECT_TRUE(std::regex_match(
+        log, std::regex("\\[[-0-9: ]{19}\\] Could not bind to custom port " + port + ": Address already in use\n")))
         << log;
     EXPECT_NE(p.standard_error().find("Copperquill Server Startup Error"), std::string::npos);
     EXPECT_FALSE(fs::exists(tmp.path / "roam" / "Copperquill" / "data.json"));

@@ -17,13 +17,13 @@ using nlohmann::json;
 
 namespace {
 
-const json kCustomer = {{"id", ""},      {"name", "Asha Traders"}, {"gstin", ""},     {"pan", ""},
-                        {"email", ""},   {"phone", ""},            {"address", ""},   {"state_name", "Maharashtra"},
-                        {"state_code", "27"}};
-const json kProduct = {{"id", ""},      {"name", "Widget"}, {"sku", ""},        {"hsn_sac", "8471"},
-                       {"uom", "PCS"},  {"price", 250},     {"tax_rate", 18},   {"description", ""}};
-const json kTransporter = {{"id", ""}, {"name", "Fast Roadways"}, {"transport_id", ""}, {"vehicle_no", ""},
-                           {"phone", ""}};
+const json kCustomer = {
+    {"id", ""},      {"name", "Asha Traders"},      {"gstin", ""},       {"pan", ""}, {"email", ""}, {"phone", ""},
+    {"address", ""}, {"state_name", "Maharashtra"}, {"state_code", "27"}};
+const json kProduct = {{"id", ""},     {"name", "Widget"}, {"sku", ""},      {"hsn_sac", "8471"},
+                       {"uom", "PCS"}, {"price", 250},     {"tax_rate", 18}, {"description", ""}};
+const json kTransporter = {
+    {"id", ""}, {"name", "Fast Roadways"}, {"transport_id", ""}, {"vehicle_no", ""}, {"phone", ""}};
 const json kCompany = {{"id", ""},
                        {"company_name", "Beta Traders"},
                        {"gstin", ""},
@@ -130,8 +130,8 @@ TEST(RecordBounds, StockAdjustmentsBeyondTheQuantityBoundAreRefused) {
         double stock_after;
     };
     const Case cases[] = {
-        {1e9, 200, 1e9},   {-1e9, 200, 0},   {1e9 + 1, 400, 0}, {-1e9 - 1, 400, 0},
-        {1e308, 400, 0},   {-1e308, 400, 0}, {0.5, 200, 0.5},
+        {1e9, 200, 1e9}, {-1e9, 200, 0},   {1e9 + 1, 400, 0}, {-1e9 - 1, 400, 0},
+        {1e308, 400, 0}, {-1e308, 400, 0}, {0.5, 200, 0.5},
     };
     std::size_t ledger = 0;
     for (const Case& c : cases) {
@@ -176,7 +176,7 @@ std::size_t records_at(TestServer& server, const Creating& route) {
 TEST(RecordIds, NewIdsOfEveryKindFollowTheRule) {
     struct IdCase {
         const char* name;
-        std::string tail;  // after the kind's prefix
+        std::string tail;    // after the kind's prefix
         bool whole = false;  // `tail` is the whole id, without the prefix
         bool taken = false;
     };
@@ -212,7 +212,8 @@ TEST(RecordIds, NewIdsOfEveryKindFollowTheRule) {
                 continue;
             }
             EXPECT_EQ(r.status, 400) << r.body.substr(0, 300);
-            EXPECT_EQ(error_of(r).find("id must be \"" + std::string(route.prefix) + "\""), 0u) << r.body.substr(0, 300);
+            EXPECT_EQ(error_of(r).find("id must be \"" + std::string(route.prefix) + "\""), 0u)
+                << r.body.substr(0, 300);
             EXPECT_EQ(records_at(server, route), before);
         }
         // An empty id still asks the server for one, of the rule's form.

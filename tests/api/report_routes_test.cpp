@@ -61,9 +61,9 @@ TEST_F(ReportRoutes, Gstr1CardsAgreeWithTheTables) {
                      footer(table(r, "rates"), "Taxable Value") - footer(table(r, "nil"), "Nil Rated Supplies"));
     EXPECT_DOUBLE_EQ(footer(table(r, "nil"), "Nil Rated Supplies"), 100000);
     EXPECT_DOUBLE_EQ(cards["total"]["tax"], footer(table(r, "rates"), "Total Tax") - 36);
-    EXPECT_DOUBLE_EQ(cards["total"]["taxable"].get<double>(),
-                     cards["b2b"]["taxable"].get<double>() + cards["b2c"]["taxable"].get<double>() +
-                         cards["cdn"]["taxable"].get<double>());
+    EXPECT_DOUBLE_EQ(cards["total"]["taxable"].get<double>(), cards["b2b"]["taxable"].get<double>() +
+                                                                  cards["b2c"]["taxable"].get<double>() +
+                                                                  cards["cdn"]["taxable"].get<double>());
 
     const Json& warnings = table(r, "warnings");
     ASSERT_EQ(warnings["rows"].size(), 4u);
@@ -148,8 +148,8 @@ TEST_F(ReportRoutes, Gstr3bScreenPortalFileAndWorkbook) {
     HttpReply book = server.request("GET", "/api/export/gstr3b.xlsx?period=072025");
     ASSERT_EQ(book.status, 200) << book.body;
     EXPECT_TRUE(book.body.starts_with("PK\x03\x04"));
-    for (const char* target : {"/api/reports/gstr3b?period=2025-07", "/api/reports/gstr3b/portal",
-                               "/api/export/gstr3b.xlsx?period=132025"})
+    for (const char* target :
+         {"/api/reports/gstr3b?period=2025-07", "/api/reports/gstr3b/portal", "/api/export/gstr3b.xlsx?period=132025"})
         EXPECT_EQ(refused(400, target), "period must be MMYYYY, from 072017 on") << target;
 }
 
@@ -204,14 +204,14 @@ TEST_F(ReportRoutes, CsvExportsFollowTheFilters) {
 
     const HttpReply b2cs = server.request("GET", "/api/export/gstr1/b2cs.csv?from=2025-07-01&to=2025-07-31");
     ASSERT_EQ(b2cs.status, 200);
-    EXPECT_EQ(b2cs.header("Content-Disposition"),
-              "attachment; filename=\"GSTR1_b2cs_2025-07-01_2025-07-31.csv\"");
+    EXPECT_EQ(b2cs.header("Content-Disposition"), "attachment; filename=\"GSTR1_b2cs_2025-07-01_2025-07-31.csv\"");
     EXPECT_NE(b2cs.body.find("OE,INTRA,27,18,1700.00,0.00,153.00,153.00,0.00\r\n"), std::string::npos) << b2cs.body;
 
     const HttpReply day = server.request("GET", "/api/export/daybook.csv?date=2025-07-15");
-    EXPECT_EQ(day.body, "\xEF\xBB\xBF#,Voucher No,Type,Party,Debit,Credit,Status,Counted\r\n"
-                        "1,INV-009,Sale Invoice,Party of INV-009,,917.00,Cancelled,No\r\n"
-                        "Daily Total,,,,0.00,0.00,,\r\n");
+    EXPECT_EQ(day.body,
+              "\xEF\xBB\xBF#,Voucher No,Type,Party,Debit,Credit,Status,Counted\r\n"
+              "1,INV-009,Sale Invoice,Party of INV-009,,917.00,Cancelled,No\r\n"
+              "Daily Total,,,,0.00,0.00,,\r\n");
 }
 
 TEST_F(ReportRoutes, ExcelExportsAreWorkbooks) {

@@ -19,8 +19,8 @@ namespace {
 // Answers which route was reached and the request as the handler saw it.
 template <int N>
 Response echo(const Request& req) {
-    json j = {{"route", N}, {"method", req.method}, {"target", req.target},
-              {"path", req.path}, {"query", req.query}, {"body", req.body}};
+    json j = {{"route", N},       {"method", req.method}, {"target", req.target},
+              {"path", req.path}, {"query", req.query},   {"body", req.body}};
     return Response::json(j.dump());
 }
 
@@ -60,9 +60,8 @@ const Route kTable[] = {
     {"DELETE", "/api/products/", Match::prefix, &echo<7>, Changes::nothing},
 };
 
-const char* kCustomer =
-    R"({"id":"cust-9","name":"Ravi","gstin":"","pan":"","email":"","phone":"","address":"",)"
-    R"("state_name":"","state_code":""})";
+const char* kCustomer = R"({"id":"cust-9","name":"Ravi","gstin":"","pan":"","email":"","phone":"","address":"",)"
+                        R"("state_name":"","state_code":""})";
 
 }  // namespace
 
@@ -73,15 +72,24 @@ TEST(RouteMatching, ExactThenPatternThenPrefixesInTableOrder) {
         int route;  // 0: no route
     };
     const Case cases[] = {
-        {"GET", "/api/documents", 2},        {"GET", "/api/documents/", 1},
-        {"GET", "/api/documents/x", 1},      {"GET", "/api/Documents", 0},
-        {"GET", "/api/overview/", 0},        {"POST", "/api/overview", 0},
-        {"DELETE", "/api/documents/x", 5},   {"DELETE", "/api/docx", 6},
-        {"DELETE", "/api/products/", 7},     {"DELETE", "/api/products", 0},
-        {"HEAD", "/api/documents", 0},       {"get", "/api/documents", 0},
-        {"GET", "/api/documents/d-1/qr.svg", 8},  {"GET", "/api/documents//qr.svg", 1},
-        {"GET", "/api/documents/a/b/qr.svg", 1},  {"GET", "/api/documents/d-1/qr.svgz", 1},
-        {"GET", "/api/documents/qr.svg", 1},      {"DELETE", "/api/documents/d-1/qr.svg", 5},
+        {"GET", "/api/documents", 2},
+        {"GET", "/api/documents/", 1},
+        {"GET", "/api/documents/x", 1},
+        {"GET", "/api/Documents", 0},
+        {"GET", "/api/overview/", 0},
+        {"POST", "/api/overview", 0},
+        {"DELETE", "/api/documents/x", 5},
+        {"DELETE", "/api/docx", 6},
+        {"DELETE", "/api/products/", 7},
+        {"DELETE", "/api/products", 0},
+        {"HEAD", "/api/documents", 0},
+        {"get", "/api/documents", 0},
+        {"GET", "/api/documents/d-1/qr.svg", 8},
+        {"GET", "/api/documents//qr.svg", 1},
+        {"GET", "/api/documents/a/b/qr.svg", 1},
+        {"GET", "/api/documents/d-1/qr.svgz", 1},
+        {"GET", "/api/documents/qr.svg", 1},
+        {"DELETE", "/api/documents/d-1/qr.svg", 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.path);
@@ -172,10 +180,18 @@ TEST(Routing, UnroutedMethodsAndPathsAreNotFound) {
         const char* target;
     };
     const Case cases[] = {
-        {"GET", "/INDEX.HTML"}, {"GET", "/api/overview/"}, {"GET", "/index.html/"},
-        {"GET", "/nothing"},    {"OPTIONS", "/api/documents"}, {"PUT", "/api/customers"},
-        {"PATCH", "/"},         {"TRACE", "/"},             {"DELETE", "/"},
-        {"POST", "/"},          {"BREW", "/"},              {"OPTIONS", "*"},
+        {"GET", "/INDEX.HTML"},
+        {"GET", "/api/overview/"},
+        {"GET", "/index.html/"},
+        {"GET", "/nothing"},
+        {"OPTIONS", "/api/documents"},
+        {"PUT", "/api/customers"},
+        {"PATCH", "/"},
+        {"TRACE", "/"},
+        {"DELETE", "/"},
+        {"POST", "/"},
+        {"BREW", "/"},
+        {"OPTIONS", "*"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.target);
@@ -297,23 +313,23 @@ TEST(Responses, BuiltInFilesCarryTheirKindsHeadersAndBytes) {
     };
     const Case cases[] = {
         // The page is put together from the shell and one file per view and dialog.
-        {"/", "web/src/shell.top.html,web/src/dashboard.view.html,web/src/editor.view.html,"
-              "web/src/register.view.html,web/src/daybook.view.html,web/src/gstr1.view.html,"
-              "web/src/gstr3b.view.html,web/src/outstanding.view.html,web/src/ledger.view.html,"
-              "web/src/products.view.html,web/src/inventory.view.html,web/src/customers.view.html,"
-              "web/src/suppliers.view.html,web/src/transporters.view.html,web/src/company.view.html,"
-              "web/src/backup.view.html,web/src/print.dialog.html,web/src/customer.dialog.html,"
-              "web/src/supplier.dialog.html,web/src/product.dialog.html,"
-              "web/src/stock-adjust.dialog.html,web/src/transporter.dialog.html,"
-              "web/src/account.dialog.html,web/src/ask.dialog.html,web/src/shell.end.html",
+        {"/",
+         "web/src/shell.top.html,web/src/dashboard.view.html,web/src/editor.view.html,"
+         "web/src/register.view.html,web/src/daybook.view.html,web/src/gstr1.view.html,"
+         "web/src/gstr3b.view.html,web/src/outstanding.view.html,web/src/ledger.view.html,"
+         "web/src/products.view.html,web/src/inventory.view.html,web/src/customers.view.html,"
+         "web/src/suppliers.view.html,web/src/transporters.view.html,web/src/company.view.html,"
+         "web/src/backup.view.html,web/src/print.dialog.html,web/src/customer.dialog.html,"
+         "web/src/supplier.dialog.html,web/src/product.dialog.html,"
+         "web/src/stock-adjust.dialog.html,web/src/transporter.dialog.html,"
+         "web/src/account.dialog.html,web/src/ask.dialog.html,web/src/shell.end.html",
          "text/html; charset=utf-8", "no-cache"},
         {"/style.css", "web/style.css", "text/css; charset=utf-8", "no-cache"},
         {"/assets/icon.ico", "web/assets/icon.ico", "image/x-icon", "public, max-age=86400"},
         {"/assets/logo.png", "web/assets/logo.png", "image/png", "public, max-age=86400"},
         // The icon set comes from the npm package, served under our own paths.
-        {"/assets/fontawesome/css/all.min.css",
-         "node_modules/@fortawesome/fontawesome-free/css/all.min.css", "text/css; charset=utf-8",
-         "public, max-age=86400"},
+        {"/assets/fontawesome/css/all.min.css", "node_modules/@fortawesome/fontawesome-free/css/all.min.css",
+         "text/css; charset=utf-8", "public, max-age=86400"},
         {"/assets/fontawesome/webfonts/fa-solid-900.woff2",
          "node_modules/@fortawesome/fontawesome-free/webfonts/fa-solid-900.woff2", "font/woff2",
          "public, max-age=86400"},
@@ -328,7 +344,8 @@ TEST(Responses, BuiltInFilesCarryTheirKindsHeadersAndBytes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         // A browser's usual headers must not change the bytes (no compression, no ranges).
-        HttpReply r = server.request("GET", c.target, "", {{"Accept-Encoding", "gzip, deflate, br"}, {"Range", "bytes=0-3"}});
+        HttpReply r =
+            server.request("GET", c.target, "", {{"Accept-Encoding", "gzip, deflate, br"}, {"Range", "bytes=0-3"}});
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.header("Content-Type"), c.type);
         EXPECT_EQ(r.header("Cache-Control"), c.cache);

@@ -46,9 +46,7 @@ inline bool test_unprotect(std::string_view stored, std::string& clear) {
     return true;
 }
 
-inline nlohmann::ordered_json body_json(const Response& res) {
-    return nlohmann::ordered_json::parse(res.body);
-}
+inline nlohmann::ordered_json body_json(const Response& res) { return nlohmann::ordered_json::parse(res.body); }
 
 inline Customer make_party(const std::string& id, const std::string& name) {
     Customer c = record_defaults<Customer>();
@@ -92,8 +90,8 @@ protected:
         AppData data = new_store();
         data.user_account.cloud_api_url = cloud.data_url();
         give_token(data.user_account, "tok-test");
-        state = std::make_unique<AppState>(dir_ / "data.json", std::move(data),
-                                           SecretCodec{test_protect, test_unprotect});
+        state =
+            std::make_unique<AppState>(dir_ / "data.json", std::move(data), SecretCodec{test_protect, test_unprotect});
         plug_store_indexes(state->store);
         SyncSettings& s = state->sync.settings;
         s.probe_url = cloud.base() + "/probe";
@@ -114,8 +112,12 @@ protected:
     auto look(F&& f) const {
         return state->store.read([&](const AppData& d) { return f(d); });
     }
-    std::size_t pending() const { return look([](const AppData& d) { return pending_count(d); }); }
-    UserAccount account() const { return look([](const AppData& d) { return d.user_account; }); }
+    std::size_t pending() const {
+        return look([](const AppData& d) { return pending_count(d); });
+    }
+    UserAccount account() const {
+        return look([](const AppData& d) { return d.user_account; });
+    }
 
     FakeCloud cloud;
     std::unique_ptr<AppState> state;

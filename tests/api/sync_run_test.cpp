@@ -14,13 +14,9 @@ namespace {
 
 using nlohmann::ordered_json;
 
-Response trigger(AppState& state) {
-    return handle_sync_trigger(state, make_request("POST", "/api/sync/trigger"));
-}
+Response trigger(AppState& state) { return handle_sync_trigger(state, make_request("POST", "/api/sync/trigger")); }
 
-Response status(AppState& state) {
-    return handle_sync_status(state, make_request("GET", "/api/sync/status"));
-}
+Response status(AppState& state) { return handle_sync_status(state, make_request("GET", "/api/sync/status")); }
 
 CloudAnswer refuse_pushes(const CloudRequest& r) {
     return r.method == "POST" ? CloudAnswer{401, R"({"error":"unauthorized"})"} : CloudAnswer{};
@@ -68,15 +64,13 @@ TEST_F(SyncRunTest, PushesEveryKindInOrderThenMarksAndSaves) {
                             {"synced_products", 1},
                             {"synced_suppliers", 1},
                             {"timestamp", result["timestamp"]},
-                            {"message",
-                             "Successfully synced 5 records to cloud database for account usr_42"}})
+                            {"message", "Successfully synced 5 records to cloud database for account usr_42"}})
                   .dump());
 
     std::vector<std::string> order;
     for (const auto& r : cloud.requests()) order.push_back(r.method + " " + r.table());
-    EXPECT_EQ(order, (std::vector<std::string>{"GET ", "POST customers", "POST customers",
-                                               "POST suppliers", "POST products", "POST invoices",
-                                               "POST invoice_items"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"GET ", "POST customers", "POST customers", "POST suppliers",
+                                               "POST products", "POST invoices", "POST invoice_items"}));
     for (const auto& r : cloud.requests()) {
         EXPECT_EQ(r.path, "/api/data");
         EXPECT_EQ(r.header("Authorization"), "Bearer tok-abc");
@@ -144,8 +138,7 @@ TEST_F(SyncRunTest, NothingIsSentWithoutATokenIssuedByTheAddress) {
         EXPECT_EQ(result["success"], c.sends);
         EXPECT_EQ(pending(), c.sends ? 0u : 1u);
         EXPECT_EQ(cloud.pushes("customers").size(), c.sends ? 1u : 0u);
-        for (const auto& r : cloud.requests())
-            EXPECT_EQ(r.header("Authorization"), c.sends ? "Bearer tok-here" : "");
+        for (const auto& r : cloud.requests()) EXPECT_EQ(r.header("Authorization"), c.sends ? "Bearer tok-here" : "");
         if (!c.sends) {
             EXPECT_EQ(result["message"], kNoTokenMessage) << "the page tells why";
         }
@@ -288,17 +281,14 @@ TEST_F(SyncRunTest, OnlyAcceptedRecordsAreMarked) {
 }
 
 TEST_F(SyncRunTest, RecordEditedDuringThePushStaysPending) {
-    change([](AppData& d) {
-        d.customers = {make_party("cust-1", "Old name"), make_party("cust-2", "Untouched")};
-    });
+    change([](AppData& d) { d.customers = {make_party("cust-1", "Old name"), make_party("cust-2", "Untouched")}; });
     // While the cloud handles the first push, the user saves a new name. The
     // store lock must be free during the push, or this edit could not finish.
     std::future<void> edit;
     cloud.script([&](const CloudRequest& r) {
         if (r.method == "POST" && r.json()["data"]["id"] == "cust-1") {
-            edit = std::async(std::launch::async, [&] {
-                change([](AppData& d) { d.customers[0].name = "New name"; });
-            });
+            edit =
+                std::async(std::launch::async, [&] { change([](AppData& d) { d.customers[0].name = "New name"; }); });
             EXPECT_EQ(edit.wait_for(std::chrono::seconds(5)), std::future_status::ready)
                 << "the store lock was held during a push";
         }
@@ -449,7 +439,10 @@ TEST_F(SyncRunTest, StatusReportsAccountAndProbe) {
                                        {"last_result", nullptr}})
                              .dump());
 
-    change([](AppData& d) { d.customers.clear(); d.suppliers.clear(); });
+    change([](AppData& d) {
+        d.customers.clear();
+        d.suppliers.clear();
+    });
     EXPECT_EQ(body_json(status(*state))["message"], "Online. All records are synced with cloud database.");
 }
 

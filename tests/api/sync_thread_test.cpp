@@ -59,15 +59,13 @@ TEST_F(SyncThreadTest, TriggerRunsEvenWithAutoSyncOff) {
 
 TEST_F(SyncThreadTest, BacksOffWhileEveryPushIsRefused) {
     change([](AppData& d) { d.customers = {make_party("cust-1", "A")}; });
-    cloud.script([](const CloudRequest& r) {
-        return r.method == "POST" ? CloudAnswer{401, "{}"} : CloudAnswer{};
-    });
+    cloud.script([](const CloudRequest& r) { return r.method == "POST" ? CloudAnswer{401, "{}"} : CloudAnswer{}; });
 
-    EXPECT_TRUE(tick_at(0s));     // refused: next attempt in 60 s
+    EXPECT_TRUE(tick_at(0s));  // refused: next attempt in 60 s
     EXPECT_FALSE(tick_at(30s));
-    EXPECT_TRUE(tick_at(60s));    // refused again: 120 s
+    EXPECT_TRUE(tick_at(60s));  // refused again: 120 s
     EXPECT_FALSE(tick_at(150s));
-    EXPECT_TRUE(tick_at(180s));   // 240 s
+    EXPECT_TRUE(tick_at(180s));  // 240 s
     EXPECT_FALSE(tick_at(400s));
 
     // A change through the API ends the wait at once.
@@ -84,9 +82,7 @@ TEST_F(SyncThreadTest, BacksOffWhileEveryPushIsRefused) {
 
 TEST_F(SyncThreadTest, AnAcceptedPushElsewhereEndsTheBackOff) {
     change([](AppData& d) { d.customers = {make_party("cust-1", "A"), make_party("cust-2", "B")}; });
-    cloud.script([](const CloudRequest& r) {
-        return r.method == "POST" ? CloudAnswer{503, "{}"} : CloudAnswer{};
-    });
+    cloud.script([](const CloudRequest& r) { return r.method == "POST" ? CloudAnswer{503, "{}"} : CloudAnswer{}; });
     EXPECT_TRUE(tick_at(0s));
     EXPECT_FALSE(tick_at(30s));
 

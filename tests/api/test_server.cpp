@@ -53,7 +53,8 @@ HttpReply Connection::read_reply(bool head) {
     while (line_end != std::string::npos) {
         std::size_t start = line_end + 2;
         line_end = head_text.find("\r\n", start);
-        std::string line = head_text.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
+        std::string line =
+            head_text.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
         std::size_t colon = line.find(':');
         std::size_t value = line.find_first_not_of(' ', colon + 1);
         reply.headers.emplace_back(line.substr(0, colon), value == std::string::npos ? "" : line.substr(value));
@@ -82,9 +83,7 @@ HttpReply Connection::request(const std::string& method, const std::string& targ
     return read_reply(method == "HEAD");
 }
 
-bool Connection::closed_by_peer() {
-    return platform::closed_by_peer(fd_, 2000);
-}
+bool Connection::closed_by_peer() { return platform::closed_by_peer(fd_, 2000); }
 
 TestServer::TestServer(std::span<const Route> table, ServerLimits limits) : server_(limits) {
     env_.set("APPDATA", tmp_.path.string());

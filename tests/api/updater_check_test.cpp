@@ -20,8 +20,8 @@ TEST_F(UpdaterCheck, ComparesTheManifestVersionWithTheRunningOne) {
         bool newer;
     };
     const Case cases[] = {
-        {"1.2.0", true},  {"v1.1.0", false}, {" 1.1.0 ", false}, {"1.1.0.1", true},
-        {"1.2", true},    {"1.1", false},    {"1.0.9", false},   {"1.x.2", true},
+        {"1.2.0", true}, {"v1.1.0", false}, {" 1.1.0 ", false}, {"1.1.0.1", true},
+        {"1.2", true},   {"1.1", false},    {"1.0.9", false},   {"1.x.2", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
@@ -58,7 +58,7 @@ TEST_F(UpdaterCheck, NewerVersionIsDownloadedVerifiedAndReady) {
     EXPECT_EQ(after["message"], "Copperquill v1.2.0 has been downloaded and is ready to install.");
     EXPECT_EQ(read_file(expected), kPackage);
     EXPECT_EQ(files_in_updates(), std::vector<fs::path>{expected});  // no temporary file left
-    EXPECT_EQ(after.dump().find(kDigest), std::string::npos);       // the digest stays hidden
+    EXPECT_EQ(after.dump().find(kDigest), std::string::npos);        // the digest stays hidden
     EXPECT_EQ(server.package_requests(), std::vector<std::string>{"/pkg/1.2.0.msi"});
 }
 
@@ -298,7 +298,8 @@ TEST_F(UpdaterCheck, ANewerVersionWithoutAPackageForThisSystemIsNotDownloaded) {
     const std::string url = server.base() + "/pkg/1.2.0.msi";
     const json windows_only = {{"version", "1.2.0"}, {"release_date", "d"}, {"download_url", url}, {"sha256", kDigest}};
     json other_systems = windows_only;
-    other_systems["packages"] = json::array({{{"platform", "other-os-x64"}, {"download_url", url}, {"sha256", kDigest}}});
+    other_systems["packages"] =
+        json::array({{{"platform", "other-os-x64"}, {"download_url", url}, {"sha256", kDigest}}});
     struct Case {
         const char* name;
         json manifest;
@@ -318,8 +319,9 @@ TEST_F(UpdaterCheck, ANewerVersionWithoutAPackageForThisSystemIsNotDownloaded) {
         EXPECT_EQ(checked["latest_version"], "1.2.0");
         EXPECT_EQ(checked["update_available"], c.ours);
         if (!c.ours) {
-            EXPECT_EQ(checked["message"], "Copperquill v1.2.0 is out, but there is no update package for this system (" +
-                                              std::string(platform::package_platform) + ") yet.");
+            EXPECT_EQ(checked["message"],
+                      "Copperquill v1.2.0 is out, but there is no update package for this system (" +
+                          std::string(platform::package_platform) + ") yet.");
             EXPECT_EQ(json::parse(handle_updater_download(fresh, {}).body)["state"], "idle");
             ASSERT_TRUE(fresh.wait_for_downloads(std::chrono::seconds(20)));
         }

@@ -16,8 +16,8 @@ const std::string kPackage = sample_package();
 // These tests put a recording "cmd.exe" (a shell script) first on PATH. On
 // Windows the real command shell would be found whatever PATH says, and would
 // run msiexec and start the program.
-#define SKIP_WITHOUT_FAKE_SHELL()                                                                 \
-    if (platform::name == "Windows")                                                              \
+#define SKIP_WITHOUT_FAKE_SHELL()    \
+    if (platform::name == "Windows") \
     GTEST_SKIP() << "needs a recording cmd.exe on PATH; Windows would start its own command shell"
 
 class UpdaterInstall : public UpdaterFixture {
@@ -69,8 +69,7 @@ protected:
 TEST_F(UpdaterInstall, RefusesWhenThereIsNothingSoundToInstall) {
     SKIP_WITHOUT_FAKE_SHELL();
     install_fake_shell();
-    EXPECT_EQ(refusal(handle_updater_install),
-              std::make_pair(500, std::string("No update installer downloaded yet.")));
+    EXPECT_EQ(refusal(handle_updater_install), std::make_pair(500, std::string("No update installer downloaded yet.")));
 
     const fs::path file = place_download();
     write_file(file, kPackage + "x");

@@ -25,8 +25,8 @@ protected:
             d.active_company_id = "comp-1";
         });
     }
-    void add(std::string id, std::string company_id, double total, double received,
-             std::string status = "Issued", std::string doc_type = "sale_invoice") {
+    void add(std::string id, std::string company_id, double total, double received, std::string status = "Issued",
+             std::string doc_type = "sale_invoice") {
         Document doc = record_defaults<Document>();
         doc.id = std::move(id);
         doc.doc_type = std::move(doc_type);
@@ -84,10 +84,10 @@ TEST_F(UpiQrEndpoint, NotFoundWithTheErrorBody) {
         {"doc-gone-company", "Company not found"},
         {"doc-missing", "Document not found"},
     };
-    for (const auto& c : cases) EXPECT_EQ(refused(404, handle_document_upi_qr, "GET",
-                                                  std::string("/api/documents/") + c.id + "/upi-qr.svg"),
-                                          c.error)
-                                    << c.id;
+    for (const auto& c : cases)
+        EXPECT_EQ(refused(404, handle_document_upi_qr, "GET", std::string("/api/documents/") + c.id + "/upi-qr.svg"),
+                  c.error)
+            << c.id;
 }
 
 TEST_F(UpiQrEndpoint, ActiveCompanyWithoutUpiIdRefuses) {

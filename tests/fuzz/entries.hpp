@@ -75,9 +75,8 @@ inline void store_reader(std::string_view input) { reader_round_trip<AppData>(in
 
 // Routes that go out to the network (cloud, update server) are left out.
 inline bool reaches_network(std::string_view path) {
-    return path == "/api/sync/trigger" || path == "/api/account/login" ||
-           path == "/api/updater/check" || path == "/api/updater/download" ||
-           path == "/api/updater/install";
+    return path == "/api/sync/trigger" || path == "/api/account/login" || path == "/api/updater/check" ||
+           path == "/api/updater/download" || path == "/api/updater/install";
 }
 
 // A folder for the store file and the crash log, made once per process.
@@ -99,9 +98,9 @@ struct RouterWorld {
         seed.companies = {seed.profile};
         seed.products.push_back(read_json<Product>(test::kProductJson));
         seed.documents.push_back(read_json<Document>(test::document_json()));
-        seed.customers.push_back(read_json<Customer>(
-            R"({"id":"cust-100","name":"Ravi","gstin":"","pan":"","email":"","phone":"",)"
-            R"("address":"","state_name":"Maharashtra","state_code":"27"})"));
+        seed.customers.push_back(
+            read_json<Customer>(R"({"id":"cust-100","name":"Ravi","gstin":"","pan":"","email":"","phone":"",)"
+                                R"("address":"","state_name":"Maharashtra","state_code":"27"})"));
         seed.transporters.push_back({"tr-100", "Blue Dart", "", "", ""});
         seed.next_invoice_num = 2;
     }
@@ -150,8 +149,7 @@ inline void router(std::string_view input) {
     if (res.headers[0].second.starts_with("application/json"))
         require(nlohmann::json::accept(res.body), where + " answered invalid JSON: " + res.body);
     require(!state.store.poisoned(), where + " broke the store lock");
-    require(state.store.read([](const AppData& d) { return all_finite(d); }),
-            where + " stored a non-finite number");
+    require(state.store.read([](const AppData& d) { return all_finite(d); }), where + " stored a non-finite number");
     if (std::filesystem::exists(world.file))
         require(test::read_file(world.file) == state.store.file_text(),
                 where + " left a file that differs from the store");
@@ -160,12 +158,10 @@ inline void router(std::string_view input) {
 // The number that Indian-English words name, read back without the writer's
 // help; nullopt for a word it does not know.
 inline std::optional<std::uint64_t> words_value(const std::vector<std::string_view>& words) {
-    static const char* const kSmall[] = {"",        "One",     "Two",       "Three",    "Four",
-                                         "Five",    "Six",     "Seven",     "Eight",    "Nine",
-                                         "Ten",     "Eleven",  "Twelve",    "Thirteen", "Fourteen",
-                                         "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen"};
-    static const char* const kTens[] = {"Twenty", "Thirty",  "Forty",  "Fifty",
-                                        "Sixty",  "Seventy", "Eighty", "Ninety"};
+    static const char* const kSmall[] = {
+        "",    "One",    "Two",    "Three",    "Four",     "Five",    "Six",     "Seven",     "Eight",    "Nine",
+        "Ten", "Eleven", "Twelve", "Thirteen", "Fourteen", "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen"};
+    static const char* const kTens[] = {"Twenty", "Thirty", "Forty", "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"};
     // The last "Crore" splits the words into the crores and the rest.
     for (std::size_t i = words.size(); i-- > 0;) {
         if (words[i] != "Crore") continue;
@@ -205,8 +201,7 @@ inline std::vector<std::string_view> split_words(std::string_view text) {
 inline void require_words(std::string_view text, std::uint64_t expected, const std::string& what) {
     for (char c : text)
         require(c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'), what + ": stray character");
-    require(!text.empty() && text.front() != ' ' && text.back() != ' ' &&
-                text.find("  ") == std::string_view::npos,
+    require(!text.empty() && text.front() != ' ' && text.back() != ' ' && text.find("  ") == std::string_view::npos,
             what + ": spacing");
     require(words_value(split_words(text)) == expected, what + ": names another number");
 }

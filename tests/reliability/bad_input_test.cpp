@@ -12,9 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kCustomer =
-    R"({"id":"","name":"Ravi","gstin":"","pan":"","email":"","phone":"","address":"",)"
-    R"("state_name":"Maharashtra","state_code":"27"})";
+const std::string kCustomer = R"({"id":"","name":"Ravi","gstin":"","pan":"","email":"","phone":"","address":"",)"
+                              R"("state_name":"Maharashtra","state_code":"27"})";
 
 // `text` with the first `from` replaced by `to`.
 std::string with(std::string text, const std::string& from, const std::string& to) {
@@ -28,9 +27,7 @@ std::string nested(std::size_t levels, char open, char close, const std::string&
 }
 
 // A customer body with an extra key in front, whose value is `value`.
-std::string customer_with_extra(const std::string& value) {
-    return "{\"extra\":" + value + "," + kCustomer.substr(1);
-}
+std::string customer_with_extra(const std::string& value) { return "{\"extra\":" + value + "," + kCustomer.substr(1); }
 
 struct Case {
     std::string name, target, body;
@@ -40,8 +37,7 @@ struct Case {
 }  // namespace
 
 TEST(BadInput, EveryBrokenBodyIsRefusedAndChangesNothing) {
-    const std::string store_text =
-        to_json(new_store(), {.indent = true, .secrets = SecretMode::protect});
+    const std::string store_text = to_json(new_store(), {.indent = true, .secrets = SecretMode::protect});
     const std::string doc = document_json("", "");
     // Just under the cap of a record's body, so the reader sees it whole.
     const std::string big(3u << 20, 'x');
@@ -60,51 +56,45 @@ TEST(BadInput, EveryBrokenBodyIsRefusedAndChangesNothing) {
         {"empty body", "/api/customers", "", "EOF"},
         {"truncated object", "/api/customers", kCustomer.substr(0, kCustomer.size() / 2), "EOF"},
         {"truncated document", "/api/documents", doc.substr(0, doc.size() - 40), "EOF"},
-        {"truncated store", "/api/restore", store_text.substr(0, store_text.size() - 1),
-         "Invalid backup JSON: "},
+        {"truncated store", "/api/restore", store_text.substr(0, store_text.size() - 1), "Invalid backup JSON: "},
         {"a second object after the first", "/api/customers", kCustomer + kCustomer, "trailing characters"},
-        {"100,000 nested arrays under an unknown key", "/api/customers",
-         customer_with_extra(nested(100000, '[', ']')), "recursion limit exceeded"},
+        {"100,000 nested arrays under an unknown key", "/api/customers", customer_with_extra(nested(100000, '[', ']')),
+         "recursion limit exceeded"},
         {"100,000 nested objects under an unknown key", "/api/documents",
          "{\"extra\":" + object_nest + "," + doc.substr(1), "recursion limit exceeded"},
         {"100,000 nested arrays as a record", "/api/products", nested(100000, '[', ']'), "invalid type"},
         {"100,000 nested arrays in the store", "/api/restore",
-         with(store_text, "\"documents\": []", "\"documents\": " + nested(100000, '[', ']')),
-         "Invalid backup JSON: "},
+         with(store_text, "\"documents\": []", "\"documents\": " + nested(100000, '[', ']')), "Invalid backup JSON: "},
         {"1e999 as a price", "/api/products", with(kProductJson, "250", "1e999"), "number out of range"},
-        {"-1e999 as a quantity", "/api/calculate", with(doc, "\"qty\":2", "\"qty\":-1e999"),
-         "number out of range"},
+        {"-1e999 as a quantity", "/api/calculate", with(doc, "\"qty\":2", "\"qty\":-1e999"), "number out of range"},
         // (A number out of range under a key the reader skips is not converted, so it is no fault.)
         {"a malformed number in a skipped key", "/api/customers", customer_with_extra("1e+"), "invalid number"},
         {"a 3 MB string as the whole body", "/api/customers", "\"" + big + "\"", "invalid type"},
         {"a 50 MB body for a record", "/api/customers", "\"" + std::string(50u << 20, 'x') + "\"",
          "Request body too large"},
-        {"a 3 MB string as a price", "/api/products", with(kProductJson, "250", "\"" + big + "\""),
-         "invalid type"},
+        {"a 3 MB string as a price", "/api/products", with(kProductJson, "250", "\"" + big + "\""), "invalid type"},
         {"a 3 MB number", "/api/products", with(kProductJson, "250", "1" + std::string(3u << 20, '0')),
          "number out of range"},
         {"duplicate key", "/api/customers", with(kCustomer, "\"gstin\":\"\"", "\"name\":\"Other\""),
          "duplicate field `name`"},
-        {"duplicate key in a line item", "/api/documents",
-         with(doc, "\"qty\":2", "\"qty\":2,\"qty\":3"), "duplicate field `qty`"},
+        {"duplicate key in a line item", "/api/documents", with(doc, "\"qty\":2", "\"qty\":2,\"qty\":3"),
+         "duplicate field `qty`"},
         {"price as a string", "/api/products", with(kProductJson, "250", "\"250\""), "invalid type"},
         {"name as a number", "/api/customers", with(kCustomer, "\"Ravi\"", "5"), "invalid type"},
         {"required key as null", "/api/customers", with(kCustomer, "\"Ravi\"", "null"), "invalid type"},
         {"boolean as a string", "/api/documents", with(doc, "\"reverse_charge\":false", "\"reverse_charge\":\"no\""),
          "invalid type"},
         {"items as an object", "/api/documents", with(doc, "\"items\":[", "\"items\":{\"x\":["), "invalid type"},
-        {"a missing required key", "/api/customers", with(kCustomer, "\"name\":\"Ravi\",", ""),
-         "missing field `name`"},
+        {"a missing required key", "/api/customers", with(kCustomer, "\"name\":\"Ravi\",", ""), "missing field `name`"},
         {"counter with a fraction", "/api/restore",
          with(store_text, "\"next_invoice_num\": 1", "\"next_invoice_num\": 1.0"), "Invalid backup JSON: "},
         {"counter above 2^64 - 1", "/api/restore",
          with(store_text, "\"next_invoice_num\": 1", "\"next_invoice_num\": 18446744073709551616"),
          "Invalid backup JSON: "},
-        {"negative counter", "/api/restore",
-         with(store_text, "\"next_invoice_num\": 1", "\"next_invoice_num\": -1"), "Invalid backup JSON: "},
+        {"negative counter", "/api/restore", with(store_text, "\"next_invoice_num\": 1", "\"next_invoice_num\": -1"),
+         "Invalid backup JSON: "},
         {"lone leading surrogate escape", "/api/customers", with(kCustomer, "Ravi", "\\ud800"), "hex escape"},
-        {"lone trailing surrogate escape", "/api/customers", with(kCustomer, "Ravi", "R\\udc00vi"),
-         "hex escape"},
+        {"lone trailing surrogate escape", "/api/customers", with(kCustomer, "Ravi", "R\\udc00vi"), "hex escape"},
         {"raw control character in a string", "/api/customers", with(kCustomer, "Ravi", "R\x01vi"),
          "control character"},
         {"NaN", "/api/products", with(kProductJson, "250", "NaN"), "line 1"},

@@ -45,9 +45,8 @@ json invoice(std::mt19937& rng) {
 }
 
 json party(const std::string& id, const std::string& name) {
-    return {{"id", id},         {"name", name},   {"gstin", ""},          {"pan", ""},
-            {"email", ""},      {"phone", ""},    {"address", ""},        {"state_name", "Kerala"},
-            {"state_code", "32"}};
+    return {{"id", id},      {"name", name},           {"gstin", ""},       {"pan", ""}, {"email", ""}, {"phone", ""},
+            {"address", ""}, {"state_name", "Kerala"}, {"state_code", "32"}};
 }
 
 // What the clients were told, gathered for the checks at the end.
@@ -78,7 +77,8 @@ void client(int port, int n, std::chrono::steady_clock::time_point until, const 
     std::vector<std::string> my_customers;
     auto post = [&](const std::string& target, const json& body) {
         const HttpReply reply = request("POST", target, body.dump());
-        if (reply.status != 200) answered.fail(target + " answered " + std::to_string(reply.status) + ": " + reply.body);
+        if (reply.status != 200)
+            answered.fail(target + " answered " + std::to_string(reply.status) + ": " + reply.body);
         return reply.status == 200 ? json::parse(reply.body) : json();
     };
     for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
@@ -95,7 +95,8 @@ void client(int port, int n, std::chrono::steady_clock::time_point until, const 
             answered.ledger_moves += static_cast<int>(products.size());
         } else if (pick < 7) {
             const int qty = static_cast<int>(rng() % 21) - 10;
-            const json body = {{"product_id", product_ids[rng() % product_ids.size()]}, {"qty_change", qty},
+            const json body = {{"product_id", product_ids[rng() % product_ids.size()]},
+                               {"qty_change", qty},
                                {"reason", "count " + std::to_string(n)}};
             if (post("/api/inventory/adjust", body).is_null()) continue;
             std::lock_guard lock(answered.mutex);
@@ -107,8 +108,8 @@ void client(int port, int n, std::chrono::steady_clock::time_point until, const 
             post("/api/customers", party(my_customers[rng() % my_customers.size()], "renamed"));
         } else {
             const bool read = rng() % 2;
-            const HttpReply reply = read ? request("GET", "/api/overview")
-                                         : request("DELETE", "/api/transporters/tr-none");
+            const HttpReply reply =
+                read ? request("GET", "/api/overview") : request("DELETE", "/api/transporters/tr-none");
             if (reply.status != 200) answered.fail("read or delete answered " + std::to_string(reply.status));
         }
     }

@@ -59,7 +59,9 @@ struct Client {
         if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("connect");
     }
     ~Client() { ::close(fd); }
-    bool send(std::string_view bytes) { return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()); }
+    bool send(std::string_view bytes) {
+        return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
     // True once the server has closed its side (an answer before that is read and dropped).
     bool closed_by_server() {
         pollfd p{fd, POLLIN, 0};
@@ -96,30 +98,36 @@ long proc_status_kib(const char* key) {
 
 TEST(ConnectionLimits, SlowHeadersAndSlowBodiesAreCutAtTheirDeadlines) {
     // Header deadline 300 ms; a body gets the same grace, then must keep up 1000 bytes/s.
-    TestServer server(kTable, ServerLimits{.max_body = 1 << 20, .keep_alive_seconds = 1,
-                                           .header_timeout = 300ms, .min_body_rate = 1000});
+    TestServer server(
+        kTable,
+        ServerLimits{.max_body = 1 << 20, .keep_alive_seconds = 1, .header_timeout = 300ms, .min_body_rate = 1000});
     const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
     // 500 bytes at 50 a second would take 10 s.
     EXPECT_TRUE(cut_off_while_trickling(server.port(), "GET /api/read HTTP/1.1\r\n" + host + "X-Slow: ", 500))
         << "headers that never end";
     EXPECT_TRUE(cut_off_while_trickling(server.port(), "", 500)) << "a request line that never ends";
-    EXPECT_TRUE(cut_off_while_trickling(
-        server.port(), "POST /api/change HTTP/1.1\r\n" + host + "Content-Length: 100000\r\n\r\n", 500))
+    EXPECT_TRUE(cut_off_while_trickling(server.port(),
+                                        "POST /api/change HTTP/1.1\r\n" + host + "Content-Length: 100000\r\n\r\n", 500))
         << "a body below the minimum rate";
 
     // Requests at a normal pace are not affected, kept-alive ones included.
     Connection c(server.port());
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(c.request("POST", "/api/change", std::string(5000, 'x')).body, R"({"size":5000})");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(c.request("POST", "/api/change", std::string(5000, 'x')).body, R"({"size":5000})");
 }
 
 TEST(ConnectionLimits, BeyondTheThreadsConnectionsWaitInLineThenGet503) {
-    TestServer server(kTable, ServerLimits{.max_body = 1 << 20, .keep_alive_seconds = 1,
-                                           .header_timeout = 20000ms, .max_connections = 2, .max_waiting = 1});
+    TestServer server(kTable, ServerLimits{.max_body = 1 << 20,
+                                           .keep_alive_seconds = 1,
+                                           .header_timeout = 20000ms,
+                                           .max_connections = 2,
+                                           .max_waiting = 1});
     const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
     // Two requests whose bodies have not come hold both threads.
     auto a = std::make_unique<Client>(server.port());
     Client b(server.port());
-    for (Client* c : {a.get(), &b}) ASSERT_TRUE(c->send("POST /api/change HTTP/1.1\r\n" + host + "Content-Length: 10\r\n\r\n"));
+    for (Client* c : {a.get(), &b})
+        ASSERT_TRUE(c->send("POST /api/change HTTP/1.1\r\n" + host + "Content-Length: 10\r\n\r\n"));
     std::this_thread::sleep_for(200ms);
     // An idle connection takes no thread, and is not refused.
     Client idle(server.port());
@@ -144,15 +152,18 @@ TEST(ConnectionLimits, BeyondTheThreadsConnectionsWaitInLineThenGet503) {
 TEST(ConnectionLimits, HeavyReadsHoldingTheThreadsLeaveOneForThePage) {
     g_heavy_entered = 0;
     g_heavy_go = false;
-    TestServer server(kTable, ServerLimits{.max_body = 1 << 20, .keep_alive_seconds = 1,
-                                           .header_timeout = 20000ms, .max_connections = 2, .max_waiting = 1,
+    TestServer server(kTable, ServerLimits{.max_body = 1 << 20,
+                                           .keep_alive_seconds = 1,
+                                           .header_timeout = 20000ms,
+                                           .max_connections = 2,
+                                           .max_waiting = 1,
                                            .reserved_for_light = 1});
     // Whatever fails below, the heavy reads end before the server does.
     struct Release {
         ~Release() { g_heavy_go = true; }
     } release;
-    const std::string get_heavy = "GET /api/heavy HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
-                                  "\r\n\r\n";
+    const std::string get_heavy =
+        "GET /api/heavy HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n";
     Connection first(server.port()), second(server.port()), third(server.port());
     first.send_raw(get_heavy);
     for (int i = 0; i < 2000 && g_heavy_entered == 0; ++i) std::this_thread::sleep_for(5ms);
@@ -229,7 +240,8 @@ TEST(ConnectionLimits, DawdlingSocketsLeaveNormalRequestsServedAtOnce) {
     for (int i = 0; i < 20; ++i) {
         const auto start = std::chrono::steady_clock::now();
         const HttpReply reply = server.request("GET", "/api/read");
-        longest_ms = std::max(longest_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        longest_ms = std::max(
+            longest_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         EXPECT_EQ(reply.status, 200) << reply.body;
         std::this_thread::sleep_for(50ms);
     }
@@ -242,8 +254,9 @@ TEST(ConnectionLimits, DawdlingSocketsLeaveNormalRequestsServedAtOnce) {
 
 TEST(ConnectionLimits, AClientTakingItsAnswerTooSlowlyIsCut) {
     // After a 500 ms grace an answer must go out at 1 MiB/s; this client takes 32 KiB/s.
-    TestServer server(kTable, ServerLimits{.max_body = 1 << 20, .keep_alive_seconds = 1, .header_timeout = 500ms,
-                                           .min_write_rate = 1 << 20});
+    TestServer server(
+        kTable,
+        ServerLimits{.max_body = 1 << 20, .keep_alive_seconds = 1, .header_timeout = 500ms, .min_write_rate = 1 << 20});
     Client c(server.port(), 16 * 1024);
     ASSERT_TRUE(c.send("GET /api/big HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n"));
     std::size_t received = 0;
@@ -270,14 +283,14 @@ TEST(ConnectionLimits, A32MiBNestedBodyNeitherExhaustsMemoryNorTakesLong) {
         int status;
         const char* message_part;
     } cases[] = {
-        {"/api/restore", 400, "Invalid backup JSON: "},          // a store is that large
+        {"/api/restore", 400, "Invalid backup JSON: "},           // a store is that large
         {"/api/backups/restore", 413, "Request body too large"},  // a name is not
     };
     for (const auto& c : cases) {
         // The request is made up before the peak is reset: only the server's memory counts.
-        const std::string request = std::string("POST ") + c.target + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                    std::to_string(server.port()) + "\r\nContent-Length: " +
-                                    std::to_string(nested.size()) + "\r\n\r\n" + nested;
+        const std::string request = std::string("POST ") + c.target +
+                                    " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                                    "\r\nContent-Length: " + std::to_string(nested.size()) + "\r\n\r\n" + nested;
         Connection connection(server.port());
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before_kib = proc_status_kib("VmRSS:");
@@ -290,8 +303,8 @@ TEST(ConnectionLimits, A32MiBNestedBodyNeitherExhaustsMemoryNorTakesLong) {
         EXPECT_NE(reply.body.find(c.message_part), std::string::npos) << c.target << ": " << reply.body;
         ASSERT_GT(before_kib, 0);
         const double growth_mib = static_cast<double>(peak_kib - before_kib) / 1024.0;
-        std::printf("32 MiB of '[' to %s: peak resident growth %.1f MiB, answered in %.2f s\n", c.target,
-                    growth_mib, seconds);
+        std::printf("32 MiB of '[' to %s: peak resident growth %.1f MiB, answered in %.2f s\n", c.target, growth_mib,
+                    seconds);
         // At most the body itself, nothing in proportion to its nesting.
         EXPECT_LT(growth_mib, 2 * 32.0) << c.target;
     }

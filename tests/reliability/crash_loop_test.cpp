@@ -111,8 +111,7 @@ TEST(CrashLoop, AnsweredSavesSurviveAKillAtAnyMoment) {
         std::vector<std::string> failures(4);
         for (int c = 0; c < 4; ++c)
             clients.emplace_back([&, c] {
-                saved[c] = save_until_killed(port, "r" + std::to_string(rounds) + "c" + std::to_string(c),
-                                             failures[c]);
+                saved[c] = save_until_killed(port, "r" + std::to_string(rounds) + "c" + std::to_string(c), failures[c]);
             });
         std::this_thread::sleep_for(std::chrono::milliseconds(5 + rng() % 250));
         program.kill_now();
@@ -136,7 +135,7 @@ TEST(CrashLoop, AnsweredSavesSurviveAKillAtAnyMoment) {
         for (const std::string& name : answered) ASSERT_TRUE(names.count(name)) << name << " was lost";
         ASSERT_TRUE(corrupt_copies(data_dir).empty()) << "a start found the store file unusable";
     }
-    std::cout << rounds << " rounds (" << killed_during_start << " killed while starting), "
-              << answered.size() << " answered saves\n";
+    std::cout << rounds << " rounds (" << killed_during_start << " killed while starting), " << answered.size()
+              << " answered saves\n";
     EXPECT_GT(answered.size(), 0u);
 }

@@ -32,9 +32,8 @@ struct SeenBox {
 
 // A shown message dialog that no responder has answered yet.
 GtkWindow* visible_message_dialog() {
-    return find_toplevel([](GtkWindow* w) {
-        return GTK_IS_MESSAGE_DIALOG(w) && g_object_get_data(G_OBJECT(w), "answered") == nullptr;
-    });
+    return find_toplevel(
+        [](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w) && g_object_get_data(G_OBJECT(w), "answered") == nullptr; });
 }
 
 void answer(GtkWindow* w, int response) {
@@ -85,10 +84,8 @@ TEST_F(MessageBoxOnDisplay, ShowsAnErrorDialogAndReportsTheAnswer) {
         bool expected;
     };
     const Case cases[] = {
-        {BoxButtons::ok, GTK_RESPONSE_OK, true},
-        {BoxButtons::ok, close_the_box, false},
-        {BoxButtons::yes_no, GTK_RESPONSE_YES, true},
-        {BoxButtons::yes_no, GTK_RESPONSE_NO, false},
+        {BoxButtons::ok, GTK_RESPONSE_OK, true},      {BoxButtons::ok, close_the_box, false},
+        {BoxButtons::yes_no, GTK_RESPONSE_YES, true}, {BoxButtons::yes_no, GTK_RESPONSE_NO, false},
         {BoxButtons::yes_no, close_the_box, false},
     };
     for (const Case& c : cases) {
@@ -182,8 +179,7 @@ TEST(MessageBoxWithoutDisplay, WritesToStandardErrorAndAnswersNo) {
             const bool ok = message_box("Notice title", "just so you know", BoxButtons::ok);
             ::_exit(!yes && ok ? 0 : 1);
         },
-        ::testing::ExitedWithCode(0),
-        "Question title: first line\nsecond line\nNotice title: just so you know\n");
+        ::testing::ExitedWithCode(0), "Question title: first line\nsecond line\nNotice title: just so you know\n");
 }
 
 TEST(MessageBoxWithoutDisplay, ManyThreadsAtOnceAllGetThrough) {

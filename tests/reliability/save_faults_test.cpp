@@ -76,41 +76,47 @@ struct Injector {
 Injector g;
 
 const FileOps kFaultyOps{
-    .open = [](const char* path, int flags, mode_t mode) {
-        const std::string target = g.target_of(path);
-        if (const Fault* f = g.enter(kOpen, target)) return g.fail(f);
-        const int fd = ::open(path, flags, mode);
-        if (fd >= 0) g.fd_target[fd] = target;
-        return fd;
-    },
+    .open =
+        [](const char* path, int flags, mode_t mode) {
+            const std::string target = g.target_of(path);
+            if (const Fault* f = g.enter(kOpen, target)) return g.fail(f);
+            const int fd = ::open(path, flags, mode);
+            if (fd >= 0) g.fd_target[fd] = target;
+            return fd;
+        },
     .write = [](int fd, const void* data, size_t size) -> ssize_t {
         const Fault* f = g.enter(kWrite, g.fd_target[fd]);
         if (f && f->err == 0) return ::write(fd, data, std::min<size_t>(size, 4093));
         if (f) return g.fail(f);
         return ::write(fd, data, size);
     },
-    .fsync = [](int fd) {
-        if (const Fault* f = g.enter(kFsync, g.fd_target[fd])) return g.fail(f);
-        return ::fsync(fd);
-    },
-    .close = [](int fd) {
-        const Fault* f = g.enter(kClose, g.fd_target[fd]);
-        g.fd_target.erase(fd);
-        ::close(fd);  // the descriptor is gone either way, as with a real failing close
-        return f ? g.fail(f) : 0;
-    },
-    .rename = [](const char* from, const char* to) {
-        if (const Fault* f = g.enter(kRename, g.target_of(to))) return g.fail(f);
-        return ::rename(from, to);
-    },
-    .reserve = [](int fd, off_t size) {
-        if (const Fault* f = g.enter(kReserve, g.fd_target[fd])) return g.fail(f);
-        return system_file_ops().reserve(fd, size);
-    },
-    .truncate = [](int fd, off_t size) {
-        if (const Fault* f = g.enter(kTruncate, g.fd_target[fd])) return g.fail(f);
-        return ::ftruncate(fd, size);
-    },
+    .fsync =
+        [](int fd) {
+            if (const Fault* f = g.enter(kFsync, g.fd_target[fd])) return g.fail(f);
+            return ::fsync(fd);
+        },
+    .close =
+        [](int fd) {
+            const Fault* f = g.enter(kClose, g.fd_target[fd]);
+            g.fd_target.erase(fd);
+            ::close(fd);  // the descriptor is gone either way, as with a real failing close
+            return f ? g.fail(f) : 0;
+        },
+    .rename =
+        [](const char* from, const char* to) {
+            if (const Fault* f = g.enter(kRename, g.target_of(to))) return g.fail(f);
+            return ::rename(from, to);
+        },
+    .reserve =
+        [](int fd, off_t size) {
+            if (const Fault* f = g.enter(kReserve, g.fd_target[fd])) return g.fail(f);
+            return system_file_ops().reserve(fd, size);
+        },
+    .truncate =
+        [](int fd, off_t size) {
+            if (const Fault* f = g.enter(kTruncate, g.fd_target[fd])) return g.fail(f);
+            return ::ftruncate(fd, size);
+        },
 };
 
 // A store a little over two write chunks long, so a save makes several writes.
@@ -131,9 +137,9 @@ void add_transporter(Store& store, const std::string& name) {
 
 // Whether a save must still succeed when `call` fails with `err`.
 bool save_survives(const Call& call, int err) {
-    if (call.target == "dir") return true;                // syncing the folder is best effort
+    if (call.target == "dir") return true;                      // syncing the folder is best effort
     if (call.op == kReserve && err == EOPNOTSUPP) return true;  // no reservation on this disk
-    if (call.op == kRename && err == EBUSY) return true;  // rewritten in place instead
+    if (call.op == kRename && err == EBUSY) return true;        // rewritten in place instead
     return false;
 }
 
@@ -188,9 +194,8 @@ TEST(SaveFaults, EveryCallOfASaveFailingOnceOrForGood) {
                 for (bool persistent : {false, true}) {
                     if (!sc.base.empty() && call.op == kRename) continue;  // already failing
                     const std::string label = std::string(sc.name) + ": " + kOpNames[call.op] + " #" +
-                                              std::to_string(call.nth) + " on " + call.target +
-                                              " fails with " + std::strerror(err) +
-                                              (persistent ? " from then on" : " once");
+                                              std::to_string(call.nth) + " on " + call.target + " fails with " +
+                                              std::strerror(err) + (persistent ? " from then on" : " once");
                     TempDir tmp;
                     const fs::path file = tmp.path / "data.json";
                     Store store(file, base);
@@ -258,20 +263,25 @@ TEST(SaveFaults, FailureMessagesAndRealDiskConditions) {
     };
     const Case cases[] = {
         {"temporary file cannot be created", {{kOpen, 1, true, EACCES}}, nullptr, "Permission denied"},
-        {"disk full while writing the temporary file", {{kWrite, 1, true, ENOSPC}}, nullptr,
-         "No space left on device"},
-        {"rename fails with an I/O error: no in-place write", {{kRename, 1, true, EIO}}, nullptr,
+        {"disk full while writing the temporary file", {{kWrite, 1, true, ENOSPC}}, nullptr, "No space left on device"},
+        {"rename fails with an I/O error: no in-place write",
+         {{kRename, 1, true, EIO}},
+         nullptr,
          "Save failed: Input/output error"},
         {"rename refused and the store file cannot be opened",
-         {{kRename, 1, true, EBUSY}, {kOpen, 2, true, EACCES}}, nullptr,
+         {{kRename, 1, true, EBUSY}, {kOpen, 2, true, EACCES}},
+         nullptr,
          "Save failed: Permission denied"},
         {"rename refused and no room for the in-place write",
-         {{kRename, 1, true, EBUSY}, {kReserve, 1, true, ENOSPC}}, nullptr,
+         {{kRename, 1, true, EBUSY}, {kReserve, 1, true, ENOSPC}},
+         nullptr,
          "Save failed: No space left on device"},
-        {"read-only store file", {},
+        {"read-only store file",
+         {},
          [](const fs::path& dir) { fs::permissions(dir / "data.json", fs::perms::owner_read); },
          "Save failed: Permission denied"},
-        {"a full disk under the temporary file", {},
+        {"a full disk under the temporary file",
+         {},
          [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "data.tmp"); },
          "No space left on device"},
     };
@@ -284,8 +294,7 @@ TEST(SaveFaults, FailureMessagesAndRealDiskConditions) {
         if (c.prepare) c.prepare(tmp.path);
 
         add_transporter(store, "kept");
-        EXPECT_EQ(faulty_save(store, tmp.path, c.faults), std::optional<std::string>(c.message))
-            << c.name;
+        EXPECT_EQ(faulty_save(store, tmp.path, c.faults), std::optional<std::string>(c.message)) << c.name;
         EXPECT_EQ(read_file(file), old_text) << c.name;
         EXPECT_FALSE(fs::exists(fs::symlink_status(tmp.path / "data.tmp"))) << c.name;
 

@@ -87,8 +87,8 @@ TEST(UnsavedChanges, DiskFullIsToldThenTheRetrySavesEverything) {
     EXPECT_EQ(s["saved"], false);
     EXPECT_EQ(s["error"], "Save failed: No space left on device");
     EXPECT_EQ(s["unsaved_changes"], 3);
-    EXPECT_TRUE(std::regex_match(s["since"].get<std::string>(),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?\+00:00)")))
+    EXPECT_TRUE(
+        std::regex_match(s["since"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?\+00:00)")))
         << s["since"];
     EXPECT_EQ(count_lines_with(read_file(server.crash_log()), "Save failed: No space left on device"), 1u)
         << "one line at the first failure, not one per change";
@@ -188,8 +188,8 @@ TEST(UnsavedChanges, ExitSavesOnceMoreElseKeepsAnEmergencyCopy) {
             EXPECT_NE(log.find("Store saved on exit."), std::string::npos) << log;
         } else {
             ASSERT_EQ(copies.size(), 1u);
-            EXPECT_TRUE(std::regex_match(copies[0].filename().string(),
-                                         std::regex(R"(data\.unsaved-\d{8}T\d{6}Z\.json)")));
+            EXPECT_TRUE(
+                std::regex_match(copies[0].filename().string(), std::regex(R"(data\.unsaved-\d{8}T\d{6}Z\.json)")));
             const AppData copy = read_json<AppData>(read_file(copies[0]));
             ASSERT_EQ(copy.customers.size(), 1u);
             EXPECT_EQ(copy.customers[0].name, "Kept Customer");

@@ -182,8 +182,9 @@ TEST(ProgramWithoutDisplay, EndsWithTheWindowError) {
     EXPECT_NE(code, 0);
     EXPECT_NE(code, -1) << "still running or killed";
     const std::string log = read_file(home.path / "local" / "Copperquill" / "crash.log");
-    EXPECT_TRUE(std::regex_match(log, std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] Failed to create window: )"
-                                                 R"(Cannot open display: neither DISPLAY nor WAYLAND_DISPLAY is set\n)")))
+    EXPECT_TRUE(
+        std::regex_match(log, std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] Failed to create window: )"
+                                         R"(Cannot open display: neither DISPLAY nor WAYLAND_DISPLAY is set\n)")))
         << log;
     EXPECT_NE(program.standard_error().find("Copperquill Window Error"), std::string::npos);
 }

@@ -39,8 +39,7 @@ Size size_on_screen(GtkWindow* window) {
 }
 
 Size allocation(WebKitWebView* view) {
-    return {gtk_widget_get_allocated_width(GTK_WIDGET(view)),
-            gtk_widget_get_allocated_height(GTK_WIDGET(view))};
+    return {gtk_widget_get_allocated_width(GTK_WIDGET(view)), gtk_widget_get_allocated_height(GTK_WIDGET(view))};
 }
 
 // The minimum size in the window's WM_NORMAL_HINTS: what a window manager
@@ -51,10 +50,9 @@ Size minimum_in_size_hints(GtkWindow* window) {
     gint format = 0;
     gint length = 0;
     guchar* data = nullptr;
-    const bool read = gdk_property_get(gtk_widget_get_window(GTK_WIDGET(window)),
-                                       gdk_atom_intern_static_string("WM_NORMAL_HINTS"),
-                                       gdk_atom_intern_static_string("WM_SIZE_HINTS"), 0, 18 * 4, FALSE,
-                                       &type, &format, &length, &data);
+    const bool read = gdk_property_get(
+        gtk_widget_get_window(GTK_WIDGET(window)), gdk_atom_intern_static_string("WM_NORMAL_HINTS"),
+        gdk_atom_intern_static_string("WM_SIZE_HINTS"), 0, 18 * 4, FALSE, &type, &format, &length, &data);
     G_GNUC_END_IGNORE_DEPRECATIONS
     Size min{-1, -1};
     if (read && format == 32 && length >= 7 * static_cast<gint>(sizeof(long))) {
@@ -101,7 +99,11 @@ TEST_F(DesktopWindow, OpensAtItsSizeWithItsTitleAndShowsThePage) {
 
     ASSERT_TRUE(pump_until([&] { return site.loaded > 0; }, 60)) << "the page never ran";
     EXPECT_STREQ(gtk_window_get_title(main.window), expected_title);
-    ASSERT_TRUE(pump_until([&] { return allocation(main.view) == Size{1280, 840}; }, 10))
+    ASSERT_TRUE(pump_until(
+        [&] {
+            return allocation(main.view) == Size{1280, 840};
+        },
+        10))
         << "window " << size_on_screen(main.window) << ", web view " << allocation(main.view);
     EXPECT_EQ(size_on_screen(main.window), (Size{1280, 840}));
 
@@ -112,10 +114,18 @@ TEST_F(DesktopWindow, OpensAtItsSizeWithItsTitleAndShowsThePage) {
 
     EXPECT_EQ(minimum_in_size_hints(main.window), (Size{1024, 700}));
     gtk_window_resize(main.window, 800, 500);
-    EXPECT_TRUE(pump_until([&] { return size_on_screen(main.window) == Size{1024, 700}; }, 10))
+    EXPECT_TRUE(pump_until(
+        [&] {
+            return size_on_screen(main.window) == Size{1024, 700};
+        },
+        10))
         << size_on_screen(main.window);
     gtk_window_resize(main.window, 1500, 950);
-    EXPECT_TRUE(pump_until([&] { return allocation(main.view) == Size{1500, 950}; }, 10))
+    EXPECT_TRUE(pump_until(
+        [&] {
+            return allocation(main.view) == Size{1500, 950};
+        },
+        10))
         << "the web view does not follow the window: " << allocation(main.view);
 
     gtk_window_close(main.window);
@@ -132,8 +142,8 @@ TEST_F(DesktopWindow, PrintFromThePageOpensTheSystemPrintDialog) {
     GtkWindow* owner = nullptr;
     bool dialog_seen = false;
     every_50ms([&] {
-        GtkWindow* dialog = find_toplevel(
-            [](GtkWindow* w) { return std::string(G_OBJECT_TYPE_NAME(w)) == "GtkPrintUnixDialog"; });
+        GtkWindow* dialog =
+            find_toplevel([](GtkWindow* w) { return std::string(G_OBJECT_TYPE_NAME(w)) == "GtkPrintUnixDialog"; });
         if (dialog == nullptr) return true;
         dialog_seen = true;
         owner = gtk_window_get_transient_for(dialog);
@@ -152,8 +162,8 @@ TEST_F(DesktopWindow, ClosingWithUnsavedWorkAsksThePageFirst) {
     TestSite site;
     TempDir logs;
     int close_requests = 0;
-    MainWindow main = create_main_window(site.url("/?unsaved"), logs.path,
-                                         {.close_requested = [&] { ++close_requests; }});
+    MainWindow main =
+        create_main_window(site.url("/?unsaved"), logs.path, {.close_requested = [&] { ++close_requests; }});
     gtk_widget_show_all(GTK_WIDGET(main.window));
     ASSERT_TRUE(pump_until([&] { return site.loaded > 0; }, 60)) << "the page never ran";
 
@@ -184,18 +194,19 @@ TEST_F(DesktopWindow, PageDialogsAreTheProgramsOwnBoxes) {
     std::vector<Seen> seen;
     // OK to the alert, Cancel to the confirm, the prompt's text changed then OK.
     every_50ms([&] {
-        GtkWindow* box = find_toplevel([](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w) && gtk_widget_get_visible(GTK_WIDGET(w)); });
+        GtkWindow* box = find_toplevel(
+            [](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w) && gtk_widget_get_visible(GTK_WIDGET(w)); });
         if (box == nullptr) return true;
         gchar* text = nullptr;
         g_object_get(box, "text", &text, nullptr);
-        seen.push_back({gtk_window_get_title(box) != nullptr ? gtk_window_get_title(box) : "", text != nullptr ? text : "",
-                        gtk_window_get_transient_for(box)});
+        seen.push_back({gtk_window_get_title(box) != nullptr ? gtk_window_get_title(box) : "",
+                        text != nullptr ? text : "", gtk_window_get_transient_for(box)});
         g_free(text);
         GtkResponseType answer = GTK_RESPONSE_OK;
         if (seen.size() == 2) answer = GTK_RESPONSE_CANCEL;
         if (seen.size() == 3) {
-            GList* children = gtk_container_get_children(
-                GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box))));
+            GList* children =
+                gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box))));
             for (GList* c = children; c != nullptr; c = c->next)
                 if (GTK_IS_ENTRY(c->data)) gtk_entry_set_text(GTK_ENTRY(c->data), "Bangalore Tools");
             g_list_free(children);
@@ -337,10 +348,12 @@ TEST_F(DesktopWindow, ShowsOnlyTheProgramAndSendsOtherAddressesToTheBrowser) {
         std::vector<std::string> opened;
         const std::string page = site.url("/?leave=" + encode(c.how));
         const int stayed = site.stayed;
-        MainWindow main = create_main_window(page, logs.path, {.close_requested = {}, .web_view_failed = {}, .open_external = [&](const std::string& target) {
-                                                                   opened.push_back(target);
-                                                                   return true;
-                                                               }});
+        MainWindow main = create_main_window(
+            page, logs.path,
+            {.close_requested = {}, .web_view_failed = {}, .open_external = [&](const std::string& target) {
+                 opened.push_back(target);
+                 return true;
+             }});
         gtk_widget_show_all(GTK_WIDGET(main.window));
         EXPECT_EQ(gtk_drag_dest_get_target_list(GTK_WIDGET(main.view)), nullptr) << "drops are taken in";
         ASSERT_TRUE(pump_until([&] { return site.stayed > stayed; }, 60)) << "the program's page was replaced";

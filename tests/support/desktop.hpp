@@ -55,8 +55,8 @@ inline bool use_private_display() {
         if (::getppid() != parent) ::_exit(127);
         ::close(report[0]);
         const std::string fd = std::to_string(report[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24",
-                 "-nolisten", "tcp", static_cast<char*>(nullptr));
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(report[1]);
@@ -179,9 +179,7 @@ public:
     TestSite(const TestSite&) = delete;
     TestSite& operator=(const TestSite&) = delete;
 
-    std::string url(const std::string& target) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + target;
-    }
+    std::string url(const std::string& target) const { return "http://127.0.0.1:" + std::to_string(port_) + target; }
 
     std::atomic<int> loaded{0};
     std::atomic<int> printed{0};
@@ -271,12 +269,10 @@ if (location.search === '?download') {
 
 // Runs the default main context until `done` holds or `seconds` pass.
 inline bool pump_until(const std::function<bool()>& done, double seconds) {
-    const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     while (!done()) {
         if (std::chrono::steady_clock::now() > until) return false;
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
+        while (g_main_context_iteration(nullptr, FALSE)) {}
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;

@@ -55,10 +55,10 @@ TEST(AccountRules, TrimRemovesSurroundingSpaceOnly) {
     } cases[] = {
         {"  a b  ", "a b"},
         {"\t\r\n x \v\f", "x"},
-        {"\xC2\xA0name\xE3\x80\x80", "name"},   // no-break space, ideographic space
-        {"\xE2\x80\x83 \xE2\x80\xA8", ""},       // em space, line separator
-        {"caf\xC3\xA9", "caf\xC3\xA9"},          // non-space multibyte end kept
-        {"\xE0\xA4\x85 ", "\xE0\xA4\x85"},       // Devanagari letter kept
+        {"\xC2\xA0name\xE3\x80\x80", "name"},  // no-break space, ideographic space
+        {"\xE2\x80\x83 \xE2\x80\xA8", ""},     // em space, line separator
+        {"caf\xC3\xA9", "caf\xC3\xA9"},        // non-space multibyte end kept
+        {"\xE0\xA4\x85 ", "\xE0\xA4\x85"},     // Devanagari letter kept
         {"   ", ""},
         {"", ""},
     };
@@ -123,12 +123,9 @@ TEST(AccountRules, Texts) {
               "internet connection is available.");
     EXPECT_EQ(login_request_body("a@b.in", "p\"w"), R"({"email":"a@b.in","password":"p\"w"})");
 
-    EXPECT_EQ(run_message(4, true, "usr_9"),
-              "Successfully synced 4 records to cloud database for account usr_9");
-    EXPECT_EQ(run_message(0, true, "usr_9"),
-              "Cloud database connection established; local records remain secured.");
-    EXPECT_EQ(run_message(0, false, "usr_9"),
-              "All local data is already up-to-date with cloud database.");
+    EXPECT_EQ(run_message(4, true, "usr_9"), "Successfully synced 4 records to cloud database for account usr_9");
+    EXPECT_EQ(run_message(0, true, "usr_9"), "Cloud database connection established; local records remain secured.");
+    EXPECT_EQ(run_message(0, false, "usr_9"), "All local data is already up-to-date with cloud database.");
     EXPECT_EQ(status_message(false, 3), "Working Offline. Invoices and data are saved locally on this PC.");
     EXPECT_EQ(status_message(true, 3), "Online. 3 unsynced record(s) ready to sync to cloud.");
     EXPECT_EQ(status_message(true, 0), "Online. All records are synced with cloud database.");
@@ -140,8 +137,7 @@ TEST(SyncBackoff, DelayDoublesUpToTheCap) {
         int failures;
         std::chrono::seconds delay;
     } cases[] = {{0, 30s}, {1, 60s}, {2, 120s}, {5, 960s}, {6, 1800s}, {40, 1800s}};
-    for (const auto& c : cases)
-        EXPECT_EQ(backoff_delay(c.failures, 30s, 1800s), c.delay) << c.failures;
+    for (const auto& c : cases) EXPECT_EQ(backoff_delay(c.failures, 30s, 1800s), c.delay) << c.failures;
 }
 
 }  // namespace

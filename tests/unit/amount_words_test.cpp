@@ -30,8 +30,7 @@ TEST(AmountInWords, Table) {
         {100000, "Rupees One Lakh Only"},
         {101000, "Rupees One Lakh One Thousand Only"},
         {1100000, "Rupees Eleven Lakh Only"},
-        {1234567.89,
-         "Rupees Twelve Lakh Thirty Four Thousand Five Hundred Sixty Seven and Eighty Nine Paise Only"},
+        {1234567.89, "Rupees Twelve Lakh Thirty Four Thousand Five Hundred Sixty Seven and Eighty Nine Paise Only"},
         {1234568, "Rupees Twelve Lakh Thirty Four Thousand Five Hundred Sixty Eight Only"},
         {10000000, "Rupees One Crore Only"},
         {10000100, "Rupees One Crore One Hundred Only"},
@@ -59,9 +58,8 @@ TEST(AmountInWords, WordsBelowHundred) {
         unsigned n;
         const char* text;
     };
-    const Case cases[] = {{1, "One"},   {9, "Nine"},       {10, "Ten"},           {13, "Thirteen"},
-                          {19, "Nineteen"}, {20, "Twenty"}, {21, "Twenty One"}, {40, "Forty"},
-                          {99, "Ninety Nine"}};
+    const Case cases[] = {{1, "One"},     {9, "Nine"},        {10, "Ten"},   {13, "Thirteen"},   {19, "Nineteen"},
+                          {20, "Twenty"}, {21, "Twenty One"}, {40, "Forty"}, {99, "Ninety Nine"}};
     for (const Case& c : cases) EXPECT_EQ(words_below_hundred(c.n), c.text) << c.n;
 }
 

@@ -109,10 +109,14 @@ TEST(DailyBackups, NamesAndRotationRule) {
         std::optional<std::string> date;
     };
     const NameCase names[] = {
-        {"data-2026-03-05.json", "2026-03-05"}, {"data-2024-02-29.json", "2024-02-29"},
-        {"data-2026-02-29.json", std::nullopt}, {"data-2026-13-01.json", std::nullopt},
-        {"../data-2026-03-05.json", std::nullopt}, {"data-2026-03-05.json.partial", std::nullopt},
-        {"data.json", std::nullopt},             {"data-2026-3-5.json", std::nullopt},
+        {"data-2026-03-05.json", "2026-03-05"},
+        {"data-2024-02-29.json", "2024-02-29"},
+        {"data-2026-02-29.json", std::nullopt},
+        {"data-2026-13-01.json", std::nullopt},
+        {"../data-2026-03-05.json", std::nullopt},
+        {"data-2026-03-05.json.partial", std::nullopt},
+        {"data.json", std::nullopt},
+        {"data-2026-3-5.json", std::nullopt},
     };
     for (const NameCase& c : names) EXPECT_EQ(backup_date(c.name), c.date) << c.name;
 
@@ -144,9 +148,9 @@ TEST(DailyBackups, BackupsDatedAheadNeverPushTodaysOut) {
     ASSERT_EQ(keep_backup(file, "2026-06-01", false), BackupMade::copied);
     EXPECT_EQ(read_file(folder / "data-2026-06-01.json"), read_file(file)) << "the one just made is kept";
     const std::set<std::string> expected = {"data-2027-03-07.json", "data-2027-03-06.json", "data-2027-03-05.json",
-                                         "data-2027-03-04.json", "data-2027-03-03.json", "data-2027-03-02.json",
-                                         "data-2027-03-01.json", "data-2026-06-01.json", "data-2026-05-31.json",
-                                         "data-2026-05-30.json", "data-2026-05-20.json"};
+                                            "data-2027-03-04.json", "data-2027-03-03.json", "data-2027-03-02.json",
+                                            "data-2027-03-01.json", "data-2026-06-01.json", "data-2026-05-31.json",
+                                            "data-2026-05-30.json", "data-2026-05-20.json"};
     EXPECT_EQ(backup_names(file), expected);
 
     // A pure rotation with no daily place still keeps today.

@@ -12,7 +12,7 @@ namespace cq {
 namespace {
 
 Document make(std::mt19937& rng, std::size_t serial, const AppData& data) {
-    static const char* kTypes[] = {"sale_invoice", "sale_invoice", "purchase_invoice", "credit_note",
+    static const char* kTypes[] = {"sale_invoice", "sale_invoice",   "purchase_invoice", "credit_note",
                                    "debit_note",   "inward_payment", "outward_payment"};
     Document d = record_defaults<Document>();
     d.id = "doc-" + std::to_string(serial);

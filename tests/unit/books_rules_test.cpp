@@ -9,7 +9,9 @@
 
 namespace cq {
 
-std::ostream& operator<<(std::ostream& os, const ProductQty& m) { return os << "{" << m.product_id << ", " << m.qty << "}"; }
+std::ostream& operator<<(std::ostream& os, const ProductQty& m) {
+    return os << "{" << m.product_id << ", " << m.qty << "}";
+}
 
 namespace {
 
@@ -60,13 +62,36 @@ TEST(DocumentInput, RefusesWhatAReturnCannotUse) {
         {"unknown status", [](Document& d) { d.status = "Paid"; }, "status must be"},
         {"draft", [](Document& d) { d.status = "Draft"; }, ""},
         {"issued sale without lines", [](Document& d) { d.items.clear(); }, "needs at least one line"},
-        {"issued credit note without lines", [](Document& d) { d.doc_type = "credit_note"; d.items.clear(); },
+        {"issued credit note without lines",
+         [](Document& d) {
+             d.doc_type = "credit_note";
+             d.items.clear();
+         },
          "needs at least one line"},
-        {"draft sale without lines", [](Document& d) { d.status = "Draft"; d.items.clear(); }, ""},
-        {"issued quotation without lines", [](Document& d) { d.doc_type = "quotation"; d.items.clear(); }, ""},
-        {"negative payment", [](Document& d) { d.doc_type = "inward_payment"; d.payment_received = -1; },
+        {"draft sale without lines",
+         [](Document& d) {
+             d.status = "Draft";
+             d.items.clear();
+         },
+         ""},
+        {"issued quotation without lines",
+         [](Document& d) {
+             d.doc_type = "quotation";
+             d.items.clear();
+         },
+         ""},
+        {"negative payment",
+         [](Document& d) {
+             d.doc_type = "inward_payment";
+             d.payment_received = -1;
+         },
          "payment_received must not be negative"},
-        {"payment", [](Document& d) { d.doc_type = "outward_payment"; d.payment_received = 50; }, ""},
+        {"payment",
+         [](Document& d) {
+             d.doc_type = "outward_payment";
+             d.payment_received = 50;
+         },
+         ""},
     };
     for (const Case& c : cases) {
         Document d = sale({test::item("Widget", 1)});
@@ -99,8 +124,8 @@ TEST(IssuedTaxDocuments, AreCancelledNotErased) {
         bool kept;
     };
     const Case cases[] = {
-        {"sale_invoice", "Issued", true},    {"sale_invoice", "Cancelled", true}, {"sale_invoice", "Draft", false},
-        {"credit_note", "Issued", true},     {"debit_note", "Cancelled", true},   {"quotation", "Issued", false},
+        {"sale_invoice", "Issued", true},      {"sale_invoice", "Cancelled", true}, {"sale_invoice", "Draft", false},
+        {"credit_note", "Issued", true},       {"debit_note", "Cancelled", true},   {"quotation", "Issued", false},
         {"purchase_invoice", "Issued", false},
     };
     for (const Case& c : cases) {

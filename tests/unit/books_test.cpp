@@ -48,8 +48,8 @@ Document document(std::string id, std::string type, std::string party_id, std::s
     return d;
 }
 
-Document receipt(std::string id, std::string party_id, std::string date, double amount,
-                 std::vector<Settlement> settles, std::string type = "inward_payment") {
+Document receipt(std::string id, std::string party_id, std::string date, double amount, std::vector<Settlement> settles,
+                 std::string type = "inward_payment") {
     Document d = document(std::move(id), std::move(type), std::move(party_id), "R", std::move(date), amount);
     d.payment_received = amount;
     d.settlements = std::move(settles);
@@ -80,7 +80,9 @@ TEST(Books, SettlementRefusalsNameTheBill) {
         document("inv-1", "sale_invoice", "cust-a", "INV-1", "2026-05-01", 16992),
         document("inv-2", "sale_invoice", "cust-b", "INV-2", "2026-05-01", 500),
         document("bill-1", "purchase_invoice", "sup-c", "S-77", "2026-05-01", 800),
-        other_company, draft, cancelled,
+        other_company,
+        draft,
+        cancelled,
         receipt("rcp-0", "cust-a", "2026-05-02", 16000, {{"inv-1", 16000}}),
     };
     struct Case {
@@ -89,19 +91,26 @@ TEST(Books, SettlementRefusalsNameTheBill) {
     };
     const Case cases[] = {
         {receipt("r", "cust-a", "2026-06-01", 992, {{"inv-1", 992}}), nullptr},
-        {receipt("r", "cust-a", "2026-06-01", 993, {{"inv-1", 993}}), "Sale Invoice INV-1: 993.00 is more than its balance of 992.00"},
-        {receipt("r", "cust-a", "2026-06-01", 992, {{"inv-1", 500}, {"inv-1", 493}}), "Sale Invoice INV-1: 993.00 is more than"},
+        {receipt("r", "cust-a", "2026-06-01", 993, {{"inv-1", 993}}),
+         "Sale Invoice INV-1: 993.00 is more than its balance of 992.00"},
+        {receipt("r", "cust-a", "2026-06-01", 992, {{"inv-1", 500}, {"inv-1", 493}}),
+         "Sale Invoice INV-1: 993.00 is more than"},
         {receipt("r", "cust-a", "2026-06-01", 100, {{"inv-2", 100}}), "Sale Invoice INV-2 is a bill of Bharat Stores"},
         {receipt("r", "cust-a", "2026-06-01", 100, {{"inv-oc", 100}}), "Sale Invoice INV-9 belongs to another company"},
         {receipt("r", "cust-a", "2026-06-01", 100, {{"inv-dr", 100}}), "Sale Invoice inv-dr is a draft"},
         {receipt("r", "cust-a", "2026-06-01", 100, {{"inv-cx", 100}}), "Sale Invoice INV-7 is cancelled"},
-        {receipt("r", "cust-a", "2026-06-01", 100, {{"inv-1", 0}}), "Sale Invoice INV-1: the amount settled must be more than 0"},
-        {receipt("r", "cust-a", "2026-06-01", 100, {{"inv-1", -5}}), "Sale Invoice INV-1: the amount settled must be more than 0"},
+        {receipt("r", "cust-a", "2026-06-01", 100, {{"inv-1", 0}}),
+         "Sale Invoice INV-1: the amount settled must be more than 0"},
+        {receipt("r", "cust-a", "2026-06-01", 100, {{"inv-1", -5}}),
+         "Sale Invoice INV-1: the amount settled must be more than 0"},
         {receipt("r", "cust-a", "2026-06-01", 100, {{"nope", 5}}), "Bill nope does not exist"},
-        {receipt("r", "cust-a", "2026-06-01", 100, {{"bill-1", 5}}), "Purchase Invoice S-77 cannot be settled by a receipt"},
-        {receipt("r", "cust-a", "2026-06-01", 500, {{"inv-1", 600}}), "The settlements add up to 600.00, more than the 500.00"},
+        {receipt("r", "cust-a", "2026-06-01", 100, {{"bill-1", 5}}),
+         "Purchase Invoice S-77 cannot be settled by a receipt"},
+        {receipt("r", "cust-a", "2026-06-01", 500, {{"inv-1", 600}}),
+         "The settlements add up to 600.00, more than the 500.00"},
         {receipt("p", "sup-c", "2026-06-01", 800, {{"bill-1", 800}}, "outward_payment"), nullptr},
-        {receipt("p", "sup-c", "2026-06-01", 100, {{"inv-1", 100}}, "outward_payment"), "Sale Invoice INV-1 cannot be settled by a payment"},
+        {receipt("p", "sup-c", "2026-06-01", 100, {{"inv-1", 100}}, "outward_payment"),
+         "Sale Invoice INV-1 cannot be settled by a payment"},
         // Editing the receipt that holds 16000 may settle all of it again.
         {receipt("rcp-0", "cust-a", "2026-05-02", 16992, {{"inv-1", 16992}}), nullptr},
     };
@@ -139,17 +148,21 @@ TEST(Books, BalanceFollowsReceiptsNotesAndCancellations) {
     };
     const Step steps[] = {
         {[](AppData&) {}, 992, 16000, "Partly paid"},
-        {[](AppData& x) { x.documents.push_back(receipt("r1", "cust-a", "2026-06-01", 10000, {{"inv-1", 10000}})); },
+        {[](AppData& x) {
+             x.documents.push_back(receipt("r1", "cust-a", "2026-06-01", 10000, {{"inv-1", 10000}}));
+         },
          10992, 6000, "Partly paid"},
         {[](AppData& x) { x.documents.push_back(note("cn1", "credit_note", "INV-1", "2026-06-02", 1000)); }, 10992,
          5000, "Partly paid"},
-        {[](AppData& x) { x.documents.push_back(note("dn1", "debit_note", "INV-1", "2026-06-03", 300)); }, 10992,
-         5300, "Partly paid"},
+        {[](AppData& x) { x.documents.push_back(note("dn1", "debit_note", "INV-1", "2026-06-03", 300)); }, 10992, 5300,
+         "Partly paid"},
         {[](AppData& x) { doc(x, "r1").status = "Cancelled"; }, 992, 15300, "Partly paid"},
         {[](AppData& x) { doc(x, "inv-1").payment_received = 0; }, 0, 16292, "Partly paid"},  // the credit note
         {[](AppData& x) { std::erase_if(x.documents, [](const Document& y) { return y.id == "cn1"; }); }, 0, 17292,
          "Overdue"},
-        {[](AppData& x) { x.documents.push_back(receipt("r2", "cust-a", "2026-07-01", 17292, {{"inv-1", 17292}})); },
+        {[](AppData& x) {
+             x.documents.push_back(receipt("r2", "cust-a", "2026-07-01", 17292, {{"inv-1", 17292}}));
+         },
          17292, 0, "Paid"},
         {[](AppData& x) { std::erase_if(x.documents, [](const Document& y) { return y.id == "r2"; }); }, 0, 17292,
          "Overdue"},
@@ -183,10 +196,13 @@ TEST(Books, PaymentStatusOfAFreshBill) {
         const char* status;
     };
     const Case cases[] = {
-        {{1000, 0, 0, 0}, "2026-06-30", "Unpaid"},     {{1000, 0, 0, 0}, "2026-05-31", "Overdue"},
-        {{1000, 0, 0, 0}, "", "Unpaid"},               {{1000, 1, 0, 0}, "2026-05-31", "Partly paid"},
-        {{1000, 0, 1000, 0}, "2026-05-31", "Paid"},     {{1000, 1200, 0, 0}, "2026-05-31", "Paid"},
-        {{1000, 0, 0, 0}, "2026-06-15", "Unpaid"},     // due today is not overdue yet
+        {{1000, 0, 0, 0}, "2026-06-30", "Unpaid"},
+        {{1000, 0, 0, 0}, "2026-05-31", "Overdue"},
+        {{1000, 0, 0, 0}, "", "Unpaid"},
+        {{1000, 1, 0, 0}, "2026-05-31", "Partly paid"},
+        {{1000, 0, 1000, 0}, "2026-05-31", "Paid"},
+        {{1000, 1200, 0, 0}, "2026-05-31", "Paid"},
+        {{1000, 0, 0, 0}, "2026-06-15", "Unpaid"},  // due today is not overdue yet
     };
     for (const Case& c : cases) EXPECT_EQ(payment_status(c.f, c.due, "2026-06-15"), c.status) << c.due;
 }
@@ -203,13 +219,14 @@ TEST(Books, OutstandingAgesBillsByDueDate) {
     Document elsewhere = bill("oc", "cust-b", "2026-06-01", "2026-06-01", 999);
     elsewhere.company_id = "comp-2";
     d.documents = {
-        bill("1", "cust-a", "2026-01-01", "2026-02-01", 1000),   // 150 days past due on 2026-07-01
-        bill("2", "cust-a", "2026-04-01", "2026-04-15", 2000),   // 77
-        bill("3", "cust-a", "2026-05-01", "", 3000),             // no due date: 61 from its date
-        bill("4", "cust-a", "2026-06-01", "2026-06-10", 4000),   // 21
-        bill("5", "cust-b", "2026-06-20", "2026-07-20", 600),    // not due yet
-        bill("6", "cust-b", "2026-07-05", "2026-07-05", 5000),   // after as_of
-        draft, elsewhere,
+        bill("1", "cust-a", "2026-01-01", "2026-02-01", 1000),  // 150 days past due on 2026-07-01
+        bill("2", "cust-a", "2026-04-01", "2026-04-15", 2000),  // 77
+        bill("3", "cust-a", "2026-05-01", "", 3000),            // no due date: 61 from its date
+        bill("4", "cust-a", "2026-06-01", "2026-06-10", 4000),  // 21
+        bill("5", "cust-b", "2026-06-20", "2026-07-20", 600),   // not due yet
+        bill("6", "cust-b", "2026-07-05", "2026-07-05", 5000),  // after as_of
+        draft,
+        elsewhere,
         receipt("r1", "cust-a", "2026-06-15", 2500, {{"2", 2000}}),  // 500 on account
         receipt("r2", "cust-b", "2026-06-25", 600, {{"5", 600}}),
     };
@@ -278,7 +295,7 @@ TEST(Books, LedgerRunsFromOpeningToClosing) {
         double debit, credit, balance;
     };
     const Row rows[] = {
-        {"INV-1", 1000, 0, 1500}, {"INV-2", 2000, 0, 3500}, {"INV-2", 0, 500, 3000},
+        {"INV-1", 1000, 0, 1500}, {"INV-2", 2000, 0, 3500},  {"INV-2", 0, 500, 3000},
         {"R", 0, 800, 2200},      {"N-INV-2", 0, 100, 2100}, {"INV-3", 50, 0, 2150},
     };
     ASSERT_EQ(all["entries"].size(), std::size(rows));

@@ -19,18 +19,46 @@ struct DateCase {
 
 const DateCase kDates[] = {
     // Real days, leap days of leap years included.
-    {"2026-11-05", true}, {"2024-02-29", true}, {"2000-02-29", true}, {"2025-01-31", true},
-    {"2025-12-31", true}, {"2026-12-31", true}, {"2025-04-30", true}, {"0001-01-01", true}, {"9999-12-31", true},
+    {"2026-11-05", true},
+    {"2024-02-29", true},
+    {"2000-02-29", true},
+    {"2025-01-31", true},
+    {"2025-12-31", true},
+    {"2026-12-31", true},
+    {"2025-04-30", true},
+    {"0001-01-01", true},
+    {"9999-12-31", true},
     // Days the calendar does not have.
-    {"2025-02-29", false}, {"1900-02-29", false}, {"2025-02-30", false}, {"2026-02-30", false},
-    {"2025-04-31", false}, {"2025-06-31", false}, {"2025-09-31", false}, {"2025-11-31", false},
-    {"2025-01-32", false}, {"2025-01-00", false}, {"2026-00-10", false}, {"2026-13-01", false},
+    {"2025-02-29", false},
+    {"1900-02-29", false},
+    {"2025-02-30", false},
+    {"2026-02-30", false},
+    {"2025-04-31", false},
+    {"2025-06-31", false},
+    {"2025-09-31", false},
+    {"2025-11-31", false},
+    {"2025-01-32", false},
+    {"2025-01-00", false},
+    {"2026-00-10", false},
+    {"2026-13-01", false},
     {"0000-01-01", false},
     // Other ways of writing a date, and text that is none.
-    {"31/05/2026", false}, {"05-11-2026", false}, {"2026/11/05", false}, {"2026-11-5", false},
-    {"2026-1-05", false},  {"20261105", false},   {"2026-11-05T10:00", false}, {"2026-11-05 ", false},
-    {" 2026-11-05", false}, {"+026-11-05", false}, {"2026-1a-05", false}, {"\xEF\xBC\x92" "026-11-05", false},
-    {"", false},           {"tomorrow", false},
+    {"31/05/2026", false},
+    {"05-11-2026", false},
+    {"2026/11/05", false},
+    {"2026-11-5", false},
+    {"2026-1-05", false},
+    {"20261105", false},
+    {"2026-11-05T10:00", false},
+    {"2026-11-05 ", false},
+    {" 2026-11-05", false},
+    {"+026-11-05", false},
+    {"2026-1a-05", false},
+    {"\xEF\xBC\x92"
+     "026-11-05",
+     false},
+    {"", false},
+    {"tomorrow", false},
 };
 
 TEST(CalendarDate, OnlyRealDaysWrittenYearMonthDay) {
@@ -45,9 +73,8 @@ TEST(CalendarDate, OnlyRealDaysWrittenYearMonthDay) {
 
 TEST(CalendarDate, DayNumbersCountFromTheFirstOf1970) {
     const std::pair<const char*, std::int64_t> days[] = {
-        {"1970-01-01", 0},       {"1969-12-31", -1},     {"1970-03-01", 59},
-        {"2000-03-01", 11017},   {"2026-04-01", 20544},  {"0001-01-01", -719162},
-        {"9999-12-31", 2932896},
+        {"1970-01-01", 0},     {"1969-12-31", -1},      {"1970-03-01", 59},      {"2000-03-01", 11017},
+        {"2026-04-01", 20544}, {"0001-01-01", -719162}, {"9999-12-31", 2932896},
     };
     for (const auto& [text, day] : days) EXPECT_EQ(day_number(text), day) << text;
     // Leap days: 2024 and 2000 have one, 1900 and 2026 do not.

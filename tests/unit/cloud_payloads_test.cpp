@@ -148,10 +148,8 @@ TEST(CloudPayloads, MessageFormAndNonFiniteNumbers) {
     p.id = "prod-1";
     p.price = std::numeric_limits<double>::infinity();
     p.current_stock = std::nan("");
-    const std::string text =
-        cloud::dump(cloud::push_message("products", cloud::product_data(p, "u")));
-    EXPECT_EQ(text.rfind(R"({"action":"insert","table":"products","data":{"id":"prod-1",)", 0), 0u)
-        << text;
+    const std::string text = cloud::dump(cloud::push_message("products", cloud::product_data(p, "u")));
+    EXPECT_EQ(text.rfind(R"({"action":"insert","table":"products","data":{"id":"prod-1",)", 0), 0u) << text;
     EXPECT_NE(text.find(R"("unit_price":null,"selling_price":null)"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("current_stock":null)"), std::string::npos) << text;
 }

@@ -42,8 +42,7 @@ TEST(CrashLog, EntriesAreAppendedOldestFirstWithLocalTime) {
     CrashLogDir log;
     write_crash_log("first");
     write_crash_log("second\nline");
-    EXPECT_TRUE(std::regex_match(log.text(), std::regex(kStamp + "first\n" + kStamp + "second\nline\n")))
-        << log.text();
+    EXPECT_TRUE(std::regex_match(log.text(), std::regex(kStamp + "first\n" + kStamp + "second\nline\n"))) << log.text();
 }
 
 TEST(CrashLog, ADeletedLogIsCreatedAgain) {
@@ -98,11 +97,12 @@ TEST(CrashLog, ConcurrentEntriesNeverInterleave) {
 TEST(FailureReport, PanicCarriesMessageAndSourceLocation) {
     int line = 0;
     try {
-        line = __LINE__; panic("ledger out of step");
+        line = __LINE__ + 1;  // the panic's own line
+        panic("ledger out of step");
     } catch (...) {
         const std::string report = failure_report(std::current_exception());
-        const std::string expected_prefix = "Application panic: ledger out of step\nAt: " +
-                                            std::string(__FILE__) + ":" + std::to_string(line) + ":";
+        const std::string expected_prefix =
+            "Application panic: ledger out of step\nAt: " + std::string(__FILE__) + ":" + std::to_string(line) + ":";
         EXPECT_EQ(report.substr(0, expected_prefix.size()), expected_prefix) << report;
         EXPECT_TRUE(std::regex_search(report, std::regex(":\\d+:\\d+$"))) << report;
         return;
@@ -120,8 +120,8 @@ TEST(FailureReport, FailuresWithoutTextReportUnknownPanic) {
         return std::string("nothing thrown");
     };
     const std::string unknown = "Application panic: Unknown panic occurred\nAt: ";
-    EXPECT_TRUE(std::regex_match(report_of([] { panic(""); }),
-                                 std::regex(unknown + ".*crash_log_test\\.cpp:\\d+:\\d+")));
+    EXPECT_TRUE(
+        std::regex_match(report_of([] { panic(""); }), std::regex(unknown + ".*crash_log_test\\.cpp:\\d+:\\d+")));
     EXPECT_EQ(report_of([] { throw 42; }), "Application panic: Unknown panic occurred\nAt: unknown location");
     EXPECT_EQ(report_of([] { throw std::runtime_error("disk gone"); }),
               "Application panic: disk gone\nAt: unknown location");
@@ -149,7 +149,7 @@ TEST(FailureReport, AFailingBackgroundThreadIsReportedAndOnlyThatThreadEnds) {
     // The report is written right after the thread's work unwinds.
     for (int i = 0; i < 500 && log.text().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(std::regex_match(log.text(), std::regex(kStamp + "Application panic: stock below zero\nAt: .*"
-                                                                  "crash_log_test\\.cpp:\\d+:\\d+\n")))
+                                                                 "crash_log_test\\.cpp:\\d+:\\d+\n")))
         << log.text();
 }
 
@@ -167,7 +167,7 @@ TEST(FailureHookDeathTest, AnUncaughtFailureOnAnyThreadIsLoggedAndEndsTheProcess
         testing::ExitedWithCode(70), "");
     if (!death_tests_share_the_folder()) return;
     EXPECT_TRUE(std::regex_match(log.text(), std::regex(kStamp + "Application panic: index out of range\nAt: .*"
-                                                                  "crash_log_test\\.cpp:\\d+:\\d+\n")))
+                                                                 "crash_log_test\\.cpp:\\d+:\\d+\n")))
         << log.text();
 }
 
@@ -180,6 +180,7 @@ TEST(FailureHookDeathTest, TerminateWithoutAFailureReportsUnknownPanic) {
         },
         testing::ExitedWithCode(70), "");
     if (!death_tests_share_the_folder()) return;
-    EXPECT_TRUE(std::regex_match(log.text(), std::regex(kStamp + "Application panic: Unknown panic occurred\nAt: unknown location\n")))
+    EXPECT_TRUE(std::regex_match(
+        log.text(), std::regex(kStamp + "Application panic: Unknown panic occurred\nAt: unknown location\n")))
         << log.text();
 }

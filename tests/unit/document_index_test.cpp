@@ -62,14 +62,12 @@ Expected reference(const AppData& data, const DocumentQuery& q) {
         if (!q.to.empty() && d.date > q.to) continue;
         const std::string t = lower(q.text);
         if (!t.empty() && lower(d.invoice_number).find(t) == std::string::npos &&
-            lower(d.customer_name).find(t) == std::string::npos &&
-            lower(d.customer_gstin).find(t) == std::string::npos)
+            lower(d.customer_name).find(t) == std::string::npos && lower(d.customer_gstin).find(t) == std::string::npos)
             continue;
         kept.push_back(i);
     }
-    std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) {
-        return data.documents[a].date < data.documents[b].date;
-    });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [&](std::size_t a, std::size_t b) { return data.documents[a].date < data.documents[b].date; });
     if (q.newest_first) std::reverse(kept.begin(), kept.end());
     Expected e;
     e.total = kept.size();
@@ -163,19 +161,18 @@ TEST(DocumentQuery, PageJsonCarriesSummariesAndTotals) {
     const AppData data = small_register();
     const DocumentIndex index(data);
     const std::string json = document_page_json(run_document_query(index, {.limit = 1, .type = "purchase_invoice"}));
-    EXPECT_EQ(json,
-              R"({"total":1,"totals":{"taxable":200.0,"tax":36.0,"grand_total":236.0},"items":[{"id":"b",)"
-              R"("doc_type":"purchase_invoice","invoice_number":"INV-b","date":"2026-04-01","company_id":"",)"
-              R"("customer_name":"Bharat Steel","customer_gstin":"27AAACB1234C1Z5","status":"Issued",)"
-              R"("total_taxable":200.0,"total_tax":36.0,"grand_total":236.0,"synced":false}]})");
+    EXPECT_EQ(json, R"({"total":1,"totals":{"taxable":200.0,"tax":36.0,"grand_total":236.0},"items":[{"id":"b",)"
+                    R"("doc_type":"purchase_invoice","invoice_number":"INV-b","date":"2026-04-01","company_id":"",)"
+                    R"("customer_name":"Bharat Steel","customer_gstin":"27AAACB1234C1Z5","status":"Issued",)"
+                    R"("total_taxable":200.0,"total_tax":36.0,"grand_total":236.0,"synced":false}]})");
 }
 
 TEST(DocumentQuery, TotalsOfStoredAmountsBeyondAnyBillStayInRange) {
     // Stores written before amounts were bounded: each figure counts at most
     // ₹10^13, and a sum past the range of paise stays at its end.
-    const AppData far = store_of({doc("a", "sale_invoice", "2026-04-01", "A", 1e300),
-                                  doc("b", "sale_invoice", "2026-04-02", "B", 1e21),
-                                  doc("c", "sale_invoice", "2026-04-03", "C", 118)});
+    const AppData far =
+        store_of({doc("a", "sale_invoice", "2026-04-01", "A", 1e300), doc("b", "sale_invoice", "2026-04-02", "B", 1e21),
+                  doc("c", "sale_invoice", "2026-04-03", "C", 118)});
     const DocumentPage page = run_document_query(DocumentIndex(far), {.limit = 50});
     EXPECT_EQ(page.totals.grand_total, 2 * 1'000'000'000'000'000 + 11800);
 
@@ -216,7 +213,8 @@ TEST(DocumentIndex, StoreKeepsItEqualToARebuildThroughRandomChanges) {
     for (int step = 0; step < 400; ++step) {
         const int op = static_cast<int>(pick(10));
         const std::string date = "2026-0" + std::to_string(1 + pick(9)) + "-1" + std::to_string(pick(10));
-        const std::size_t builds = store.read_indexed<DocumentIndex>([](const AppData&, const DocumentIndex& i) { return i.full_builds(); });
+        const std::size_t builds =
+            store.read_indexed<DocumentIndex>([](const AppData&, const DocumentIndex& i) { return i.full_builds(); });
         bool builds_again = true;
         if (op == 8) {  // an open write, as restores and imports make
             store.write([&](AppData& d) {
@@ -242,9 +240,18 @@ TEST(DocumentIndex, StoreKeepsItEqualToARebuildThroughRandomChanges) {
                         builds_again = false;
                         return;
                     case 4: some.status = statuses[pick(3)]; break;
-                    case 5: some.date = date; some.grand_total += 1; break;
-                    case 6: some.customer_name = names[pick(4)]; some.customer_gstin = "27abc" + std::to_string(pick(9)); break;
-                    case 9: some.company_id = companies[pick(3)]; some.doc_type = types[pick(4)]; break;
+                    case 5:
+                        some.date = date;
+                        some.grand_total += 1;
+                        break;
+                    case 6:
+                        some.customer_name = names[pick(4)];
+                        some.customer_gstin = "27abc" + std::to_string(pick(9));
+                        break;
+                    case 9:
+                        some.company_id = companies[pick(3)];
+                        some.doc_type = types[pick(4)];
+                        break;
                     default: w.part(&AppData::active_company_id) = companies[pick(3)]; return;
                 }
                 w.put(some);
@@ -256,8 +263,10 @@ TEST(DocumentIndex, StoreKeepsItEqualToARebuildThroughRandomChanges) {
             // Edits, new documents and removals are followed where they stand.
             if (!builds_again) EXPECT_EQ(index.full_builds(), builds) << "step " << step << " (operation " << op << ")";
             expect_answer(d, index, {.limit = 7, .offset = pick(5)}, "unfiltered");
-            expect_answer(d, index, {.limit = 7, .text = "a", .type = types[pick(4)], .from = "2026-03-01",
-                                     .newest_first = false}, "filtered");
+            expect_answer(
+                d, index,
+                {.limit = 7, .text = "a", .type = types[pick(4)], .from = "2026-03-01", .newest_first = false},
+                "filtered");
         });
         if (::testing::Test::HasFailure()) break;
     }

@@ -105,7 +105,7 @@ TEST_F(ExitSaveTest, TheCopyGoesToTheFirstFolderThatTakesIt) {
     struct Case {
         const char* name;
         std::vector<std::string> folders;  // "blocked-*": a file stands where the folder would be
-        int expected;                       // index of the folder holding the copy, -1: none
+        int expected;                      // index of the folder holding the copy, -1: none
     };
     const Case cases[] = {
         {"log folder", {"log", "data", "temp", "home"}, 0},

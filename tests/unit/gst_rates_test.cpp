@@ -12,10 +12,9 @@ namespace {
 
 TEST(GstRates, WhichRatesAreGstRates) {
     const std::pair<double, bool> cases[] = {
-        {0, true},     {0.1, true},  {0.25, true}, {1, true},    {1.5, true},  {3, true},   {5, true},
-        {6, true},     {7.5, true},  {12, true},   {18, true},   {28, true},   {40, true},
-        {0.2, false},  {2, false},   {2.5, false}, {9, false},   {14, false},  {15, false}, {24, false},
-        {100, false},  {-5, false},  {18.0001, false},
+        {0, true},   {0.1, true}, {0.25, true}, {1, true},   {1.5, true},  {3, true},    {5, true},        {6, true},
+        {7.5, true}, {12, true},  {18, true},   {28, true},  {40, true},   {0.2, false}, {2, false},       {2.5, false},
+        {9, false},  {14, false}, {15, false},  {24, false}, {100, false}, {-5, false},  {18.0001, false},
     };
     for (const auto& [rate, ok] : cases) EXPECT_EQ(is_gst_rate(rate), ok) << rate;
 }

@@ -18,8 +18,8 @@ DocumentItem line(double qty, double price, double discount, std::string discoun
     it.discount_type = std::move(discount_type);
     it.tax_rate = rate;
     // Stale computed values that the computation must overwrite.
-    it.taxable_value = it.total = it.cgst_rate = it.cgst_amount = it.sgst_rate = it.sgst_amount =
-        it.igst_rate = it.igst_amount = 777;
+    it.taxable_value = it.total = it.cgst_rate = it.cgst_amount = it.sgst_rate = it.sgst_amount = it.igst_rate =
+        it.igst_amount = 777;
     return it;
 }
 
@@ -35,16 +35,14 @@ Document doc_with(std::string place_of_supply, std::vector<DocumentItem> items) 
     d.doc_type = "sale_invoice";
     d.place_of_supply = std::move(place_of_supply);
     d.items = std::move(items);
-    d.total_taxable = d.total_cgst = d.total_sgst = d.total_igst = d.total_tax = d.round_off =
-        d.grand_total = 777;
+    d.total_taxable = d.total_cgst = d.total_sgst = d.total_igst = d.total_tax = d.round_off = d.grand_total = 777;
     d.amount_in_words = "stale";
     return d;
 }
 
 // Two lines: 10 % off 2 x 500 at 18 %, and 5 rupees off 3 x 33.33 at 5 %.
 Document two_line_doc(std::string place_of_supply) {
-    return doc_with(std::move(place_of_supply),
-                    {line(2, 500, 10, "percentage", 18), line(3, 33.33, 5, "flat", 5)});
+    return doc_with(std::move(place_of_supply), {line(2, 500, 10, "percentage", 18), line(3, 33.33, 5, "flat", 5)});
 }
 
 TEST(TaxCalculation, IntraStateTwoLines) {
@@ -112,10 +110,14 @@ TEST(TaxCalculation, StateCodeOfText) {
     const Case cases[] = {
         {"27AAPFU0939F1ZV", "27"},
         {"  29ABC  ", "29"},
-        {"\xC2\xA0\xE3\x80\x80" "07XYZ", "07"},  // no-break and ideographic spaces trimmed
+        {"\xC2\xA0\xE3\x80\x80"
+         "07XYZ",
+         "07"},  // no-break and ideographic spaces trimmed
         {"Maharashtra ( 27 )", "27"},
         {"Delhi (07)", "07"},
-        {"Karnataka (\xE2\x80\x83" "29\xE2\x80\x83)", "29"},  // em spaces inside the parentheses
+        {"Karnataka (\xE2\x80\x83"
+         "29\xE2\x80\x83)",
+         "29"},  // em spaces inside the parentheses
         {"Goa (30) (31)", "30"},
         {")27(", ""},
         {"State (2)", ""},
@@ -155,7 +157,10 @@ TEST(TaxCalculation, PlaceOfSupplyDecidesTheTaxHead) {
         {"27", "", "Karnataka", "29", "27AAAAA0000A1Z5", "29", true},
         {"27", "", "", "29", "", "29", true},
         {"27", "", "Karnataka", "", "29AAAAA0000A1Z5", "29", true},
-        {"27", "", "", "", "\xC2\xA0" "29AAAAA0000A1Z5 ", "29", true},  // GSTIN typed with spaces
+        {"27", "", "", "",
+         "\xC2\xA0"
+         "29AAAAA0000A1Z5 ",
+         "29", true},  // GSTIN typed with spaces
         // Text that only looks like a state code never decides.
         {"27", "", "", "", "URP", "", false},
         {"27", "", "", "", "29ABCDE1234F", "", false},      // state digits and a PAN
@@ -164,7 +169,7 @@ TEST(TaxCalculation, PlaceOfSupplyDecidesTheTaxHead) {
         {"27", "", "", "", "29aaaaa0000a1z", "", false},    // ... and one short
         {"27", "", "", "", "29AAAAA0000A1Z", "", false},    // one short
         {"27", "", ") 29 (", "", "", "", false},
-        {"27", "", "", " 27 ", "", "27", false},  // a sent code, spaces around it
+        {"27", "", "", " 27 ", "", "27", false},                       // a sent code, spaces around it
         {"27", "", "", "Maharashtra", "29AAAAA0000A1Z5", "29", true},  // not a code: the GSTIN decides
         // The company's state: its code as stored, else its GSTIN's.
         {"", "29AAAAA0000A1Z5", "Maharashtra ( 27 )", "", "", "27", true},
@@ -183,8 +188,8 @@ TEST(TaxCalculation, PlaceOfSupplyDecidesTheTaxHead) {
         Document d = doc_with(c.place, {});
         d.customer_state_code = c.party_code;
         d.customer_gstin = c.party_gstin;
-        const std::string label = std::string(c.company_code) + "|" + c.company_gstin + "|" + c.place +
-                                  "|" + c.party_code + "|" + c.party_gstin;
+        const std::string label = std::string(c.company_code) + "|" + c.company_gstin + "|" + c.place + "|" +
+                                  c.party_code + "|" + c.party_gstin;
         EXPECT_EQ(place_of_supply_code(d), c.place_code) << label;
         EXPECT_EQ(is_inter_state(d, company(c.company_code, c.company_gstin)), c.inter) << label;
     }
@@ -198,9 +203,8 @@ TEST(TaxCalculation, InterStateWhenBothStatesKnownAndDifferent) {
         bool inter;
     };
     const Case cases[] = {
-        {"27", "29", true}, {"29", "27", true}, {"27", "96", true}, {"07", "97", true},
-        {"27", "27", false}, {"96", "96", false},
-        {"27", "", false},  {"", "29", false},  {"", "", false},
+        {"27", "29", true},  {"29", "27", true}, {"27", "96", true}, {"07", "97", true}, {"27", "27", false},
+        {"96", "96", false}, {"27", "", false},  {"", "29", false},  {"", "", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(is_inter_state(c.company_state, c.place_state), c.inter) << c.company_state << "|" << c.place_state;
@@ -318,19 +322,21 @@ TEST(TaxCalculation, ExactPaise) {
         {"a price of 1.005", {line(1, 1.005, 0, "flat", 0)}, true, 1.01, 0, 1, -0.01},
         // 15.885 prints as 15.89, and 40 % of that is 6.356.
         {"10 % off 17.65 at 40 %", {line(1, 17.65, 10, "percentage", 40)}, true, 15.89, 6.36, 22, -0.25},
-        {"1.25 off 0.5 x 88.35, 20 % of 42.925", {line(0.5, 88.35, 1.25, "flat", 40)}, false, 42.93, 8.59,
-         60, -0.11},
-        {"0.25 % after 10 % off 138.85", {line(1, 138.85, 10, "percentage", 0.25)}, true, 124.97, 0.31,
-         125, -0.28},
+        {"1.25 off 0.5 x 88.35, 20 % of 42.925", {line(0.5, 88.35, 1.25, "flat", 40)}, false, 42.93, 8.59, 60, -0.11},
+        {"0.25 % after 10 % off 138.85", {line(1, 138.85, 10, "percentage", 0.25)}, true, 124.97, 0.31, 125, -0.28},
         {"3 % of 3 x 199.5 is 17.955", {line(3, 199.5, 0, "flat", 3)}, true, 598.5, 17.96, 616, -0.46},
         // Each line's taxable value is rounded to paise, as printed, before the sum.
-        {"two lines of 83.325", {line(2.5, 33.33, 0, "flat", 0), line(2.5, 33.33, 0, "flat", 0)}, true,
-         166.66, 0, 167, 0.34},
+        {"two lines of 83.325",
+         {line(2.5, 33.33, 0, "flat", 0), line(2.5, 33.33, 0, "flat", 0)},
+         true,
+         166.66,
+         0,
+         167,
+         0.34},
         {"1 x 15.495 at 18 % within the state", {line(1, 15.495, 0, "flat", 18)}, false, 15.5, 1.4, 18, -0.3},
         {"1.5 x 45.13 at 18 %", {line(1.5, 45.13, 0, "flat", 18)}, true, 67.7, 12.19, 80, 0.11},
         // Taxes are rounded per line before they are added up.
-        {"two lines of 0.225 tax", {line(1, 2.5, 0, "flat", 18), line(1, 2.5, 0, "flat", 18)}, false, 5,
-         0.46, 6, 0.08},
+        {"two lines of 0.225 tax", {line(1, 2.5, 0, "flat", 18), line(1, 2.5, 0, "flat", 18)}, false, 5, 0.46, 6, 0.08},
     };
     for (const Case& c : cases) {
         Document d = doc_with(c.inter ? "Karnataka ( 29 )" : "Maharashtra ( 27 )", c.lines);
@@ -365,9 +371,21 @@ TEST(TaxCalculation, ReverseCharge) {
          "Rupees Nine Hundred Ninety Five Only"},
         {"forward charge", "Karnataka ( 29 )", two_line_doc("").items, false, 166.75, 1162, 0.26,
          "Rupees One Thousand One Hundred Sixty Two Only"},
-        {"half rupee rounds up", "Karnataka ( 29 )", {line(1, 100.5, 0, "flat", 18)}, true, 18.09, 101,
-         0.5, "Rupees One Hundred One Only"},
-        {"rounded down", "Maharashtra ( 27 )", {line(2.5, 33.33, 0, "flat", 5)}, true, 4.16, 83, -0.33,
+        {"half rupee rounds up",
+         "Karnataka ( 29 )",
+         {line(1, 100.5, 0, "flat", 18)},
+         true,
+         18.09,
+         101,
+         0.5,
+         "Rupees One Hundred One Only"},
+        {"rounded down",
+         "Maharashtra ( 27 )",
+         {line(2.5, 33.33, 0, "flat", 5)},
+         true,
+         4.16,
+         83,
+         -0.33,
          "Rupees Eighty Three Only"},
         {"no lines", "Karnataka ( 29 )", {}, true, 0, 0, 0, "Rupees Zero Only"},
     };
@@ -397,8 +415,8 @@ TEST(TaxCalculation, DocumentWithoutLinesIsZero) {
     d.doc_type = "quotation";
     d.payment_received = 500;  // has no effect outside payments
     calculate(d, company("27"));
-    for (double v : {d.total_taxable, d.total_cgst, d.total_sgst, d.total_igst, d.total_tax,
-                     d.round_off, d.grand_total})
+    for (double v :
+         {d.total_taxable, d.total_cgst, d.total_sgst, d.total_igst, d.total_tax, d.round_off, d.grand_total})
         EXPECT_EQ(v, 0);
     EXPECT_EQ(d.amount_in_words, "Rupees Zero Only");
 }
@@ -423,8 +441,7 @@ TEST(TaxCalculation, PaymentsKeepTheirAmount) {
         EXPECT_EQ(d.total_taxable, c.amount) << c.type;
         EXPECT_EQ(d.grand_total, c.amount) << c.type;
         EXPECT_EQ(d.payment_received, c.received) << c.type;
-        for (double v : {d.total_cgst, d.total_sgst, d.total_igst, d.total_tax, d.round_off})
-            EXPECT_EQ(v, 0) << c.type;
+        for (double v : {d.total_cgst, d.total_sgst, d.total_igst, d.total_tax, d.round_off}) EXPECT_EQ(v, 0) << c.type;
         EXPECT_EQ(d.amount_in_words, c.words) << c.type;
     }
 
@@ -474,10 +491,10 @@ TEST(TaxCalculation, PurchaseTaxedBySupplierState) {
          "27", true},
         {"a hotel stay in the supplier's state", "purchase_invoice", gujarat, "", "Gujarat ( 24 )", "", "24", "24",
          false},
-        {"the hotel entered with our state, as charged", "purchase_invoice", gujarat, "", "Maharashtra ( 27 )",
-         "intra", "24", "27", false},
-        {"IGST charged by a supplier of our state", "purchase_invoice", maharashtra, "", "Maharashtra ( 27 )",
-         "inter", "27", "27", true},
+        {"the hotel entered with our state, as charged", "purchase_invoice", gujarat, "", "Maharashtra ( 27 )", "intra",
+         "24", "27", false},
+        {"IGST charged by a supplier of our state", "purchase_invoice", maharashtra, "", "Maharashtra ( 27 )", "inter",
+         "27", "27", true},
         {"no GSTIN, the supplier's state code", "purchase_invoice", "", "24", "Maharashtra ( 27 )", "", "24", "27",
          true},
         {"the GSTIN outranks the state code", "purchase_invoice", maharashtra, "24", "Maharashtra ( 27 )", "", "27",

@@ -14,7 +14,7 @@ struct GstinCase {
 // Check characters worked by hand with the base-36 weighted sum.
 TEST(Gstin, FormAndCheckCharacter) {
     const GstinCase cases[] = {
-        {"27AAPFU0939F1ZV", true, true},    // a published example
+        {"27AAPFU0939F1ZV", true, true},  // a published example
         {"29AAGCB7383J1Z4", true, true},
         {"27AAPFU0939F1ZA", true, false},   // check character wrong
         {"27aapfu0939f1zv", false, false},  // lower case is not issued
@@ -24,7 +24,7 @@ TEST(Gstin, FormAndCheckCharacter) {
         {"27AAPF10939F1ZV", false, false},  // PAN letters
         {"27AAPFU0939F1Z", false, false},   // fourteen characters
         {"URP", false, false},
-        {"AAPFU0939F", false, false},       // a PAN alone
+        {"AAPFU0939F", false, false},  // a PAN alone
         {"", false, false},
     };
     for (const auto& c : cases) {

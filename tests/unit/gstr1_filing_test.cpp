@@ -51,8 +51,16 @@ TEST(Gstr1Filing, LineValuesRoundToPaiseBeforeTheirTax) {
 
 TEST(Gstr1Filing, PaiseOfTheAmountAsWritten) {
     const std::pair<double, Paise> cases[] = {
-        {15.495, 1550}, {-15.495, -1550}, {67.695, 6770}, {961.32, 96132}, {0.1 + 0.2, 30},
-        {1.005, 101},   {0, 0},           {1e15, static_cast<Paise>(kMaxBillAmount * 100)},      {std::nan(""), 0}, {123456789.994, 12345678999},
+        {15.495, 1550},
+        {-15.495, -1550},
+        {67.695, 6770},
+        {961.32, 96132},
+        {0.1 + 0.2, 30},
+        {1.005, 101},
+        {0, 0},
+        {1e15, static_cast<Paise>(kMaxBillAmount * 100)},
+        {std::nan(""), 0},
+        {123456789.994, 12345678999},
     };
     for (auto [rupees, paise] : cases) EXPECT_EQ(to_paise(rupees), paise) << rupees;
 }
@@ -64,8 +72,8 @@ TEST(Gstr1Filing, ReturnOfAnInvoiceAddsUpToTheInvoice) {
     const double rates[] = {0.25, 3, 5, 12, 18, 28, 40};
     std::vector<Doc> docs;
     for (int n = 0; n < 218; ++n) {
-        Doc d{"sale_invoice", "R-" + std::to_string(n), "2025-07-15", test::kBuyerKarnataka,
-              n % 2 ? kMH : "Karnataka ( 29 )", {}};
+        Doc d{"sale_invoice",        "R-" + std::to_string(n),         "2025-07-15",
+              test::kBuyerKarnataka, n % 2 ? kMH : "Karnataka ( 29 )", {}};
         for (int k = 0, lines = 1 + static_cast<int>(rng() % 3); k < lines; ++k)
             d.lines.push_back({static_cast<double>(1 + rng() % 40) / 4, static_cast<double>(rng() % 100000) / 1000,
                                rates[rng() % std::size(rates)]});
@@ -91,7 +99,11 @@ protected:
     AppData data = store_with({
         // A registered buyer within the state: an 18 % line, a nil-rated line
         // (rate 0), an exempt line (its product says so).
-        {"sale_invoice", "M-1", "2025-07-02", test::buyer_maharashtra(), kMH,
+        {"sale_invoice",
+         "M-1",
+         "2025-07-02",
+         test::buyer_maharashtra(),
+         kMH,
          {{2, 500, 18}, {1, 250, 0, "0401"}, {1, 120, 0, "0402", "exempt"}}},
         // Unregistered, other state, only a non-GST line: table 8 alone.
         {"sale_invoice", "M-2", "2025-07-03", "", kGJ, {{1, 80, 0, "2710", "non_gst"}}},
@@ -105,9 +117,12 @@ protected:
         {"sale_invoice", "M-4", "2025-07-08", test::kCompanyGstin, kMH, {{1, 100, 18}}},
         {"sale_invoice", "M-5", "2025-07-09", "", kMH, {{1, 100, 15}}},
         // A code of 3 digits and a long description in Devanagari and Latin.
-        {"sale_invoice", "M-6", "2025-07-10", "", kMH,
-         {{1, 100, 5, "123"},
-          {1, 50, 5, "84713010", "", "बहुत लंबा विवरण: Laptop computer with bag and charger"}}},
+        {"sale_invoice",
+         "M-6",
+         "2025-07-10",
+         "",
+         kMH,
+         {{1, 100, 5, "123"}, {1, 50, 5, "84713010", "", "बहुत लंबा विवरण: Laptop computer with bag and charger"}}},
         // A credit note larger than the small sales at its rate and place.
         {"credit_note", "MC-1", "2025-07-11", "", kGJ, {{1, 1000, 12}}, "", "X-9", "2025-06-01"},
         // Under reverse charge: the recipient pays its 90 of tax.
@@ -170,7 +185,8 @@ TEST_F(FilingMonth, SuppliesThePortalRefusesAreListedNotFiled) {
     };
     for (const Case& c : cases) EXPECT_TRUE(warned(c.number, c.warning)) << c.number << ": " << c.warning;
     const std::string file = j.dump();
-    for (const char* absent : {"\"M-4\"", "\"M-5\"", "\"123\""}) EXPECT_EQ(file.find(absent), std::string::npos) << absent;
+    for (const char* absent : {"\"M-4\"", "\"M-5\"", "\"123\""})
+        EXPECT_EQ(file.find(absent), std::string::npos) << absent;
     for (const Json& row : j["b2cs"]) EXPECT_GE(row["txval"].get<double>(), 0) << row;
     // The screen still shows the negative row.
     EXPECT_TRUE(std::any_of(r.b2cs.begin(), r.b2cs.end(), [](const B2csRow& b) { return b.amounts.taxable < 0; }));
@@ -203,8 +219,10 @@ TEST(Gstr1Filing, RulesOfThePeriod) {
         const char* date;
         Paise limit;
     };
-    const Limit limits[] = {{"2024-07-31", to_paise(250000)}, {"2024-08-01", to_paise(100000)},
-                            {"2023-04-01", to_paise(250000)}, {"2025-07-01", to_paise(100000)}};
+    const Limit limits[] = {{"2024-07-31", to_paise(250000)},
+                            {"2024-08-01", to_paise(100000)},
+                            {"2023-04-01", to_paise(250000)},
+                            {"2025-07-01", to_paise(100000)}};
     for (const Limit& l : limits) EXPECT_EQ(b2cl_limit(l.date), l.limit) << l.date;
 
     // An inter-state sale of Rs 2,00,000 to an unregistered buyer is small
@@ -234,9 +252,9 @@ TEST(Gstr1Filing, RulesOfThePeriod) {
 }
 
 TEST(Gstr1Filing, HsnCodes) {
-    const std::pair<const char*, bool> codes[] = {{"8471", true},  {"847130", true}, {"84713010", true},
-                                                  {"998314", true}, {"123", false},  {"84713", false},
-                                                  {"8471301", false}, {"847A", false}, {"", false}};
+    const std::pair<const char*, bool> codes[] = {{"8471", true},     {"847130", true}, {"84713010", true},
+                                                  {"998314", true},   {"123", false},   {"84713", false},
+                                                  {"8471301", false}, {"847A", false},  {"", false}};
     for (auto [code, ok] : codes) EXPECT_EQ(is_hsn_code(code), ok) << code;
 }
 

@@ -15,8 +15,8 @@
 namespace cq::test {
 
 inline constexpr const char* kCompanyGstin = "27AAPFU0939F1ZV";
-inline constexpr const char* kBuyerKarnataka = "29AAGCB7383J1Z4";   // registered, other state
-inline constexpr const char* kBadCheckGstin = "27AAPFU0939F1ZA";    // right form, wrong check character
+inline constexpr const char* kBuyerKarnataka = "29AAGCB7383J1Z4";  // registered, other state
+inline constexpr const char* kBadCheckGstin = "27AAPFU0939F1ZA";   // right form, wrong check character
 
 // A registered buyer in Maharashtra, its check character computed.
 inline std::string buyer_maharashtra() {
@@ -96,36 +96,86 @@ inline std::vector<DocSpec> fixture_specs() {
     const std::string mh = buyer_maharashtra();
     return {
         // B2B: two invoices to one Karnataka buyer (lines merged per rate), one to a local buyer.
-        {"sale_invoice", "INV-001", "2025-07-02", kBuyerKarnataka, kKA,
-         {{"8471", "Nos", 2, 18, 1000}, {"8471", "Nos", 1, 18, 500}, {"0401", "kg", 10, 5, 400},
+        {"sale_invoice",
+         "INV-001",
+         "2025-07-02",
+         kBuyerKarnataka,
+         kKA,
+         {{"8471", "Nos", 2, 18, 1000},
+          {"8471", "Nos", 1, 18, 500},
+          {"0401", "kg", 10, 5, 400},
           {"998314", "Hrs", 3, 18, 3000}}},
-        {"sale_invoice", "INV-002", "2025-07-03", kBuyerKarnataka, kMH, {{"8471", "NOS", 1, 18, 200}}, "Issued", "",
-         "", true},
+        {"sale_invoice",
+         "INV-002",
+         "2025-07-03",
+         kBuyerKarnataka,
+         kMH,
+         {{"8471", "NOS", 1, 18, 200}},
+         "Issued",
+         "",
+         "",
+         true},
         {"sale_invoice", "INV-003", "2025-07-04", mh, kMH, {{"2402", "PCS", 100, 40, 1000}}},
         // B2CL: inter-state, unregistered, above Rs 1,00,000.
         {"sale_invoice", "INV-004", "2025-07-05", "", kGJ, {{"8471", "Nos", 4, 18, 127118.64}}},
         // Inter-state, unregistered, exactly Rs 1,00,000 (not above): B2CS INTER.
         {"sale_invoice", "INV-005", "2025-07-06", "", kGJ, {{"7308", "Quintal", 2, 0, 100000}}},
         // B2CS INTRA, one of a store written before documents named their company.
-        {"sale_invoice", "INV-006", "2025-07-07", "", kMH, {{"8471", "nos", 1, 18, 2000}}, "Issued", "", "", false,
-         ""},
+        {"sale_invoice", "INV-006", "2025-07-07", "", kMH, {{"8471", "nos", 1, 18, 2000}}, "Issued", "", "", false, ""},
         {"sale_invoice", "INV-007", "2025-07-08", "URP", kMH, {{"0401", "KGS", 5, 5, 200}}},
         // Notes: registered credit and debit notes, a credit note on the B2CL
         // invoice, a credit note on a small local sale (netted into B2CS).
-        {"credit_note", "CN-001", "2025-07-10", kBuyerKarnataka, kKA, {{"8471", "Nos", 1, 18, 500}}, "Issued",
-         "INV-001", "2025-07-02"},
-        {"debit_note", "DN-001", "2025-07-11", mh, kMH, {{"2402", "PCS", 5, 40, 50}}, "Issued", "INV-003",
+        {"credit_note",
+         "CN-001",
+         "2025-07-10",
+         kBuyerKarnataka,
+         kKA,
+         {{"8471", "Nos", 1, 18, 500}},
+         "Issued",
+         "INV-001",
+         "2025-07-02"},
+        {"debit_note",
+         "DN-001",
+         "2025-07-11",
+         mh,
+         kMH,
+         {{"2402", "PCS", 5, 40, 50}},
+         "Issued",
+         "INV-003",
          "2025-07-04"},
-        {"credit_note", "CN-002", "2025-07-12", "", kGJ, {{"8471", "Nos", 1, 18, 31779.66}}, "Issued", "INV-004",
+        {"credit_note",
+         "CN-002",
+         "2025-07-12",
+         "",
+         kGJ,
+         {{"8471", "Nos", 1, 18, 31779.66}},
+         "Issued",
+         "INV-004",
          "2025-07-05"},
-        {"credit_note", "CN-003", "2025-07-13", "", kMH, {{"8471", "Nos", 1, 18, 1000}}, "Issued", "INV-006",
+        {"credit_note",
+         "CN-003",
+         "2025-07-13",
+         "",
+         kMH,
+         {{"8471", "Nos", 1, 18, 1000}},
+         "Issued",
+         "INV-006",
          "2025-07-07"},
         // Exclusions: a draft, a cancelled invoice (documents issued only), a
         // date outside the month, another company, a quotation, a purchase.
         {"sale_invoice", "INV-008", "2025-07-14", "", kMH, {{"8471", "Nos", 1, 18, 999}}, "Draft"},
         {"sale_invoice", "INV-009", "2025-07-15", kBuyerKarnataka, kKA, {{"8471", "Nos", 1, 18, 777}}, "Cancelled"},
         {"sale_invoice", "INV-010", "2025-08-01", "", kMH, {{"8471", "Nos", 1, 18, 888}}},
-        {"sale_invoice", "OTH-001", "2025-07-16", "", kMH, {{"8471", "Nos", 1, 18, 666}}, "Issued", "", "", false,
+        {"sale_invoice",
+         "OTH-001",
+         "2025-07-16",
+         "",
+         kMH,
+         {{"8471", "Nos", 1, 18, 666}},
+         "Issued",
+         "",
+         "",
+         false,
          "comp-2"},
         {"quotation", "QT-001", "2025-07-16", "", kMH, {{"8471", "Nos", 1, 18, 555}}},
         {"purchase_invoice", "BILL-001", "2025-07-16", kBuyerKarnataka, kKA, {{"8471", "Nos", 1, 18, 444}}},

@@ -58,8 +58,8 @@ TEST_F(PortalFile, HeaderSectionsAndFormats) {
 }
 
 TEST_F(PortalFile, EmptySectionsAreLeftOut) {
-    const Json empty = Json::parse(gstr1_portal_json(build_gstr1(test::fixture_store(), "2030-01-01", "2030-01-31"),
-                                                     "012030"));
+    const Json empty =
+        Json::parse(gstr1_portal_json(build_gstr1(test::fixture_store(), "2030-01-01", "2030-01-31"), "012030"));
     EXPECT_EQ(empty, (Json{{"gstin", "27AAPFU0939F1ZV"}, {"fp", "012030"}}));
 }
 

@@ -313,13 +313,18 @@ TEST(Gstr1Rules, PortalDatesAndPeriods) {
         const char* to;
     };
     const PeriodCase periods[] = {
-        {"072025", false, "2025-07-01", "2025-07-31"}, {"032026", true, "2026-01-01", "2026-03-31"},
-        {"122025", true, "2025-10-01", "2025-12-31"},  {"072025", true, nullptr, nullptr},
-        {"132025", false, nullptr, nullptr},           {"7-2025", false, nullptr, nullptr},
+        {"072025", false, "2025-07-01", "2025-07-31"},
+        {"032026", true, "2026-01-01", "2026-03-31"},
+        {"122025", true, "2025-10-01", "2025-12-31"},
+        {"072025", true, nullptr, nullptr},
+        {"132025", false, nullptr, nullptr},
+        {"7-2025", false, nullptr, nullptr},
         {"", false, nullptr, nullptr},
         // None before GST began in July 2017.
-        {"120000", false, nullptr, nullptr},           {"062017", false, nullptr, nullptr},
-        {"072017", false, "2017-07-01", "2017-07-31"}, {"062017", true, nullptr, nullptr},
+        {"120000", false, nullptr, nullptr},
+        {"062017", false, nullptr, nullptr},
+        {"072017", false, "2017-07-01", "2017-07-31"},
+        {"062017", true, nullptr, nullptr},
         {"092017", true, "2017-07-01", "2017-09-31"},
     };
     for (const auto& p : periods) {

@@ -80,14 +80,10 @@ TEST(Gstr3b, HandWorkedMonth) {
         TaxSplit want;
     };
     const Row rows[] = {
-        {"3.1(a)", r.osup_det, rs(157100, 7980, 189, 189)},
-        {"3.1(b)", r.osup_zero, rs(10000, 1800, 0, 0)},
-        {"3.1(c)", r.osup_nil_exmp, rs(500, 0, 0, 0)},
-        {"3.1(d)", r.isup_rev, rs(2000, 0, 50, 50)},
-        {"3.1(e)", r.osup_nongst, rs(50, 0, 0, 0)},
-        {"ITC ISRC", r.itc_isrc, rs(0, 0, 50, 50)},
-        {"ITC OTH", r.itc_oth, rs(0, 1800, 60, 60)},
-        {"ITC net", r.itc_net, rs(0, 1800, 110, 110)},
+        {"3.1(a)", r.osup_det, rs(157100, 7980, 189, 189)}, {"3.1(b)", r.osup_zero, rs(10000, 1800, 0, 0)},
+        {"3.1(c)", r.osup_nil_exmp, rs(500, 0, 0, 0)},      {"3.1(d)", r.isup_rev, rs(2000, 0, 50, 50)},
+        {"3.1(e)", r.osup_nongst, rs(50, 0, 0, 0)},         {"ITC ISRC", r.itc_isrc, rs(0, 0, 50, 50)},
+        {"ITC OTH", r.itc_oth, rs(0, 1800, 60, 60)},        {"ITC net", r.itc_net, rs(0, 1800, 110, 110)},
     };
     for (const Row& row : rows) EXPECT_EQ(row.got, row.want) << row.name;
 
@@ -139,7 +135,8 @@ TEST(Gstr3b, PurchaseRegisterBySupplierAndRate) {
     }
     // The register totals the tax of every bill, the one without GSTIN too.
     const std::vector<Table> tables = gstr3b_tables(r);
-    const auto purchases = std::find_if(tables.begin(), tables.end(), [](const Table& t) { return t.id == "purchases"; });
+    const auto purchases =
+        std::find_if(tables.begin(), tables.end(), [](const Table& t) { return t.id == "purchases"; });
     ASSERT_NE(purchases, tables.end());
     EXPECT_EQ(std::get<double>(purchases->footer.back()), 1800 + 120 + 100 + 18);
 }
@@ -218,38 +215,83 @@ TEST(Gstr3b, ExemptInwardSuppliesByTheSuppliersState) {
     const Case cases[] = {
         {"Karnataka supplier, goods delivered in Maharashtra",
          {"purchase_invoice", "B-1", "2025-08-10", ka, kMH, {{1, 300, 0}, {2, 100, 0, "0402", "exempt"}}},
-         "", {50000, 0}, {}, false},
+         "",
+         {50000, 0},
+         {},
+         false},
         {"Maharashtra supplier: within the state; the taxable line stays out",
          {"purchase_invoice", "B-2", "2025-08-10", mh, kMH, {{1, 50, 0, "2710", "non_gst"}, {1, 1000, 18}}},
-         "", {}, {0, 5000}, false},
+         "",
+         {},
+         {0, 5000},
+         false},
         {"exempt hotel stay in Gujarat, billed by a Gujarat hotel: within Gujarat",
          {"purchase_invoice", "B-3", "2025-08-10", "24AAACH1234K1ZQ", kGJ, {{1, 900, 0, "996311", "exempt"}}},
-         "", {0, 90000}, {}, false},
+         "",
+         {0, 90000},
+         {},
+         false},
         {"place of supply copied from a Karnataka supplier: the states decide, the IGST charged is named",
          {"purchase_invoice", "B-4", "2025-08-10", ka, kKA, {{1, 1000, 18}, {1, 100, 0}}},
-         "", {0, 10000}, {}, true, true},
+         "",
+         {0, 10000},
+         {},
+         true,
+         true},
         {"no place of supply: the IGST the bill charges decides",
          {"purchase_invoice", "B-5", "2025-08-10", ka, "", {{1, 1000, 18}, {1, 70, 0, "2710", "non_gst"}}},
-         "", {}, {7000, 0}, false},
+         "",
+         {},
+         {7000, 0},
+         false},
         {"unregistered supplier of another state, no place of supply, no tax: its state against ours",
-         {"purchase_invoice", "B-6", "2025-08-10", "URP", "", {{1, 40, 0}}}, "24", {4000, 0}, {}, false},
+         {"purchase_invoice", "B-6", "2025-08-10", "URP", "", {{1, 40, 0}}},
+         "24",
+         {4000, 0},
+         {},
+         false},
         {"unregistered supplier, no state at all: within the state",
-         {"purchase_invoice", "B-7", "2025-08-10", "", "", {{1, 40, 0}}}, "", {0, 4000}, {}, false},
+         {"purchase_invoice", "B-7", "2025-08-10", "", "", {{1, 40, 0}}},
+         "",
+         {0, 4000},
+         {},
+         false},
         {"reverse-charge bill: its nil line counts",
          {"purchase_invoice", "B-8", "2025-08-10", mh, kMH, {{1, 2000, 5}, {1, 25, 0}}, "", "", "", true},
-         "", {0, 2500}, {}, false},
+         "",
+         {0, 2500},
+         {},
+         false},
         {"a draft does not count",
          {"purchase_invoice", "B-9", "2025-08-10", ka, kMH, {{1, 300, 0}}, "", "", "", false, "Draft"},
-         "", {}, {}, false},
+         "",
+         {},
+         {},
+         false},
         {"a cancelled bill does not count",
          {"purchase_invoice", "B-10", "2025-08-10", ka, kMH, {{1, 300, 0}}, "", "", "", false, "Cancelled"},
-         "", {}, {}, false},
+         "",
+         {},
+         {},
+         false},
         {"a bill of another month does not count",
-         {"purchase_invoice", "B-11", "2025-09-01", ka, kMH, {{1, 300, 0}}}, "", {}, {}, false},
+         {"purchase_invoice", "B-11", "2025-09-01", ka, kMH, {{1, 300, 0}}},
+         "",
+         {},
+         {},
+         false},
         {"a purchase order is no supply received",
-         {"purchase_order", "PO-1", "2025-08-10", ka, kMH, {{1, 300, 0}}}, "", {}, {}, false},
+         {"purchase_order", "PO-1", "2025-08-10", ka, kMH, {{1, 300, 0}}},
+         "",
+         {},
+         {},
+         false},
         {"nil-rated sales are outward, not table 5",
-         {"sale_invoice", "S-1", "2025-08-10", ka, kKA, {{1, 300, 0}}}, "", {}, {}, false},
+         {"sale_invoice", "S-1", "2025-08-10", ka, kKA, {{1, 300, 0}}},
+         "",
+         {},
+         {},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,9 +314,10 @@ TEST(Gstr3b, ExemptInwardSuppliesByTheSuppliersState) {
         EXPECT_EQ(warned, c.warned);
 
         const Json j = Json::parse(gstr3b_portal_json(r, "082025"));
-        EXPECT_EQ(j["inward_sup"]["isup_details"],
-                  Json::array({{{"ty", "GST"}, {"inter", c.nil_exempt.inter / 100.0}, {"intra", c.nil_exempt.intra / 100.0}},
-                               {{"ty", "NONGST"}, {"inter", c.non_gst.inter / 100.0}, {"intra", c.non_gst.intra / 100.0}}}));
+        EXPECT_EQ(
+            j["inward_sup"]["isup_details"],
+            Json::array({{{"ty", "GST"}, {"inter", c.nil_exempt.inter / 100.0}, {"intra", c.nil_exempt.intra / 100.0}},
+                         {{"ty", "NONGST"}, {"inter", c.non_gst.inter / 100.0}, {"intra", c.non_gst.intra / 100.0}}}));
     }
 }
 
@@ -283,7 +326,12 @@ TEST(Gstr3b, ExemptInwardTableSumsItsBills) {
     const std::string ka = test::kBuyerKarnataka;
     const AppData data = test::store_with({
         {"purchase_invoice", "B-1", "2025-08-10", ka, kMH, {{3, 33.33, 0}, {1, 0.01, 0, "0402", "exempt"}}},
-        {"purchase_invoice", "B-2", "2025-08-11", ka, kMH, {{1, 0.2, 0, "2710", "non_gst"}, {1, 0.1, 0, "2710", "non_gst"}}},
+        {"purchase_invoice",
+         "B-2",
+         "2025-08-11",
+         ka,
+         kMH,
+         {{1, 0.2, 0, "2710", "non_gst"}, {1, 0.1, 0, "2710", "non_gst"}}},
         {"purchase_invoice", "B-3", "2025-08-12", test::buyer_maharashtra(), kMH, {{7, 14.29, 0}}},
     });
     const Gstr3bReport r = build_gstr3b(data, "2025-08-01", "2025-08-31");

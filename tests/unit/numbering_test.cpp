@@ -71,16 +71,21 @@ TEST(Numbering, PrefixOfTypeAndFinancialYear) {
         const char* prefix;
     };
     const Case cases[] = {
-        {"sale_invoice", p, 2026, "ACME/"},       {"purchase_invoice", p, 2026, "BILL-2026-"},
-        {"quotation", p, 2026, "QT-2026-"},       {"outward_payment", p, 2026, "PV-2026-"},
-        {"inward_payment", p, 2026, "RCP-2026-"}, {"SALE_INVOICE", p, 2026, "ACME/"},
-        {"Quotation", p, 2026, "ACME/"},          {"gift_voucher", p, 2026, "ACME/"},
-        {"", p, 2026, "ACME/"},                   {"credit_note", p, 2027, "CN-2027-"},
-        {"sale_invoice", fy, 2026, "INV/26-27/"}, {"sale_invoice", fy, 2099, "INV/99-00/"},
+        {"sale_invoice", p, 2026, "ACME/"},
+        {"purchase_invoice", p, 2026, "BILL-2026-"},
+        {"quotation", p, 2026, "QT-2026-"},
+        {"outward_payment", p, 2026, "PV-2026-"},
+        {"inward_payment", p, 2026, "RCP-2026-"},
+        {"SALE_INVOICE", p, 2026, "ACME/"},
+        {"Quotation", p, 2026, "ACME/"},
+        {"gift_voucher", p, 2026, "ACME/"},
+        {"", p, 2026, "ACME/"},
+        {"credit_note", p, 2027, "CN-2027-"},
+        {"sale_invoice", fy, 2026, "INV/26-27/"},
+        {"sale_invoice", fy, 2099, "INV/99-00/"},
         {"credit_note", fy, 2025, "CN-2025-"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(prefix_of(c.type, c.company, c.year), c.prefix) << c.type << " " << c.year;
+    for (const Case& c : cases) EXPECT_EQ(prefix_of(c.type, c.company, c.year), c.prefix) << c.type << " " << c.year;
 }
 
 TEST(Numbering, StockMoveOfType) {
@@ -126,7 +131,8 @@ TEST(Numbering, EachTypeHasItsOwnSeries) {
         data.profile.invoice_prefix = s.prefix;
         Document d = doc(s.type);
         d.date = "2026-06-01";
-        EXPECT_EQ(assign_number(d, series(s.type, data), data, data.number_series, true), NumberOutcome::assigned) << s.number;
+        EXPECT_EQ(assign_number(d, series(s.type, data), data, data.number_series, true), NumberOutcome::assigned)
+            << s.number;
         EXPECT_EQ(d.invoice_number, s.number);
         data.documents.push_back(d);
     }
@@ -155,7 +161,8 @@ TEST(Numbering, SeriesArePerCompanyAndFinancialYear) {
         Document d = doc("sale_invoice");
         d.company_id = s.company.id;
         d.date = std::to_string(s.year) + "-07-01";
-        EXPECT_EQ(assign_number(d, Series{"sale_invoice", s.company, s.year}, data, data.number_series, true), NumberOutcome::assigned);
+        EXPECT_EQ(assign_number(d, Series{"sale_invoice", s.company, s.year}, data, data.number_series, true),
+                  NumberOutcome::assigned);
         EXPECT_EQ(d.invoice_number, s.number) << s.company.id << " " << s.year;
         data.documents.push_back(d);
     }
@@ -174,8 +181,8 @@ TEST(Numbering, SeriesWithoutCounterContinuesAfterItsHighestNumber) {
     data.documents = {
         held("a", "sale_invoice", "INV-0012", "2026-05-01"), held("b", "sale_invoice", "INV-0019", "2026-06-01"),
         held("c", "sale_invoice", "INV-0017", "2026-06-02"), held("d", "credit_note", "CN-2026-0013", "2026-06-03"),
-        held("e", "sale_invoice", "INV-0099", "2025-12-01"),   // last financial year
-        held("f", "sale_invoice", "MANUAL-7", "2026-06-04"),   // not of the series' form
+        held("e", "sale_invoice", "INV-0099", "2025-12-01"),  // last financial year
+        held("f", "sale_invoice", "MANUAL-7", "2026-06-04"),  // not of the series' form
         held("g", "sale_invoice", "INV-00A1", "2026-06-05"),
     };
     EXPECT_EQ(preview_number(series("sale_invoice", data), data), "INV-0020");
@@ -196,7 +203,8 @@ TEST(Numbering, DraftsAreNumberedWhenIssued) {
     // The editor's preview sent back with a new draft is not the draft's number.
     Document previewed = doc("sale_invoice", preview_number(series("sale_invoice", data), data));
     previewed.status = "Draft";
-    EXPECT_EQ(assign_number(previewed, series("sale_invoice", data), data, data.number_series, true), NumberOutcome::kept);
+    EXPECT_EQ(assign_number(previewed, series("sale_invoice", data), data, data.number_series, true),
+              NumberOutcome::kept);
     EXPECT_EQ(previewed.invoice_number, "");
 
     // A number the user typed on a draft stays.
@@ -207,12 +215,14 @@ TEST(Numbering, DraftsAreNumberedWhenIssued) {
     EXPECT_EQ(counter(data, "sale_invoice"), 0u);  // nothing counted yet
 
     Document issued = doc("sale_invoice");
-    EXPECT_EQ(assign_number(issued, series("sale_invoice", data), data, data.number_series, true), NumberOutcome::assigned);
+    EXPECT_EQ(assign_number(issued, series("sale_invoice", data), data, data.number_series, true),
+              NumberOutcome::assigned);
     EXPECT_EQ(issued.invoice_number, "INV-0001");
 
     // Issuing the first draft later numbers it next.
     draft.status = "Issued";
-    EXPECT_EQ(assign_number(draft, series("sale_invoice", data), data, data.number_series, false), NumberOutcome::assigned);
+    EXPECT_EQ(assign_number(draft, series("sale_invoice", data), data, data.number_series, false),
+              NumberOutcome::assigned);
     EXPECT_EQ(draft.invoice_number, "INV-0002");
 }
 
@@ -224,10 +234,8 @@ TEST(Numbering, AutomaticNumbersStayWithinSixteenCharacters) {
     };
     const Case cases[] = {
         {"ACME/26-27/", 99999, "ACME/26-27/99999"},  // exactly 16
-        {"ACME/26-27/", 100000, nullptr},
-        {"ABCDEFGHIJKL", 9999, "ABCDEFGHIJKL9999"},
-        {"ABCDEFGHIJKL", 10000, nullptr},
-        {"INV-", 999999999999, "INV-999999999999"},
+        {"ACME/26-27/", 100000, nullptr},           {"ABCDEFGHIJKL", 9999, "ABCDEFGHIJKL9999"},
+        {"ABCDEFGHIJKL", 10000, nullptr},           {"INV-", 999999999999, "INV-999999999999"},
     };
     for (const Case& c : cases) {
         AppData data = store_at(1, c.prefix);
@@ -327,7 +335,7 @@ TEST(Numbering, NumberHolder) {
         {stored("new", "sale_invoice", "comp-1", "INV-0003"), "d1"},
         {stored("new", "sale_invoice", "", "INV-0003"), "d1"},
         {stored("d1", "sale_invoice", "comp-1", "INV-0003"), nullptr},  // itself
-        {stored("new", "sale_invoice", "comp-1", "inv-0003"), "d1"},  // letters compare without case
+        {stored("new", "sale_invoice", "comp-1", "inv-0003"), "d1"},    // letters compare without case
         {stored("new", "quotation", "comp-1", "INV-0003"), nullptr},
         {stored("new", "sale_invoice", "comp-1", "INV-0009"), nullptr},
         {stored("new", "sale_invoice", "comp-2", "INV-0009"), "d3"},
@@ -353,12 +361,24 @@ TEST(Numbering, GstNumberFormAndPrefixes) {
         bool valid;
     };
     const Case numbers[] = {
-        {"INV-0001", true},          {"INV/26-27/0001", true}, {"1234567890123456", true},
-        {"12345678901234567", false}, {"", false},              {"INV 0001", false},
-        {"INV_0001", false},         {"INV-०१", false},         {"a/b-C", true},
-        {"INV-001", true},           {"2025/26/0001", true},   {"ABCDEFGHIJ123456", true},
-        {"ABCDEFGHIJ1234567", false}, {"INV#1", false},         {"INV-0001 ", false},
-        {" INV-0001", false},        {"INV.0001", false},      {"INV\\0001", false},
+        {"INV-0001", true},
+        {"INV/26-27/0001", true},
+        {"1234567890123456", true},
+        {"12345678901234567", false},
+        {"", false},
+        {"INV 0001", false},
+        {"INV_0001", false},
+        {"INV-०१", false},
+        {"a/b-C", true},
+        {"INV-001", true},
+        {"2025/26/0001", true},
+        {"ABCDEFGHIJ123456", true},
+        {"ABCDEFGHIJ1234567", false},
+        {"INV#1", false},
+        {"INV-0001 ", false},
+        {" INV-0001", false},
+        {"INV.0001", false},
+        {"INV\\0001", false},
         {"INV/2025/LONG-NUMBER-13", false},
     };
     for (const Case& c : numbers) EXPECT_EQ(valid_gst_number(c.number), c.valid) << c.number;
@@ -368,9 +388,9 @@ TEST(Numbering, GstNumberFormAndPrefixes) {
         bool accepted;
     };
     const Prefix prefixes[] = {
-        {"INV-", true},          {"", true},          {"ABCDEFGHIJKL", true},  // leaves exactly 4
+        {"INV-", true},           {"", true},          {"ABCDEFGHIJKL", true},    // leaves exactly 4
         {"ABCDEFGHIJKLM", false}, {"INV/{FY}/", true}, {"INVOICE/{FY}/", false},  // 13 once written
-        {"INV {FY}", false},     {"INV#", false},     {"{fy}", false},
+        {"INV {FY}", false},      {"INV#", false},     {"{fy}", false},
     };
     for (const Prefix& c : prefixes) EXPECT_EQ(!invoice_prefix_problem(c.prefix), c.accepted) << c.prefix;
 }
@@ -384,7 +404,8 @@ TEST(Numbering, OwnNumbersAreKept) {
 
     // An edited document that still carries the preview is not new: it keeps its number.
     Document edited = doc("sale_invoice", "INV-0004");
-    EXPECT_EQ(assign_number(edited, series("sale_invoice", data), data, data.number_series, false), NumberOutcome::kept);
+    EXPECT_EQ(assign_number(edited, series("sale_invoice", data), data, data.number_series, false),
+              NumberOutcome::kept);
 
     // The preview of another type is just a number of one's own.
     Document other = doc("quotation", "INV-0004");
@@ -397,13 +418,15 @@ TEST(Numbering, NewDocumentWithThePreviewConsumesIt) {
     AppData data = store_at(1);
     set_counter(data, "sale_invoice", 4);
     Document first = doc("sale_invoice", preview_number(series("sale_invoice", data), data));
-    EXPECT_EQ(assign_number(first, series("sale_invoice", data), data, data.number_series, true), NumberOutcome::consumed);
+    EXPECT_EQ(assign_number(first, series("sale_invoice", data), data, data.number_series, true),
+              NumberOutcome::consumed);
     EXPECT_EQ(first.invoice_number, "INV-0004");
     EXPECT_EQ(counter(data, "sale_invoice"), 5u);
 
     // The editor's next new document previews, and gets, a different number.
     Document second = doc("sale_invoice", preview_number(series("sale_invoice", data), data));
-    EXPECT_EQ(assign_number(second, series("sale_invoice", data), data, data.number_series, true), NumberOutcome::consumed);
+    EXPECT_EQ(assign_number(second, series("sale_invoice", data), data, data.number_series, true),
+              NumberOutcome::consumed);
     EXPECT_EQ(second.invoice_number, "INV-0005");
     EXPECT_EQ(counter(data, "sale_invoice"), 6u);
 }
@@ -438,8 +461,8 @@ TEST(FinancialYear, OfDatesAndLabels) {
         int year;
     };
     const Case cases[] = {
-        {"2027-05-10", 2027}, {"2027-03-31", 2026}, {"2026-04-01", 2026}, {"2027-01-01", 2026},
-        {"2026-12-31", 2026}, {"", 2030},           {"2027-13-01", 2030}, {"2027-5-10", 2030},
+        {"2027-05-10", 2027}, {"2027-03-31", 2026}, {"2026-04-01", 2026},       {"2027-01-01", 2026},
+        {"2026-12-31", 2026}, {"", 2030},           {"2027-13-01", 2030},       {"2027-5-10", 2030},
         {"10/05/2027", 2030}, {"2027-04-00", 2030}, {"2027-04-01T00:00", 2030},
     };
     for (const Case& c : cases) EXPECT_EQ(financial_year_of(c.date, "2030-06-01"), c.year) << c.date;

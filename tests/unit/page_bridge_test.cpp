@@ -80,7 +80,13 @@ TEST(PdfDestination, LongNamesAreCutOnACharacterBoundary) {
     } cases[] = {
         {std::string(300, 'a') + ".pdf", std::string(kMaxPdfStemBytes, 'a')},
         {std::string(kMaxPdfStemBytes - 1, 'a') + "\u0101\u0101", std::string(kMaxPdfStemBytes - 1, 'a')},
-        {"Purchase-101-" + [] { std::string s; for (int i = 0; i < 80; ++i) s += "\u0915"; return s; }(), ""},
+        {"Purchase-101-" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 80; ++i) s += "\u0915";
+                 return s;
+             }(),
+         ""},
         {std::string(kMaxPdfStemBytes - 1, 'b') + " . tail", std::string(kMaxPdfStemBytes - 1, 'b')},
     };
     for (const auto& c : cases) {
@@ -89,10 +95,10 @@ TEST(PdfDestination, LongNamesAreCutOnACharacterBoundary) {
         ASSERT_TRUE(file.ends_with(".pdf"));
         const std::string stem = file.substr(0, file.size() - 4);
         EXPECT_LE(stem.size(), kMaxPdfStemBytes);
-        EXPECT_LE(platform::path_to_utf8(
-                      pdf_numbered(folder / platform::path_from_utf8(file), kMaxPdfCopies).filename())
-                      .size(),
-                  143u);
+        EXPECT_LE(
+            platform::path_to_utf8(pdf_numbered(folder / platform::path_from_utf8(file), kMaxPdfCopies).filename())
+                .size(),
+            143u);
         if (!c.stem.empty()) {
             EXPECT_EQ(stem, c.stem);
         }
@@ -110,9 +116,7 @@ std::string read_all(const std::filesystem::path& p) {
     return out.str();
 }
 
-void write_all(const std::filesystem::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
+void write_all(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 // Supplier bill numbers repeat across suppliers: a new sheet never replaces
 // another file; the same sheet saved again (only its stamped time differs)

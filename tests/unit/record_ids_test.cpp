@@ -55,15 +55,9 @@ TEST(RecordIdRule, LineIdsHaveTheCharactersButNoPrefix) {
         bool taken;
     };
     const Case cases[] = {
-        {"", true},
-        {"item-1734300000123-k3x9q", true},  // what the page makes
-        {"l1", true},
-        {std::string(64, 'a'), true},
-        {std::string(65, 'a'), false},
-        {"a/b", false},
-        {"..", false},
-        {std::string("a\0", 2), false},
-        {"line one", false},
+        {"", true},    {"item-1734300000123-k3x9q", true},  // what the page makes
+        {"l1", true},  {std::string(64, 'a'), true},       {std::string(65, 'a'), false}, {"a/b", false},
+        {"..", false}, {std::string("a\0", 2), false},     {"line one", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

@@ -46,11 +46,16 @@ TEST(DayBook, CardsColumnsAndTotals) {
         bool debit, counted;
     };
     const Row expected[] = {
-        {"S-1", "Asha", false, true},  {"Q-1", "Cash / Counter Sale", false, true},
-        {"S-2", "Cash / Counter Sale", false, false}, {"S-3", "Cash / Counter Sale", false, false},
-        {"P-1", "Cash / Counter Sale", true, true},   {"R-1", "Cash / Counter Sale", true, true},
-        {"V-1", "Cash / Counter Sale", false, true},  {"C-1", "Cash / Counter Sale", true, true},
-        {"D-1", "Cash / Counter Sale", false, true},  {"SO-1", "Cash / Counter Sale", false, true},
+        {"S-1", "Asha", false, true},
+        {"Q-1", "Cash / Counter Sale", false, true},
+        {"S-2", "Cash / Counter Sale", false, false},
+        {"S-3", "Cash / Counter Sale", false, false},
+        {"P-1", "Cash / Counter Sale", true, true},
+        {"R-1", "Cash / Counter Sale", true, true},
+        {"V-1", "Cash / Counter Sale", false, true},
+        {"C-1", "Cash / Counter Sale", true, true},
+        {"D-1", "Cash / Counter Sale", false, true},
+        {"SO-1", "Cash / Counter Sale", false, true},
     };
     ASSERT_EQ(book.rows.size(), std::size(expected));
     for (std::size_t i = 0; i < book.rows.size(); ++i) {
@@ -127,8 +132,8 @@ TEST(Gstr1Tables, FootersAreTheSectionTotals) {
         for (const auto& row : t.rows) EXPECT_EQ(row.size(), t.columns.size()) << t.id;
         if (!t.footer.empty()) EXPECT_EQ(t.footer.size(), t.columns.size()) << t.id;
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"b2b", "b2cl", "b2cs", "exp", "nil", "cdnr", "cdnur", "hsn_b2b",
-                                             "hsn_b2c", "docs", "rates", "warnings"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"b2b", "b2cl", "b2cs", "exp", "nil", "cdnr", "cdnur", "hsn_b2b", "hsn_b2c",
+                                             "docs", "rates", "warnings"}));
     // The taxable column of each footer: B2B's is the tenth column, the rate
     // table's the second (it holds the nil-rated 100000 as well).
     EXPECT_EQ(std::get<double>(tables[0].footer[9]), to_rupees(r.b2b_total.amounts.taxable));

@@ -18,10 +18,11 @@ TEST(RestoreUndo, NamesAreReadBackAndNothingElseIs) {
     ASSERT_TRUE(moment);
     EXPECT_EQ(moment->first, "2026-03-05");
     EXPECT_EQ(moment->second, "14:07:33");
-    for (const char* name : {"before-restore-2026-02-30-at-14-07-33.json", "before-restore-2026-03-05-at-24-07-33.json",
-                             "before-restore-2026-03-05-at-14-07.json", "before-restore-2026-03-05-at-14-07-33.json.partial",
-                             "../before-restore-2026-03-05-at-14-07-33.json", "data-2026-03-05.json",
-                             "before-restore-2026-03-05-on-14-07-33.json"})
+    for (const char* name :
+         {"before-restore-2026-02-30-at-14-07-33.json", "before-restore-2026-03-05-at-24-07-33.json",
+          "before-restore-2026-03-05-at-14-07.json", "before-restore-2026-03-05-at-14-07-33.json.partial",
+          "../before-restore-2026-03-05-at-14-07-33.json", "data-2026-03-05.json",
+          "before-restore-2026-03-05-on-14-07-33.json"})
         EXPECT_FALSE(restore_undo_moment(name)) << name;
 }
 

@@ -66,7 +66,10 @@ TEST(SpreadsheetDates, TheRegisterDateIsADayNumberShownDayFirst) {
     const Table t = register_table({&a, &b, &c});
     const std::string book = to_xlsx(std::span<const Table>(&t, 1));
     // 2024-06-05 is day 45448 counted from 1899-12-30; a leap day reads right.
-    struct Case { const char* ref; const char* value; } cases[] = {{"C2", "45448"}, {"C3", "45351"}};
+    struct Case {
+        const char* ref;
+        const char* value;
+    } cases[] = {{"C2", "45448"}, {"C3", "45351"}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.ref);
         const SheetCell cell = cell_of(book, k.ref);
@@ -81,8 +84,8 @@ TEST(SpreadsheetDates, TheRegisterDateIsADayNumberShownDayFirst) {
 TEST(SpreadsheetDates, TextThatIsNoDateStaysText) {
     Table t{"t", "T", "T", {{"When", ColumnKind::date}}, {}, {}, {}};
     // Days the calendar does not have are no dates either (is_calendar_date).
-    for (const char* text : {"31-13-2024", "5-6-2024", "unknown", "30-02-2025", "29-02-2025", "31-04-2025",
-                             "01-01-0000"})
+    for (const char* text :
+         {"31-13-2024", "5-6-2024", "unknown", "30-02-2025", "29-02-2025", "31-04-2025", "01-01-0000"})
         t.add_row({Cell(std::string(text))});
     t.add_row({Cell(std::string("29-02-2024"))});
     const std::string book = to_xlsx(std::span<const Table>(&t, 1));

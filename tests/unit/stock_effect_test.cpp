@@ -4,7 +4,9 @@
 
 namespace cq {
 
-std::ostream& operator<<(std::ostream& os, const StockDelta& d) { return os << "{" << d.product << ", " << d.qty << "}"; }
+std::ostream& operator<<(std::ostream& os, const StockDelta& d) {
+    return os << "{" << d.product << ", " << d.qty << "}";
+}
 
 namespace {
 
@@ -34,8 +36,8 @@ Product product(std::string name, std::string item_type = "goods") {
 
 TEST(StockEffect, OfEachTypeAndStatus) {
     const std::vector<Product> products = {product("Widget"), product("Gadget"), product("Repair", "service")};
-    const std::vector<DocumentItem> lines = {line("widget", 2), line("GADGET", 1), line("Widget", 3),
-                                             line("Repair", 5), line("Unknown", 7)};
+    const std::vector<DocumentItem> lines = {line("widget", 2), line("GADGET", 1), line("Widget", 3), line("Repair", 5),
+                                             line("Unknown", 7)};
     struct Case {
         const char* name;
         Document doc;

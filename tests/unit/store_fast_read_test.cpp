@@ -20,7 +20,8 @@ std::optional<AppData> fast(const std::string& text) {
 std::string with_customer(const std::string& fields) {
     return store_json("[]", "1",
                       R"([{"id":"c1","name":"Ravi","gstin":"","pan":"","email":"","phone":"","address":"",)"
-                      R"("state_name":"","state_code":"")" + fields + "}]");
+                      R"("state_name":"","state_code":"")" +
+                          fields + "}]");
 }
 
 }  // namespace
@@ -68,8 +69,7 @@ TEST(StoreFastRead, AgreesWithTheStrictReader) {
         std::optional<AppData> strict;
         try {
             strict = read_json<AppData>(c.text);
-        } catch (const JsonError&) {
-        }
+        } catch (const JsonError&) {}
         const std::optional<AppData> quick = fast(c.text);
         EXPECT_EQ(quick.has_value(), c.read_fast);
         if (quick) {

@@ -32,9 +32,8 @@ TEST(StoreJsonRead, StoreWithoutOptionalKeysTakesDefaultsAndWritesAllElevenBack)
     EXPECT_EQ(d.active_company_id, "");
     EXPECT_TRUE(d.stock_adjustments.empty());
     const std::string out = to_json(d);
-    for (const char* key : {"user_account", "profile", "companies", "active_company_id", "customers",
-                            "suppliers", "products", "stock_adjustments", "transporters",
-                            "documents", "next_invoice_num"})
+    for (const char* key : {"user_account", "profile", "companies", "active_company_id", "customers", "suppliers",
+                            "products", "stock_adjustments", "transporters", "documents", "next_invoice_num"})
         EXPECT_NE(out.find(std::string("\"") + key + "\":"), std::string::npos) << key;
 }
 
@@ -65,16 +64,16 @@ TEST(StoreJsonRead, RejectionsNameTheKeyAndPosition) {
         {"truncated", store_json().substr(0, 120), "EOF while parsing"},
         {"byte-order mark", "\xEF\xBB\xBF" + store_json(), "expected value at line 1 column 1"},
         {"not an object", "[]", "invalid type: sequence, expected a map"},
-        {"infinite number", store_json("[" + document_json() + "]").replace(
-             store_json("[" + document_json() + "]").find("\"distance_km\":0"), 15, "\"distance_km\":1e999"),
+        {"infinite number",
+         store_json("[" + document_json() + "]")
+             .replace(store_json("[" + document_json() + "]").find("\"distance_km\":0"), 15, "\"distance_km\":1e999"),
          "number out of range"},
     };
     for (const Case& c : cases) {
         const std::string msg = read_error([&] { read_json<AppData>(c.text); });
         EXPECT_EQ(msg.rfind(c.expected_prefix, 0), 0u) << c.name << ": " << msg;
     }
-    EXPECT_EQ(read_json<AppData>(store_json("[]", "18446744073709551615")).next_invoice_num,
-              18446744073709551615ULL);
+    EXPECT_EQ(read_json<AppData>(store_json("[]", "18446744073709551615")).next_invoice_num, 18446744073709551615ULL);
 }
 
 TEST(StoreJsonRead, ANumberUnderASkippedKeyIsNotConverted) {
@@ -91,8 +90,9 @@ TEST(StoreJsonRead, ANumberUnderASkippedKeyIsNotConverted) {
 }
 
 TEST(StoreJsonRead, DuplicateFieldIsRejectedWithItsName) {
-    const std::string msg =
-        read_error([] { read_json<Transporter>(R"({"id":"a","name":"x","name":"y","transport_id":"","vehicle_no":"","phone":""})"); });
+    const std::string msg = read_error([] {
+        read_json<Transporter>(R"({"id":"a","name":"x","name":"y","transport_id":"","vehicle_no":"","phone":""})");
+    });
     EXPECT_EQ(msg.rfind("duplicate field `name` at line 1 column", 0), 0u) << msg;
 }
 
@@ -113,7 +113,8 @@ TEST(StoreJsonRead, RecordDefaultsAndTypeRules) {
 
     std::string as_string = cq::test::kProductJson;
     as_string.replace(as_string.find("250"), 3, "\"250\"");
-    EXPECT_EQ(read_error([&] { read_json<Product>(as_string); }).rfind("invalid type: string, expected a number", 0), 0u);
+    EXPECT_EQ(read_error([&] { read_json<Product>(as_string); }).rfind("invalid type: string, expected a number", 0),
+              0u);
 
     std::string with_null = cq::test::kProductJson;
     with_null.replace(with_null.find("250"), 3, "null");
@@ -138,13 +139,18 @@ TEST(StoreJsonRead, DocumentDefaultsAndRequiredKeys) {
     EXPECT_EQ(d.items[0].cgst_rate, 0.0);
     EXPECT_EQ(d.items[0].igst_amount, 0.0);
     for (const char* key : {"reverse_charge", "distance_km"})
-        EXPECT_EQ(read_error([&] { read_json<Document>(document_json(key)); }).rfind(std::string("missing field `") + key + "`", 0), 0u);
+        EXPECT_EQ(read_error([&] {
+                      read_json<Document>(document_json(key));
+                  }).rfind(std::string("missing field `") + key + "`", 0),
+                  0u);
     for (const char* key : {"taxable_value", "total"}) {
         std::string item = cq::test::kItemJson;
         const auto at = item.find(std::string("\"") + key + "\":");
         item.erase(at, item.find_first_of(",}", at) - at + (item[item.find_first_of(",}", at)] == ',' ? 1 : 0));
         if (item[item.size() - 2] == ',') item.erase(item.size() - 2, 1);
-        EXPECT_EQ(read_error([&] { read_json<DocumentItem>(item); }).rfind(std::string("missing field `") + key + "`", 0), 0u) << item;
+        EXPECT_EQ(
+            read_error([&] { read_json<DocumentItem>(item); }).rfind(std::string("missing field `") + key + "`", 0), 0u)
+            << item;
     }
 }
 
@@ -193,9 +199,15 @@ TEST(StoreJsonRead, StringsEscapesAndNonAsciiRoundTrip) {
 
 TEST(StoreJsonWrite, NumbersShortestWithFractionPart) {
     const std::pair<double, const char*> cases[] = {
-        {18, "18.0"},       {0, "0.0"},         {-0.5, "-0.5"},         {2.37, "2.37"},
-        {0.1 + 0.2, "0.30000000000000004"},     {1e21, "1e21"},         {1.5e-7, "1.5e-7"},
-        {123456789012.0, "123456789012.0"},     {-2500.75, "-2500.75"},
+        {18, "18.0"},
+        {0, "0.0"},
+        {-0.5, "-0.5"},
+        {2.37, "2.37"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1e21, "1e21"},
+        {1.5e-7, "1.5e-7"},
+        {123456789012.0, "123456789012.0"},
+        {-2500.75, "-2500.75"},
     };
     for (auto [value, text] : cases) {
         std::string out;
@@ -251,7 +263,9 @@ TEST(StoreJsonWrite, SecretIsBlankOrProtectedNeverClear) {
     EXPECT_EQ(file.find("tok-SECRET"), std::string::npos);
     EXPECT_EQ(read_json<AppData>(file, unreverse).user_account.auth_token, "tok-SECRET");
     // A token kept in the clear by an older store is taken as it is.
-    std::string clear_file = to_json(d, {.indent = true, .secrets = SecretMode::protect, .protect = [](std::string_view s) { return std::string(s); }});
+    std::string clear_file = to_json(
+        d,
+        {.indent = true, .secrets = SecretMode::protect, .protect = [](std::string_view s) { return std::string(s); }});
     EXPECT_EQ(read_json<AppData>(clear_file, unreverse).user_account.auth_token, "tok-SECRET");
     EXPECT_THROW(to_json(d, {.indent = true, .secrets = SecretMode::protect}), JsonError);
 }

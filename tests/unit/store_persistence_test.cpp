@@ -46,8 +46,11 @@ TEST(StoreLoad, TidyStepsRunInMemoryOnly) {
     };
     const std::string real_doc = document_json("", "doc-500");
     const Case cases[] = {
-        {"sample customer dropped", "[]", "1", R"([{"id":"cust-1","name":"S","gstin":"","pan":"","email":"","phone":"","address":"","state_name":"","state_code":""},{"id":"cust-9","name":"R","gstin":"","pan":"","email":"","phone":"","address":"","state_name":"","state_code":""}])", 0, 1, 1},
-        {"only sample documents restart numbering", "[" + document_json("", "doc-1") + "," + document_json("", "doc-2") + "]", "57", "[]", 0, 0, 1},
+        {"sample customer dropped", "[]", "1",
+         R"([{"id":"cust-1","name":"S","gstin":"","pan":"","email":"","phone":"","address":"","state_name":"","state_code":""},{"id":"cust-9","name":"R","gstin":"","pan":"","email":"","phone":"","address":"","state_name":"","state_code":""}])",
+         0, 1, 1},
+        {"only sample documents restart numbering",
+         "[" + document_json("", "doc-1") + "," + document_json("", "doc-2") + "]", "57", "[]", 0, 0, 1},
         {"no documents restart numbering", "[]", "12", "[]", 0, 0, 1},
         {"a real document keeps the counter", "[" + real_doc + "]", "12", "[]", 1, 0, 12},
     };
@@ -71,8 +74,9 @@ TEST(StoreLoad, PlaceholderCompanyIsCleared) {
     TempDir tmp;
     const fs::path file = tmp.path / "data.json";
     // The sample company, still with the sample records it came with.
-    std::string text = store_json("[]", "1", R"([{"id":"cust-1","name":"Sample","gstin":"","pan":"","email":"",)"
-                                             R"("phone":"","address":"","state_name":"","state_code":""}])");
+    std::string text = store_json("[]", "1",
+                                  R"([{"id":"cust-1","name":"Sample","gstin":"","pan":"","email":"",)"
+                                  R"("phone":"","address":"","state_name":"","state_code":""}])");
     text.replace(text.find("\"Acme\""), 6, "\"My Business Pvt Ltd\"");
     write_file(file, text);
     AppData d = load_store(file);
@@ -96,7 +100,8 @@ TEST(StoreLoad, ARealCompanyNamedLikeTheSampleSurvivesEveryStart) {
     };
     const Case cases[] = {
         {"no sample records", "[]", "comp-1"},
-        {"another company id", R"([{"id":"cust-1","name":"S","gstin":"","pan":"","email":"","phone":"","address":"","state_name":"","state_code":""}])",
+        {"another company id",
+         R"([{"id":"cust-1","name":"S","gstin":"","pan":"","email":"","phone":"","address":"","state_name":"","state_code":""}])",
          "comp-7"},
     };
     for (const Case& c : cases) {
@@ -114,8 +119,8 @@ TEST(StoreLoad, ARealCompanyNamedLikeTheSampleSurvivesEveryStart) {
 }
 
 TEST(StoreLoad, UnusableFileIsKeptAsideAndNeverOverwritten) {
-    const std::string cases[] = {store_json().substr(0, 90), "\xEF\xBB\xBF" + store_json(),
-                                 "\xFF\xFE{}", store_json("[]", "1.0")};
+    const std::string cases[] = {store_json().substr(0, 90), "\xEF\xBB\xBF" + store_json(), "\xFF\xFE{}",
+                                 store_json("[]", "1.0")};
     std::vector<std::string> logged;
     for (const std::string& bad : cases) {
         TempDir tmp;
@@ -201,7 +206,8 @@ TEST(StoreSave, BrokenLockRefusesAndNothingIsWritten) {
     EXPECT_THROW(store.write([](AppData& d) {
         d.next_invoice_num = 7;
         throw std::logic_error("half done");
-    }), std::logic_error);
+    }),
+                 std::logic_error);
     EXPECT_TRUE(store.poisoned());
     EXPECT_EQ(store.save(), std::optional<std::string>("poisoned lock: another task failed inside"));
     EXPECT_FALSE(fs::exists(file));
@@ -256,24 +262,27 @@ TEST(StoreSave, ConcurrentChangesBothReachTheFile) {
 
 TEST(StoreIds, StrictlyIncreasingAcrossThreads) {
     std::vector<std::string> a, b;
-    std::thread ta([&] { for (int i = 0; i < 500; ++i) a.push_back(new_id("cust-")); });
-    std::thread tb([&] { for (int i = 0; i < 500; ++i) b.push_back(new_id("cust-")); });
+    std::thread ta([&] {
+        for (int i = 0; i < 500; ++i) a.push_back(new_id("cust-"));
+    });
+    std::thread tb([&] {
+        for (int i = 0; i < 500; ++i) b.push_back(new_id("cust-"));
+    });
     ta.join();
     tb.join();
     std::set<std::string> all(a.begin(), a.end());
     all.insert(b.begin(), b.end());
     EXPECT_EQ(all.size(), 1000u);
-    for (std::size_t i = 1; i < a.size(); ++i)
-        EXPECT_LT(std::stoll(a[i - 1].substr(5)), std::stoll(a[i].substr(5)));
+    for (std::size_t i = 1; i < a.size(); ++i) EXPECT_LT(std::stoll(a[i - 1].substr(5)), std::stoll(a[i].substr(5)));
 }
 
 // Ids run ahead of the clock in a burst; a store loaded soon after (or kept
 // on a PC whose clock was later set back) holds ids the clock has not reached.
 // New ids must pass every id the loaded store holds, whatever kind it names.
 TEST(StoreIds, ALoadedStoreNeverGetsAnIdItAlreadyHolds) {
-    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
+    const long long now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     struct Case {
         const char* kind;
         std::function<void(AppData&, std::string)> put;

@@ -28,8 +28,7 @@ namespace fs = std::filesystem;
 std::string older_store() {
     std::string product = kProductJson;
     product.insert(product.size() - 1, R"(,"current_stock":10)");
-    return std::string(R"({"profile":)") + kProfileJson + R"(,"customers":[],"suppliers":[],"products":[)" +
-           product +
+    return std::string(R"({"profile":)") + kProfileJson + R"(,"customers":[],"suppliers":[],"products":[)" + product +
            R"(],"stock_adjustments":[{"id":"adj-5","product_id":"prod-9","product_name":"Pen","qty_change":10,)"
            R"("reason":"Opening stock","date":"2025-01-02 10:00","remaining_stock":10}])"
            R"(,"transporters":[],"documents":[)" +

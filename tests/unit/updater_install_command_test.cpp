@@ -24,8 +24,7 @@ TEST(InstallCommand, IsThePiecesInOrderWithNothingBetween) {
     };
     std::size_t at = 0;
     for (const auto& piece : pieces) {
-        ASSERT_EQ(line.compare(at, piece.size(), piece), 0) << "piece \"" << piece << "\" at " << at
-                                                            << " in: " << line;
+        ASSERT_EQ(line.compare(at, piece.size(), piece), 0) << "piece \"" << piece << "\" at " << at << " in: " << line;
         at += piece.size();
     }
     EXPECT_EQ(at, line.size()) << "trailing text in: " << line;

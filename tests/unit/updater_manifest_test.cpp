@@ -36,7 +36,8 @@ TEST(Manifest, PackageForASystem) {
     const auto listed = read_manifest(R"({"version":"1.2.0","release_date":"d","download_url":"w.msi","sha256":"AA",
         "packages":[{"platform":"windows-x64","download_url":"w2.msi","sha256":"BB"},
                     {"platform":"linux-x64","download_url":"l.tar.gz","sha256":"CC"}]})");
-    const auto windows_only = read_manifest(R"({"version":"1.2.0","release_date":"d","download_url":"w.msi","sha256":"AA"})");
+    const auto windows_only =
+        read_manifest(R"({"version":"1.2.0","release_date":"d","download_url":"w.msi","sha256":"AA"})");
     struct Case {
         const VersionManifest& manifest;
         const char* platform;
@@ -44,10 +45,8 @@ TEST(Manifest, PackageForASystem) {
         const char* sha256;
     };
     const Case cases[] = {
-        {listed, "windows-x64", "w2.msi", "BB"},
-        {listed, "linux-x64", "l.tar.gz", "CC"},
-        {listed, "linux-arm64", nullptr, nullptr},
-        {windows_only, "windows-x64", "w.msi", "AA"},
+        {listed, "windows-x64", "w2.msi", "BB"},       {listed, "linux-x64", "l.tar.gz", "CC"},
+        {listed, "linux-arm64", nullptr, nullptr},     {windows_only, "windows-x64", "w.msi", "AA"},
         {windows_only, "linux-x64", nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -59,8 +58,9 @@ TEST(Manifest, PackageForASystem) {
         EXPECT_EQ(package->download_url, c.url);
         EXPECT_EQ(package->sha256, c.sha256);
     }
-    EXPECT_THROW(read_manifest(R"({"version":"1","release_date":"d","download_url":"u","packages":[{"platform":"x"}]})"),
-                 JsonError);
+    EXPECT_THROW(
+        read_manifest(R"({"version":"1","release_date":"d","download_url":"u","packages":[{"platform":"x"}]})"),
+        JsonError);
 }
 
 TEST(Manifest, RefusesWhatIsNotAManifest) {
@@ -83,8 +83,7 @@ TEST(Manifest, RefusesWhatIsNotAManifest) {
             read_manifest(c.body);
             ADD_FAILURE() << "accepted: " << c.body;
         } catch (const JsonError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos)
-                << e.what() << " for " << c.body;
+            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what() << " for " << c.body;
         }
     }
 }
@@ -137,8 +136,7 @@ TEST(UpdaterStatusJson, PoisonedStatusReadsAsUnavailableAndSkipsChanges) {
         s.info.latest_version = "1.2.0";
         s.info.auto_update_enabled = false;
     });
-    EXPECT_THROW(status.write([](UpdaterState&) { throw std::runtime_error("half done"); }),
-                 std::runtime_error);
+    EXPECT_THROW(status.write([](UpdaterState&) { throw std::runtime_error("half done"); }), std::runtime_error);
     const UpdaterInfo info = status.info();
     EXPECT_EQ(info.message, "Status unavailable");
     EXPECT_EQ(info.latest_version, "1.1.0");

@@ -9,11 +9,11 @@ namespace {
 
 TEST(Uqc, TypedUnitsMapToTheirCodes) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Nos", "NOS"},     {"nos.", "NOS"},    {"No.", "NOS"},     {"PCS", "PCS"},   {"pieces", "PCS"},
-        {"kg", "KGS"},      {"Kgs", "KGS"},     {"Quintal", "QTL"}, {"qtl", "QTL"},   {"Ltr", "LTR"},
-        {"litres", "LTR"},  {"ml", "MLT"},      {"Mtr", "MTR"},     {"metres", "MTR"}, {"Box", "BOX"},
-        {"Set", "SET"},     {"dozen", "DOZ"},   {"sq ft", "SQF"},   {"Pairs", "PRS"}, {"gm", "GMS"},
-        {"tonne", "TON"},   {"MT", "MTS"},      {"Hrs", "OTH"},     {"", "OTH"},      {"widgets", "OTH"},
+        {"Nos", "NOS"},    {"nos.", "NOS"},  {"No.", "NOS"},     {"PCS", "PCS"},    {"pieces", "PCS"},
+        {"kg", "KGS"},     {"Kgs", "KGS"},   {"Quintal", "QTL"}, {"qtl", "QTL"},    {"Ltr", "LTR"},
+        {"litres", "LTR"}, {"ml", "MLT"},    {"Mtr", "MTR"},     {"metres", "MTR"}, {"Box", "BOX"},
+        {"Set", "SET"},    {"dozen", "DOZ"}, {"sq ft", "SQF"},   {"Pairs", "PRS"},  {"gm", "GMS"},
+        {"tonne", "TON"},  {"MT", "MTS"},    {"Hrs", "OTH"},     {"", "OTH"},       {"widgets", "OTH"},
     };
     for (auto [typed, code] : cases) EXPECT_EQ(uqc_of(typed), code) << typed;
 }

@@ -22,8 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Hindi, Tamil and a rupee sign: none of them is in any ANSI code page.
-const std::string kWideName = "\xE0\xA4\x97\xE0\xA5\x8D\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xB9\xE0\xA4\x95 "
-                              "\xE0\xAE\x95\xE0\xAE\xA3\xE0\xAE\x95\xE0\xAF\x8D\xE0\xAE\x95\xE0\xAF\x81 \xE2\x82\xB9";
+const std::string kWideName =
+    "\xE0\xA4\x97\xE0\xA5\x8D\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xB9\xE0\xA4\x95 "
+    "\xE0\xAE\x95\xE0\xAE\xA3\xE0\xAE\x95\xE0\xAF\x8D\xE0\xAE\x95\xE0\xAF\x81 \xE2\x82\xB9";
 
 class Folder {
 public:
@@ -240,8 +241,8 @@ TEST(WindowsInstanceLock, AFolderThatDoesNotExistHasNoLock) {
 }
 
 TEST(WindowsErrorTexts, SystemAndSocketCodesHaveText) {
-    for (unsigned long code : {static_cast<unsigned long>(ERROR_FILE_NOT_FOUND),
-                               static_cast<unsigned long>(WSAEADDRINUSE)}) {
+    for (unsigned long code :
+         {static_cast<unsigned long>(ERROR_FILE_NOT_FOUND), static_cast<unsigned long>(WSAEADDRINUSE)}) {
         SCOPED_TRACE(code);
         const std::string text = platform::win::error_text(code);
         EXPECT_NE(text, "error " + std::to_string(code));

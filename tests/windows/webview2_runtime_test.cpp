@@ -40,8 +40,8 @@ struct Case {
     const char* name;
     std::vector<RuntimeRegistration> registry;
     std::vector<fs::path> disk;
-    fs::path picked;            // empty: none
-    std::string why_contains;   // when none is picked
+    fs::path picked;           // empty: none
+    std::string why_contains;  // when none is picked
 };
 
 TEST(WebView2Runtime, PicksTheNewestRegisteredRuntimeWhoseClientLibraryIsThere) {
@@ -54,32 +54,52 @@ TEST(WebView2Runtime, PicksTheNewestRegisteredRuntimeWhoseClientLibraryIsThere) 
         {"no key", {machine(std::nullopt), user(std::nullopt, std::nullopt)}, {}, {}, "not installed"},
         {"nothing read at all", {}, {}, {}, "not installed"},
         {"uninstalled (pv 0.0.0.0)",
-         {machine("0.0.0.0"), user("", std::nullopt)}, installed(kMachineApps, "0.0.0.0"), {}, "not installed"},
+         {machine("0.0.0.0"), user("", std::nullopt)},
+         installed(kMachineApps, "0.0.0.0"),
+         {},
+         "not installed"},
         {"machine only, default folder",
-         {machine("120.0.2210.91"), user(std::nullopt, std::nullopt)}, installed(kMachineApps, "120.0.2210.91"),
-         dll_of(kMachineApps / L"120.0.2210.91"), ""},
+         {machine("120.0.2210.91"), user(std::nullopt, std::nullopt)},
+         installed(kMachineApps, "120.0.2210.91"),
+         dll_of(kMachineApps / L"120.0.2210.91"),
+         ""},
         {"machine only, registered version folder",
-         {machine("121.0.1.2", fs::path(L"D:\\WV2\\121.0.1.2"))}, installed(L"D:\\WV2", "121.0.1.2"),
-         dll_of(L"D:\\WV2\\121.0.1.2"), ""},
+         {machine("121.0.1.2", fs::path(L"D:\\WV2\\121.0.1.2"))},
+         installed(L"D:\\WV2", "121.0.1.2"),
+         dll_of(L"D:\\WV2\\121.0.1.2"),
+         ""},
         {"user only, registered parent folder",
-         {machine(std::nullopt), user("120.0.2210.91", kUserApps)}, installed(kUserApps, "120.0.2210.91"),
-         dll_of(user_120), ""},
+         {machine(std::nullopt), user("120.0.2210.91", kUserApps)},
+         installed(kUserApps, "120.0.2210.91"),
+         dll_of(user_120),
+         ""},
         {"both: the newer one",
-         {machine("119.0.2151.58"), user("120.0.2210.91", user_120)}, both, dll_of(user_120), ""},
+         {machine("119.0.2151.58"), user("120.0.2210.91", user_120)},
+         both,
+         dll_of(user_120),
+         ""},
         {"version folder missing",
-         {machine("120.0.2210.91")}, {}, {}, "folder of the runtime 120.0.2210.91 (HKLM) is missing"},
-        {"client library missing",
-         {machine("120.0.2210.91")}, folder_only, {}, "EmbeddedBrowserWebView.dll"},
+         {machine("120.0.2210.91")},
+         {},
+         {},
+         "folder of the runtime 120.0.2210.91 (HKLM) is missing"},
+        {"client library missing", {machine("120.0.2210.91")}, folder_only, {}, "EmbeddedBrowserWebView.dll"},
         {"user registration without a folder",
-         {user("120.0.2210.91", std::nullopt)}, installed(kUserApps, "120.0.2210.91"), {}, "no registered folder"},
+         {user("120.0.2210.91", std::nullopt)},
+         installed(kUserApps, "120.0.2210.91"),
+         {},
+         "no registered folder"},
         {"the newer one broken, the older one used",
-         {machine("119.0.2151.58"), user("120.0.2210.91", user_120)}, installed(kMachineApps, "119.0.2151.58"),
-         dll_of(kMachineApps / L"119.0.2151.58"), ""},
+         {machine("119.0.2151.58"), user("120.0.2210.91", user_120)},
+         installed(kMachineApps, "119.0.2151.58"),
+         dll_of(kMachineApps / L"119.0.2151.58"),
+         ""},
     };
     for (const Case& c : cases) {
         const std::set<fs::path> disk(c.disk.begin(), c.disk.end());
         std::string why;
-        const auto runtime = pick_runtime(c.registry, [&](const fs::path& p) { return disk.count(p) > 0; }, why);
+        const auto runtime = pick_runtime(
+            c.registry, [&](const fs::path& p) { return disk.count(p) > 0; }, why);
         if (c.picked.empty()) {
             EXPECT_FALSE(runtime) << c.name;
             EXPECT_NE(why.find(c.why_contains), std::string::npos) << c.name << ": " << why;
@@ -101,15 +121,16 @@ TEST(WebView2Runtime, ReadsTheVersionAndFolderEdgeUpdateRegisters) {
     const std::wstring folder = L"C:\\Users\\asha\\AppData\\Local\\Microsoft\\EdgeWebView\\Application\\120.0.2210.91";
     const auto write = [](const std::wstring& key, const wchar_t* name, const std::wstring& value) {
         HKEY opened = nullptr;
-        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY,
-                                    nullptr, &opened, nullptr),
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr,
+                                    &opened, nullptr),
                   ERROR_SUCCESS);
         ::RegSetValueExW(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
         ::RegCloseKey(opened);
     };
     HKEY existing = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, clients.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &existing) == ERROR_SUCCESS) {
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, clients.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &existing) ==
+        ERROR_SUCCESS) {
         ::RegCloseKey(existing);
         GTEST_SKIP() << "a WebView2 runtime is registered for this user; its keys are left alone";
     }

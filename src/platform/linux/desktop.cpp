@@ -84,8 +84,7 @@ bool message_box(const std::string& title, const std::string& text, BoxButtons b
     return buttons == BoxButtons::ok;
 }
 
-void run_window(const std::string& url, const std::filesystem::path& log_dir,
-                std::function<void()> before_exit) {
+void run_window(const std::string& url, const std::filesystem::path& log_dir, std::function<void()> before_exit) {
     const window::Reports reports{
         .crash_log = [](const std::string& text) { write_crash_log(text); },
         .open_in_browser = [](const std::string& address) { return open_in_browser(address); },

@@ -36,8 +36,7 @@ void watch_exit_requests(std::function<void()> on_request) {
     action.sa_flags = SA_RESTART;
     std::thread([on_request = std::move(on_request), read_end = fds[0]] {
         unsigned char byte = 0;
-        while (::read(read_end, &byte, 1) != 1) {
-        }
+        while (::read(read_end, &byte, 1) != 1) {}
         on_request();
         // Ended the way the signal would have ended it.
         ::signal(byte, SIG_DFL);

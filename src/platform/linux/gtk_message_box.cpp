@@ -24,9 +24,9 @@ bool show_box(const std::string& title, const std::string& text, BoxButtons butt
         std::fflush(stderr);
         return buttons == BoxButtons::ok;
     }
-    GtkWidget* dialog = gtk_message_dialog_new(
-        nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-        buttons == BoxButtons::ok ? GTK_BUTTONS_OK : GTK_BUTTONS_YES_NO, "%s", text.c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                               buttons == BoxButtons::ok ? GTK_BUTTONS_OK : GTK_BUTTONS_YES_NO, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
@@ -70,12 +70,11 @@ bool message_box(const std::string& title, const std::string& text, BoxButtons b
     GMainContext* context = g_main_context_default();
     // Runs the box right here when this thread owns the main context or nobody
     // does; otherwise queues it on the thread running the event loop.
-    g_main_context_invoke_full(context, G_PRIORITY_DEFAULT, run_box_request,
-                               new std::shared_ptr<BoxRequest>(request), release_box_request);
+    g_main_context_invoke_full(context, G_PRIORITY_DEFAULT, run_box_request, new std::shared_ptr<BoxRequest>(request),
+                               release_box_request);
     std::unique_lock lock(request->mutex);
     while (!request->done) {
-        if (request->finished.wait_for(lock, std::chrono::milliseconds(50),
-                                       [&] { return request->done.load(); })) {
+        if (request->finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return request->done.load(); })) {
             break;
         }
         // The owner may have been another box that ended without ever

@@ -22,8 +22,7 @@ bool env_set(const char* name) {
 }
 
 std::string reason_of(GError* error) {
-    std::string why = error != nullptr && error->message != nullptr ? error->message
-                                                                    : "cannot open display";
+    std::string why = error != nullptr && error->message != nullptr ? error->message : "cannot open display";
     // GTK names the display it tried; with none configured that name is empty.
     if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) {
         while (!why.empty() && (why.back() == ' ' || why.back() == ':')) why.pop_back();

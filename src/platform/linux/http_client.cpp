@@ -80,8 +80,7 @@ HttpResult perform(const Call& call) {
         if (!add_line(name + ": " + value)) return transport_failure("out of memory");
     }
     if (call.method == Method::post) {
-        if (!has_header(*call.headers, "Content-Type") &&
-            !add_line("Content-Type: application/json"))
+        if (!has_header(*call.headers, "Content-Type") && !add_line("Content-Type: application/json"))
             return transport_failure("out of memory");
         if (!add_line("Expect:")) return transport_failure("out of memory");  // no 100-continue wait
     }

@@ -28,8 +28,8 @@ void call_page(WebKitWebView* view, const char* function, const std::string& arg
 }
 
 struct PdfJob {
-    WebKitWebView* view;  // a reference is held while the job runs
-    std::string path;     // where the sheet is printed first, a hidden file in the folder
+    WebKitWebView* view;                // a reference is held while the job runs
+    std::string path;                   // where the sheet is printed first, a hidden file in the folder
     std::filesystem::path destination;  // the name it is given, unless taken
     std::string failure;
 };
@@ -121,9 +121,7 @@ void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     g_free(text);
     if (!message) return;
     switch (message->action) {
-        case PageAction::save_pdf:
-            save_pdf(view, message->argument);
-            break;
+        case PageAction::save_pdf: save_pdf(view, message->argument); break;
         case PageAction::open_folder:
             if (bridge->open_external) bridge->open_external(pdf_folder(home_folder()).string());
             break;
@@ -139,12 +137,12 @@ void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
 
 }  // namespace
 
-void attach_page_bridge(WebKitWebView* view, std::string origin, OpenExternal open_external,
-                        CloseWindow close_window) {
+void attach_page_bridge(WebKitWebView* view, std::string origin, OpenExternal open_external, CloseWindow close_window) {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
     const std::string signal = std::string("script-message-received::") + page_bridge_name;
     g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_page_message),
-                          new Bridge{view, std::move(origin), std::move(open_external), std::move(close_window)}, delete_bridge, GConnectFlags{});
+                          new Bridge{view, std::move(origin), std::move(open_external), std::move(close_window)},
+                          delete_bridge, GConnectFlags{});
     webkit_user_content_manager_register_script_message_handler(manager, page_bridge_name);
 }
 

@@ -24,7 +24,6 @@ using CloseWindow = std::function<void()>;
 // copperquill.pdfSaved(path), a failure by copperquill.pdfFailed(message).
 // PDFs go under $HOME/Documents/Copperquill. A "close-window" message calls
 // close_window.
-void attach_page_bridge(WebKitWebView* view, std::string origin, OpenExternal open_external,
-                        CloseWindow close_window);
+void attach_page_bridge(WebKitWebView* view, std::string origin, OpenExternal open_external, CloseWindow close_window);
 
 }  // namespace cq::window

@@ -44,8 +44,8 @@ std::optional<Key> read_key(const fs::path& file) {
     if (fd < 0) return std::nullopt;
     struct stat st {};
     Key key{};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-              (st.st_mode & 077) == 0 && st.st_size == static_cast<off_t>(kKeySize) &&
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0 &&
+              st.st_size == static_cast<off_t>(kKeySize) &&
               ::read(fd, key.data(), kKeySize) == static_cast<ssize_t>(kKeySize);
     ::close(fd);
     if (!ok) return std::nullopt;
@@ -58,8 +58,7 @@ bool create_key(const fs::path& file) {
     std::string tmp = file.string() + ".XXXXXX";
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);  // mode 0600
     if (fd < 0) return false;
-    bool ok = ::write(fd, key.data(), kKeySize) == static_cast<ssize_t>(kKeySize) &&
-              ::fsync(fd) == 0;
+    bool ok = ::write(fd, key.data(), kKeySize) == static_cast<ssize_t>(kKeySize) && ::fsync(fd) == 0;
     ::close(fd);
     // link() never replaces: a key another process published first wins.
     if (ok) ok = ::link(tmp.c_str(), file.c_str()) == 0 || errno == EEXIST;
@@ -82,8 +81,7 @@ using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 std::string base64_encode(const std::string& bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3), '\0');
     int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()),
-                            static_cast<int>(bytes.size()));
+                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
@@ -96,14 +94,12 @@ std::optional<std::string> base64_decode(std::string_view text) {
     while (pad < 2 && text[text.size() - 1 - pad] == '=') ++pad;
     for (std::size_t i = 0; i < text.size() - pad; ++i) {
         char c = text[i];
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                  c == '+' || c == '/';
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
         if (!ok) return std::nullopt;
     }
     std::string out(text.size() / 4 * 3, '\0');
     int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<int>(text.size()));
+                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (n < 0) return std::nullopt;
     out.resize(static_cast<std::size_t>(n) - pad);
     if (base64_encode(out) != text) return std::nullopt;

@@ -19,18 +19,14 @@ namespace cq::platform {
 ssize_t send_now(socket_handle s, const void* data, std::size_t size) {
     return ::send(s, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
-ssize_t receive_now(socket_handle s, void* buffer, std::size_t size) {
-    return ::recv(s, buffer, size, MSG_DONTWAIT);
-}
+ssize_t receive_now(socket_handle s, void* buffer, std::size_t size) { return ::recv(s, buffer, size, MSG_DONTWAIT); }
 ssize_t receive(socket_handle s, void* buffer, std::size_t size) { return ::recv(s, buffer, size, 0); }
 
 void shutdown_sending(socket_handle s) { ::shutdown(s, SHUT_WR); }
 void shutdown_both(socket_handle s) { ::shutdown(s, SHUT_RDWR); }
 void close_socket(socket_handle s) { ::close(s); }
 
-int poll_sockets(pollfd* entries, std::size_t count, int timeout_ms) {
-    return ::poll(entries, count, timeout_ms);
-}
+int poll_sockets(pollfd* entries, std::size_t count, int timeout_ms) { return ::poll(entries, count, timeout_ms); }
 
 void reset_on_close(socket_handle s) {
     const linger abort_now{1, 0};
@@ -44,10 +40,8 @@ void claim_port_alone(socket_handle s) {
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
-
 bool peer_address(socket_handle s, std::string& ip, int& port) { return ipv4::address_of(::getpeername, s, ip, port); }
 bool local_address(socket_handle s, std::string& ip, int& port) { return ipv4::address_of(::getsockname, s, ip, port); }
-
 
 socket_handle connect_loopback(int port, int receive_timeout_ms) {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -140,8 +134,7 @@ void WakeSignal::raise() {
 
 void WakeSignal::drain() {
     char drain[64];
-    while (::read(read_, drain, sizeof drain) > 0) {
-    }
+    while (::read(read_, drain, sizeof drain) > 0) {}
 }
 
 }  // namespace cq::platform

@@ -49,8 +49,8 @@ void prepare_heap_for_store(std::uintmax_t store_bytes, char** argv) {
     // A setting of the user's own is left as it is.
     if (tunables != nullptr && std::strstr(tunables, "glibc.malloc.hugetlb") != nullptr) return;
     const std::string before = tunables != nullptr ? "=" + std::string(tunables) : "-";
-    const std::string asked = tunables != nullptr && *tunables != '\0' ? std::string(tunables) + ":" + kHugePages
-                                                                       : std::string(kHugePages);
+    const std::string asked =
+        tunables != nullptr && *tunables != '\0' ? std::string(tunables) + ":" + kHugePages : std::string(kHugePages);
     ::setenv(kRestarted, before.c_str(), 1);
     ::setenv(kTunables, asked.c_str(), 1);
     std::fflush(nullptr);

@@ -20,7 +20,7 @@ namespace {
 
 struct WindowState {
     MainWindowEvents events;
-    std::string origin;  // the program's own address: the only one shown
+    std::string origin;      // the program's own address: the only one shown
     bool committed = false;  // a page committed since the last (re)load
     bool failed = false;
     WebKitWebView* view = nullptr;
@@ -69,12 +69,10 @@ gboolean on_close_answer_late(gpointer data) {
 
 std::string termination_text(WebKitWebProcessTerminationReason reason) {
     switch (reason) {
-        case WEBKIT_WEB_PROCESS_CRASHED:
-            return "the web content process crashed before showing the page";
+        case WEBKIT_WEB_PROCESS_CRASHED: return "the web content process crashed before showing the page";
         case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
             return "the web content process exceeded its memory limit before showing the page";
-        default:
-            return "the web content process ended before showing the page";
+        default: return "the web content process ended before showing the page";
     }
 }
 
@@ -100,8 +98,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_COMMITTED) static_cast<WindowState*>(data)->committed = true;
 }
 
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                               gpointer data) {
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* state = static_cast<WindowState*>(data);
     if (state->failed) return;
     if (state->committed) {
@@ -129,13 +126,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string target = uri != nullptr ? uri : "";
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && within_program(target, state->origin))
-        return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && within_program(target, state->origin)) return FALSE;
     webkit_policy_decision_ignore(decision);
     const bool asked = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
                        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-    if (asked && state->events.open_external && external_address_allowed(target))
-        state->events.open_external(target);
+    if (asked && state->events.open_external && external_address_allowed(target)) state->events.open_external(target);
     return TRUE;
 }
 
@@ -151,9 +146,9 @@ gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer) {
     WebKitWebView* view = webkit_download_get_web_view(download);
     GtkWidget* top = view != nullptr ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
-    GtkWidget* chooser = gtk_file_chooser_dialog_new(
-        "Save File", GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, GTK_FILE_CHOOSER_ACTION_SAVE,
-        "_Cancel", GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* chooser = gtk_file_chooser_dialog_new("Save File", GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr,
+                                                     GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
+                                                     "_Save", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
     gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
     const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
@@ -191,8 +186,7 @@ void delete_state(gpointer data) { delete static_cast<WindowState*>(data); }
 
 }  // namespace
 
-MainWindow create_main_window(const std::string& url, const std::filesystem::path& log_dir,
-                              MainWindowEvents events) {
+MainWindow create_main_window(const std::string& url, const std::filesystem::path& log_dir, MainWindowEvents events) {
     const std::filesystem::path profile = log_dir / profile_folder;
     std::error_code ignored;
     std::filesystem::create_directories(profile, ignored);
@@ -210,8 +204,8 @@ MainWindow create_main_window(const std::string& url, const std::filesystem::pat
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), state);
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), state);
 
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", profile.c_str(), "base-cache-directory", profile.c_str(), nullptr);
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", profile.c_str(),
+                                                                     "base-cache-directory", profile.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
     const gchar* const languages[] = {page_language, nullptr};
@@ -265,7 +259,9 @@ gboolean offer_browser(gpointer data) {
     const std::string text =
         "Copperquill requires WebKitGTK (libwebkit2gtk-4.1) to display its user interface.\n"
         "\n"
-        "Details: " + offer->reason + "\n"
+        "Details: " +
+        offer->reason +
+        "\n"
         "\n"
         "Would you like to open Copperquill in your default web browser instead?";
     if (!gtk_box::message_box(web_view_title, text, platform::BoxButtons::yes_no)) _exit(1);
@@ -284,14 +280,16 @@ void run(const std::string& url, const std::filesystem::path& log_dir, const Rep
     if (!gtk_session::start(why)) window_failed(reports, why);
 
     MainWindow main;
-    main = create_main_window(url, log_dir, {
-        .close_requested = [&reports] { leave(reports); },
-        .web_view_failed =
-            [&](const std::string& reason) {
-                g_idle_add(offer_browser, new BrowserOffer{&reports, url, main.window, reason});
-            },
-        .open_external = reports.open_in_browser,
-    });
+    main =
+        create_main_window(url, log_dir,
+                           {
+                               .close_requested = [&reports] { leave(reports); },
+                               .web_view_failed =
+                                   [&](const std::string& reason) {
+                                       g_idle_add(offer_browser, new BrowserOffer{&reports, url, main.window, reason});
+                                   },
+                               .open_external = reports.open_in_browser,
+                           });
     gtk_widget_show_all(GTK_WIDGET(main.window));
     gtk_main();
     leave(reports);

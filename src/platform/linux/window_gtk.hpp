@@ -32,7 +32,6 @@ struct MainWindow {
 // loading `url`. The web view keeps its data in log_dir/EBWebView, created
 // first (a failure to create it is ignored). GTK must be started and the
 // caller must own the default main context.
-MainWindow create_main_window(const std::string& url, const std::filesystem::path& log_dir,
-                              MainWindowEvents events);
+MainWindow create_main_window(const std::string& url, const std::filesystem::path& log_dir, MainWindowEvents events);
 
 }  // namespace cq::window

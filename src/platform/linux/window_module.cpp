@@ -8,9 +8,8 @@ namespace {
 const cq::window_module::Entry entry{
     .app_version = cq::kAppVersion,
     .message_box = &cq::gtk_box::message_box,
-    .run = [](const std::string& url, const std::filesystem::path& log_dir, const cq::window::Reports& reports) {
-        cq::window::run(url, log_dir, reports);
-    },
+    .run = [](const std::string& url, const std::filesystem::path& log_dir,
+              const cq::window::Reports& reports) { cq::window::run(url, log_dir, reports); },
 };
 
 }  // namespace

@@ -34,7 +34,8 @@ bool message_box(const std::string& title, const std::string& text, BoxButtons b
     }
     const std::wstring wide_title = win::widen(title);
     const std::wstring wide_text = win::widen_lines(text);
-    const UINT style = MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND | (buttons == BoxButtons::yes_no ? MB_YESNO : MB_OK);
+    const UINT style =
+        MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND | (buttons == BoxButtons::yes_no ? MB_YESNO : MB_OK);
     const int answer = ::MessageBoxW(nullptr, wide_text.c_str(), wide_title.c_str(), style);
     return answer == IDOK || answer == IDYES;
 }

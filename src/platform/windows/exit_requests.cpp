@@ -22,10 +22,8 @@ BOOL WINAPI on_console_event(DWORD event) {
         case CTRL_BREAK_EVENT:
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
-        case CTRL_SHUTDOWN_EVENT:
-            break;
-        default:
-            return FALSE;
+        case CTRL_SHUTDOWN_EVENT: break;
+        default: return FALSE;
     }
     // A second event waits here until the first has ended the process.
     static std::mutex once;

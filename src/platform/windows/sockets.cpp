@@ -80,9 +80,7 @@ void claim_port_alone(socket_handle s) {
 }
 
 bool peer_address(socket_handle s, std::string& ip, int& port) { return ipv4::address_of(::getpeername, s, ip, port); }
-bool local_address(socket_handle s, std::string& ip, int& port) {
-    return ipv4::address_of(::getsockname, s, ip, port);
-}
+bool local_address(socket_handle s, std::string& ip, int& port) { return ipv4::address_of(::getsockname, s, ip, port); }
 
 namespace {
 // Winsock counts its users; each socket made here counts as one until the
@@ -136,8 +134,9 @@ socket_handle listen_server(int port, int& bound) {
     u_long nonblocking = 1;
     sockaddr_in addr = ipv4::loopback(port);
     int len = sizeof addr;
-    if (::ioctlsocket(s, FIONBIO, &nonblocking) != 0 || ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(s, SOMAXCONN) != 0 || ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (::ioctlsocket(s, FIONBIO, &nonblocking) != 0 ||
+        ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, SOMAXCONN) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         failed();
         ::closesocket(s);
         return no_socket;
@@ -225,8 +224,7 @@ void WakeSignal::raise() {
 
 void WakeSignal::drain() {
     char drain[64];
-    while (::recv(read_, drain, sizeof drain, 0) > 0) {
-    }
+    while (::recv(read_, drain, sizeof drain, 0) > 0) {}
 }
 
 }  // namespace cq::platform

@@ -187,17 +187,12 @@ std::wstring command_line(const std::vector<std::string>& argv) {
 int errno_for(DWORD err) {
     switch (err) {
         case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return ENOENT;
-        case ERROR_ACCESS_DENIED:
-            return EACCES;
+        case ERROR_PATH_NOT_FOUND: return ENOENT;
+        case ERROR_ACCESS_DENIED: return EACCES;
         case ERROR_NOT_ENOUGH_MEMORY:
-        case ERROR_OUTOFMEMORY:
-            return ENOMEM;
-        case ERROR_BAD_EXE_FORMAT:
-            return ENOEXEC;
-        default:
-            return EIO;
+        case ERROR_OUTOFMEMORY: return ENOMEM;
+        case ERROR_BAD_EXE_FORMAT: return ENOEXEC;
+        default: return EIO;
     }
 }
 
@@ -212,8 +207,7 @@ bool spawn_detached(const std::vector<std::string>& argv) {
     // No console window, its own process group (Ctrl+C here does not reach
     // it), no inherited handles (our sockets and lock stay ours).
     const DWORD flags = CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT;
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
-                          &process)) {
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup, &process)) {
         errno = errno_for(::GetLastError());
         return false;
     }
@@ -224,8 +218,8 @@ bool spawn_detached(const std::vector<std::string>& argv) {
 
 bool open_in_browser(const std::string& url) {
     const std::wstring wide = widen(url);
-    const auto result = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    const auto result =
+        reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return result > 32;
 }
 

@@ -62,7 +62,8 @@ struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
 
 struct ICoreWebView2ScriptDialogOpeningEventHandler : IUnknown {
     CQ_WV2_IID(0xef381bf9, 0xafa8, 0x4e37, 0x91, 0xc4, 0x8a, 0xc4, 0x85, 0x24, 0xbd, 0xfb);
-    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ScriptDialogOpeningEventArgs* args) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ScriptDialogOpeningEventArgs* args) = 0;
 };
 
 struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
@@ -104,8 +105,8 @@ struct ICoreWebView2EnvironmentOptions : IUnknown {
 
 struct ICoreWebView2Environment : IUnknown {
     CQ_WV2_IID(0xb96d755e, 0x0319, 0x4e92, 0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc);
-    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
-        HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    CreateCoreWebView2Controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(void* content, int status, LPCWSTR reason,
                                                                 LPCWSTR headers, void** response) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) = 0;
@@ -280,8 +281,7 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
                                                              EventToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventToken token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(LPCWSTR method, LPCWSTR parameters,
-                                                                 void* handler) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(LPCWSTR method, LPCWSTR parameters, void* handler) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* id) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL* value) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL* value) = 0;
@@ -353,9 +353,8 @@ struct ICoreWebView2_7 : ICoreWebView2_6 {
 // same user-data folder, the kind of runtime (0: the installed Evergreen one),
 // the user-data folder, the options and the completion handler.
 inline constexpr const char* kCreateEnvironmentExport = "CreateWebViewEnvironmentWithOptionsInternal";
-using CreateEnvironmentFunction = HRESULT(STDMETHODCALLTYPE*)(BOOL check_running_instance, int runtime_kind,
-                                                              LPCWSTR user_data_folder,
-                                                              ICoreWebView2EnvironmentOptions* options,
-                                                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+using CreateEnvironmentFunction = HRESULT(STDMETHODCALLTYPE*)(
+    BOOL check_running_instance, int runtime_kind, LPCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 
 }  // namespace cq::platform::win::wv2

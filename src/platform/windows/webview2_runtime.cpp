@@ -65,8 +65,8 @@ std::optional<WebViewRuntime> pick_runtime(const std::vector<RuntimeRegistration
             continue;
         }
         if (!exists(folder)) {
-            problems.push_back("the folder of the runtime " + *r.version + " (" + r.where + ") is missing: " +
-                               path_to_utf8(folder));
+            problems.push_back("the folder of the runtime " + *r.version + " (" + r.where +
+                               ") is missing: " + path_to_utf8(folder));
             continue;
         }
         const fs::path dll = client_dll_in(folder);
@@ -127,7 +127,8 @@ std::vector<RuntimeRegistration> registered_runtimes() {
         if (auto folder = registry_text(root, state, L"EBWebView")) r.location = fs::path(*folder);
         // A machine-wide install without a recorded folder sits in the
         // installer's own place.
-        if (root == HKEY_LOCAL_MACHINE) r.default_location = program_files_x86() / L"Microsoft" / L"EdgeWebView" / L"Application";
+        if (root == HKEY_LOCAL_MACHINE)
+            r.default_location = program_files_x86() / L"Microsoft" / L"EdgeWebView" / L"Application";
         found.push_back(std::move(r));
     }
     return found;

@@ -19,10 +19,10 @@ inline constexpr const wchar_t* kWebView2ProductId = L"{F3017226-FE2A-4295-8BDF-
 
 // What one registry root says about the runtime.
 struct RuntimeRegistration {
-    std::string where;                               // "HKLM" or "HKCU", for messages
-    std::optional<std::string> version;              // Clients\{id} "pv"
-    std::optional<std::filesystem::path> location;   // ClientState\{id} "EBWebView"
-    std::filesystem::path default_location;          // where the installer puts versions when it names none
+    std::string where;                              // "HKLM" or "HKCU", for messages
+    std::optional<std::string> version;             // Clients\{id} "pv"
+    std::optional<std::filesystem::path> location;  // ClientState\{id} "EBWebView"
+    std::filesystem::path default_location;         // where the installer puts versions when it names none
 };
 
 struct WebViewRuntime {

@@ -33,7 +33,9 @@ using namespace wv2;
 std::string webview2_required_text(const std::string& details) {
     return "Copperquill requires the Microsoft Edge WebView2 Runtime to display its user interface.\n"
            "\n"
-           "Details: " + details + "\n"
+           "Details: " +
+           details +
+           "\n"
            "\n"
            "Would you like to open the official Microsoft download page to install WebView2?";
 }
@@ -51,7 +53,10 @@ constexpr double kA4Height = 297.0 / 25.4;
 
 struct WindowState {
     WindowState(const window::Reports& r, std::string address, fs::path profile_folder)
-        : reports(r), url(std::move(address)), origin(window::address_origin(url)), profile(std::move(profile_folder)) {}
+        : reports(r),
+          url(std::move(address)),
+          origin(window::address_origin(url)),
+          profile(std::move(profile_folder)) {}
 
     const window::Reports& reports;
     std::string url;
@@ -194,17 +199,12 @@ void on_page_message(WindowState& state, ICoreWebView2WebMessageReceivedEventArg
     const std::optional<window::PageMessage> message = window::parse_page_message(taken_text(text));
     if (!message) return;
     switch (message->action) {
-        case window::PageAction::save_pdf:
-            save_pdf(state, message->argument);
-            break;
-        case window::PageAction::open_folder:
-            open_external(state, path_to_utf8(window::pdf_folder(home_dir())));
-            break;
+        case window::PageAction::save_pdf: save_pdf(state, message->argument); break;
+        case window::PageAction::open_folder: open_external(state, path_to_utf8(window::pdf_folder(home_dir()))); break;
         case window::PageAction::open_external:
             if (window::external_address_allowed(message->argument)) open_external(state, message->argument);
             break;
-        case window::PageAction::close_window:
-            leave(state, 0);
+        case window::PageAction::close_window: leave(state, 0);
     }
 }
 
@@ -261,8 +261,7 @@ void on_script_dialog(WindowState& state, ICoreWebView2ScriptDialogOpeningEventA
     auto dialog = std::make_unique<ScriptDialog>();
     dialog->args = ComRef<ICoreWebView2ScriptDialogOpeningEventArgs>::share(args);
     if (FAILED(args->GetDeferral(dialog->deferral.out()))) return;
-    if (::PostMessageW(state.hwnd, kScriptDialogMessage, 0, reinterpret_cast<LPARAM>(dialog.get())))
-        dialog.release();
+    if (::PostMessageW(state.hwnd, kScriptDialogMessage, 0, reinterpret_cast<LPARAM>(dialog.get()))) dialog.release();
 }
 
 void show_script_dialog(WindowState& state, std::unique_ptr<ScriptDialog> dialog) {
@@ -358,9 +357,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
                            suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
-        case WM_SIZE:
-            fit_view(*state);
-            return 0;
+        case WM_SIZE: fit_view(*state); return 0;
         case WM_MOVE:
         case WM_MOVING:
             if (state->controller) state->controller->NotifyParentWindowPositionChanged();
@@ -368,9 +365,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         case WM_SETFOCUS:
             if (state->controller) state->controller->MoveFocus(0);  // programmatic
             return 0;
-        case WM_CLOSE:
-            ask_page_to_close(*state);
-            return 0;
+        case WM_CLOSE: ask_page_to_close(*state); return 0;
         case WM_TIMER:
             if (wparam == kCloseTimer) {
                 ::KillTimer(hwnd, kCloseTimer);
@@ -384,8 +379,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         case kScriptDialogMessage:
             show_script_dialog(*state, std::unique_ptr<ScriptDialog>(reinterpret_cast<ScriptDialog*>(lparam)));
             return 0;
-        default:
-            break;
+        default: break;
     }
     return ::DefWindowProcW(hwnd, message, wparam, lparam);
 }
@@ -427,9 +421,7 @@ public:
     explicit EnvironmentOptions(std::wstring version) : version_(std::move(version)) {}
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return give(L"", value); }
     HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override {
-        return give(widen(window::page_language), value);
-    }
+    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return give(widen(window::page_language), value); }
     HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
         return give(version_, value);
@@ -479,13 +471,13 @@ void attach_view(WindowState& state, ICoreWebView2Controller* controller) {
     listen<ICoreWebView2NewWindowRequestedEventHandler>(state, &ICoreWebView2::add_NewWindowRequested, on_new_window);
     listen<ICoreWebView2ScriptDialogOpeningEventHandler>(state, &ICoreWebView2::add_ScriptDialogOpening,
                                                          on_script_dialog);
-    listen<ICoreWebView2WebMessageReceivedEventHandler>(state, &ICoreWebView2::add_WebMessageReceived,
-                                                        on_page_message);
+    listen<ICoreWebView2WebMessageReceivedEventHandler>(state, &ICoreWebView2::add_WebMessageReceived, on_page_message);
     listen<ICoreWebView2ProcessFailedEventHandler>(state, &ICoreWebView2::add_ProcessFailed, on_process_failed);
 
     fit_view(state);
     controller->put_IsVisible(TRUE);
-    if (FAILED(state.view->Navigate(widen(state.url).c_str()))) runtime_missing(state, "the web view cannot load the page");
+    if (FAILED(state.view->Navigate(widen(state.url).c_str())))
+        runtime_missing(state, "the web view cannot load the page");
 }
 
 // Finds and loads the runtime and starts creating the environment; the rest
@@ -503,32 +495,33 @@ void start_web_view(WindowState& state) {
 
     HMODULE client = ::LoadLibraryExW(runtime->client_dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (client == nullptr)
-        runtime_missing(state, "cannot load " + path_to_utf8(runtime->client_dll) + ": " + error_text(::GetLastError()));
+        runtime_missing(state,
+                        "cannot load " + path_to_utf8(runtime->client_dll) + ": " + error_text(::GetLastError()));
     const auto create = reinterpret_cast<CreateEnvironmentFunction>(
         reinterpret_cast<void*>(::GetProcAddress(client, kCreateEnvironmentExport)));
     if (create == nullptr)
         runtime_missing(state, path_to_utf8(runtime->client_dll) + " has no " + kCreateEnvironmentExport);
 
     WindowState* s = &state;
-    auto* environment_ready = new ComCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                                              ICoreWebView2Environment*>(
-        [s](HRESULT result, ICoreWebView2Environment* environment) {
-            if (FAILED(result) || environment == nullptr)
-                runtime_missing(*s, "the web view environment could not be created: " + describe(result));
-            s->environment = ComRef<ICoreWebView2Environment>::share(environment);
-            auto* controller_ready = new ComCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                                                     HRESULT, ICoreWebView2Controller*>(
-                [s](HRESULT result, ICoreWebView2Controller* controller) {
-                    if (FAILED(result) || controller == nullptr)
-                        runtime_missing(*s, "the web view could not be created: " + describe(result));
-                    attach_view(*s, controller);
-                    return S_OK;
-                });
-            const HRESULT asked = environment->CreateCoreWebView2Controller(s->hwnd, controller_ready);
-            controller_ready->Release();
-            if (FAILED(asked)) runtime_missing(*s, "the web view could not be created: " + describe(asked));
-            return S_OK;
-        });
+    auto* environment_ready =
+        new ComCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>(
+            [s](HRESULT result, ICoreWebView2Environment* environment) {
+                if (FAILED(result) || environment == nullptr)
+                    runtime_missing(*s, "the web view environment could not be created: " + describe(result));
+                s->environment = ComRef<ICoreWebView2Environment>::share(environment);
+                auto* controller_ready =
+                    new ComCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+                                    ICoreWebView2Controller*>([s](HRESULT result, ICoreWebView2Controller* controller) {
+                        if (FAILED(result) || controller == nullptr)
+                            runtime_missing(*s, "the web view could not be created: " + describe(result));
+                        attach_view(*s, controller);
+                        return S_OK;
+                    });
+                const HRESULT asked = environment->CreateCoreWebView2Controller(s->hwnd, controller_ready);
+                controller_ready->Release();
+                if (FAILED(asked)) runtime_missing(*s, "the web view could not be created: " + describe(asked));
+                return S_OK;
+            });
     auto* options = new EnvironmentOptions(widen(runtime->version));
     const HRESULT started = create(TRUE, 0, state.profile.c_str(), options, environment_ready);
     options->Release();

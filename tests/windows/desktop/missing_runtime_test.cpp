@@ -94,7 +94,9 @@ TEST(WindowsWindow, WithoutTheWebView2RuntimeOffersTheDownloadPageAndEnds) {
         "Copperquill \u2014 WebView2 Required: "
         "Copperquill requires the Microsoft Edge WebView2 Runtime to display its user interface.\n"
         "\n"
-        "Details: " + details + "\n"
+        "Details: " +
+        details +
+        "\n"
         "\n"
         "Would you like to open the official Microsoft download page to install WebView2?\n";
     std::string normalized;

@@ -45,8 +45,7 @@ std::thread answer_box(const std::wstring& title, std::optional<std::wstring> ty
 TEST(WindowsPromptBox, ShowsTheSuggestedTextAndAnswersWhatWasTypedOrNothing) {
     Seen ok_seen;
     std::thread ok = answer_box(L"Copperquill prompt 1", L"Asha Traders \u20b9", IDOK, ok_seen);
-    const auto answered =
-        platform::win::prompt_box(nullptr, L"Copperquill prompt 1", L"Name of the firm?", L"Walk-in");
+    const auto answered = platform::win::prompt_box(nullptr, L"Copperquill prompt 1", L"Name of the firm?", L"Walk-in");
     ok.join();
     EXPECT_TRUE(ok_seen.found);
     EXPECT_EQ(ok_seen.initial, L"Walk-in");

@@ -135,9 +135,10 @@ TEST(WindowsUpdate, ChecksDownloadsVerifiesInstallsSilentlyAndStartsTheInstalled
     // The shell installs the package and starts the installed program, which
     // (Wine has no WebView2) writes its missing-runtime entry.
     EXPECT_TRUE(within(240s, [&] { return fs::exists(installed); })) << platform::path_to_utf8(installed);
-    EXPECT_TRUE(within(120s, [&] {
-        return testing::read_file(crash_log).find("] WebView2 initialization failed: ") != std::string::npos;
-    })) << "the installed program was not started: " << testing::read_file(crash_log);
+    EXPECT_TRUE(within(
+        120s,
+        [&] { return testing::read_file(crash_log).find("] WebView2 initialization failed: ") != std::string::npos; }))
+        << "the installed program was not started: " << testing::read_file(crash_log);
 
     // The started program ends by itself once its box is answered; until then
     // its file cannot be removed.

@@ -29,8 +29,8 @@ public:
         si.hStdError = write_end;
         si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
         std::wstring line = L"\"" + platform::win::widen(exe) + L"\" " + args;
-        const BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                              &si, &process_);
+        const BOOL started =
+            ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &process_);
         ::CloseHandle(write_end);
         if (!started) throw std::runtime_error("cannot start " + exe);
     }
