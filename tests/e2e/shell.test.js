@@ -215,23 +215,19 @@ test('a company list arriving after the user changed the setup form keeps the ch
     await new Promise((r) => setTimeout(r, 800));
     await route.continue();
   });
-  const listAnswered = () => page.waitForEvent('requestfinished', {
-    predicate: (r) => new URL(r.url()).pathname === '/api/companies',
-  });
+  // The page counts its own requests: once it is idle again, the list the
+  // click asked for has come back and been handled.
 
   // Typed while the list requested by showing the view is on its way.
-  let answered = listAnswered();
   await page.click('.nav-item[data-view="settings-view"]');
   await page.fill('#set_company_name', 'Ganesh Traders & Sons');
-  await answered;
   await waitForPageIdle(page);
   assert.equal(await page.inputValue('#set_company_name'), 'Ganesh Traders & Sons');
 
   // Without a change meanwhile, the list refreshes the form and the working copy.
   await renameActive('Renamed Elsewhere');
-  answered = listAnswered();
   await page.click('.nav-item[data-view="settings-view"]');
-  await answered;
+  await waitForPageIdle(page);
   await waitForText(page, '#active-company-name', 'Renamed Elsewhere');
   assert.equal(await page.inputValue('#set_company_name'), 'Renamed Elsewhere');
   assert.equal((await readInPage(page, 'state.js', 'currentProfile')).company_name, 'Renamed Elsewhere');
