@@ -8,6 +8,7 @@
 #include "books/document_save.hpp"
 #include "gst_engine/financial_year.hpp"
 #include "gst_engine/numbering.hpp"
+#include "gst_engine/tax.hpp"
 #include "store/clock.hpp"
 #include "store/company_scope.hpp"
 #include "store/document_index.hpp"
@@ -43,6 +44,28 @@ void append_json_field(std::string& out, std::string_view key, std::string_view 
     write_json_string(out, key);
     out += ':';
     write_json_string(out, value);
+}
+
+// What the page shows and prints a document by, as the server decides it:
+// its tax heads (tax_heads_name, against the company that issued it), what
+// it is as a paper (bill_kind), its kind of zero-rated or deemed supply
+// (supply_class) and what each line supplies (supply_kind_of), as the
+// members "tax_heads":..,"bill_kind":..,"supply_class":..,"line_kinds":[..]
+// (no braces).
+std::string shown_as_members(const Document& doc, const AppData& d) {
+    std::string out = "\"tax_heads\":";
+    write_json_string(out, tax_heads_name(doc, company_profile(d, company_of(doc, d))));
+    out += ",\"bill_kind\":";
+    write_json_string(out, bill_kind(doc));
+    out += ",\"supply_class\":";
+    write_json_string(out, supply_class(doc));
+    out += ",\"line_kinds\":[";
+    for (std::size_t i = 0; i < doc.items.size(); ++i) {
+        if (i > 0) out += ',';
+        write_json_string(out, supply_kind_of(doc.items[i]));
+    }
+    out += ']';
+    return out;
 }
 
 }  // namespace
@@ -88,6 +111,7 @@ Response handle_get_document(AppState& state, const Request& req) {
             if (doc == nullptr) return std::nullopt;
             std::string text = to_json(*doc);
             append_members(text, books.balance_members(doc->id, today));
+            append_members(text, shown_as_members(*doc, d));
             return text;
         });
     if (!body) throw Failure(FailureKind::not_found, "Document not found");
@@ -98,8 +122,10 @@ Response handle_save_document(AppState& state, const Request& req) {
     const std::string today = local_date_now();
     const Document doc = save_document(state.store, decode_body<Document>(req), today);
     std::string body = to_json(doc);
-    append_members(body, state.store.read_indexed<BooksIndex>([&](const AppData&, const BooksIndex& books) {
-        return books.balance_members(doc.id, today);
+    append_members(body, state.store.read_indexed<BooksIndex>([&](const AppData& d, const BooksIndex& books) {
+        std::string members = shown_as_members(doc, d);
+        append_members(body, books.balance_members(doc.id, today));
+        return members;
     }));
     return Response::json(std::move(body));
 }
@@ -110,7 +136,10 @@ Response handle_delete_document(AppState& state, const Request& req) {
 }
 
 Response handle_calculate(AppState& state, const Request& req) {
-    return Response::json(to_json(compute_document(state.store, decode_body<Document>(req))));
+    const Document doc = compute_document(state.store, decode_body<Document>(req));
+    std::string body = to_json(doc);
+    append_members(body, state.store.read([&](const AppData& d) { return shown_as_members(doc, d); }));
+    return Response::json(std::move(body));
 }
 
 Response handle_next_invoice_number(AppState& state, const Request& req) {

@@ -44,6 +44,7 @@ struct Profile {
     std::string id, company_name, gstin, pan, business_address, state_name, state_code, company_phone, company_email,
         bank_name, bank_account_no, bank_ifsc, bank_branch, upi_id, invoice_prefix, default_terms, default_notes, logo,
         signature;
+    std::string city, pin_code;  // beside the address; pin_code: 6 digits or empty (gst_engine/address.hpp)
     double default_credit_days;  // a bill falls due this many days on when its party names no days of its own
     OptString user_id;
     bool synced;
@@ -52,14 +53,15 @@ struct Profile {
         using R = Profile;
         static const auto f = std::make_tuple(
             req("id", &R::id), req("company_name", &R::company_name), req("gstin", &R::gstin), req("pan", &R::pan),
-            req("business_address", &R::business_address), req("state_name", &R::state_name),
-            req("state_code", &R::state_code), req("company_phone", &R::company_phone),
-            req("company_email", &R::company_email), req("bank_name", &R::bank_name),
-            req("bank_account_no", &R::bank_account_no), req("bank_ifsc", &R::bank_ifsc),
-            req("bank_branch", &R::bank_branch), req("upi_id", &R::upi_id), req("invoice_prefix", &R::invoice_prefix),
-            req("default_terms", &R::default_terms), req("default_notes", &R::default_notes), opt("logo", &R::logo),
-            opt("signature", &R::signature), opt("default_credit_days", &R::default_credit_days, 0.0),
-            opt("user_id", &R::user_id), opt("synced", &R::synced, false));
+            req("business_address", &R::business_address), opt("city", &R::city), opt("pin_code", &R::pin_code),
+            req("state_name", &R::state_name), req("state_code", &R::state_code),
+            req("company_phone", &R::company_phone), req("company_email", &R::company_email),
+            req("bank_name", &R::bank_name), req("bank_account_no", &R::bank_account_no),
+            req("bank_ifsc", &R::bank_ifsc), req("bank_branch", &R::bank_branch), req("upi_id", &R::upi_id),
+            req("invoice_prefix", &R::invoice_prefix), req("default_terms", &R::default_terms),
+            req("default_notes", &R::default_notes), opt("logo", &R::logo), opt("signature", &R::signature),
+            opt("default_credit_days", &R::default_credit_days, 0.0), opt("user_id", &R::user_id),
+            opt("synced", &R::synced, false));
         return f;
     }
 };
@@ -67,8 +69,9 @@ struct Profile {
 // Customers and suppliers share one shape; only the list that holds them differs.
 struct Party {
     std::string id, name, gstin, pan, email, phone, address, state_name, state_code;
-    double opening_balance;  // what they owed us (customer) or we them (supplier) when the books started
-    double credit_days;      // days a bill to or from them falls due after its date
+    std::string city, pin_code;  // as on Profile
+    double opening_balance;      // what they owed us (customer) or we them (supplier) when the books started
+    double credit_days;          // days a bill to or from them falls due after its date
     // What kind of buyer a customer is for GST: "" a regular one, "sez" an SEZ
     // unit or developer, "deemed_export" a buyer whose purchases are deemed
     // exports (an EOU, an advance-authorisation holder). Documents copy it
@@ -81,8 +84,8 @@ struct Party {
         using R = Party;
         static const auto f = std::make_tuple(
             req("id", &R::id), req("name", &R::name), req("gstin", &R::gstin), req("pan", &R::pan),
-            req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
-            req("state_name", &R::state_name), req("state_code", &R::state_code),
+            req("email", &R::email), req("phone", &R::phone), req("address", &R::address), opt("city", &R::city),
+            opt("pin_code", &R::pin_code), req("state_name", &R::state_name), req("state_code", &R::state_code),
             opt("opening_balance", &R::opening_balance, 0.0), opt("credit_days", &R::credit_days, 0.0),
             opt("buyer_kind", &R::buyer_kind), opt("user_id", &R::user_id), opt("synced", &R::synced, false));
         return f;
@@ -213,6 +216,22 @@ struct Settlement {
     }
 };
 
+// An address a document names besides its party's: where the goods are
+// delivered (ship_to, with the party that receives them) or sent from
+// (dispatch_from, whose `gstin` stays empty). Every field empty: the same as
+// the buyer's (ship_to) or the company's (dispatch_from) address.
+struct DocumentAddress {
+    std::string name, gstin, address, city, pin_code, state_code;
+
+    static const auto& fields() {
+        using R = DocumentAddress;
+        static const auto f =
+            std::make_tuple(opt("name", &R::name), opt("gstin", &R::gstin), opt("address", &R::address),
+                            opt("city", &R::city), opt("pin_code", &R::pin_code), opt("state_code", &R::state_code));
+        return f;
+    }
+};
+
 struct Document {
     std::string id, doc_type, invoice_number, date, due_date;
     std::string company_id;  // the company that issued it; empty only in stores written before
@@ -237,6 +256,11 @@ struct Document {
     // An export (place of supply "Other Countries ( 96 )"): "WPAY" with IGST
     // paid, "WOPAY" under bond or letter of undertaking; the shipping bill.
     std::string export_type, shipping_bill_no, shipping_bill_date, port_code;
+    // ... its country of destination, and the invoice value in the buyer's
+    // currency (ISO 4217 code, "USD") where one was agreed; 0: none given.
+    std::string export_country, export_currency;
+    double foreign_value;
+    DocumentAddress ship_to, dispatch_from;
     std::vector<Settlement> settlements;  // receipts and payments: the bills they settle
     std::vector<DocumentItem> items;
     double total_taxable, total_cgst, total_sgst, total_igst, total_tax, round_off, grand_total;
@@ -275,8 +299,10 @@ struct Document {
             opt("ref_doc_date", &R::ref_doc_date), opt("reason", &R::reason), opt("payment_mode", &R::payment_mode),
             opt("cheque_utr_no", &R::cheque_utr_no), req("status", &R::status), opt("export_type", &R::export_type),
             opt("shipping_bill_no", &R::shipping_bill_no), opt("shipping_bill_date", &R::shipping_bill_date),
-            opt("port_code", &R::port_code), opt("settlements", &R::settlements), req("items", &R::items),
-            req("total_taxable", &R::total_taxable), req("total_cgst", &R::total_cgst),
+            opt("port_code", &R::port_code), opt("export_country", &R::export_country),
+            opt("export_currency", &R::export_currency), opt("foreign_value", &R::foreign_value, 0.0),
+            opt("ship_to", &R::ship_to), opt("dispatch_from", &R::dispatch_from), opt("settlements", &R::settlements),
+            req("items", &R::items), req("total_taxable", &R::total_taxable), req("total_cgst", &R::total_cgst),
             req("total_sgst", &R::total_sgst), req("total_igst", &R::total_igst),
             opt("total_cess", &R::total_cess, 0.0), req("total_tax", &R::total_tax), req("round_off", &R::round_off),
             req("grand_total", &R::grand_total), opt("billed_tax", &R::billed_tax, false),

@@ -4,7 +4,8 @@
 // print as a receipt.
 import { escapeHtml } from './dom.js';
 import { formatDate, formatMoneyIndian, toNumber } from './format.js';
-import { stateTaxName } from './gst.js';
+import { interStateHeads, stateTaxName } from './gst.js';
+import { INDIAN_STATES, stateEntryOfCode } from './states.js';
 import { activeCompanyId, companiesList, currentProfile } from './state.js';
 import { gstUnitCode } from './units.js';
 
@@ -22,6 +23,27 @@ export const PRINT_TITLES = {
   inward_payment: 'PAYMENT RECEIPT (VOUCHER)',
   outward_payment: 'PAYMENT VOUCHER',
 };
+
+// A sale invoice is titled by what its lines supply, as the server tells
+// (`bill_kind`): only nil-rated, exempt or non-GST lines make a bill of
+// supply, some of them beside taxable lines an invoice-cum-bill of supply.
+const BILL_KIND_TITLES = {
+  bill_of_supply: 'BILL OF SUPPLY',
+  invoice_cum_bill: 'INVOICE-CUM-BILL OF SUPPLY',
+};
+
+export function printTitle(doc) {
+  if (doc.doc_type === 'sale_invoice' && BILL_KIND_TITLES[doc.bill_kind]) return BILL_KIND_TITLES[doc.bill_kind];
+  return PRINT_TITLES[doc.doc_type] || 'TAX INVOICE';
+}
+
+// What a line that bears no GST says it is, by the server's `line_kinds`.
+const LINE_KIND_NAMES = { nil: 'Nil rated', exempt: 'Exempt', non_gst: 'Non-GST supply' };
+
+function lineKind(doc, index) {
+  const kinds = Array.isArray(doc.line_kinds) ? doc.line_kinds : [];
+  return kinds[index] || 'taxable';
+}
 
 // Documents that carry GST and so state whether tax is payable on reverse charge.
 const TAX_INVOICE_TYPES = ['sale_invoice', 'purchase_invoice', 'credit_note', 'debit_note'];
@@ -124,14 +146,17 @@ export function printPartyBlock(doc) {
   if (doc.doc_type === 'inward_payment') caption = 'Received From:';
   else if (doc.doc_type === 'outward_payment') caption = 'Paid To:';
   else caption = supplierSide ? 'Paid / Vendor To (Supplier):' : 'Billed To (Customer):';
-  const place = isPaymentDocument(doc)
+  const payment = isPaymentDocument(doc);
+  const place = payment
     ? '' : `<div>Place of Supply: <strong>${escapeHtml(doc.place_of_supply)}</strong></div>`;
+  const state = payment ? '' : partyStateText(doc);
   return `
     <div class="inv-parties">
       <div class="inv-party">
         <div class="inv-caption">${caption}</div>
         <div class="inv-party-name">${escapeHtml(doc.customer_name)}</div>
-        <div>${escapeHtml(doc.customer_address)}</div>
+        <div class="inv-address">${multiline(doc.customer_address)}</div>
+        ${state ? `<div>State: ${escapeHtml(state)}</div>` : ''}
         <div>Phone: ${escapeHtml(doc.customer_phone || 'N/A')}</div>
         <div>GSTIN: <strong>${escapeHtml(doc.customer_gstin || 'Unregistered / Consumer')}</strong></div>
         ${place}
@@ -139,6 +164,105 @@ export function printPartyBlock(doc) {
       <div class="inv-meta">
         ${printMetaRows(doc).map(([label, value, strong]) => printMetaRow(label, value, strong)).join('')}
       </div>
+    </div>
+    ${payment ? '' : printAddressBlocks(doc)}
+    ${payment ? '' : printExportBlock(doc)}`;
+}
+
+function multiline(text) {
+  return escapeHtml(text || '').replace(/\r?\n/g, '<br>');
+}
+
+// "Maharashtra (27)": the party's state as the document names it, else its code.
+function stateNameOfCode(code) {
+  const entry = stateEntryOfCode(code);
+  return entry ? entry.replace(/\s*\(\s*(\d{2})\s*\)\s*$/, ' ($1)') : '';
+}
+
+function partyStateText(doc) {
+  const named = String(doc.customer_state || '').trim();
+  const entry = named && INDIAN_STATES.find((s) => s === named);
+  if (entry) return stateNameOfCode(/\((\s*\d{2}\s*)\)/.exec(entry)[1].trim());
+  if (/^\d{2}$/.test(doc.customer_state_code || '')) return stateNameOfCode(doc.customer_state_code);
+  return named;
+}
+
+function addressFilled(address) {
+  return !!address && ['name', 'gstin', 'address', 'city', 'pin_code', 'state_code']
+    .some((key) => String(address[key] || '').trim() !== '');
+}
+
+function addressLines(address) {
+  const place = [address.city, address.pin_code].filter((v) => String(v || '').trim()).join(' - ');
+  const state = stateNameOfCode(address.state_code);
+  return [
+    address.name ? `<div class="inv-party-name">${escapeHtml(address.name)}</div>` : '',
+    address.address ? `<div>${multiline(address.address)}</div>` : '',
+    place ? `<div>${escapeHtml(place)}</div>` : '',
+    state ? `<div>State: ${escapeHtml(state)}</div>` : '',
+    address.gstin ? `<div>GSTIN: <strong>${escapeHtml(address.gstin)}</strong></div>` : '',
+  ].join('');
+}
+
+// An unregistered buyer's invoice of ₹50,000 or more names the recipient's
+// address and state and the address of delivery, the buyer's own when no
+// other is given.
+const UNREGISTERED_ADDRESS_LIMIT = 50000;
+
+// The delivery (ship-to) and dispatch-from addresses, where the document has them.
+function printAddressBlocks(doc) {
+  const shipTo = addressFilled(doc.ship_to);
+  const dispatch = addressFilled(doc.dispatch_from);
+  const unregisteredLarge = !String(doc.customer_gstin || '').trim() && doc.doc_type === 'sale_invoice' &&
+    toNumber(doc.grand_total) >= UNREGISTERED_ADDRESS_LIMIT;
+  if (!shipTo && !dispatch && !unregisteredLarge) return '';
+  const blocks = [];
+  if (shipTo) {
+    blocks.push(`<div class="inv-address-block"><div class="inv-caption">Ship To (Address of Delivery):</div>${addressLines(doc.ship_to)}</div>`);
+  } else if (unregisteredLarge) {
+    blocks.push('<div class="inv-address-block"><div class="inv-caption">Ship To (Address of Delivery):</div>' +
+      '<div>Same as the recipient\'s address above</div></div>');
+  }
+  if (dispatch) {
+    blocks.push(`<div class="inv-address-block"><div class="inv-caption">Dispatch From:</div>${addressLines(doc.dispatch_from)}</div>`);
+  }
+  return `<div class="inv-addresses">${blocks.join('')}</div>`;
+}
+
+const EXPORT_ENDORSEMENTS = {
+  export: {
+    WOPAY: 'SUPPLY MEANT FOR EXPORT UNDER BOND OR LETTER OF UNDERTAKING WITHOUT PAYMENT OF INTEGRATED TAX',
+    WPAY: 'SUPPLY MEANT FOR EXPORT ON PAYMENT OF INTEGRATED TAX',
+  },
+  sez: {
+    WOPAY: 'SUPPLY MEANT FOR SEZ UNIT OR DEVELOPER FOR AUTHORISED OPERATIONS UNDER BOND OR LETTER OF UNDERTAKING WITHOUT PAYMENT OF INTEGRATED TAX',
+    WPAY: 'SUPPLY MEANT FOR SEZ UNIT OR DEVELOPER FOR AUTHORISED OPERATIONS ON PAYMENT OF INTEGRATED TAX',
+  },
+};
+
+// An export's (or SEZ supply's) endorsement, and for an export its
+// destination, shipping bill and foreign value.
+function printExportBlock(doc) {
+  const texts = EXPORT_ENDORSEMENTS[doc.supply_class];
+  if (!texts) return doc.supply_class === 'deemed_export' ? '<div class="inv-endorsement">DEEMED EXPORT</div>' : '';
+  const endorsement = texts[doc.export_type === 'WOPAY' ? 'WOPAY' : 'WPAY'];
+  const rows = [];
+  if (doc.supply_class === 'export') {
+    rows.push(['Country of Destination:', doc.export_country]);
+    rows.push(['Shipping Bill No:', doc.shipping_bill_no]);
+    rows.push(['Shipping Bill Date:', doc.shipping_bill_date ? formatDate(doc.shipping_bill_date) : '']);
+    rows.push(['Port Code:', doc.port_code]);
+    if (doc.export_currency || toNumber(doc.foreign_value)) {
+      rows.push(['Invoice Value in Foreign Currency:',
+        `${doc.export_currency || ''} ${toNumber(doc.foreign_value) ? toNumber(doc.foreign_value).toFixed(2) : ''}`.trim()]);
+    }
+  }
+  const shown = rows.filter(([, value]) => value);
+  return `
+    <div class="inv-export">
+      <div class="inv-endorsement">${escapeHtml(endorsement)}</div>
+      ${shown.length ? `<div class="inv-export-rows">${shown.map(([label, value]) =>
+        `<span><span class="inv-export-label">${label}</span> <strong>${escapeHtml(value)}</strong></span>`).join('')}</div>` : ''}
     </div>`;
 }
 
@@ -167,19 +291,24 @@ function lineDiscount(line) {
 }
 
 export function printItemsTable(doc) {
-  const rows = (Array.isArray(doc.items) ? doc.items : []).map((line, i) => `
+  const rows = (Array.isArray(doc.items) ? doc.items : []).map((line, i) => {
+    const kind = LINE_KIND_NAMES[lineKind(doc, i)];
+    const rate = kind || `${escapeHtml(String(line.tax_rate ?? 0))}%`;
+    const cess = toNumber(line.cess_amount) ? `<div class="inv-line-cess">Cess: ${plainAmount(line.cess_amount)}</div>` : '';
+    return `
         <tr>
           <td class="c">${i + 1}</td>
-          <td class="inv-desc">${escapeHtml(line.description)}</td>
+          <td class="inv-desc">${escapeHtml(line.description)}${kind ? ` <span class="inv-line-kind">(${kind})</span>` : ''}${cess}</td>
           <td class="c">${escapeHtml(line.hsn_sac || '-')}</td>
           <td class="r">${escapeHtml(String(line.qty ?? ''))}</td>
           <td class="c">${escapeHtml(gstUnitCode(line.uom))}</td>
           <td class="r">${plainAmount(line.price)}</td>
           <td class="r">${plainAmount(lineDiscount(line))}</td>
           <td class="r">${plainAmount(line.taxable_value)}</td>
-          <td class="c">${escapeHtml(String(line.tax_rate ?? 0))}%</td>
+          <td class="c">${rate}</td>
           <td class="r inv-strong">${plainAmount(line.total)}</td>
-        </tr>`).join('');
+        </tr>`;
+  }).join('');
   return `
     <table class="inv-items">
       <thead>
@@ -201,11 +330,14 @@ export function printItemsTable(doc) {
 }
 
 // The lines grouped by GST rate, lowest rate first, with the taxes of each group.
+// Non-GST lines are outside the tax and stay out of it.
 function taxSlabs(doc) {
   const slabs = new Map();
-  (Array.isArray(doc.items) ? doc.items : []).forEach((line) => {
+  (Array.isArray(doc.items) ? doc.items : []).forEach((line, i) => {
+    if (lineKind(doc, i) === 'non_gst') return;
     const rate = toNumber(line.tax_rate);
-    const slab = slabs.get(rate) || { rate, taxable: 0, cgst: 0, sgst: 0, igst: 0 };
+    const slab = slabs.get(rate) || { rate, taxable: 0, cgst: 0, sgst: 0, igst: 0, cess: 0 };
+    slab.cess += toNumber(line.cess_amount);
     slab.taxable += toNumber(line.taxable_value);
     slab.cgst += toNumber(line.cgst_amount);
     slab.sgst += toNumber(line.sgst_amount);
@@ -218,7 +350,8 @@ function taxSlabs(doc) {
 export function printTaxSummary(doc) {
   const slabs = taxSlabs(doc);
   if (!slabs.length) return '';
-  const interState = toNumber(doc.total_igst) > 0;
+  const interState = interStateHeads(doc);
+  const withCess = toNumber(doc.total_cess) !== 0;
   const stateTax = stateTaxName(doc);
   const half = (rate) => `${+(rate / 2).toFixed(3)}%`;
   const pair = (shown, rate, amount) => (shown
@@ -231,7 +364,8 @@ export function printTaxSummary(doc) {
           ${pair(!interState, half(s.rate), s.cgst)}
           ${pair(!interState, half(s.rate), s.sgst)}
           ${pair(interState, `${+s.rate.toFixed(3)}%`, s.igst)}
-          <td class="r">${plainAmount(s.cgst + s.sgst + s.igst)}</td>
+          ${withCess ? `<td class="r">${plainAmount(s.cess)}</td>` : ''}
+          <td class="r">${plainAmount(s.cgst + s.sgst + s.igst + s.cess)}</td>
         </tr>`;
   return `
     <table class="inv-tax-summary">
@@ -239,7 +373,7 @@ export function printTaxSummary(doc) {
         <tr>
           <th rowspan="2" class="c">GST Rate</th><th rowspan="2" class="r">Taxable Value (₹)</th>
           <th colspan="2" class="c">CGST</th><th colspan="2" class="c">${stateTax}</th>
-          <th colspan="2" class="c">IGST</th><th rowspan="2" class="r">Total Tax (₹)</th>
+          <th colspan="2" class="c">IGST</th>${withCess ? '<th rowspan="2" class="r">Cess (₹)</th>' : ''}<th rowspan="2" class="r">Total Tax (₹)</th>
         </tr>
         <tr>
           <th class="c">Rate</th><th class="r">Amount (₹)</th><th class="c">Rate</th><th class="r">Amount (₹)</th>
@@ -253,6 +387,7 @@ export function printTaxSummary(doc) {
           <td></td><td class="r">${plainAmount(doc.total_cgst)}</td>
           <td></td><td class="r">${plainAmount(doc.total_sgst)}</td>
           <td></td><td class="r">${plainAmount(doc.total_igst)}</td>
+          ${withCess ? `<td class="r">${plainAmount(doc.total_cess)}</td>` : ''}
           <td class="r">${plainAmount(doc.total_tax)}</td>
         </tr>
       </tfoot>
@@ -282,7 +417,7 @@ function printBalanceRows(doc, row) {
 }
 
 export function printSummary(doc, profile) {
-  const interState = toNumber(doc.total_igst) > 0;
+  const interState = interStateHeads(doc);
   const row = (label, text, cls = '') =>
     `<div class="inv-sum-row ${cls}"><span>${label}</span><span>${text}</span></div>`;
   const stateTax = stateTaxName(doc);
@@ -290,6 +425,7 @@ export function printSummary(doc, profile) {
     ? row('Integrated GST (IGST):', signedMoney(doc.total_igst))
     : row('Central GST (CGST):', signedMoney(doc.total_cgst)) +
       row(`${stateTax === 'UTGST' ? 'Union Territory' : 'State'} GST (${stateTax}):`, signedMoney(doc.total_sgst));
+  const cess = toNumber(doc.total_cess) ? row('Compensation Cess:', signedMoney(doc.total_cess)) : '';
   return `
     <div class="inv-summary">
       <div class="inv-summary-left">
@@ -306,6 +442,7 @@ export function printSummary(doc, profile) {
       <div class="inv-summary-right">
         ${row('Total Taxable Amount:', signedMoney(doc.total_taxable), 'inv-bold-amount')}
         ${taxes}
+        ${cess}
         ${row('Total GST Tax:', signedMoney(doc.total_tax), 'inv-strong')}
         ${row('Round Off:', signedMoney(doc.round_off))}
         ${row('Grand Total:', signedMoney(doc.grand_total), 'inv-grand')}

@@ -5,10 +5,11 @@ import { apiRequest, cutShort } from '../api.js';
 import { isDisplayed, setText, showElement } from '../dom.js';
 import { clearFieldErrors, showFieldError } from '../fields.js';
 import { formatMoney, toNumber } from '../format.js';
-import { stateTaxName } from '../gst.js';
+import { interStateHeads, stateTaxName } from '../gst.js';
 import { openPrintPreview, savePrintedPdf } from '../print.js';
 import { buildDocumentObjectFromForm } from './form.js';
 import { currentLineItems, showLineTotals } from './lines.js';
+import { rememberComputedTax } from './supply-fields.js';
 import { isPaymentType } from './types.js';
 
 // Every calculation request takes the next number; an answer is shown only if
@@ -57,13 +58,18 @@ function showCalculation(result) {
   setText('calc-grandtotal', formatMoney(result.grand_total));
   setText('calc-words', result.amount_in_words || '');
 
-  const interState = toNumber(result.total_igst) > 0;
+  // The heads the server taxed the document with: an export under bond shows IGST at 0.
+  const interState = interStateHeads(result);
   const stateTax = stateTaxName(result);
   setText('lbl-sgst', stateTax + ':');
   setText('th-sgst', stateTax + ' (₹)');
   showElement('cgst-row', !interState);
   showElement('sgst-row', !interState);
   showElement('igst-row', interState);
+  const cess = toNumber(result.total_cess);
+  showElement('cess-row', cess !== 0);
+  setText('calc-cess', formatMoney(cess));
+  rememberComputedTax(result);
   if (interState) {
     setText('calc-igst', formatMoney(result.total_igst));
   } else {
@@ -110,7 +116,9 @@ async function saveEditorPdf() {
 }
 
 // The line fields a refusal may name, and the box of each in a line's row.
-const LINE_FIELD_BOXES = { qty: '.line-qty', price: '.line-price', discount: '.line-discount', tax_rate: '.line-rate' };
+const LINE_FIELD_BOXES = {
+  qty: '.line-qty', price: '.line-price', discount: '.line-discount', tax_rate: '.line-rate', cess_rate: '.line-cess',
+};
 
 // Puts a refusal of the server next to the field it names ("Line 2: qty must
 // not be negative", "Number INV-0003 is already used ..."); answers whether

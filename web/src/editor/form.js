@@ -13,6 +13,7 @@ import { triggerCalculation } from './calculation.js';
 import { currentLineItems, refreshProductSuggestions } from './lines.js';
 import { refreshDraftButton } from './save.js';
 import { session } from './session.js';
+import { followBuyerKind, showSupplyFields, supplyFieldsOfForm } from './supply-fields.js';
 import { CHALLAN_TYPES, NOTE_TYPES, OTHERS_PAPER_TYPES, isInwardPurchase, isPaymentType, isSupplierSide } from './types.js';
 
 // An export (place of supply "Other Countries ( 96 )") shows its shipping fields.
@@ -80,6 +81,7 @@ export function onDocTypeChange() {
   showElement('totals-side', !payment);
   showElement('grp-due-date', !payment);
   showElement('grp-address-dispatch', !payment);
+  showSupplyFields();
   refreshProductSuggestions();
 }
 
@@ -145,6 +147,15 @@ function onTransporterInput(name) {
   }
 }
 
+// A party's address as the document prints it: the address, then its city
+// and PIN code when the record has them ("Pune - 411004").
+export function partyAddressText(party) {
+  const place = [party.city, party.pin_code].map((v) => String(v || '').trim()).filter(Boolean).join(' - ');
+  const address = String(party.address || '').trim();
+  if (!place || address.includes(place)) return address;
+  return address ? address + '\n' + place : place;
+}
+
 export function onPartySelect(partyId) {
   if (!partyId) return;
   const parties = isSupplierSide(fieldValue('doc_type')) ? suppliersList : customersList;
@@ -153,7 +164,8 @@ export function onPartySelect(partyId) {
     setFieldValue('party_name', party.name || '');
     setFieldValue('party_gstin', party.gstin || '');
     setFieldValue('party_phone', party.phone || '');
-    setFieldValue('party_address', party.address || '');
+    setFieldValue('party_address', partyAddressText(party));
+    if (!isSupplierSide(fieldValue('doc_type'))) followBuyerKind(party);
     // A purchase's place of supply is where the goods arrive, not where the
     // supplier is: the supplier's state goes with the bill (see below).
     const state = findStateEntry(party.state_name);
@@ -174,6 +186,13 @@ function onPartyGstinChange(input) {
 export function updatePaymentAmount(amount) {
   setText('calc-grandtotal', formatMoney(amount));
   onPaymentAmountForBills();
+}
+
+// A note's reason, or a challan's purpose (the kinds the returns count challans by).
+function documentReason(type) {
+  if (NOTE_TYPES.includes(type)) return fieldValue('doc_reason');
+  if (CHALLAN_TYPES.includes(type)) return fieldValue('challan_type');
+  return '';
 }
 
 export function buildDocumentObjectFromForm(status = 'Issued') {
@@ -216,7 +235,7 @@ export function buildDocumentObjectFromForm(status = 'Issued') {
     payment_received: payment ? amount : 0,
     ref_doc_no: payment ? fieldValue('pay_ref_inv') : fieldValue('ref_doc_no'),
     ref_doc_date: fieldValue('ref_doc_date'),
-    reason: NOTE_TYPES.includes(type) ? fieldValue('doc_reason') : '',
+    reason: documentReason(type),
     payment_mode: fieldValue('pay_mode'),
     cheque_utr_no: fieldValue('pay_cheque_utr'),
     export_type: isExportPlace(place) ? fieldValue('export_type') : '',
@@ -236,6 +255,7 @@ export function buildDocumentObjectFromForm(status = 'Issued') {
     amount_in_words: '',
     created_at: '',
     updated_at: '',
+    ...supplyFieldsOfForm(type, isExportPlace(place)),
   };
 }
 

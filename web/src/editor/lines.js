@@ -17,7 +17,7 @@ export function setLineItems(lines) {
   currentLineItems = lines;
 }
 
-const NUMERIC_LINE_FIELDS = ['qty', 'price', 'discount', 'tax_rate'];
+const NUMERIC_LINE_FIELDS = ['qty', 'price', 'discount', 'tax_rate', 'cess_rate'];
 
 export function createEmptyLineItem() {
   return {
@@ -33,6 +33,8 @@ export function createEmptyLineItem() {
     taxable_value: 0,
     total: 0,
     supply_kind: '',
+    cess_rate: 0,
+    cess_per_unit: 0,
   };
 }
 
@@ -67,6 +69,8 @@ export function updateLineItem(lineId, field, value) {
       line.price = productPrice(product);
       line.tax_rate = toNumber(product.tax_rate);
       line.supply_kind = product.supply_kind || '';
+      line.cess_rate = toNumber(product.cess_rate);
+      line.cess_per_unit = toNumber(product.cess_per_unit);
       renderLineItemsTable();
       focusLineDescription(currentLineItems.indexOf(line));
     }
@@ -165,7 +169,13 @@ function lineRowHtml(line, i) {
                   data-action="line-discount-type">${flat ? '₹' : '%'}</button>
         </div>
       </td>
-      <td><select class="form-control line-rate"${choice('tax_rate')}>${rates}</select></td>
+      <td>
+        <select class="form-control line-rate"${choice('tax_rate')}>${rates}</select>
+        <label class="line-cess-label">Cess %
+          <input type="number" class="form-control mono num line-cess" min="0" step="any"
+                 value="${escapeHtml(String(toNumber(line.cess_rate)))}"${field('cess_rate')}></label>
+        ${toNumber(line.cess_per_unit) ? `<div class="line-cess-unit">+ ₹${escapeHtml(String(toNumber(line.cess_per_unit)))}/unit</div>` : ''}
+      </td>
       <td class="col-total amount line-total">${formatMoney(line.total)}</td>
       <td class="col-remove"><button type="button" class="btn-remove" title="Remove line"
               data-action="remove-line">&times;</button></td>

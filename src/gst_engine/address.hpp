@@ -1,0 +1,31 @@
+// Postal addresses on parties, companies and documents: the PIN code every
+// one of them may carry, and the addresses a document names besides its
+// party's (delivery and dispatch).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/records.hpp"
+
+namespace cq {
+
+// A PIN code is six ASCII digits, the first of them 1 to 9 (the postal
+// zones); empty means none given. Nothing else is taken: no spaces, no
+// fewer or more digits.
+bool is_pin_code(std::string_view pin);
+
+// "pin_code must be 6 digits not starting with 0, not \"01100\"", with the
+// field named as given (`ship_to.pin_code`); nullopt for a valid or empty PIN.
+std::optional<std::string> pin_code_problem(std::string_view field, std::string_view pin);
+
+// Whether the address holds anything at all.
+bool is_set(const DocumentAddress& address);
+
+// The first field of a document's `ship_to` or `dispatch_from` that no
+// address can hold: a PIN code (pin_code_problem), a state code that is not
+// two digits, or a GSTIN on the dispatch address (it is the company's own).
+std::optional<std::string> document_address_problem(const Document& doc);
+
+}  // namespace cq
