@@ -19,6 +19,10 @@ const env = useServerAndBrowser(async () => {
 
 const row = (i) => `#items-table-body tr:nth-child(${i})`;
 
+// Whether an element is shown to the user: inside a closed <details> an
+// element keeps its boxes but is not rendered.
+const shown = (page, selector) => page.$eval(selector, (el) => el.checkVisibility());
+
 // Opens the editor on a new document of a type; answers once it is ready.
 async function newDocument(page, type) {
   await startInPage(page, 'editor/open.js', 'startNewDocument', type);
@@ -186,7 +190,7 @@ test('a challan\'s purpose is sent as its reason; delivery and dispatch addresse
   await page.fill(`${row(1)} .line-desc`, 'Widget');
 
   // Collapsed until asked for; the summary is reached and opened by keys.
-  assert.equal(await isVisible(page, '#ship_to_name'), false);
+  assert.equal(await shown(page, '#ship_to_name'), false);
   await page.focus('#party_phone');
   let steps = 0;
   while (await page.evaluate(() => document.activeElement && document.activeElement.id) !== 'addresses-summary') {
@@ -227,9 +231,9 @@ test('a challan\'s purpose is sent as its reason; delivery and dispatch addresse
   await callInPage(page, 'editor/open.js', 'editDocument', stored.id);
   await waitForValue(page, '#ship_to_name', 'Nashik Depot');
   assert.equal(await page.inputValue('#challan_type'), 'Liquid Gas');
-  assert.equal(await isVisible(page, '#ship_to_name'), true);
+  assert.equal(await shown(page, '#ship_to_name'), true);
   await newDocument(page, 'sale_invoice');
-  assert.equal(await isVisible(page, '#ship_to_name'), false);
+  assert.equal(await shown(page, '#ship_to_name'), false);
   assert.equal(await page.inputValue('#ship_to_name'), '');
 
   // Table 13 counts the challan under its kind.

@@ -195,14 +195,14 @@ test('bills of supply: untaxed lines only, and beside taxable ones', async () =>
       items: [line('l1', 'Fresh Vegetables', '0709', 1200, 0, 'exempt'), line('l2', 'Petrol', '2710', 800, 0, 'non_gst')],
       title: 'BILL OF SUPPLY',
       wanted: ['Fresh Vegetables (Exempt)', 'Petrol (Non-GST supply)', '1200.00 Exempt 1200.00',
-        '800.00 Non-GST supply 800.00', '0% 1200.00', 'Grand Total: ₹2000.00'],
+        '800.00 Non-GST 800.00', '0% 1200.00', 'Grand Total: ₹2000.00'],
       unwanted: ['TAX INVOICE', 'INVOICE-CUM-BILL', '0% 2000.00'],
     },
     {
       name: 'invoice-cum-bill of supply',
       items: [line('l1', 'Widget', '8471', 1000, 18, ''), line('l2', 'Unbranded Rice', '1006', 500, 0, '')],
       title: 'INVOICE-CUM-BILL OF SUPPLY',
-      wanted: ['Unbranded Rice (Nil rated)', '500.00 Nil rated 500.00', '18% 1000.00 9% 90.00 9% 90.00',
+      wanted: ['Unbranded Rice (Nil rated)', '500.00 Nil 500.00', '18% 1000.00 9% 90.00 9% 90.00',
         'Grand Total: ₹1680.00'],
       unwanted: ['TAX INVOICE', 'Widget ('],
     },
@@ -256,8 +256,9 @@ test('delivery and dispatch addresses, and an unregistered buyer of ₹50,000 or
       pin_code: '396195', state_code: '24' },
   });
   const { text } = await printed(shipped.id);
-  includesAll(text, ['Ship To (Address of Delivery):', 'Nashik Depot', 'Plot 4, Ambad MIDC', 'Nashik - 422010',
-    'GSTIN: 27AAPFU0939F1ZV', 'Dispatch From:', 'Vapi Warehouse', 'Gala 12, GIDC', 'Vapi - 396195',
+  // Captions print in capitals.
+  includesAll(text, ['SHIP TO (ADDRESS OF DELIVERY):', 'Nashik Depot', 'Plot 4, Ambad MIDC', 'Nashik - 422010',
+    'GSTIN: 27AAPFU0939F1ZV', 'DISPATCH FROM:', 'Vapi Warehouse', 'Gala 12, GIDC', 'Vapi - 396195',
     'State: Gujarat (24)'], 'addresses');
 
   const large = await store({
@@ -267,9 +268,9 @@ test('delivery and dispatch addresses, and an unregistered buyer of ₹50,000 or
   });
   const big = await printed(large.id);
   includesAll(big.text, ['Shop 3, FC Road, Pune', 'State: Goa (30)', 'GSTIN: Unregistered / Consumer',
-    'Ship To (Address of Delivery): Same as the recipient\'s address above'], 'unregistered at 50,000');
+    'SHIP TO (ADDRESS OF DELIVERY): Same as the recipient\'s address above'], 'unregistered at 50,000');
   const small = await printed((await store({ customer_state: 'Goa ( 30 )', place_of_supply: 'Goa ( 30 )' })).id);
-  includesNone(small.text, ['Ship To', 'Dispatch From'], 'a small sale to the same buyer');
+  includesNone(small.text, ['SHIP TO', 'DISPATCH FROM'], 'a small sale to the same buyer');
 });
 
 test('cess on a line prints on the line, in the tax summary and in the totals', async () => {

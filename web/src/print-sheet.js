@@ -37,8 +37,10 @@ export function printTitle(doc) {
   return PRINT_TITLES[doc.doc_type] || 'TAX INVOICE';
 }
 
-// What a line that bears no GST says it is, by the server's `line_kinds`.
+// What a line that bears no GST says it is, by the server's `line_kinds`:
+// beside its description, and in short in the rate column.
 const LINE_KIND_NAMES = { nil: 'Nil rated', exempt: 'Exempt', non_gst: 'Non-GST supply' };
+const LINE_KIND_RATES = { nil: 'Nil', exempt: 'Exempt', non_gst: 'Non-GST' };
 
 function lineKind(doc, index) {
   const kinds = Array.isArray(doc.line_kinds) ? doc.line_kinds : [];
@@ -293,7 +295,7 @@ function lineDiscount(line) {
 export function printItemsTable(doc) {
   const rows = (Array.isArray(doc.items) ? doc.items : []).map((line, i) => {
     const kind = LINE_KIND_NAMES[lineKind(doc, i)];
-    const rate = kind || `${escapeHtml(String(line.tax_rate ?? 0))}%`;
+    const rate = LINE_KIND_RATES[lineKind(doc, i)] || `${escapeHtml(String(line.tax_rate ?? 0))}%`;
     const cess = toNumber(line.cess_amount) ? `<div class="inv-line-cess">Cess: ${plainAmount(line.cess_amount)}</div>` : '';
     return `
         <tr>
@@ -305,7 +307,7 @@ export function printItemsTable(doc) {
           <td class="r">${plainAmount(line.price)}</td>
           <td class="r">${plainAmount(lineDiscount(line))}</td>
           <td class="r">${plainAmount(line.taxable_value)}</td>
-          <td class="c">${rate}</td>
+          <td class="c inv-rate">${rate}</td>
           <td class="r inv-strong">${plainAmount(line.total)}</td>
         </tr>`;
   }).join('');
