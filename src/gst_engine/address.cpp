@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gst_engine/gstin.hpp"
+
 namespace cq {
 namespace {
 
@@ -38,6 +40,7 @@ bool is_set(const DocumentAddress& a) {
 std::optional<std::string> document_address_problem(const Document& doc) {
     if (auto problem = address_problem("ship_to", doc.ship_to)) return problem;
     if (auto problem = address_problem("dispatch_from", doc.dispatch_from)) return problem;
+    if (auto problem = gstin_problem(doc.ship_to.gstin)) return "ship_to: " + *problem;
     if (!doc.dispatch_from.gstin.empty())
         return std::string("dispatch_from has no GSTIN of its own: goods are dispatched under the company's");
     return std::nullopt;

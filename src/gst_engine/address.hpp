@@ -25,7 +25,8 @@ bool is_set(const DocumentAddress& address);
 
 // The first field of a document's `ship_to` or `dispatch_from` that no
 // address can hold: a PIN code (pin_code_problem), a state code that is not
-// two digits, or a GSTIN on the dispatch address (it is the company's own).
+// two digits, a ship-to GSTIN that is not one (gstin_problem), or a GSTIN on
+// the dispatch address (it is the company's own).
 std::optional<std::string> document_address_problem(const Document& doc);
 
 }  // namespace cq

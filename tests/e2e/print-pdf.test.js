@@ -249,6 +249,8 @@ test('exports: endorsement, shipping bill and IGST heads even at 0', async () =>
 });
 
 test('delivery and dispatch addresses, and an unregistered buyer of ₹50,000 or more', async () => {
+  await api(env.server.baseUrl, 'POST', '/api/companies', { ...master.company, city: 'Pune', pin_code: '411037' });
+  await callInPage(app.page, 'company.js', 'loadCompanies');
   const shipped = await store({
     ship_to: { name: 'Nashik Depot', gstin: '27AAPFU0939F1ZV', address: 'Plot 4, Ambad MIDC', city: 'Nashik',
       pin_code: '422010', state_code: '27' },
@@ -257,7 +259,7 @@ test('delivery and dispatch addresses, and an unregistered buyer of ₹50,000 or
   });
   const { text } = await printed(shipped.id);
   // Captions print in capitals.
-  includesAll(text, ['SHIP TO (ADDRESS OF DELIVERY):', 'Nashik Depot', 'Plot 4, Ambad MIDC', 'Nashik - 422010',
+  includesAll(text, ['Pune - 411037', 'SHIP TO (ADDRESS OF DELIVERY):', 'Nashik Depot', 'Plot 4, Ambad MIDC', 'Nashik - 422010',
     'GSTIN: 27AAPFU0939F1ZV', 'DISPATCH FROM:', 'Vapi Warehouse', 'Gala 12, GIDC', 'Vapi - 396195',
     'State: Gujarat (24)'], 'addresses');
 

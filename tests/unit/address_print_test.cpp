@@ -52,7 +52,12 @@ TEST(PinCode, PartiesAndDocumentAddresses) {
         {"ship-to PIN", {"Depot", "", "", "", "42200", ""}, {}, "ship_to.pin_code must be 6 digits"},
         {"dispatch PIN", {}, {"Works", "", "", "", "011019", ""}, "dispatch_from.pin_code must be 6 digits"},
         {"state not a code", {"Depot", "", "", "", "", "Maharashtra"}, {}, "ship_to.state_code must be a two-digit"},
-        {"dispatch with a GSTIN", {}, {"Works", "27AAACC1234A1Z5", "", "", "", ""}, "dispatch_from has no GSTIN"},
+        {"dispatch with a GSTIN", {}, {"Works", "27AAPFU0939F1ZV", "", "", "", ""}, "dispatch_from has no GSTIN"},
+        {"ship-to GSTIN valid", {"Depot", "27AAPFU0939F1ZV", "", "", "", "27"}, {}, ""},
+        {"ship-to GSTIN check character",
+         {"Depot", "27AAPFU0939F1ZA", "", "", "", ""},
+         {},
+         "ship_to: GSTIN 27AAPFU0939F1ZA is not valid: its check character should be V"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

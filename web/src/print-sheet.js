@@ -99,6 +99,11 @@ function printMetaRow(label, value, strong) {
     `<span class="${strong ? 'inv-strong' : ''}">${escapeHtml(value)}</span></div>`;
 }
 
+// "Pune - 411004": a company's or party's city and PIN code, where it has them.
+function placeLine(record) {
+  return [record.city, record.pin_code].map((v) => String(v || '').trim()).filter(Boolean).join(' - ');
+}
+
 export function printCompanyHeader(profile) {
   const logo = safeImageSource(profile.logo);
   return `
@@ -108,6 +113,7 @@ export function printCompanyHeader(profile) {
         <div>
           <h2 class="inv-company-name">${escapeHtml(profile.company_name || 'Business Name')}</h2>
           <div>${escapeHtml(profile.business_address)}</div>
+          ${placeLine(profile) ? `<div>${escapeHtml(placeLine(profile))}</div>` : ''}
           <div>Phone: +91 ${escapeHtml(profile.company_phone)} | Email: ${escapeHtml(profile.company_email)}</div>
         </div>
       </div>
@@ -195,7 +201,7 @@ function addressFilled(address) {
 }
 
 function addressLines(address) {
-  const place = [address.city, address.pin_code].filter((v) => String(v || '').trim()).join(' - ');
+  const place = placeLine(address);
   const state = stateNameOfCode(address.state_code);
   return [
     address.name ? `<div class="inv-party-name">${escapeHtml(address.name)}</div>` : '',

@@ -170,11 +170,13 @@ function lineRowHtml(line, i) {
         </div>
       </td>
       <td>
-        <select class="form-control line-rate"${choice('tax_rate')}>${rates}</select>
-        <label class="line-cess-label">Cess %
-          <input type="number" class="form-control mono num line-cess" min="0" step="any"
-                 value="${escapeHtml(String(toNumber(line.cess_rate)))}"${field('cess_rate')}></label>
-        ${toNumber(line.cess_per_unit) ? `<div class="line-cess-unit">+ ₹${escapeHtml(String(toNumber(line.cess_per_unit)))}/unit</div>` : ''}
+        <div class="rate-cell">
+          <select class="form-control line-rate"${choice('tax_rate')}>${rates}</select>
+          <input type="number" class="form-control mono num line-cess" min="0" step="any" placeholder="Cess %"
+                 aria-label="Cess %" title="Compensation cess, % of the taxable value${toNumber(line.cess_per_unit)
+    ? ` (and ₹${escapeHtml(String(toNumber(line.cess_per_unit)))} a unit)` : ''}"
+                 value="${toNumber(line.cess_rate) ? escapeHtml(String(toNumber(line.cess_rate))) : ''}"${field('cess_rate')}>
+        </div>
       </td>
       <td class="col-total amount line-total">${formatMoney(line.total)}</td>
       <td class="col-remove"><button type="button" class="btn-remove" title="Remove line"
