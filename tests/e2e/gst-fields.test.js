@@ -298,3 +298,24 @@ test('GSTR-3B shows tables 3.1.1, 4 and 5 and the payment of tax by head', async
   assert.deepEqual(app.pageErrors, []);
   await app.context.close();
 });
+
+test('the company form takes the city and a PIN code, refusing one that is not', async () => {
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  await callInPage(page, 'views.js', 'showView', 'settings-view');
+  await waitForValue(page, '#set_company_name', seed.company.company_name);
+  await page.fill('#set_city', 'Pune');
+  await page.fill('#set_pin_code', '041101');
+  await page.click('#settings-view [data-action="save-company"]');
+  await waitForDialog(app);
+  assert.match(app.dialogs[0], /pin_code must be 6 digits not starting with 0, not "041101"/);
+  await page.waitForFunction(() => document.getElementById('set_pin_code').classList.contains('is-invalid'));
+  assert.equal((await api(env.server.baseUrl, 'GET', '/api/profile')).pin_code || '', '');
+
+  await page.fill('#set_pin_code', '411037');
+  await page.click('#settings-view [data-action="save-company"]');
+  await waitForDialog(app, 2);
+  const profile = await api(env.server.baseUrl, 'GET', '/api/profile');
+  assert.deepEqual([profile.city, profile.pin_code], ['Pune', '411037']);
+  await app.context.close();
+});
