@@ -6,6 +6,7 @@
 #include "api/query_params.hpp"
 #include "books/books_index.hpp"
 #include "books/document_save.hpp"
+#include "gst_engine/address.hpp"
 #include "gst_engine/financial_year.hpp"
 #include "gst_engine/numbering.hpp"
 #include "gst_engine/tax.hpp"
@@ -49,9 +50,10 @@ void append_json_field(std::string& out, std::string_view key, std::string_view 
 // What the page shows and prints a document by, as the server decides it:
 // its tax heads (tax_heads_name, against the company that issued it), what
 // it is as a paper (bill_kind), its kind of zero-rated or deemed supply
-// (supply_class) and what each line supplies (supply_kind_of), as the
-// members "tax_heads":..,"bill_kind":..,"supply_class":..,"line_kinds":[..]
-// (no braces).
+// (supply_class), what each line supplies (supply_kind_of) and whether it
+// names the recipient's address (names_recipient_address), as the members
+// "tax_heads":..,"bill_kind":..,"supply_class":..,"line_kinds":[..],
+// "names_recipient_address":.. (no braces).
 std::string shown_as_members(const Document& doc, const AppData& d) {
     std::string out = "\"tax_heads\":";
     write_json_string(out, tax_heads_name(doc, company_profile(d, company_of(doc, d))));
@@ -64,7 +66,8 @@ std::string shown_as_members(const Document& doc, const AppData& d) {
         if (i > 0) out += ',';
         write_json_string(out, supply_kind_of(doc.items[i]));
     }
-    out += ']';
+    out += "],\"names_recipient_address\":";
+    out += names_recipient_address(doc) ? "true" : "false";
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gst_engine/gstin.hpp"
+#include "gst_engine/tax.hpp"
 
 namespace cq {
 namespace {
@@ -30,6 +31,11 @@ bool is_pin_code(std::string_view pin) {
 std::optional<std::string> pin_code_problem(std::string_view field, std::string_view pin) {
     if (pin.empty() || is_pin_code(pin)) return std::nullopt;
     return std::string(field) + " must be 6 digits not starting with 0, not \"" + std::string(pin) + "\"";
+}
+
+bool names_recipient_address(const Document& doc) {
+    return doc.doc_type == "sale_invoice" && !has_gstin_form(trimmed_upper(doc.customer_gstin)) &&
+           doc.total_taxable >= kUnregisteredAddressValue;
 }
 
 bool is_set(const DocumentAddress& a) {

@@ -29,4 +29,12 @@ bool is_set(const DocumentAddress& address);
 // the dispatch address (it is the company's own).
 std::optional<std::string> document_address_problem(const Document& doc);
 
+// The taxable value from which an invoice to an unregistered recipient
+// names the recipient's address and state and the address of delivery.
+inline constexpr double kUnregisteredAddressValue = 50000;
+
+// Whether the document is such an invoice: a sale invoice whose buyer has no
+// GSTIN and whose taxable value is kUnregisteredAddressValue or more.
+bool names_recipient_address(const Document& doc);
+
 }  // namespace cq

@@ -275,6 +275,7 @@ TEST_F(TaxFieldEndpoints, AddressAndExportFieldsRoundTrip) {
         EXPECT_EQ((*doc)["supply_class"], "export");
         EXPECT_EQ((*doc)["bill_kind"], "tax_invoice");
         EXPECT_EQ((*doc)["line_kinds"], Json::parse(R"(["taxable"])"));
+        EXPECT_EQ((*doc)["names_recipient_address"], false);  // 3,000 of taxable value
     }
     EXPECT_EQ(snapshot().documents.at(0).dispatch_from.pin_code, "421302");
     EXPECT_NE(file_text().find("\"export_country\": \"United Arab Emirates\""), std::string::npos);
@@ -285,6 +286,9 @@ TEST_F(TaxFieldEndpoints, AddressAndExportFieldsRoundTrip) {
     EXPECT_EQ(exempt["bill_kind"], "bill_of_supply");
     EXPECT_EQ(exempt["tax_heads"], "cgst_sgst");
     EXPECT_EQ(exempt["line_kinds"], Json::parse(R"(["exempt"])"));
+    EXPECT_EQ(ok(handle_calculate, "POST", "/api/calculate",
+                 body("sale_invoice", "", kMH, "", "", 50000, 18))["names_recipient_address"],
+              true);
 }
 
 }  // namespace

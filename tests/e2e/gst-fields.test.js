@@ -7,7 +7,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForValue, waitForSaved, waitForDialog, isVisible, callInPage, startInPage } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForValue, waitForSaved, waitForToast, waitForDialog, waitForAsk, isVisible, callInPage, startInPage } = require('./harness');
 const { seedMasterData, DOCUMENT_KEYS } = require('./fixtures');
 const { localToday } = require('./screens');
 
@@ -317,5 +317,37 @@ test('the company form takes the city and a PIN code, refusing one that is not',
   await waitForDialog(app, 2);
   const profile = await api(env.server.baseUrl, 'GET', '/api/profile');
   assert.deepEqual([profile.city, profile.pin_code], ['Pune', '411037']);
+  await app.context.close();
+});
+
+test('an invoice of ₹50,000 or more to an unregistered buyer asks for the address before it is issued', async () => {
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  await newDocument(page, 'sale_invoice');
+  await page.fill('#party_name', 'Cash Buyer');
+  await page.fill(`${row(1)} .line-desc`, 'Widget');
+  await page.fill(`${row(1)} .line-price`, '50000');
+  await waitForText(page, '#calc-subtotal', '₹50000.00');
+  await page.keyboard.press('Alt+S');
+  assert.match(await waitForAsk(page), /₹50,000 or more taxable value to a buyer without a GSTIN must name the buyer's address/);
+  await page.click('#ask-no');
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'party_address');
+  await page.fill('#party_address', '22 MG Road, Pune');
+  await page.keyboard.press('Alt+S');
+  // Saved without a further question (waitForSaved would answer one).
+  await waitForToast(page, / saved$/);
+  const stored = await lastStored('sale_invoice');
+  assert.deepEqual([stored.customer_address, stored.names_recipient_address], ['22 MG Road, Pune', true]);
+
+  // Just below the limit nothing is asked.
+  await newDocument(page, 'sale_invoice');
+  await page.fill('#party_name', 'Cash Buyer');
+  await page.fill(`${row(1)} .line-desc`, 'Widget');
+  await page.fill(`${row(1)} .line-price`, '49999.99');
+  await waitForText(page, '#calc-subtotal', '₹49999.99');
+  const before = (await api(env.server.baseUrl, 'GET', '/api/documents?type=sale_invoice')).length;
+  await page.keyboard.press('Alt+S');
+  await waitForToast(page, / saved$/);
+  assert.equal((await api(env.server.baseUrl, 'GET', '/api/documents?type=sale_invoice')).length, before + 1);
   await app.context.close();
 });

@@ -70,6 +70,34 @@ TEST(PinCode, PartiesAndDocumentAddresses) {
     }
 }
 
+// From ₹50,000 of taxable value an invoice to a buyer without a GSTIN names
+// the buyer's address; the tax on top does not count.
+TEST(RecipientAddress, UnregisteredFromFiftyThousandTaxable) {
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* gstin;
+        double taxable;
+        bool names;
+    };
+    const Case cases[] = {
+        {"at the limit", "sale_invoice", "", 50000, true},
+        {"a paisa below, though the tax takes it over", "sale_invoice", "", 49999.99, false},
+        {"a registered buyer", "sale_invoice", "27AAPFU0939F1ZV", 80000, false},
+        {"URP is no GSTIN", "sale_invoice", "URP", 80000, true},
+        {"a quotation", "quotation", "", 80000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc = record_defaults<Document>();
+        doc.doc_type = c.type;
+        doc.customer_gstin = c.gstin;
+        doc.total_taxable = c.taxable;
+        doc.grand_total = c.taxable * 1.18;
+        EXPECT_EQ(names_recipient_address(doc), c.names);
+    }
+}
+
 Profile maharashtra() {
     Profile p = record_defaults<Profile>();
     p.state_code = "27";

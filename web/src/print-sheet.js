@@ -212,17 +212,14 @@ function addressLines(address) {
   ].join('');
 }
 
-// An unregistered buyer's invoice of ₹50,000 or more names the recipient's
-// address and state and the address of delivery, the buyer's own when no
-// other is given.
-const UNREGISTERED_ADDRESS_LIMIT = 50000;
-
 // The delivery (ship-to) and dispatch-from addresses, where the document has them.
 function printAddressBlocks(doc) {
   const shipTo = addressFilled(doc.ship_to);
   const dispatch = addressFilled(doc.dispatch_from);
-  const unregisteredLarge = !String(doc.customer_gstin || '').trim() && doc.doc_type === 'sale_invoice' &&
-    toNumber(doc.grand_total) >= UNREGISTERED_ADDRESS_LIMIT;
+  // An invoice to an unregistered buyer of ₹50,000 or more taxable value
+  // names the address of delivery, the buyer's own when no other is given
+  // (the server says which invoices: `names_recipient_address`).
+  const unregisteredLarge = doc.names_recipient_address === true;
   if (!shipTo && !dispatch && !unregisteredLarge) return '';
   const blocks = [];
   if (shipTo) {

@@ -162,14 +162,21 @@ function onBilledTaxChange(box, computed) {
 }
 
 // The last computed totals, which the billed figures start from.
-let lastComputed = { igst: 0, cgst: 0, sgst: 0, cess: 0 };
+let lastComputed = { igst: 0, cgst: 0, sgst: 0, cess: 0, namesAddress: false };
 export function rememberComputedTax(result) {
   lastComputed = {
     igst: toNumber(result.total_igst),
     cgst: toNumber(result.total_cgst),
     sgst: toNumber(result.total_sgst),
     cess: toNumber(result.total_cess),
+    namesAddress: result.names_recipient_address === true,
   };
+}
+
+// An invoice the server says must name the buyer's address (₹50,000 or more
+// of taxable value to a buyer without a GSTIN) that has none.
+export function missesRecipientAddress(doc) {
+  return lastComputed.namesAddress && !String(doc.customer_address || '').trim();
 }
 
 registerActions({
