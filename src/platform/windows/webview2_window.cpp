@@ -141,7 +141,7 @@ void set_a4(const ComRef<ICoreWebView2PrintSettings>& settings) {
 // Prints the page to a PDF file on A4 in Documents\Copperquill, first under a
 // temporary name, then given its own (never replacing another file).
 void save_pdf(WindowState& state, const std::string& name) {
-    const fs::path folder = window::pdf_folder(home_dir());
+    const fs::path folder = window::pdf_folder(documents_dir());
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
@@ -200,7 +200,9 @@ void on_page_message(WindowState& state, ICoreWebView2WebMessageReceivedEventArg
     if (!message) return;
     switch (message->action) {
         case window::PageAction::save_pdf: save_pdf(state, message->argument); break;
-        case window::PageAction::open_folder: open_external(state, path_to_utf8(window::pdf_folder(home_dir()))); break;
+        case window::PageAction::open_folder:
+            open_external(state, path_to_utf8(window::pdf_folder(documents_dir())));
+            break;
         case window::PageAction::open_external:
             if (window::external_address_allowed(message->argument)) open_external(state, message->argument);
             break;
@@ -392,6 +394,8 @@ HWND create_window(WindowState& state, std::string& why) {
     type.lpfnWndProc = window_procedure;
     type.hInstance = instance;
     type.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    // The program's icon (packaging/windows/copperquill.rc); none in a test program.
+    type.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
     type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     type.lpszClassName = kWindowClass;
     if (::RegisterClassExW(&type) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
@@ -476,6 +480,9 @@ void attach_view(WindowState& state, ICoreWebView2Controller* controller) {
 
     fit_view(state);
     controller->put_IsVisible(TRUE);
+    // The keyboard goes to the page from the start (F8 without a click first),
+    // unless the user has meanwhile moved to another program.
+    if (::GetForegroundWindow() == state.hwnd) controller->MoveFocus(0);  // programmatic
     if (FAILED(state.view->Navigate(widen(state.url).c_str())))
         runtime_missing(state, "the web view cannot load the page");
 }
