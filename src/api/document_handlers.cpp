@@ -51,12 +51,15 @@ void append_json_field(std::string& out, std::string_view key, std::string_view 
 // its tax heads (tax_heads_name, against the company that issued it), what
 // it is as a paper (bill_kind), its kind of zero-rated or deemed supply
 // (supply_class), what each line supplies (supply_kind_of) and whether it
-// names the recipient's address (names_recipient_address), as the members
-// "tax_heads":..,"bill_kind":..,"supply_class":..,"line_kinds":[..],
-// "names_recipient_address":.. (no braces).
+// names the recipient's address (names_recipient_address), and for a
+// stored bill whether its heads disagree with the rule (stored_heads_disagree),
+// as the members "tax_heads":..,"bill_kind":..,"supply_class":..,
+// "line_kinds":[..],"names_recipient_address":..,"stored_heads_disagree":..
+// (no braces).
 std::string shown_as_members(const Document& doc, const AppData& d) {
+    const Profile& company = company_profile(d, company_of(doc, d));
     std::string out = "\"tax_heads\":";
-    write_json_string(out, tax_heads_name(doc, company_profile(d, company_of(doc, d))));
+    write_json_string(out, tax_heads_name(doc, company));
     out += ",\"bill_kind\":";
     write_json_string(out, bill_kind(doc));
     out += ",\"supply_class\":";
@@ -68,6 +71,8 @@ std::string shown_as_members(const Document& doc, const AppData& d) {
     }
     out += "],\"names_recipient_address\":";
     out += names_recipient_address(doc) ? "true" : "false";
+    out += ",\"stored_heads_disagree\":";
+    out += stored_heads_disagree(doc, company) ? "true" : "false";
     return out;
 }
 

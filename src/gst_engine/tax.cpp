@@ -179,6 +179,12 @@ bool taxed_inter_state(const Document& doc, const Profile& company) {
     return stored_inter_state(doc).value_or(is_inter_state(doc, company));
 }
 
+bool stored_heads_disagree(const Document& doc, const Profile& company) {
+    if (!is_inward_type(doc.doc_type)) return false;
+    const std::optional<bool> stored = stored_inter_state(doc);
+    return stored && *stored != is_inter_state(doc, company);
+}
+
 std::string_view tax_heads_name(const Document& doc, const Profile& company) {
     if (is_payment_type(doc.doc_type)) return "";
     return taxed_inter_state(doc, company) ? "igst" : "cgst_sgst";

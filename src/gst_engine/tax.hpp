@@ -86,6 +86,11 @@ std::optional<bool> stored_inter_state(const Document& doc);
 // tells (an export under bond, a bill of supply) by is_inter_state. An
 // inter-state document shows its IGST head even when the IGST is 0.
 bool taxed_inter_state(const Document& doc, const Profile& company);
+// A stored supply made to us whose lines were taxed otherwise than
+// is_inter_state now makes it (a place of supply once copied from the
+// supplier, a supplier's state corrected since): filed as stored, and named
+// so that it can be put right.
+bool stored_heads_disagree(const Document& doc, const Profile& company);
 // "igst" or "cgst_sgst", as the document answers of the API carry it in
 // `tax_heads`; "" for a payment, which bears no tax.
 std::string_view tax_heads_name(const Document& doc, const Profile& company);

@@ -351,3 +351,47 @@ test('an invoice of ₹50,000 or more to an unregistered buyer asks for the addr
   assert.equal((await api(env.server.baseUrl, 'GET', '/api/documents?type=sale_invoice')).length, before + 1);
   await app.context.close();
 });
+
+// A bill stored before purchases were taxed by the supplier's state (a
+// Gujarat supplier's bill with CGST and SGST, put back from a backup): the
+// editor says what saving it again does, and it can be kept as charged.
+test('a stored bill whose tax type the rule no longer gives is named in the editor', async () => {
+  const line = { id: 'l1', description: 'Steel Rod', hsn_sac: '7214', qty: 1, uom: 'NOS', price: 1000, discount: 0,
+    discount_type: 'flat', tax_rate: 18, taxable_value: 0, total: 0 };
+  const bill = await api(env.server.baseUrl, 'POST', '/api/documents', {
+    ...Object.fromEntries(DOCUMENT_KEYS.map((k) => [k, ''])), settlements: [], customer_id: null, reverse_charge: false,
+    distance_km: 0, payment_received: 0, status: 'Issued', doc_type: 'purchase_invoice', invoice_number: 'OLD/1',
+    date: localToday(), customer_name: 'Surat Mills', customer_gstin: '24AAACG1234A1ZK',
+    place_of_supply: 'Maharashtra ( 27 )', items: [line], total_taxable: 0, total_cgst: 0, total_sgst: 0,
+    total_igst: 0, total_tax: 0, round_off: 0, grand_total: 0,
+  });
+  assert.equal(bill.stored_heads_disagree, false);
+  const store = await api(env.server.baseUrl, 'GET', '/api/backup');
+  const old = store.documents.find((d) => d.id === bill.id);
+  Object.assign(old.items[0], { igst_rate: 0, igst_amount: 0, cgst_rate: 9, cgst_amount: 90, sgst_rate: 9, sgst_amount: 90 });
+  Object.assign(old, { total_igst: 0, total_cgst: 90, total_sgst: 90 });
+  await api(env.server.baseUrl, 'POST', '/api/restore', store);
+  const stored = await storedDocument(bill.id);
+  assert.deepEqual([stored.stored_heads_disagree, stored.tax_heads, stored.total_cgst], [true, 'cgst_sgst', 90]);
+
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  await callInPage(page, 'editor/open.js', 'editDocument', bill.id);
+  await waitForValue(page, '#doc_invoice_number', 'OLD/1');
+  assert.match(await page.textContent('#stored-tax-notice'),
+    /stored with CGST and SGST, but the supplier's state and the place of supply make it IGST/);
+  assert.equal(await isVisible(page, '#stored-tax-notice'), true);
+  await waitForText(page, '#tax-supply-badge', 'Inter-State (IGST)');
+  await page.selectOption('#doc_tax_type_override', 'intra');
+  await waitForText(page, '#tax-supply-badge', 'Intra-State (CGST + SGST)');
+  await page.keyboard.press('Alt+S');
+  await waitForSaved(page);
+  const kept = await storedDocument(bill.id);
+  assert.deepEqual([kept.stored_heads_disagree, kept.tax_type_override, kept.total_cgst, kept.total_igst],
+    [false, 'intra', 90, 0]);
+
+  await callInPage(page, 'editor/open.js', 'editDocument', bill.id);
+  await waitForValue(page, '#doc_tax_type_override', 'intra');
+  assert.equal(await isVisible(page, '#stored-tax-notice'), false);
+  await app.context.close();
+});

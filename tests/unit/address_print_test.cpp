@@ -156,19 +156,25 @@ TEST(ShownAs, HeadsPaperAndSupplyClass) {
     }
 }
 
-// Stored figures decide over the rule: a bill taxed as CGST/SGST by its
-// supplier in its own state shows those heads.
+// Stored figures decide over the rule: a Gujarat supplier's bill into
+// Maharashtra taxed as CGST/SGST shows those heads, and is named as
+// disagreeing once it no longer says it was charged so.
 TEST(ShownAs, StoredHeadsAndPayments) {
     Document bill = record_defaults<Document>();
     bill.doc_type = "purchase_invoice";
     bill.customer_gstin = "24AAACG1234A1ZK";
-    bill.place_of_supply = "Gujarat ( 24 )";
+    bill.place_of_supply = "Maharashtra ( 27 )";
     bill.tax_type_override = "intra";
     bill.items = {line(18)};
     calculate(bill, maharashtra());
     EXPECT_EQ(tax_heads_name(bill, maharashtra()), "cgst_sgst");
+    EXPECT_FALSE(stored_heads_disagree(bill, maharashtra()));
     bill.tax_type_override = "";  // the rule now says IGST; the stored lines still say CGST/SGST
     EXPECT_EQ(tax_heads_name(bill, maharashtra()), "cgst_sgst");
+    EXPECT_TRUE(stored_heads_disagree(bill, maharashtra()));
+    calculate(bill, maharashtra());
+    EXPECT_EQ(tax_heads_name(bill, maharashtra()), "igst");
+    EXPECT_FALSE(stored_heads_disagree(bill, maharashtra()));
     EXPECT_EQ(supply_class(bill), "");
 
     Document receipt = record_defaults<Document>();

@@ -142,12 +142,27 @@ export function showSupplyFieldsOf(doc) {
   setFieldValue('export_country', d.export_country || '');
   setFieldValue('export_currency', d.export_currency || '');
   setFieldValue('foreign_value', d.foreign_value ? String(d.foreign_value) : '');
+  showStoredTaxNotice(d);
   showAddress('ship_to', d.ship_to);
   showAddress('dispatch_from', d.dispatch_from);
   // Collapsed unless the document carries one of the addresses.
   const details = document.getElementById('grp-addresses');
   if (details) details.open = hasAddress(d.ship_to) || hasAddress(d.dispatch_from);
   showSupplyFields();
+}
+
+// A stored bill whose heads the rule no longer gives (the server says so):
+// what saving it again does, and how to keep it as the supplier charged it.
+function showStoredTaxNotice(doc) {
+  const notice = document.getElementById('stored-tax-notice');
+  if (!notice) return;
+  notice.style.display = doc.stored_heads_disagree === true ? '' : 'none';
+  if (doc.stored_heads_disagree !== true) return;
+  const stored = doc.tax_heads === 'igst' ? 'IGST' : 'CGST and SGST';
+  const rule = doc.tax_heads === 'igst' ? 'CGST and SGST' : 'IGST';
+  notice.textContent = `This bill is stored with ${stored}, but the supplier's state and the place of supply ` +
+    `make it ${rule}, as shown below. Saving it again files it that way; if the supplier charged ${stored}, ` +
+    'choose it under "Tax Charged by Supplier" first.';
 }
 
 // Ticking "as billed" starts each head at the computed figure, to be corrected from the bill.
