@@ -205,6 +205,12 @@ test('a challan\'s purpose is sent as its reason; delivery and dispatch addresse
   assert.equal(await page.inputValue('#ship_to_name'), 'Nashik Depot');
   await page.fill('#ship_to_address', 'Plot 4, Ambad MIDC');
   await page.fill('#ship_to_city', 'Nashik');
+  // A PIN of five digits is refused at its field.
+  await page.fill('#ship_to_pin', '42201');
+  await page.keyboard.press('Alt+S');
+  await waitForDialog(app);
+  assert.match(app.dialogs[0], /ship_to\.pin_code must be 6 digits not starting with 0, not "42201"/);
+  await page.waitForFunction(() => document.getElementById('ship_to_pin').classList.contains('is-invalid'));
   await page.fill('#ship_to_pin', '422010');
   await page.selectOption('#ship_to_state', 'Maharashtra ( 27 )');
   await page.fill('#dispatch_from_name', 'Bhiwandi Warehouse');

@@ -136,6 +136,15 @@ export function showRefusalAtField(message) {
     showFieldError(document.getElementById('doc_invoice_number'), text);
     return true;
   }
+  // A delivery or dispatch address the server refused: its field, with the addresses opened.
+  const address = /^(ship_to|dispatch_from)(?:\.(pin_code|state_code)|: GSTIN)/.exec(text);
+  if (address) {
+    const suffix = { pin_code: 'pin', state_code: 'state' }[address[2]] || 'gstin';
+    const details = document.getElementById('grp-addresses');
+    if (details) details.open = true;
+    showFieldError(document.getElementById(`${address[1]}_${suffix}`), text);
+    return true;
+  }
   if (text.startsWith('GSTIN ')) {
     showFieldError(document.getElementById('party_gstin'), text);
     return true;
