@@ -160,6 +160,9 @@ test('cess from the product dialog onto a line, the editor\'s totals and the pri
   await page.fill(`${row(1)} .line-qty`, '10');
   await waitForText(page, '#calc-cess', '₹360.00');
   await waitForText(page, '#calc-grandtotal', '₹4200.00');
+  assert.deepEqual(await page.$$eval('#voucher-tax-breakup-body tr', (rows) =>
+    rows.map((r) => Array.from(r.cells).map((c) => c.textContent.trim()))),
+  [['GST @ 28%', '₹3000.00', '₹420.00', '₹420.00', '₹0.00', '₹1200.00']], 'the total tax takes in the cess');
   // The line's own cess rate is the one taxed.
   await page.fill(`${row(1)} .line-cess`, '0');
   await waitForText(page, '#calc-grandtotal', '₹3840.00');

@@ -17,13 +17,15 @@ import { isPaymentType } from './types.js';
 // latest state of the form.
 let calculationSeq = 0;
 
+// The lines by rate; a rate's total tax takes in its cess.
 function renderTaxBreakup(lines) {
   const body = document.getElementById('voucher-tax-breakup-body');
   if (!body) return;
   const slabs = new Map();
   lines.forEach((line) => {
     const rate = toNumber(line.tax_rate);
-    const slab = slabs.get(rate) || { taxable: 0, cgst: 0, sgst: 0, igst: 0 };
+    const slab = slabs.get(rate) || { taxable: 0, cgst: 0, sgst: 0, igst: 0, cess: 0 };
+    slab.cess += toNumber(line.cess_amount);
     slab.taxable += toNumber(line.taxable_value);
     slab.cgst += toNumber(line.cgst_amount);
     slab.sgst += toNumber(line.sgst_amount);
@@ -39,7 +41,7 @@ function renderTaxBreakup(lines) {
     return `<tr><td>GST @ ${rate}%</td><td class="num amount">${formatMoney(s.taxable)}</td>` +
       `<td class="num amount">${formatMoney(s.cgst)}</td><td class="num amount">${formatMoney(s.sgst)}</td>` +
       `<td class="num amount">${formatMoney(s.igst)}</td>` +
-      `<td class="num amount">${formatMoney(s.cgst + s.sgst + s.igst)}</td></tr>`;
+      `<td class="num amount">${formatMoney(s.cgst + s.sgst + s.igst + s.cess)}</td></tr>`;
   }).join('');
 }
 
