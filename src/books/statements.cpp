@@ -194,8 +194,8 @@ json ledger(const AppData& data, const BooksIndex& books, std::string_view compa
             // A customer's bills are debits; a supplier's bills are credits.
             const bool debit_side = bill == receivable;
             post(e, day, debit_side ? e.grand_total : 0, debit_side ? 0 : e.grand_total);
-            if (bill && e.payment_received != 0)
-                post(e, day, debit_side ? 0 : e.payment_received, debit_side ? e.payment_received : 0);
+            if (bill && e.paid_on_bill != 0)
+                post(e, day, debit_side ? 0 : e.paid_on_bill, debit_side ? e.paid_on_bill : 0);
         }
     }
     std::int64_t balance = opening;

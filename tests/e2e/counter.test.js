@@ -29,7 +29,7 @@ async function newDocument(page, key = 'F8') {
     await page.keyboard.press('Tab');
     await page.keyboard.press('Enter');
   }
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   await page.waitForFunction(() => document.activeElement.id === 'party_name');
 }
 
@@ -70,7 +70,7 @@ test('the party field searches names, GSTINs and phones as one types; Enter pick
   await page.fill('#party_name', 'walk');
   await page.press('#party_name', 'Escape');
   assert.deepEqual(await suggestions(page), []);
-  assert.equal(await page.textContent('#page-title'), 'Copper Quill (Voucher Entry)');
+  assert.equal(await page.textContent('#page-title'), 'Copperquill (Voucher Entry)');
 
   // A purchase offers suppliers.
   await newDocument(page, 'F9');
@@ -391,7 +391,7 @@ test('Esc then Enter keeps the bill; the question is the page\'s own and names t
   await page.keyboard.press('F6'); // no shortcut runs under the question
   await page.keyboard.press('Enter');
   assert.equal(await askShown(page), null);
-  assert.equal(await page.textContent('#page-title'), 'Copper Quill (Voucher Entry)');
+  assert.equal(await page.textContent('#page-title'), 'Copperquill (Voucher Entry)');
   assert.equal(await page.inputValue('#party_name'), 'metro');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'party_name', 'the cursor is back where it was');
 
@@ -400,7 +400,7 @@ test('Esc then Enter keeps the bill; the question is the page\'s own and names t
   await waitForAsk(page);
   await page.keyboard.press('Escape');
   assert.equal(await askShown(page), null);
-  assert.equal(await page.textContent('#page-title'), 'Copper Quill (Voucher Entry)');
+  assert.equal(await page.textContent('#page-title'), 'Copperquill (Voucher Entry)');
   await page.keyboard.press('F4');
   await waitForAsk(page);
   await page.keyboard.press('Tab');

@@ -45,7 +45,7 @@ async function newDocument(page, key = 'F8') {
   // Work left in the editor is discarded when the page asks (the question
   // itself: counter.test.js and lifecycle.test.js).
   if (await page.isVisible('#ask-modal')) await page.click('#ask-yes');
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   await page.waitForFunction(() => document.getElementById('doc_invoice_number').value !== '');
 }
 
@@ -153,7 +153,7 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
   // Reopened, the document shows its party, lines and figures, and a re-save
   // replaces it in place and keeps the link to the customer.
   await callInPage(page, 'editor/open.js', 'editDocument', doc.id);
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   assert.equal(await page.inputValue('#party_select'), seed.walkIn.id);
   assert.equal(await page.inputValue('#doc_invoice_number'), doc.invoice_number);
   assert.equal(await page.inputValue('#place_of_supply'), 'Karnataka ( 29 )');
@@ -257,7 +257,7 @@ test('the transporter: a saved one brings its id and is printed; another is type
 
   // One not in the list: its name and the id typed by hand.
   await callInPage(page, 'editor/open.js', 'editDocument', saved.id);
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   assert.deepEqual(await transporter(), ['VRL Logistics', vrl.transport_id], 'reopened as stored');
   await page.fill('#doc_transporter', 'Ramesh Tempo Service');
   await page.fill('#doc_transport_id', 'LR-7781');

@@ -223,7 +223,7 @@ test('cards agree with the tables, and a warning opens its document in the edito
   await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
 
   await page.click('#gstr1-warnings-list a:has-text("S-6")');
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   await page.waitForFunction(() => document.getElementById('doc_invoice_number').value === 'S-6');
 });
 

@@ -192,7 +192,7 @@ test('unsaved work is not thrown away without asking; dates and the year are loc
     await page.click('#ask-no');
   }
   assert.deepEqual(asked, Array(4).fill('Discard the unsaved Sale Invoice?'));
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   assert.equal(await page.inputValue('#party_name'), 'Someone');
   assert.equal(await page.inputValue('#doc_type'), 'sale_invoice');
 

@@ -30,7 +30,7 @@ function line(qty, price, rate) {
 // Fills and issues one document in the editor; returns its number.
 async function issueDocument(page, { open, partyId, lines, grandTotal }) {
   await open();
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   await page.waitForFunction(() => document.getElementById('doc_invoice_number').value !== '');
   const number = await page.inputValue('#doc_invoice_number');
   await page.selectOption('#party_select', partyId);

@@ -52,7 +52,7 @@ test('function keys switch views from anywhere, also while typing', async () => 
     ['F7', 'inventory-view', 'Inventory Stock Manager'],
     ['F6', 'history-view', 'Document Register'],
     ['F2', 'gstr1-view', 'GSTR-1 Outward Supplies Audit'],
-    ['F8', 'create-doc-view', 'Copper Quill (Voucher Entry)'],
+    ['F8', 'create-doc-view', 'Copperquill (Voucher Entry)'],
   ];
   for (const [key, view, title] of cases) {
     await page.keyboard.press(key);
@@ -98,7 +98,7 @@ test('Escape closes one dialog per press, then leaves the editor', async () => {
   assert.deepEqual(await visibleViews(page), ['dashboard-view']);
 
   await page.keyboard.press('F8');
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   await page.evaluate(() => {
     document.getElementById('product-modal').style.display = 'flex';
     document.getElementById('print-modal').style.display = 'flex';
@@ -128,7 +128,7 @@ test('Alt+S saves only from the editor', async () => {
   assert.deepEqual(app.dialogs, []);
 
   await page.keyboard.press('F8');
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   await page.keyboard.press('Alt+S');
   assert.equal(await waitForDialog(app), 'Please enter Party Name.', 'the editor validated the save');
   await app.context.close();
