@@ -75,7 +75,7 @@ function renderLedger(answer) {
     `<td class="num amount strong">${formatMoney(answer.opening)}</td></tr>`;
   const rows = entries.map((e) => `<tr>
       <td>${escapeHtml(formatDate(e.date))}</td>
-      <td>${typeBadge(e.doc_type)}</td>
+      <td>${e.paid_on_bill ? '<span class="badge badge-paid">Paid on the bill</span>' : typeBadge(e.doc_type)}</td>
       <td class="doc-number">${escapeHtml(e.number)}</td>
       <td class="num amount">${toNumber(e.debit) ? formatMoney(e.debit) : ''}</td>
       <td class="num amount">${toNumber(e.credit) ? formatMoney(e.credit) : ''}</td>

@@ -209,8 +209,10 @@ export function buildDocumentObjectFromForm(status = 'Issued') {
     date: fieldValue('doc_date'),
     due_date: fieldValue('doc_due_date'),
     customer_id: fieldValue('party_select') || null,
-    // A walk-in sale needs no buyer's name: it is the counter's cash sale.
-    customer_name: type === 'sale_invoice' && !fieldValue('party_name').trim() ? 'Cash Sale' : fieldValue('party_name'),
+    // A walk-in sale paid at the counter needs no buyer's name: it is the
+    // counter's cash sale. One on credit needs the name of who owes it.
+    customer_name: type === 'sale_invoice' && !fieldValue('party_name').trim() && billPayments().length
+      ? 'Cash Sale' : fieldValue('party_name'),
     customer_address: fieldValue('party_address'),
     customer_phone: fieldValue('party_phone'),
     customer_gstin: fieldValue('party_gstin'),

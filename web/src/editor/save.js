@@ -116,7 +116,7 @@ async function confirmIssuing(doc) {
   if (doc.date !== session.acceptedDate && outsideCurrentYear(doc.date)) {
     const question = `The date ${formatDate(doc.date)} is outside the financial year ` +
       `${currentFinancialYear.financial_year}. Issue with this date?`;
-    if (!(await askInPage(question, { yes: 'Issue with this date', no: 'Go back' }))) {
+    if (!(await askInPage(question, { yes: 'Issue with this date', no: 'Go back', focus: 'yes' }))) {
       document.getElementById('doc_date').focus();
       return false;
     }
