@@ -178,6 +178,11 @@ TEST(Books, BalanceFollowsReceiptsNotesAndCancellations) {
          },
          7292, 0, "Paid"},
         {[](AppData& x) { doc(x, "inv-1").payments.pop_back(); }, 5000, 2292, "Partly paid"},
+        {[](AppData& x) {
+             std::erase_if(x.documents, [](const Document& y) { return y.id == "cn2"; });
+             doc(x, "inv-1").payments.clear();
+         },
+         0, 17292, "Overdue"},
     };
     int n = 0;
     for (const Step& s : steps) {
