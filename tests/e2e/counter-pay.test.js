@@ -87,6 +87,17 @@ test('a walk-in cash sale by keys: the change shown, paid in cash, never owed', 
   await page.keyboard.press('F3');
   await waitForPageIdle(page);
   assert.doesNotMatch(await page.textContent('#outstanding-view'), /Cash Sale/);
+
+  // The day book takes the cash in, on a row after the bill's.
+  await page.keyboard.press('F4');
+  await page.fill('#daybook-date', doc.date);
+  await page.dispatchEvent('#daybook-date', 'change');
+  await page.waitForFunction((number) => Array.from(document.querySelectorAll('#daybook-table-body tr'))
+    .filter((r) => r.textContent.includes(number)).length === 2, doc.invoice_number);
+  const rows = await page.$$eval('#daybook-table-body tr', (trs, number) => trs
+    .filter((r) => r.textContent.includes(number))
+    .map((r) => Array.from(r.cells).slice(2, 6).map((c) => c.textContent.trim())), doc.invoice_number);
+  assert.deepEqual(rows, [['Sale Invoice', 'Cash Sale', '-', '₹1,180.00'], ['Received (Cash)', 'Cash Sale', '₹1,180.00', '-']]);
   assert.deepEqual(app.pageErrors, []);
   await app.context.close();
 });
@@ -356,5 +367,32 @@ test('at 1366 x 768 the item table and the party fields show their whole values'
       .map((el) => el.id || el.className);
   });
   assert.deepEqual(cut, []);
+  await app.context.close();
+});
+
+test('the register finds a bill by phone digits, amount and item; the GST returns open on the month being filed', async () => {
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  await walkInBill(page, 1);
+  await page.fill('#party_name', 'Meena Stores');
+  await page.fill('#party_phone', '98220 77441');
+  await page.waitForFunction(() => document.getElementById('calc-grandtotal').textContent === '₹590.00');
+  await page.keyboard.press('Alt+S');
+  const doc = await savedDocument(page);
+  await page.keyboard.press('F6');
+  for (const text of ['9822077441', '98220-77', '590.00', '₹590', 'widg']) {
+    // From an empty answer each time, so the row found is this search's.
+    await page.fill('#history-search', 'no such bill');
+    await waitForText(page, '#history-table-body', 'No documents match your search criteria.');
+    await page.fill('#history-search', text);
+    await page.waitForFunction((number) => Array.from(document.querySelectorAll('#history-table-body tr'))
+      .some((r) => r.textContent.includes(number)), doc.invoice_number);
+  }
+
+  const { return_month: filed } = await api(env.server.baseUrl, 'GET', '/api/financial-year');
+  await page.evaluate(() => document.querySelector('.nav-item[data-view="gstr3b-view"]')?.click());
+  await page.waitForFunction((want) => document.getElementById('gstr3b-period').value === want, filed);
+  await page.keyboard.press('F2');
+  await page.waitForFunction((want) => document.getElementById('gstr1-period-select').value === want, `m-${filed}`);
   await app.context.close();
 });

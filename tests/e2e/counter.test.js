@@ -177,7 +177,7 @@ test('goods lines show the stock left and warn, without blocking, when a sale ta
 
   await page.fill('#party_name', 'Cash Sale');
   await page.keyboard.press('Alt+S');
-  assert.equal(await waitForAsk(page), 'Line 2 has no price. Issue anyway?');
+  assert.equal(await waitForAsk(page), 'Line 2 (Installation service) has no price. Issue anyway?');
   await page.click('#ask-yes');
   await waitForToast(page, /^Sale Invoice .+ saved$/);
   assert.deepEqual(app.dialogs, [], 'the warning does not block');

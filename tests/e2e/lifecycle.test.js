@@ -120,7 +120,7 @@ test('refusals are shown next to the field they name', async () => {
   // Saving is refused the same way, and nothing is stored.
   const before = (await api(env.server.baseUrl, 'GET', '/api/documents')).length;
   await page.click('#create-doc-view .editor-head-actions button:has-text("Save & Issue")');
-  assert.equal(await waitForAsk(page), 'Line 2 has no price. Issue anyway?');
+  assert.equal(await waitForAsk(page), 'Line 2 (Bolt) has no price. Issue anyway?');
   await page.click('#ask-yes');
   assert.equal(await waitForDialog(app, 1), 'Failed to save document: Line 2: qty must not be negative');
   await waitForText(page, `${row(2)} .field-error`, 'Line 2: qty must not be negative');

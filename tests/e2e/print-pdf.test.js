@@ -117,7 +117,7 @@ test('intra-state tax invoice: lines with discounts, tax summary by rate, revers
     // rate, taxable, CGST rate+amount, SGST rate+amount, IGST rate+amount, total tax
     '12% 120.00 6% 7.20 6% 7.20 - - 14.40',
     '18% 900.00 9% 81.00 9% 81.00 - - 162.00',
-    'Total 1020.00 88.20 88.20 0.00 176.40',
+    'Total 1,020.00 88.20 88.20 0.00 176.40',
     'Central GST (CGST): ₹88.20', 'State GST (SGST): ₹88.20', 'Round Off: −₹0.40', 'Grand Total: ₹1,196.00',
     'Rupees One Thousand One Hundred Ninety Six Only', 'Scan to pay with any UPI app',
   ], 'intra-state');

@@ -166,7 +166,7 @@ async function addLineToProducts(lineId) {
 
 function productSuggestionsHtml() {
   return productsList.map((p) =>
-    `<option value="${escapeHtml(p.name)}" label="${escapeHtml(p.name)} (₹${escapeHtml(String(productPrice(p)))})"></option>`,
+    `<option value="${escapeHtml(p.name)}" label="${escapeHtml(p.name)} (${escapeHtml(formatMoney(productPrice(p)))})"></option>`,
   ).join('');
 }
 
