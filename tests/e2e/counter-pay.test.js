@@ -6,7 +6,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForToast, waitForDialog, waitForAsk, askShown, waitForPageIdle } = require('./harness');
+const { useServerAndBrowser, api, openApp, callInPage, waitForText, waitForToast, waitForDialog, waitForAsk, askShown, waitForPageIdle } = require('./harness');
 const { seedMasterData } = require('./fixtures');
 
 let seed;
@@ -198,6 +198,28 @@ test('a payment above the bill is refused with its reason and nothing is stored'
   assert.match(await waitForDialog(app, 1),
     /^Failed to save document: The payments on this bill add up to 600\.00, more than the 590\.00 it asks for/);
   assert.equal((await documents()).length, before);
+  await app.context.close();
+});
+
+test('a bill paid in full stays paid in full when its lines change after saving', async () => {
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  await walkInBill(page, 1);
+  await page.waitForFunction(() => document.querySelector('#bill-payments-rows .bill-pay-amount').value === '590');
+  await page.keyboard.press('Alt+S');
+  const first = await savedDocument(page);
+  assert.deepEqual(first.payments, [{ mode: 'cash', amount: 590, reference: '' }]);
+  // Opened again from the store, as from the register.
+  await callInPage(page, 'editor/open.js', 'editDocument', first.id);
+  await waitForText(page, '#doc-form-heading', `Edit Sale Invoice ${first.invoice_number}`);
+  await page.waitForFunction(() => document.querySelector('#bill-payments-rows .bill-pay-amount').value === '590');
+  await page.fill(`${row(1)} .line-qty`, '2');
+  await page.waitForFunction(() => document.querySelector('#bill-payments-rows .bill-pay-amount').value === '1180');
+  await page.keyboard.press('Alt+S');
+  const second = await savedDocument(page);
+  assert.equal(second.id, first.id);
+  assert.deepEqual(second.payments, [{ mode: 'cash', amount: 1180, reference: '' }]);
+  assert.deepEqual(app.dialogs, []);
   await app.context.close();
 });
 

@@ -61,10 +61,13 @@ export function startBillPayments(walkIn) {
 export function openBillPayments(doc) {
   pay.list = (Array.isArray(doc.payments) ? doc.payments : [])
     .map((p) => ({ mode: p.mode, amount: toNumber(p.amount), reference: p.reference || '' }));
-  pay.follows = false;
   pay.storedReceived = toNumber(doc.payment_received);
   const own = pay.list.reduce((s, p) => s + paise(p.amount), 0) + paise(pay.storedReceived);
   pay.othersPaid = Math.max(0, paise(doc.amount_paid) - own) / 100;
+  pay.total = toNumber(doc.grand_total);
+  // A bill paid in one go for its whole amount stays paid when its lines change.
+  pay.follows = pay.list.length === 1 && !pay.storedReceived && !pay.othersPaid &&
+    paise(pay.list[0].amount) === paise(doc.grand_total);
   setFieldValue('pay_tendered', toNumber(doc.amount_tendered) > 0 ? String(doc.amount_tendered) : '');
   drawBillPayments();
 }
