@@ -61,11 +61,11 @@ test('a supplier\'s bill entered as it charged: CGST/SGST from a Gujarat hotel, 
 
   // By the rule: a Gujarat supplier into Maharashtra charges IGST.
   await waitForText(page, '#tax-supply-badge', 'Inter-State (IGST)');
-  await waitForText(page, '#calc-igst', '₹4698.86');
+  await waitForText(page, '#calc-igst', '₹4,698.86');
   // A hotel stay in Gujarat is taxed there: entered as charged.
   await page.selectOption('#doc_tax_type_override', 'intra');
   await waitForText(page, '#tax-supply-badge', 'Intra-State (CGST + SGST)');
-  await waitForText(page, '#calc-cgst', '₹2349.43');
+  await waitForText(page, '#calc-cgst', '₹2,349.43');
 
   // The bill rounds each head to rupees: kept as billed.
   assert.equal(await page.isDisabled('#doc_billed_cgst'), true);
@@ -73,7 +73,7 @@ test('a supplier\'s bill entered as it charged: CGST/SGST from a Gujarat hotel, 
   assert.equal(await page.inputValue('#doc_billed_cgst'), '2349.43', 'the billed figures start at the computed ones');
   await page.fill('#doc_billed_cgst', '2349');
   await page.fill('#doc_billed_sgst', '2349');
-  await waitForText(page, '#calc-grandtotal', '₹30803.00');
+  await waitForText(page, '#calc-grandtotal', '₹30,803.00');
   await page.keyboard.press('Alt+S');
   await waitForSaved(page);
 
@@ -91,7 +91,7 @@ test('a supplier\'s bill entered as it charged: CGST/SGST from a Gujarat hotel, 
   assert.equal(await page.isChecked('#doc_billed_tax'), true);
   assert.equal(await page.inputValue('#doc_billed_cgst'), '2349');
   assert.equal(await page.inputValue('#doc_billed_sgst'), '2349');
-  await waitForText(page, '#calc-grandtotal', '₹30803.00');
+  await waitForText(page, '#calc-grandtotal', '₹30,803.00');
   assert.deepEqual(app.pageErrors, []);
   await app.context.close();
 });
@@ -159,21 +159,21 @@ test('cess from the product dialog onto a line, the editor\'s totals and the pri
   await waitForValue(page, `${row(1)} .line-cess`, '12');
   await page.fill(`${row(1)} .line-qty`, '10');
   await waitForText(page, '#calc-cess', '₹360.00');
-  await waitForText(page, '#calc-grandtotal', '₹4200.00');
+  await waitForText(page, '#calc-grandtotal', '₹4,200.00');
   assert.deepEqual(await page.$$eval('#voucher-tax-breakup-body tr', (rows) =>
     rows.map((r) => Array.from(r.cells).map((c) => c.textContent.trim()))),
-  [['GST @ 28%', '₹3000.00', '₹420.00', '₹420.00', '₹0.00', '₹1200.00']], 'the total tax takes in the cess');
+  [['GST @ 28%', '₹3,000.00', '₹420.00', '₹420.00', '₹0.00', '₹1,200.00']], 'the total tax takes in the cess');
   // The line's own cess rate is the one taxed.
   await page.fill(`${row(1)} .line-cess`, '0');
-  await waitForText(page, '#calc-grandtotal', '₹3840.00');
+  await waitForText(page, '#calc-grandtotal', '₹3,840.00');
   assert.equal(await isVisible(page, '#cess-row'), false);
   await page.fill(`${row(1)} .line-cess`, '12');
-  await waitForText(page, '#calc-grandtotal', '₹4200.00');
+  await waitForText(page, '#calc-grandtotal', '₹4,200.00');
 
   await page.click('[data-action="preview-document"]');
   await page.waitForSelector('#print-modal', { state: 'visible' });
   const sheet = (await page.textContent('#printable-invoice')).replace(/\s+/g, ' ');
-  for (const wanted of ['Cess: 360.00', 'Compensation Cess:₹360.00', 'Grand Total:₹4200.00']) {
+  for (const wanted of ['Cess: 360.00', 'Compensation Cess:₹360.00', 'Grand Total:₹4,200.00']) {
     assert.ok(sheet.replace(/: /g, ':').includes(wanted.replace(/: /g, ':')), `"${wanted}" not in ${sheet}`);
   }
   await callInPage(page, 'print.js', 'closePrintModal');
@@ -268,7 +268,7 @@ test('GSTR-3B shows tables 3.1.1, 4 and 5 and the payment of tax by head', async
     tax_rate: rate, supply_kind: kind, taxable_value: 0, total: 0,
   });
   const doc = (extra) => ({
-    ...base, settlements: [], customer_id: null, reverse_charge: false, distance_km: 0, payment_received: 0,
+    ...base, settlements: [], payments: [], amount_tendered: 0, customer_id: null, reverse_charge: false, distance_km: 0, payment_received: 0,
     status: 'Issued', date: today, total_taxable: 0, total_cgst: 0, total_sgst: 0, total_igst: 0, total_tax: 0,
     round_off: 0, grand_total: 0, place_of_supply: 'Maharashtra ( 27 )', ...extra,
   });
@@ -336,7 +336,7 @@ test('an invoice of ₹50,000 or more to an unregistered buyer asks for the addr
   await page.fill('#party_name', 'Cash Buyer');
   await page.fill(`${row(1)} .line-desc`, 'Widget');
   await page.fill(`${row(1)} .line-price`, '50000');
-  await waitForText(page, '#calc-subtotal', '₹50000.00');
+  await waitForText(page, '#calc-subtotal', '₹50,000.00');
   await page.keyboard.press('Alt+S');
   assert.match(await waitForAsk(page), /₹50,000 or more taxable value to a buyer without a GSTIN must name the buyer's address/);
   await page.click('#ask-no');
@@ -353,7 +353,7 @@ test('an invoice of ₹50,000 or more to an unregistered buyer asks for the addr
   await page.fill('#party_name', 'Cash Buyer');
   await page.fill(`${row(1)} .line-desc`, 'Widget');
   await page.fill(`${row(1)} .line-price`, '49999.99');
-  await waitForText(page, '#calc-subtotal', '₹49999.99');
+  await waitForText(page, '#calc-subtotal', '₹49,999.99');
   const before = (await api(env.server.baseUrl, 'GET', '/api/documents?type=sale_invoice')).length;
   await page.keyboard.press('Alt+S');
   await waitForToast(page, / saved$/);
@@ -368,7 +368,8 @@ test('a stored bill whose tax type the rule no longer gives is named in the edit
   const line = { id: 'l1', description: 'Steel Rod', hsn_sac: '7214', qty: 1, uom: 'NOS', price: 1000, discount: 0,
     discount_type: 'flat', tax_rate: 18, taxable_value: 0, total: 0 };
   const bill = await api(env.server.baseUrl, 'POST', '/api/documents', {
-    ...Object.fromEntries(DOCUMENT_KEYS.map((k) => [k, ''])), settlements: [], customer_id: null, reverse_charge: false,
+    ...Object.fromEntries(DOCUMENT_KEYS.map((k) => [k, ''])), settlements: [], payments: [], amount_tendered: 0,
+    customer_id: null, reverse_charge: false,
     distance_km: 0, payment_received: 0, status: 'Issued', doc_type: 'purchase_invoice', invoice_number: 'OLD/1',
     date: localToday(), customer_name: 'Surat Mills', customer_gstin: '24AAACG1234A1ZK',
     place_of_supply: 'Maharashtra ( 27 )', items: [line], total_taxable: 0, total_cgst: 0, total_sgst: 0,

@@ -36,6 +36,8 @@ function lines() {
 async function store(overrides) {
   const doc = Object.fromEntries(DOCUMENT_KEYS.map((k) => [k, '']));
   doc.settlements = [];
+  doc.payments = [];
+  doc.amount_tendered = 0;
   Object.assign(doc, {
     customer_id: master.walkIn.id, customer_name: 'Walk-in Retail', customer_address: 'Shop 3, FC Road, Pune',
     customer_phone: '9000000001', place_of_supply: 'Maharashtra ( 27 )', reverse_charge: false, distance_km: 0,
@@ -110,13 +112,13 @@ test('intra-state tax invoice: lines with discounts, tax summary by rate, revers
     'Date: 10-04-2026', 'Due Date: 25-04-2026', 'Place of Supply: Maharashtra ( 27 )',
     'Tax payable on reverse charge: No',
     // # description HSN qty unit rate discount taxable GST% total
-    '1 Widget 8471 2 NOS 500.00 100.00 900.00 18% 1062.00',
+    '1 Widget 8471 2 NOS 500.00 100.00 900.00 18% 1,062.00',
     '2 Copper Cable 8544 3 MTR 42.50 7.50 120.00 12% 134.40',
     // rate, taxable, CGST rate+amount, SGST rate+amount, IGST rate+amount, total tax
     '12% 120.00 6% 7.20 6% 7.20 - - 14.40',
     '18% 900.00 9% 81.00 9% 81.00 - - 162.00',
-    'Total 1020.00 88.20 88.20 0.00 176.40',
-    'Central GST (CGST): ₹88.20', 'State GST (SGST): ₹88.20', 'Round Off: -₹0.40', 'Grand Total: ₹1196.00',
+    'Total 1,020.00 88.20 88.20 0.00 176.40',
+    'Central GST (CGST): ₹88.20', 'State GST (SGST): ₹88.20', 'Round Off: −₹0.40', 'Grand Total: ₹1,196.00',
     'Rupees One Thousand One Hundred Ninety Six Only', 'Scan to pay with any UPI app',
   ], 'intra-state');
   includesNone(text, ['IGST): ', 'DRAFT', 'CANCELLED'], 'intra-state');
@@ -194,16 +196,16 @@ test('bills of supply: untaxed lines only, and beside taxable ones', async () =>
       name: 'bill of supply',
       items: [line('l1', 'Fresh Vegetables', '0709', 1200, 0, 'exempt'), line('l2', 'Petrol', '2710', 800, 0, 'non_gst')],
       title: 'BILL OF SUPPLY',
-      wanted: ['Fresh Vegetables (Exempt)', 'Petrol (Non-GST supply)', '1200.00 Exempt 1200.00',
-        '800.00 Non-GST 800.00', '0% 1200.00', 'Grand Total: ₹2000.00'],
-      unwanted: ['TAX INVOICE', 'INVOICE-CUM-BILL', '0% 2000.00'],
+      wanted: ['Fresh Vegetables (Exempt)', 'Petrol (Non-GST supply)', '1,200.00 Exempt 1,200.00',
+        '800.00 Non-GST 800.00', '0% 1,200.00', 'Grand Total: ₹2,000.00'],
+      unwanted: ['TAX INVOICE', 'INVOICE-CUM-BILL', '0% 2,000.00'],
     },
     {
       name: 'invoice-cum-bill of supply',
       items: [line('l1', 'Widget', '8471', 1000, 18, ''), line('l2', 'Unbranded Rice', '1006', 500, 0, '')],
       title: 'INVOICE-CUM-BILL OF SUPPLY',
-      wanted: ['Unbranded Rice (Nil rated)', '500.00 Nil 500.00', '18% 1000.00 9% 90.00 9% 90.00',
-        'Grand Total: ₹1680.00'],
+      wanted: ['Unbranded Rice (Nil rated)', '500.00 Nil 500.00', '18% 1,000.00 9% 90.00 9% 90.00',
+        'Grand Total: ₹1,680.00'],
       unwanted: ['TAX INVOICE', 'Widget ('],
     },
   ];
@@ -229,8 +231,8 @@ test('exports: endorsement, shipping bill and IGST heads even at 0', async () =>
       doc: await exportDoc('WOPAY', { export_currency: 'AED', foreign_value: 4400.5 }),
       wanted: ['SUPPLY MEANT FOR EXPORT UNDER BOND OR LETTER OF UNDERTAKING WITHOUT PAYMENT OF INTEGRATED TAX',
         'Country of Destination: United Arab Emirates', 'Shipping Bill No: 4567890', 'Shipping Bill Date: 12-04-2026',
-        'Port Code: INNSA1', 'Invoice Value in Foreign Currency: AED 4400.50', 'Integrated GST (IGST): ₹0.00',
-        'Total 1020.00 0.00 0.00 0.00 0.00', 'Grand Total: ₹1020.00'],
+        'Port Code: INNSA1', 'Invoice Value in Foreign Currency: AED 4,400.50', 'Integrated GST (IGST): ₹0.00',
+        'Total 1,020.00 0.00 0.00 0.00 0.00', 'Grand Total: ₹1,020.00'],
       unwanted: ['ON PAYMENT OF INTEGRATED TAX', 'Central GST', 'State GST'],
     },
     {
@@ -281,6 +283,6 @@ test('cess on a line prints on the line, in the tax summary and in the totals', 
       discount_type: 'flat', tax_rate: 28, cess_rate: 12, taxable_value: 0, total: 0 }],
   });
   const { text } = await printed(doc.id);
-  includesAll(text, ['Cess: 360.00', 'Cess (₹)', '28% 3000.00 14% 420.00 14% 420.00 - - 360.00 1200.00',
-    'Compensation Cess: ₹360.00', 'Total GST Tax: ₹1200.00', 'Grand Total: ₹4200.00'], 'cess');
+  includesAll(text, ['Cess: 360.00', 'Cess (₹)', '28% 3,000.00 14% 420.00 14% 420.00 - - 360.00 1,200.00',
+    'Compensation Cess: ₹360.00', 'Total GST Tax: ₹1,200.00', 'Grand Total: ₹4,200.00'], 'cess');
 });

@@ -5,15 +5,15 @@ import { registerActions } from './actions.js';
 import { apiRequest, cutShort } from './api.js';
 import { escapeHtml, setText } from './dom.js';
 import { downloadReportFile } from './downloads.js';
-import { formatDate, formatMoneyIndian, localDateText } from './format.js';
+import { formatDate, formatMoney } from './format.js';
 import { beginLoad } from './loads.js';
 import { drawReportWarnings, reportTableHtml } from './report-tables.js';
+import { returnMonth } from './return-period.js';
 import { registerView } from './views.js';
 
 // "MMYYYY" of the month input's "YYYY-MM", or '' when none is chosen.
 function gstr3bPeriod() {
   const input = document.getElementById('gstr3b-period');
-  if (input && !input.value) input.value = localDateText().slice(0, 7);
   const match = /^(\d{4})-(\d{2})$/.exec(input ? input.value : '');
   return match ? match[2] + match[1] : '';
 }
@@ -21,6 +21,8 @@ function gstr3bPeriod() {
 let gstr3bRequest = 0;
 
 async function loadGstr3b() {
+  const monthInput = document.getElementById('gstr3b-period');
+  if (monthInput && !monthInput.value) monthInput.value = await returnMonth();
   const period = gstr3bPeriod();
   const input = document.getElementById('gstr3b-period');
   setText('gstr3b-print-period', input && input.value ? formatDate(input.value + '-01').slice(3) : '');
@@ -56,11 +58,11 @@ function paymentCardsHtml(payment) {
     const rc = reverseOf[h.head] || 0;
     return `<div class="payment-head" data-head="${escapeHtml(h.head)}">
         <div class="payment-head-name">${escapeHtml(HEAD_NAMES[h.head] || h.head)}</div>
-        <div class="summary-row"><span>Payable</span><span class="amount">${formatMoneyIndian(h.payable)}</span></div>
+        <div class="summary-row"><span>Payable</span><span class="amount">${formatMoney(h.payable)}</span></div>
         ${credits.map(([key, label]) =>
-          `<div class="summary-row"><span>Paid by ${label}</span><span class="amount">${formatMoneyIndian(h[key])}</span></div>`).join('')}
-        <div class="summary-row"><span>Paid in cash</span><span class="amount payment-cash">${formatMoneyIndian(h.cash)}</span></div>
-        ${rc ? `<div class="summary-row"><span>Reverse charge, in cash</span><span class="amount">${formatMoneyIndian(rc)}</span></div>` : ''}
+          `<div class="summary-row"><span>Paid by ${label}</span><span class="amount">${formatMoney(h[key])}</span></div>`).join('')}
+        <div class="summary-row"><span>Paid in cash</span><span class="amount payment-cash">${formatMoney(h.cash)}</span></div>
+        ${rc ? `<div class="summary-row"><span>Reverse charge, in cash</span><span class="amount">${formatMoney(rc)}</span></div>` : ''}
       </div>`;
   }).join('');
 }
@@ -68,11 +70,11 @@ function paymentCardsHtml(payment) {
 function drawGstr3b(report) {
   const sup = report.return.sup_details;
   const liability = headsTotal(sup.osup_det) + headsTotal(sup.osup_zero) + headsTotal(sup.isup_rev);
-  setText('gstr3b-liability', formatMoneyIndian(Math.round(liability * 100) / 100));
-  setText('gstr3b-itc', formatMoneyIndian(headsTotal(report.return.itc_elg.itc_net)));
+  setText('gstr3b-liability', formatMoney(Math.round(liability * 100) / 100));
+  setText('gstr3b-itc', formatMoney(headsTotal(report.return.itc_elg.itc_net)));
   const payment = report.payment || {};
-  setText('gstr3b-cash', formatMoneyIndian(payment.cash_total || 0));
-  setText('gstr3b-credit-left', formatMoneyIndian(Math.round(headsTotal(payment.credit_left || {}) * 100) / 100));
+  setText('gstr3b-cash', formatMoney(payment.cash_total || 0));
+  setText('gstr3b-credit-left', formatMoney(Math.round(headsTotal(payment.credit_left || {}) * 100) / 100));
   const cards = document.getElementById('gstr3b-payment-cards');
   if (cards) cards.innerHTML = paymentCardsHtml(payment);
   drawReportWarnings(report.tables.find((t) => t.id === 'warnings'), 'gstr3b-warnings', 'gstr3b-warnings-list');
