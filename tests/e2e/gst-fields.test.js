@@ -26,7 +26,7 @@ const shown = (page, selector) => page.$eval(selector, (el) => el.checkVisibilit
 // Opens the editor on a new document of a type; answers once it is ready.
 async function newDocument(page, type) {
   await startInPage(page, 'editor/open.js', 'startNewDocument', type);
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   if (type !== 'purchase_invoice') {
     await page.waitForFunction(() => document.getElementById('doc_invoice_number').value !== '');
   }
