@@ -6,6 +6,7 @@
 #include "api/query_params.hpp"
 #include "books/books_index.hpp"
 #include "books/document_save.hpp"
+#include "books/eway_bill_save.hpp"
 #include "gst_engine/financial_year.hpp"
 #include "gst_engine/numbering.hpp"
 #include "store/clock.hpp"
@@ -28,12 +29,25 @@ std::string_view id_from_path(const Request& req) {
 
 // One page of the active company's documents (see document_query.hpp).
 Response list_page(AppState& state, const Request& req) {
-    const DocumentQuery query = document_query_of(req, "newest");
+    DocumentQuery query = document_query_of(req, "newest");
+    const std::string eway = query_param(req.query, "eway").value_or("");
+    if (!eway.empty() && eway != "due") throw Failure(FailureKind::refused, "eway must be due");
     const std::string today = local_date_now();
     std::string body = state.store.read_indexed<DocumentIndex, BooksIndex>(
-        [&](const AppData&, const DocumentIndex& index, const BooksIndex& books) {
-            return document_page_json(run_document_query(index, query),
-                                      [&](const DocumentSummary& s) { return books.balance_members(s.id, today); });
+        [&](const AppData& d, const DocumentIndex& index, const BooksIndex& books) {
+            // "Needs an e-way bill, none recorded".
+            if (eway == "due")
+                query.keep = [&](std::size_t at) {
+                    return at < d.documents.size() && eway_bill_due(d.documents[at], d);
+                };
+            return document_page_json(run_document_query(index, query), [&](const DocumentSummary& s) {
+                std::string members = books.balance_members(s.id, today);
+                if (const Document* doc = stored_document(d, books, s.id)) {
+                    if (!members.empty()) members += ',';
+                    members += eway_register_members(*doc, d);
+                }
+                return members;
+            });
         });
     return Response::json(std::move(body));
 }

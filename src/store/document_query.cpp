@@ -66,7 +66,7 @@ DocumentPage run_document_query(const DocumentIndex& index, const DocumentQuery&
     // The i-th document of the range in the order asked for.
     auto at = [&](std::size_t i) { return group->order[query.newest_first ? hi - 1 - i : lo + i]; };
 
-    if (query.text.empty() && query.status.empty()) {
+    if (query.text.empty() && query.status.empty() && !query.keep) {
         page.total = hi - lo;
         page.totals = group->running[hi] - group->running[lo];
         for (std::size_t i = query.offset; i < page.total && page.items.size() < query.limit; ++i) {
@@ -79,8 +79,10 @@ DocumentPage run_document_query(const DocumentIndex& index, const DocumentQuery&
     if (query.text.find('\n') != std::string::npos) return page;
     const std::string text = lower_ascii(query.text);
     for (std::size_t i = 0; i < hi - lo; ++i) {
-        const DocumentIndex::Entry& e = entries[at(i)];
+        const std::uint32_t position = at(i);
+        const DocumentIndex::Entry& e = entries[position];
         if (!query.status.empty() && e.summary.status != query.status) continue;
+        if (query.keep && !query.keep(position)) continue;
         if (!text.empty() && e.search_text.find(text) == std::string::npos) continue;
         if (page.total >= query.offset && page.items.size() < query.limit) page.items.push_back(&e.summary);
         ++page.total;
