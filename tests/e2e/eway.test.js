@@ -50,7 +50,7 @@ test('the register finds what needs an e-way bill, names what the portal would r
   let mark = await loadMark(page);
   await page.selectOption('#history-eway-filter', 'due');
   await waitForRows(page, '#history-table-body', 2, { after: mark });
-  const numbers = (await tableCells(page, '#history-table-body')).map((cells) => cells[1]);
+  const numbers = (await tableCells(page, '#history-table-body')).map((cells) => cells[0]);
   assert.deepEqual(numbers.sort(), [good.invoice_number, bad.invoice_number].sort());
   assert.ok((await page.textContent('#history-table-body')).includes('E-way bill due'));
 

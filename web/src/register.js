@@ -101,7 +101,7 @@ export function renderHistoryPage(answer) {
   if (body) {
     body.innerHTML = answer.items.length
       ? answer.items.map(historyRow).join('')
-      : emptyRow(10, 'No documents match your search criteria.');
+      : emptyRow(9, 'No documents match your search criteria.');
   }
   const first = historyPage.offset + 1;
   const last = historyPage.offset + answer.items.length;
@@ -137,8 +137,7 @@ window.addEventListener('keydown', (e) => {
 function historyRow(doc) {
   const id = doc.id;
   return `<tr>
-      <td><input type="checkbox" title="Choose for the e-way bill file"${actionAttrs('register-select', { id })}></td>
-      <td class="doc-number">${doc.invoice_number ? escapeHtml(doc.invoice_number) : (doc.status === 'Draft' ? '<span class="muted">Draft</span>' : '')}</td>
+      <td class="doc-number"><input type="checkbox" class="row-pick" title="Choose for the portals' files"${actionAttrs('register-select', { id })}>${doc.invoice_number ? escapeHtml(doc.invoice_number) : (doc.status === 'Draft' ? '<span class="muted">Draft</span>' : '')}</td>
       <td>${typeBadge(doc.doc_type)}</td>
       <td>${escapeHtml(formatDate(doc.date))}</td>
       <td>${escapeHtml(doc.customer_name)}</td>
