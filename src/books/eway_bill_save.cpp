@@ -1,5 +1,6 @@
 #include "books/eway_bill_save.hpp"
 
+#include "gst_engine/doc_types.hpp"
 #include "gst_engine/eway_rules.hpp"
 #include "gst_engine/gstin.hpp"
 #include "gst_engine/tax.hpp"
@@ -37,7 +38,7 @@ Document record_eway_bill(Store& store, std::string_view id, std::string_view an
     const std::optional<EwayAnswer> answer = read_eway_answer(answer_text);
     if (!answer) refuse("The text holds no e-way bill number (12 digits)");
     return change_document(store, id, [&](Document& doc) {
-        if (!eway_kind_of(doc)) refuse("A " + doc.doc_type + " moves no goods: it has no e-way bill");
+        if (!eway_kind_of(doc)) refuse("A " + doc_type_name(doc.doc_type) + " moves no goods: it has no e-way bill");
         EwayBill& bill = doc.eway_bill;
         bill.number = answer->number;
         bill.date = answer->date.empty() ? std::string(now_local) : answer->date;

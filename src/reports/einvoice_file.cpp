@@ -141,6 +141,8 @@ Json document_json(const Document& doc, const AppData& data, const Profile& comp
     check.text("The buyer's name", doc.customer_name);
     check.text("The buyer's address", doc.customer_address);
     if (company.city.size() < 3) problems.push_back("The company's town (Loc) needs at least 3 characters");
+    if (!exported && (buyer == nullptr || buyer->city.size() < 3))
+        problems.push_back("The buyer's town (Loc) needs at least 3 characters (on the customer's record)");
     if (std::fabs(doc.round_off) > kMaxRoundOff) problems.push_back("The round-off must be from -99.99 to 99.99");
 
     const auto [s1, s2] = lines_of(company.business_address);

@@ -247,7 +247,7 @@ Json bill_of(const Document& doc, const AppData& data, const Profile& company, s
     Json bill;
     const std::optional<EwayKind> kind = eway_kind_of(doc);
     if (!kind) {
-        problems.push_back("A " + doc.doc_type + " moves no goods: it has no e-way bill");
+        problems.push_back("A " + doc_type_name(doc.doc_type) + " moves no goods: it has no e-way bill");
         return bill;
     }
     if (doc.status != "Issued")

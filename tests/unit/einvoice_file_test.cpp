@@ -259,6 +259,7 @@ TEST(EinvoiceFile, EachPublishedValidationNamesItsDocument) {
          "-99.99 to 99.99"},
         {"HSN of 4 digits", [](Document& x, AppData&) { x.items[0].hsn_sac = "7214"; }, "6 or 8 digits"},
         {"buyer PIN", [](Document&, AppData& d) { d.customers[1].pin_code = "4000"; }, "Buyer PIN code"},
+        {"buyer's town", [](Document&, AppData& d) { d.customers[1].city = "MU"; }, "buyer's town"},
         {"buyer GSTIN", [](Document& x, AppData&) { x.customer_gstin = "27AABCB1234C1ZZ"; }, "not a valid GSTIN"},
         {"a quote in the description", [](Document& x, AppData&) { x.items[0].description = "Rods 12\" long"; },
          "holds \" or \\"},

@@ -314,7 +314,7 @@ TEST(EwayBillFile, EachRuleOfThePortalNamesItsDocument) {
          "same GSTIN"},
         {"a draft", [](Document& x, AppData&) { x.status = "Draft"; }, "Only an issued document"},
         {"already has one", [](Document& x, AppData&) { x.eway_bill.number = "381001234567"; }, "already has"},
-        {"moves no goods", [](Document& x, AppData&) { x.doc_type = "quotation"; }, "moves no goods"},
+        {"moves no goods", [](Document& x, AppData&) { x.doc_type = "quotation"; }, "A Quotation moves no goods"},
     };
     for (const auto& c : cases) {
         AppData d = store();

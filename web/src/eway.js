@@ -152,7 +152,16 @@ async function cancelIrn(id) {
     if (!cutShort(e)) alert('Failed to cancel the IRN: ' + e.message);
     return;
   }
-  downloadReportFile(`/api/documents/${encodeURIComponent(id)}/einvoice-cancel.json`, 'the cancellation');
+  await downloadReportFile(`/api/documents/${encodeURIComponent(id)}/einvoice-cancel.json`, 'the cancellation');
+  // The invoice the IRN stood for is cancelled in the books as the register cancels it.
+  if (confirm('The IRN is cancelled. Cancel the document in the books too (its number stays, its stock is returned)?')) {
+    try {
+      const doc = await apiRequest('/api/documents/' + encodeURIComponent(id));
+      await apiRequest('/api/documents', { ...doc, status: 'Cancelled' });
+    } catch (e) {
+      if (!cutShort(e)) alert('Failed to cancel the document: ' + e.message);
+    }
+  }
   loadHistory();
 }
 
