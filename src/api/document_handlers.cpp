@@ -30,16 +30,12 @@ std::string_view id_from_path(const Request& req) {
 // One page of the active company's documents (see document_query.hpp).
 Response list_page(AppState& state, const Request& req) {
     DocumentQuery query = document_query_of(req, "newest");
-    const std::string eway = query_param(req.query, "eway").value_or("");
-    if (!eway.empty() && eway != "due") throw Failure(FailureKind::refused, "eway must be due");
+    const bool eway_due = eway_due_param(req);
     const std::string today = local_date_now();
     std::string body = state.store.read_indexed<DocumentIndex, BooksIndex>(
         [&](const AppData& d, const DocumentIndex& index, const BooksIndex& books) {
-            // "Needs an e-way bill, none recorded".
-            if (eway == "due")
-                query.keep = [&](std::size_t at) {
-                    return at < d.documents.size() && eway_bill_due(d.documents[at], d);
-                };
+            if (eway_due) keep_eway_due(query, d);  // "needs an e-way bill, none recorded"
+
             return document_page_json(run_document_query(index, query), [&](const DocumentSummary& s) {
                 std::string members = books.balance_members(s.id, today);
                 if (const Document* doc = stored_document(d, books, s.id)) {

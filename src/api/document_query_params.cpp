@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api/query_params.hpp"
+#include "books/eway_bill_save.hpp"
 #include "store/calendar_date.hpp"
 
 namespace cq {
@@ -32,6 +33,18 @@ DocumentQuery document_query_of(const Request& req, std::string_view default_sor
     if (sort != "newest" && sort != "oldest") throw Failure(FailureKind::refused, "sort must be newest or oldest");
     q.newest_first = sort == "newest";
     return q;
+}
+
+bool eway_due_param(const Request& req) {
+    const std::string eway = query_param(req.query, "eway").value_or("");
+    if (!eway.empty() && eway != "due") throw Failure(FailureKind::refused, "eway must be due");
+    return eway == "due";
+}
+
+void keep_eway_due(DocumentQuery& query, const AppData& data) {
+    query.keep = [&data](std::size_t at) {
+        return at < data.documents.size() && eway_bill_due(data.documents[at], data);
+    };
 }
 
 }  // namespace cq

@@ -15,4 +15,12 @@ namespace cq {
 // is refused with 400 naming the parameter.
 DocumentQuery document_query_of(const Request& req, std::string_view default_sort);
 
+// Whether the query asks, with eway=due, for the documents that need an
+// e-way bill and have none recorded; another value of eway is refused with 400.
+bool eway_due_param(const Request& req);
+
+// Adds that filter to `query` for the documents of `data` (read under the
+// same lock the query runs under).
+void keep_eway_due(DocumentQuery& query, const AppData& data);
+
 }  // namespace cq

@@ -2,6 +2,7 @@
 
 #include "api/document_handlers.hpp"
 #include "api/eway_handlers.hpp"
+#include "api/export_handlers.hpp"
 #include "api/handler_fixture.hpp"
 #include "gst_engine/gstin.hpp"
 #include "store/json_write.hpp"
@@ -85,6 +86,16 @@ TEST_F(EwayEndpoints, TheRegisterFiltersDocumentsThatNeedOneAndHaveNone) {
     }
     EXPECT_NE(refused(400, handle_list_documents, "GET", "/api/documents?limit=5&eway=maybe").find("eway"),
               std::string::npos);
+
+    // The register's export keeps what the register shows.
+    const std::string number = due["items"][0]["invoice_number"];
+    const Response csv = call(handle_export_documents<ExportFormat::csv>, "GET", "/api/export/documents.csv?eway=due");
+    ASSERT_EQ(csv.status, 200) << csv.body;
+    EXPECT_NE(csv.body.find(number), std::string::npos) << csv.body;
+    for (const std::string& other : {recorded, small}) {
+        const std::string other_number = ok(handle_get_document, "GET", "/api/documents/" + other)["invoice_number"];
+        EXPECT_EQ(csv.body.find(other_number), std::string::npos) << other_number << " in " << csv.body;
+    }
 }
 
 TEST_F(EwayEndpoints, TheFileIsRefusedWhileADocumentHasAProblemAndWrittenWithoutIt) {
