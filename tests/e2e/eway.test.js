@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { useServerAndBrowser, api, openApp, waitForText } = require('./harness');
 const { seedMasterData, DOCUMENT_KEYS } = require('./fixtures');
-const { tableCells, waitForRows, loadMark } = require('./screens');
+const { tableCells, waitForRows, loadMark, openFromSidebar } = require('./screens');
 
 let master;
 const env = useServerAndBrowser(async () => {
@@ -79,4 +79,33 @@ test('the register finds what needs an e-way bill, names what the portal would r
   const stored = await api(env.server.baseUrl, 'GET', `/api/documents/${good.id}`);
   assert.deepEqual([stored.eway_bill.number, stored.eway_bill.date, stored.eway_bill.valid_until],
     ['381001234567', '2026-04-10 11:20', '2026-04-11 23:59']);
+});
+
+test('e-invoicing: a lower-case prefix is told in the company setting, and the ticked invoices make the INV-01 file', async () => {
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  await openFromSidebar(page, 'Company Setup', 'Company & Multi-Company Settings');
+  await page.fill('#set_invoice_prefix', 'inv-');
+  assert.equal(await page.isVisible('#set_einvoice_warning'), false, 'no warning while e-invoicing does not apply');
+  await page.check('#set_einvoice_applies');
+  await waitForText(page, '#set_einvoice_warning', 'The invoice prefix has lower-case letters: the invoice registration portal takes document numbers in upper case only. Write the prefix in capitals.');
+  await page.fill('#set_invoice_prefix', 'INV-');
+  assert.equal(await page.isVisible('#set_einvoice_warning'), false, 'no warning for capitals');
+
+  const profile = await api(env.server.baseUrl, 'GET', '/api/profile');
+  await api(env.server.baseUrl, 'POST', '/api/companies',
+    { ...profile, pin_code: '411001', city: 'Pune', einvoice_applies: true });
+  await api(env.server.baseUrl, 'POST', '/api/customers', { ...master.bangalore, pin_code: '560001', city: 'Bengaluru' });
+  const invoice = await store({ date: await page.evaluate(() => new Date().toLocaleDateString('en-CA')),
+    items: [{ id: 'item-1', description: 'Widget', hsn_sac: '847130', qty: 2, uom: 'NOS', price: 500, discount: 0,
+      discount_type: 'flat', tax_rate: 18, taxable_value: 0, total: 0 }] });
+  await page.keyboard.press('F6');
+  await waitForText(page, '#page-title', 'Document Register');
+  await page.waitForSelector(`#history-table-body input[data-id="${invoice.id}"]`);
+  await page.check(`#history-table-body input[data-id="${invoice.id}"]`);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('button:has-text("E-invoice file")')]);
+  const file = JSON.parse(fs.readFileSync(await download.path(), 'utf8'));
+  assert.equal(file.length, 1);
+  assert.deepEqual([file[0].Version, file[0].DocDtls.No, file[0].TranDtls.SupTyp, file[0].BuyerDtls.Gstin],
+    ['1.1', invoice.invoice_number, 'B2B', master.bangalore.gstin]);
 });
