@@ -139,7 +139,13 @@ std::optional<EwayKind> eway_kind_of(const Document& doc) {
     }
     if (t == "delivery_challan") return EwayKind{"O", "8", "CHL", "Delivery challan"};
     if (t == "job_work") return EwayKind{"O", "4", "CHL", ""};
-    if (t == "credit_note") return EwayKind{"I", "7", "CNT", ""};
+    if (t == "credit_note") {
+        // Only a note for goods sent back moves anything; a note for a price
+        // difference or a discount moves nothing.
+        const DocType* type = find_doc_type(t);
+        if (type == nullptr || doc.reason != type->stock_reason) return std::nullopt;
+        return EwayKind{"I", "7", "CNT", ""};
+    }
     if (t == "purchase_invoice") return EwayKind{"I", "1", "INV", ""};
     return std::nullopt;
 }

@@ -25,8 +25,9 @@ struct EwayKind {
 // invoice is an outward supply (an export when its place of supply is out
 // of India) on a tax invoice, or on a bill of supply when none of its lines
 // bears tax; a delivery challan an outward "others" movement; a job-work
-// challan goods sent for job work; a credit note goods coming back (a sales
-// return); a purchase invoice an inward supply.
+// challan goods sent for job work; a credit note for goods sent back (its
+// reason "Sales Return") goods coming back; a purchase invoice an inward
+// supply.
 std::optional<EwayKind> eway_kind_of(const Document& doc);
 
 // Whether the portal allows this sub-supply type with this document type

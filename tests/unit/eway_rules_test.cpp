@@ -25,6 +25,7 @@ Document moving(const std::string& type, const std::string& from, const std::str
                 const std::vector<LineSpec>& lines, const std::string& status = "Issued") {
     Document d = record_defaults<Document>();
     d.doc_type = type;
+    if (type == "credit_note") d.reason = "Sales Return";
     d.status = status;
     d.place_of_supply = "State ( " + to + " )";
     d.customer_state_code = to;
@@ -88,6 +89,13 @@ TEST(EwayBillNeed, ByConsignmentValueStatesAndJobWork) {
         EXPECT_EQ(need.needed, c.needed) << c.name << ": " << need.reason << " (value " << consignment_value(d) << ")";
         EXPECT_FALSE(need.reason.empty()) << c.name;
     }
+}
+
+TEST(EwayBillNeed, ANoteForAPriceDifferenceMovesNothing) {
+    Document note = moving("credit_note", "29", "27", {{60000, 18}});
+    note.reason = "Rate difference";
+    EXPECT_FALSE(eway_kind_of(note));
+    EXPECT_FALSE(eway_bill_need(note, company_in("29")).needed);
 }
 
 TEST(EwayBillNeed, TheDispatchAddressAndShipToDecideTheStates) {
