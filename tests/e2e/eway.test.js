@@ -19,6 +19,8 @@ const env = useServerAndBrowser(async () => {
 async function store(overrides) {
   const doc = Object.fromEntries(DOCUMENT_KEYS.map((k) => [k, '']));
   doc.settlements = [];
+  doc.payments = [];
+  doc.amount_tendered = 0;
   Object.assign(doc, {
     customer_id: master.bangalore.id, customer_name: master.bangalore.name, customer_gstin: master.bangalore.gstin,
     place_of_supply: 'Karnataka ( 29 )', reverse_charge: false, distance_km: 0, payment_received: 0,
