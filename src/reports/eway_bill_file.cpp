@@ -356,6 +356,8 @@ EwayBillFile build_file(const AppData& data, const std::vector<std::string>& ids
         }
         if (!entry.problems.empty()) file.rejected.push_back(std::move(entry));
     }
+    if (company.eway_json_version.empty())
+        file.rejected.insert(file.rejected.begin(), {"", "", {"Set the e-way bill file version in Company Setup"}});
     if (!is_valid_gstin(company.gstin))
         file.rejected.insert(file.rejected.begin(), {"", "", {"The company has no valid GSTIN"}});
     if (!file.rejected.empty()) return file;

@@ -367,6 +367,15 @@ TEST(EwayBillFile, VehicleUpdatesInThePortalsBulkForm) {
                                                               {"transMode", "1"}}})}};
     EXPECT_EQ(Json::parse(file.json), expected);
 
+    // Without a version the portal takes no file.
+    AppData unversioned = d;
+    unversioned.profile.eway_json_version = "";
+    unversioned.companies = {unversioned.profile};
+    const EwayBillFile no_version = build_vehicle_update_file(unversioned, {"doc-1"}, kToday);
+    ASSERT_EQ(no_version.rejected.size(), 1u);
+    EXPECT_EQ(no_version.rejected[0].problems,
+              std::vector<std::string>{"Set the e-way bill file version in Company Setup"});
+
     // A document without an e-way bill or a change has nothing to send.
     const EwayBillFile none = build_vehicle_update_file(d, {"doc-2"}, kToday);
     ASSERT_EQ(none.rejected.size(), 1u);
