@@ -35,11 +35,11 @@ std::string_view id_from_path(const Request& req) {
 // One page of the active company's documents (see document_query.hpp).
 Response list_page(AppState& state, const Request& req) {
     DocumentQuery query = document_query_of(req, "newest");
-    const bool eway_due = eway_due_param(req);
+    const bool eway_wanted = eway_due_param(req), einvoice_wanted = einvoice_due_param(req);
     const std::string today = local_date_now();
     std::string body = state.store.read_indexed<DocumentIndex, BooksIndex>(
         [&](const AppData& d, const DocumentIndex& index, const BooksIndex& books) {
-            if (eway_due) keep_eway_due(query, d);  // "needs an e-way bill, none recorded"
+            keep_due(query, d, eway_wanted, einvoice_wanted);  // the "due" filters
 
             return document_page_json(run_document_query(index, query), [&](const DocumentSummary& s) {
                 std::string members = books.balance_members(s.id, today);

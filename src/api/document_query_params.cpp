@@ -41,9 +41,18 @@ bool eway_due_param(const Request& req) {
     return eway == "due";
 }
 
-void keep_eway_due(DocumentQuery& query, const AppData& data) {
-    query.keep = [&data](std::size_t at) {
-        return at < data.documents.size() && eway_bill_due(data.documents[at], data);
+bool einvoice_due_param(const Request& req) {
+    const std::string due = query_param(req.query, "einvoice").value_or("");
+    if (!due.empty() && due != "due") throw Failure(FailureKind::refused, "einvoice must be due");
+    return due == "due";
+}
+
+void keep_due(DocumentQuery& query, const AppData& data, bool eway_due, bool einvoice_due_only) {
+    if (!eway_due && !einvoice_due_only) return;
+    query.keep = [&data, eway_due, einvoice_due_only](std::size_t at) {
+        if (at >= data.documents.size()) return false;
+        const Document& doc = data.documents[at];
+        return (!eway_due || eway_bill_due(doc, data)) && (!einvoice_due_only || einvoice_due(doc, data));
     };
 }
 

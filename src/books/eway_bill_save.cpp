@@ -1,6 +1,7 @@
 #include "books/eway_bill_save.hpp"
 
 #include "gst_engine/doc_types.hpp"
+#include "gst_engine/einvoice_rules.hpp"
 #include "gst_engine/eway_rules.hpp"
 #include "gst_engine/gstin.hpp"
 #include "gst_engine/tax.hpp"
@@ -71,6 +72,11 @@ bool eway_bill_due(const Document& doc, const AppData& data) {
     return eway_bill_need(doc, company_profile(data, company_of(doc, data))).needed;
 }
 
+bool einvoice_due(const Document& doc, const AppData& data) {
+    if (!doc.einvoice.irn.empty() && doc.einvoice.status == kIrnActive) return false;
+    return company_profile(data, company_of(doc, data)).einvoice_applies && einvoice_reportable(doc);
+}
+
 std::string eway_register_members(const Document& doc, const AppData& data) {
     std::string out = "\"eway_bill_number\":";
     write_json_string(out, doc.eway_bill.number);
@@ -80,6 +86,8 @@ std::string eway_register_members(const Document& doc, const AppData& data) {
     out += eway_bill_due(doc, data) ? "true" : "false";
     out += ",\"einvoice_status\":";
     write_json_string(out, doc.einvoice.status);
+    out += ",\"einvoice_due\":";
+    out += einvoice_due(doc, data) ? "true" : "false";
     return out;
 }
 

@@ -29,9 +29,14 @@ Document record_vehicle_update(Store& store, std::string_view id, VehicleUpdate 
 // recorded" filter.
 bool eway_bill_due(const Document& doc, const AppData& data);
 
+// Whether a document is one to report to the invoice registration portal
+// (einvoice_reportable) for a company e-invoicing applies to, and has no IRN
+// that stands: the register's "to report, no IRN" filter.
+bool einvoice_due(const Document& doc, const AppData& data);
+
 // The register row's e-way bill members (JSON text without braces):
 // "eway_bill_number", "eway_bill_valid_until" and "eway_bill_due", and the
-// IRN's "einvoice_status" ("active", "cancelled" or "").
+// IRN's "einvoice_status" ("active", "cancelled" or "") and "einvoice_due".
 std::string eway_register_members(const Document& doc, const AppData& data);
 
 }  // namespace cq

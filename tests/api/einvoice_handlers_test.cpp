@@ -109,6 +109,11 @@ TEST_F(EinvoiceEndpoints, TheSignedAnswerIsStoredPrintedAsAQrAndFixesTheDocument
     ASSERT_EQ(file.status, 200) << file.body;
     EXPECT_EQ(test::Json::parse(file.body)[0]["DocDtls"]["No"], doc["invoice_number"]);
 
+    // Found by the register's filter until its IRN comes back.
+    const test::Json due = ok(handle_list_documents, "GET", "/api/documents?limit=10&einvoice=due");
+    ASSERT_EQ(due["total"], 1);
+    EXPECT_EQ(due["items"][0]["einvoice_due"], true);
+
     const std::string irn(64, 'e');
     const std::string now = local_time_text(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M:%S");
     test::Json answer = answer_for(doc, irn, now);
@@ -128,6 +133,9 @@ TEST_F(EinvoiceEndpoints, TheSignedAnswerIsStoredPrintedAsAQrAndFixesTheDocument
     EXPECT_EQ(stored["einvoice"]["ack_date"], now);
     EXPECT_EQ(stored["einvoice"]["signed_qr"], answer["SignedQRCode"]) << "kept as returned";
     EXPECT_EQ(stored["einvoice"]["status"], "active");
+    EXPECT_EQ(ok(handle_list_documents, "GET", "/api/documents?limit=10&einvoice=due")["total"], 0);
+    EXPECT_NE(refused(400, handle_list_documents, "GET", "/api/documents?limit=10&einvoice=soon").find("einvoice"),
+              std::string::npos);
 
     // The QR drawn is the signed QR text itself.
     const Response qr = call(handle_einvoice_qr, "GET", "/api/documents/" + id + "/einvoice-qr.svg");

@@ -31,7 +31,7 @@ function historyFilters(params) {
   const value = (id) => (document.getElementById(id)?.value || '').trim();
   const filters = { q: value('history-search'), type: value('history-type-filter'),
     status: value('history-status-filter'), from: value('history-from'), to: value('history-to'),
-    eway: value('history-eway-filter') };
+    eway: value('history-eway-filter'), einvoice: value('history-einvoice-filter') };
   for (const [key, text] of Object.entries(filters)) if (text) params.set(key, text);
   return params;
 }
@@ -157,13 +157,15 @@ function historyRow(doc) {
     </tr>`;
 }
 
-// The e-way bill recorded on the document, or that one is needed and none is.
+// The e-way bill recorded on the document, or that one is needed and none is;
+// and that the document is to be reported for an IRN.
 function ewayBadge(doc) {
   if (doc.eway_bill_number) {
     const until = doc.eway_bill_valid_until ? ` valid until ${doc.eway_bill_valid_until}` : '';
     return ` <span class="badge badge-type" title="E-way bill${escapeHtml(until)}">EWB ${escapeHtml(doc.eway_bill_number)}</span>`;
   }
-  return doc.eway_bill_due ? ' <span class="badge badge-warning">E-way bill due</span>' : '';
+  const eway = doc.eway_bill_due ? ' <span class="badge badge-warning">E-way bill due</span>' : '';
+  return eway + (doc.einvoice_due ? ' <span class="badge badge-warning">IRN due</span>' : '');
 }
 
 // How much of an issued bill is paid: "Paid", "Partly paid", "Unpaid" or "Overdue".
