@@ -108,7 +108,7 @@ std::string store_entry(DocumentWrite& write, const Json& entry, IrnImported& re
     if (!is_irn(irn)) return "The entry has no IRN of 64 hexadecimal characters";
     if (ack_no.empty() || ack_no.find_first_not_of("0123456789") != std::string::npos)
         return "The entry has no acknowledgement number";
-    if (ack_dt.size() < 16) return "The entry has no acknowledgement date";
+    if (!is_ack_date(ack_dt)) return "The entry has no acknowledgement date of the form YYYY-MM-DD HH:MM:SS";
     const auto names = qr_names(qr);
     if (!names) return "The signed QR code is not a signed token naming a document";
     if (names->irn != irn) return "The signed QR code names another IRN";

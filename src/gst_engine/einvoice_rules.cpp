@@ -118,4 +118,9 @@ bool within_cancel_window(std::string_view ack_date, std::string_view now) {
     return ack && at && *at >= *ack && *at - *ack <= 24 * 60;
 }
 
+bool is_ack_date(std::string_view ack_date) {
+    return (ack_date.size() == 16 || (ack_date.size() == 19 && ack_date[16] == ':')) &&
+           minutes_of(ack_date).has_value();
+}
+
 }  // namespace cq

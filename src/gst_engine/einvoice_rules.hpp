@@ -58,5 +58,7 @@ bool is_irn_cancel_reason(std::string_view code);
 // Whether an IRN acknowledged at `ack_date` ("YYYY-MM-DD HH:MM[:SS]", local
 // time) may still be cancelled at `now` (the same form): within 24 hours.
 bool within_cancel_window(std::string_view ack_date, std::string_view now);
+// An acknowledgement date of that form ("YYYY-MM-DD HH:MM", seconds optional).
+bool is_ack_date(std::string_view ack_date);
 
 }  // namespace cq

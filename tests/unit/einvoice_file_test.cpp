@@ -348,6 +348,10 @@ TEST(EinvoiceRules, WhatAnIrnFixesAndTheCancelWindow) {
     EXPECT_FALSE(within_cancel_window("2026-08-18 10:00:00", "2026-08-19 10:01"));
     EXPECT_FALSE(within_cancel_window("2026-08-18 10:00:00", "2026-08-18 09:59"));
     EXPECT_FALSE(within_cancel_window("", "2026-08-18 10:00"));
+    for (const char* date : {"2026-08-18 10:00:00", "2026-08-18 10:00"}) EXPECT_TRUE(is_ack_date(date)) << date;
+    for (const char* date :
+         {"", "2026-08-18", "18/08/2026 10:00:00", "2026-08-18 24:00:00", "2026-02-30 10:00:00", "2026-08-18T10:00:00"})
+        EXPECT_FALSE(is_ack_date(date)) << date;
 }
 
 }  // namespace
