@@ -287,7 +287,9 @@ Json bill_of(const Document& doc, const AppData& data, const Profile& company, s
     BillTotals t;
     Json items = item_list(doc, t, problems);
     const double goods_value = t.taxable + t.cgst + t.sgst + t.igst + t.cess;
-    const double invoice_value = paise(doc.grand_total);
+    // Under reverse charge the bill's payable leaves the tax out; the
+    // consignment's value does not.
+    const double invoice_value = paise(doc.reverse_charge ? doc.grand_total + doc.total_tax : doc.grand_total);
     // Services on the bill, freight and the round-off are its other value.
     const double other = paise(invoice_value - goods_value);
     double services = doc.round_off;

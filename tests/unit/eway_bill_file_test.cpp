@@ -307,6 +307,12 @@ TEST(EwayBillFile, EachRuleOfThePortalNamesItsDocument) {
          "from 1 to 100 km"},
         {"transporter id form", [](Document& x, AppData&) { x.transport_id = "SPEED"; }, "Transporter id"},
         {"totals beyond ₹2", [](Document& x, AppData&) { x.grand_total += 5; }, "more than ₹2"},
+        {"totals beyond ₹2 under reverse charge",
+         [](Document& x, AppData&) {
+             x.reverse_charge = true;
+             x.grand_total = x.total_taxable + x.total_tax + 3;
+         },
+         "more than ₹2"},
         {"ship-to same as bill-to",
          [](Document& x, AppData&) {
              x.ship_to = {"Bharat Stores branch", x.customer_gstin, "Andheri", "Mumbai", "400053", "27"};
@@ -338,6 +344,30 @@ TEST(EwayBillFile, EachRuleOfThePortalNamesItsDocument) {
         EXPECT_TRUE(rest.rejected.empty()) << c.name;
         EXPECT_EQ(Json::parse(rest.json)["billLists"].size(), 1u) << c.name;
     }
+}
+
+TEST(EwayBillFile, UnderReverseChargeTheInvoiceValueKeepsTheTax) {
+    AppData d = store();
+    Document& doc = add(d, "doc-1", "sale_invoice", "INV-26-0001", {});
+    doc.reverse_charge = true;
+    DocumentItem it = record_defaults<DocumentItem>();
+    it.id = "item-1";
+    it.description = "Steel rods";
+    it.hsn_sac = "7214";
+    it.uom = "kg";
+    it.qty = 500;
+    it.price = 120;
+    it.discount_type = "flat";
+    it.tax_rate = 18;
+    doc.items = {it};
+    calculate(doc, d.profile);
+    ASSERT_EQ(doc.grand_total, 60000.0);  // the buyer pays the tax to the government
+    const EwayBillFile file = build_eway_bill_file(d, {"doc-1"}, kToday);
+    ASSERT_TRUE(file.rejected.empty()) << file.rejected.front().problems.front();
+    const Json bill = bill_json(file, 0);
+    EXPECT_EQ(bill["totInvValue"], 70800.0);
+    EXPECT_EQ(bill["igstValue"], 10800.0);
+    EXPECT_EQ(bill["otherValue"], 0.0);
 }
 
 TEST(EwayBillFile, VehicleUpdatesInThePortalsBulkForm) {
