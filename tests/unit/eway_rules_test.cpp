@@ -13,7 +13,7 @@ Profile company_in(const std::string& state) {
     return p;
 }
 
-struct LineSpec {
+struct LineInput {
     double price, rate;
     std::string hsn = "8471", kind = "";
     double cess_rate = 0;
@@ -22,14 +22,14 @@ struct LineSpec {
 // One issued document of `type` from a company in `from` to a buyer whose
 // place of supply is `to`, computed.
 Document moving(const std::string& type, const std::string& from, const std::string& to,
-                const std::vector<LineSpec>& lines, const std::string& status = "Issued") {
+                const std::vector<LineInput>& lines, const std::string& status = "Issued") {
     Document d = record_defaults<Document>();
     d.doc_type = type;
     if (type == "credit_note") d.reason = "Sales Return";
     d.status = status;
     d.place_of_supply = "State ( " + to + " )";
     d.customer_state_code = to;
-    for (const LineSpec& l : lines) {
+    for (const LineInput& l : lines) {
         DocumentItem it = record_defaults<DocumentItem>();
         it.qty = 1;
         it.price = l.price;
@@ -48,7 +48,7 @@ TEST(EwayBillNeed, ByConsignmentValueStatesAndJobWork) {
     const struct {
         const char* name;
         std::string type, from, to;
-        std::vector<LineSpec> lines;
+        std::vector<LineInput> lines;
         bool needed;
         std::string status = "Issued";
     } cases[] = {
