@@ -6,7 +6,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForText, waitForValue, waitForSaved, callInPage, waitUntil, isVisible } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForText, waitForValue, waitForSaved, callInPage, waitUntil, waitForAsk, isVisible } = require('./harness');
 const { seedMasterData } = require('./fixtures');
 
 let seed;
@@ -65,6 +65,9 @@ test('a month marked filed on the GSTR-1 screen refuses an invoice dated in it, 
 
   // Unmarking asks for a reason, then the month is open again.
   await page.keyboard.press('F2');
+  await waitForAsk(page);
+  await page.click('#ask-yes');  // the refused invoice is left
+  await waitForText(page, '#page-title', 'GSTR-1 Outward Supplies Audit');
   await page.waitForSelector('#gstr1-filed [data-action="unmark-filed"]');
   await page.click('#gstr1-filed [data-action="unmark-filed"]');
   await waitForText(page, '#gstr1-filed-error', 'Say why the month is unmarked: the reason is kept with it');
