@@ -49,6 +49,17 @@ FiledMark checked(const AppData& data, FiledMark mark) {
     return mark;
 }
 
+// "2027-01" of "2026-12".
+std::string next_month(const std::string& month) {
+    if (!is_month(month)) return month;
+    int year = std::stoi(month.substr(0, 4)), m = std::stoi(month.substr(5, 2)) + 1;
+    if (m == 13) {
+        m = 1;
+        ++year;
+    }
+    return std::to_string(year) + (m < 10 ? "-0" : "-") + std::to_string(m);
+}
+
 }  // namespace
 
 std::string month_of(std::string_view date) {
@@ -130,6 +141,10 @@ FiledMonthRule filed_month_rule(const Document* stored, const Document& doc, con
                        " against it instead";
         return rule;
     }
+    if (stored->status == kCancelled && doc.status != kCancelled) {
+        rule.refusal = filed + ": " + stored->invoice_number + " was cancelled in it and cannot be issued again";
+        return rule;
+    }
     if (!return_figures_differ(*stored, doc)) return rule;
     if (stored->status == kCancelled) {
         rule.refusal = filed + ": " + stored->invoice_number + " was cancelled in it and cannot change";
@@ -146,7 +161,9 @@ FiledMonthRule filed_month_rule(const Document* stored, const Document& doc, con
 
 void record_amendment(Document& doc, const Document& stored, std::string_view today, std::string_view now) {
     Amendment a;
-    a.made_in = month_of(today);
+    // Reported in the return of the month it is made in, which comes after
+    // the filed month even when the month was marked before it ended.
+    a.made_in = std::max(month_of(today), next_month(month_of(stored.date)));
     a.made_at = now;
     a.invoice_number = stored.invoice_number;
     a.date = stored.date;

@@ -41,7 +41,8 @@ bool return_figures_differ(const Document& a, const Document& b);
 
 // What a save may do to a document of a filed month. A refusal names the
 // month and the way out: nothing new dated in it, no re-dating into or out
-// of it, no cancelling (issue a credit note), and, for the returns that take
+// of it, no cancelling (issue a credit note) nor issuing again what was
+// cancelled in it, and, for the returns that take
 // no amendments (GSTR-3B), no change of its figures (enter the supplier's
 // note instead). An invoice or note of a filed GSTR-1 month whose figures
 // change is `amend`: saved with its filed version kept (record_amendment).
@@ -53,7 +54,8 @@ FiledMonthRule filed_month_rule(const Document* stored, const Document& doc, con
                                 std::string_view company);
 
 // Keeps `stored` (the version the filed return holds, or the last amended
-// one) on `doc` as an amendment made in the month of `today`.
+// one) on `doc` as an amendment made in the month of `today` (at the
+// earliest the month after the document's own).
 void record_amendment(Document& doc, const Document& stored, std::string_view today, std::string_view now);
 
 // Marks a month's return as filed for the active company (or `company_id`

@@ -238,6 +238,19 @@ TEST_F(GstBooks, AFiledMonthRefusesOrAmends) {
     shop.invoice_number = "INV-102";
     shop.date = "2026-12-11";
     const Document counter = save(shop);
+    Document returned = document("credit_note", {item("Widget", 1, 500)});
+    returned.invoice_number = "CN-2026-0040";
+    returned.customer_gstin = kPuneBuyer;
+    returned.date = "2026-12-20";
+    returned.ref_doc_no = "INV-101";
+    returned.ref_doc_date = "2026-12-10";
+    const Document note = save(returned);
+    Document dropping = document("sale_invoice", {item("Widget", 1, 100)});
+    dropping.invoice_number = "INV-103";
+    dropping.date = "2026-12-12";
+    Document dropped = save(dropping);
+    dropped.status = "Cancelled";
+    dropped = save(dropped);  // cancelled in December, before the month was marked
     mark("GSTR-1", "2026-12");
 
     Document moved = inv;
@@ -251,6 +264,8 @@ TEST_F(GstBooks, AFiledMonthRefusesOrAmends) {
     const Document january = save(into, "2027-01-05");
     Document back = january;
     back.date = "2026-12-31";
+    Document reissued = dropped;
+    reissued.status = "Issued";
     struct Refused {
         const char* name;
         Document doc;
@@ -262,6 +277,8 @@ TEST_F(GstBooks, AFiledMonthRefusesOrAmends) {
          "December 2026's GSTR-1 is marked filed: INV-101 cannot be cancelled; issue a credit note against it instead"},
         {"issued into it", late, "December 2026's GSTR-1 is marked filed: a Sale Invoice cannot be issued with a date"},
         {"re-dated into it", back, "December 2026's GSTR-1 is marked filed: a Sale Invoice cannot be re-dated into it"},
+        {"issued again", reissued,
+         "December 2026's GSTR-1 is marked filed: INV-103 was cancelled in it and cannot be issued again"},
     };
     for (const Refused& r : refusals)
         EXPECT_NE(refusal(r.doc, "2027-01-15").find(r.message), std::string::npos) << r.name;
@@ -278,6 +295,9 @@ TEST_F(GstBooks, AFiledMonthRefusesOrAmends) {
     Document smaller = counter;
     smaller.items[0].price = 400;
     save(smaller, "2027-01-16");
+    Document lower = note;
+    lower.items[0].price = 400;
+    save(lower, "2027-01-18");
     Document notes_only = amended;
     notes_only.notes = "Delivered at gate 2";
     EXPECT_EQ(save(notes_only, "2027-01-17").amendments.size(), 1u);  // no figure changed
@@ -296,12 +316,19 @@ TEST_F(GstBooks, AFiledMonthRefusesOrAmends) {
         "itms":[{"num":1,"itm_det":{"rt":18.0,"txval":3000.0,"camt":270.0,"samt":270.0,"csamt":0.0}}]}]}])");
     const Json b2csa = Json::parse(R"([{"omon":"122026","sply_ty":"INTRA","pos":"27","typ":"OE",
         "itms":[{"rt":18.0,"txval":400.0,"camt":36.0,"samt":36.0,"csamt":0.0}]}])");
+    const Json cdnra = Json::parse(R"([{"ctin":")" + kPuneBuyer + R"(","nt":[{"ont_num":"CN-2026-0040",
+        "ont_dt":"20-12-2026","ntty":"C","nt_num":"CN-2026-0040","nt_dt":"20-12-2026","val":472.0,"pos":"27",
+        "rchrg":"N","inv_typ":"R",
+        "itms":[{"num":1,"itm_det":{"rt":18.0,"txval":400.0,"camt":36.0,"samt":36.0,"csamt":0.0}}]}]}])");
     EXPECT_EQ(file["b2ba"], b2ba);
     EXPECT_EQ(file["b2csa"], b2csa);
+    EXPECT_EQ(file["cdnra"], cdnra);
     EXPECT_FALSE(file.contains("b2b"));
-    // GSTR-3B of January counts what the amendments changed: +1000 at 18 % and -100.
+    EXPECT_FALSE(file.contains("cdnr"));
+    // GSTR-3B of January counts what the amendments changed: +1000 at 18 % on INV-101, -100 on
+    // INV-102, +100 as the credit note shrank, besides the January sale of 100.
     const Gstr3bReport r = build_gstr3b(data, "2027-01-01", "2027-01-31");
-    EXPECT_EQ(r.osup_det, rs(1000 - 100 + 100, 0, 90 - 9 + 9, 90 - 9 + 9));  // with the January sale of 100
+    EXPECT_EQ(r.osup_det, rs(100 + 1000 - 100 + 100, 0, 9 + 90 - 9 + 9, 9 + 90 - 9 + 9));
 
     // Unmarked (with a reason), the month is open again.
     EXPECT_EQ(refused(400, handle_unmark_filed, "POST", "/api/returns/unfiled",
@@ -314,6 +341,25 @@ TEST_F(GstBooks, AFiledMonthRefusesOrAmends) {
     ASSERT_EQ(marks["filed_returns"].size(), 1u);
     EXPECT_EQ(marks["filed_returns"][0]["ack_no"], "AA2712260012345");
     EXPECT_EQ(marks["filed_returns"][0]["unmark_reason"], "Filing a revised return");
+}
+
+// A month marked filed before it ends: a change made in it still leaves its
+// return as filed, and is reported in the next month's.
+TEST_F(GstBooks, AMonthMarkedBeforeItEndsReportsItsChangesInTheNext) {
+    Document b2b = document("sale_invoice", {item("Widget", 1, 1000)});
+    b2b.invoice_number = "INV-301";
+    b2b.customer_gstin = kPuneBuyer;
+    b2b.date = "2027-02-10";
+    Document inv = save(b2b, "2027-02-10");
+    mark("GSTR-1", "2027-02");
+    inv.items[0].qty = 2;
+    EXPECT_EQ(save(inv, "2027-02-20").amendments.at(0).made_in, "2027-03");
+    const AppData data = snapshot();
+    EXPECT_EQ(build_gstr1(data, "2027-02-01", "2027-02-28").b2b.at(0).value, to_paise(1180));
+    const Gstr1Report march = build_gstr1(data, "2027-03-01", "2027-03-31");
+    ASSERT_EQ(march.b2ba.size(), 1u);
+    EXPECT_EQ(march.b2ba[0].value, to_paise(2360));
+    EXPECT_EQ(march.b2ba[0].amended_number, "INV-301");
 }
 
 // GSTR-3B takes no amendments: a purchase of a filed month does not change.
