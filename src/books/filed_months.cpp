@@ -112,26 +112,28 @@ bool return_figures_differ(const Document& a, const Document& b) {
 FiledMonthRule filed_month_rule(const Document* stored, const Document& doc, const AppData& data,
                                 std::string_view company) {
     FiledMonthRule rule;
-    const std::string_view ret = return_of_type(doc.doc_type);
-    if (ret.empty()) return rule;
-    const std::string month = month_of(doc.date);
-    const bool now_filed = counts_in_return(doc) && in_filed_month(data, company, doc.doc_type, doc.date);
     const bool was_in_return = stored != nullptr && counts_in_return(*stored);
     const bool was_filed = was_in_return && in_filed_month(data, company, stored->doc_type, stored->date);
-    const std::string name = doc_type_name(doc.doc_type);
+    const bool now_filed = counts_in_return(doc) && in_filed_month(data, company, doc.doc_type, doc.date);
     if (!was_filed) {
         if (!now_filed) return rule;
-        const std::string filed = month_name(month) + "'s " + std::string(ret) + " is marked filed";
+        const std::string filed =
+            month_name(month_of(doc.date)) + "'s " + std::string(return_of_type(doc.doc_type)) + " is marked filed";
+        const std::string name = doc_type_name(doc.doc_type);
         rule.refusal = was_in_return ? filed + ": a " + name + " cannot be re-dated into it"
                                      : filed + ": a " + name +
-                                           " cannot be issued with a date in it; date it in an "
-                                           "open month, or unmark the month if the return is "
-                                           "being filed again";
+                                           " cannot be issued with a date in it; date it in an open month, or "
+                                           "unmark the month if the return is being filed again";
         return rule;
     }
+    const std::string_view ret = return_of_type(stored->doc_type);
     const std::string stored_month = month_of(stored->date);
     const std::string filed = month_name(stored_month) + "'s " + std::string(ret) + " is marked filed";
-    if (month != stored_month) {
+    if (doc.doc_type != stored->doc_type) {
+        rule.refusal = filed + ": " + stored->invoice_number + " cannot become a " + doc_type_name(doc.doc_type);
+        return rule;
+    }
+    if (month_of(doc.date) != stored_month) {
         rule.refusal = filed + ": " + stored->invoice_number + " cannot be re-dated out of it";
         return rule;
     }
@@ -139,6 +141,10 @@ FiledMonthRule filed_month_rule(const Document* stored, const Document& doc, con
         rule.refusal = filed + ": " + stored->invoice_number + " cannot be cancelled; issue a " +
                        (ret == kGstr1Return ? std::string("credit note") : std::string("supplier's credit note")) +
                        " against it instead";
+        return rule;
+    }
+    if (doc.status == kDraft) {
+        rule.refusal = filed + ": " + stored->invoice_number + " cannot become a draft";
         return rule;
     }
     if (stored->status == kCancelled && doc.status != kCancelled) {

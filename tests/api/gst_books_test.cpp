@@ -266,6 +266,8 @@ TEST_F(GstBooks, AFiledMonthRefusesOrAmends) {
     back.date = "2026-12-31";
     Document reissued = dropped;
     reissued.status = "Issued";
+    Document retyped = inv;
+    retyped.doc_type = "quotation";
     struct Refused {
         const char* name;
         Document doc;
@@ -277,6 +279,8 @@ TEST_F(GstBooks, AFiledMonthRefusesOrAmends) {
          "December 2026's GSTR-1 is marked filed: INV-101 cannot be cancelled; issue a credit note against it instead"},
         {"issued into it", late, "December 2026's GSTR-1 is marked filed: a Sale Invoice cannot be issued with a date"},
         {"re-dated into it", back, "December 2026's GSTR-1 is marked filed: a Sale Invoice cannot be re-dated into it"},
+        {"turned into a quotation", retyped,
+         "December 2026's GSTR-1 is marked filed: INV-101 cannot become a Quotation"},
         {"issued again", reissued,
          "December 2026's GSTR-1 is marked filed: INV-103 was cancelled in it and cannot be issued again"},
     };
