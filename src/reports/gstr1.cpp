@@ -176,6 +176,13 @@ private:
         if (!valid_gst_number(doc.invoice_number))
             warn(doc, "number \"" + doc.invoice_number +
                           "\" is not accepted by the portal: at most 16 characters, only A-Z, a-z, 0-9, / and -");
+        // Before suppliers' notes had a type of their own, a purchase return
+        // could be entered as our debit note to the supplier: it is filed as
+        // it stands, and named.
+        if (doc.doc_type == "debit_note" && doc.customer_id && doc.customer_id->starts_with("sup-"))
+            warn(doc,
+                 "debit note to a supplier, filed as an outward debit note; a purchase return is the "
+                 "supplier's credit note (enter it as a Supplier Credit Note and cancel this one)");
         if (f.note_type != 0 && (trimmed_upper(doc.ref_doc_no).empty() || doc.ref_doc_date.empty()))
             warn(doc, std::string(f.note_type == 'C' ? "credit" : "debit") +
                           " note without its original invoice number and date");

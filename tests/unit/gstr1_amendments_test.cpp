@@ -129,3 +129,26 @@ TEST(Gstr1Amendments, TheVersionOfEachMonth) {
 
 }  // namespace
 }  // namespace cq
+
+namespace cq {
+namespace {
+
+// A purchase return entered, as before suppliers' notes had a type of their
+// own, as our debit note to the supplier: filed as it stands, and named.
+TEST(Gstr1Amendments, ADebitNoteToASupplierIsNamed) {
+    AppData data = test::store_with(
+        {{"debit_note", "DN-1", "2026-12-04", test::kBuyerKarnataka, kKA, {{1, 100, 18}}, "", "B-9", "2026-12-01"}});
+    data.documents[0].customer_id = "sup-17";
+    const Gstr1Report g = build_gstr1(data, "2026-12-01", "2026-12-31");
+    ASSERT_EQ(g.cdnr.size(), 1u);
+    EXPECT_TRUE(std::any_of(g.warnings.begin(), g.warnings.end(), [](const Gstr1Warning& w) {
+        return w.number == "DN-1" && w.message.starts_with("debit note to a supplier");
+    }));
+    data.documents[0].customer_id = "cust-3";
+    const Gstr1Report ours = build_gstr1(data, "2026-12-01", "2026-12-31");
+    EXPECT_TRUE(std::none_of(ours.warnings.begin(), ours.warnings.end(),
+                             [](const Gstr1Warning& w) { return w.message.starts_with("debit note to a supplier"); }));
+}
+
+}  // namespace
+}  // namespace cq
