@@ -117,3 +117,30 @@ test('a supplier credit note picks the supplier\'s bill, lowers its balance and 
   assert.equal(await isVisible(page, `${row(1)} .line-blocked`), false);
   await app.context.close();
 });
+
+test('an invoice of a filed month changed now shows in this month\'s amendment table', async () => {
+  const last = new Date(now.getFullYear(), now.getMonth() - 1, 10);
+  const lastMonth = `${last.getFullYear()}-${pad(last.getMonth() + 1)}`;
+  const sale = billFrom(seed.bangalore, 'AM-1', 2);
+  Object.assign(sale, { doc_type: 'sale_invoice', date: `${lastMonth}-10`, customer_gstin: seed.bangalore.gstin,
+    customer_state: '', place_of_supply: 'Karnataka ( 29 )' });
+  const stored = await api(env.server.baseUrl, 'POST', '/api/documents', sale);
+  await api(env.server.baseUrl, 'POST', '/api/returns/filed', { return_type: 'GSTR-1', period: lastMonth });
+  stored.items[0].qty = 3;
+  const amended = await api(env.server.baseUrl, 'POST', '/api/documents', stored);
+  assert.equal(amended.amendments.length, 1);
+  assert.equal(amended.amendments[0].made_in, thisMonth);
+
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  await page.keyboard.press('F2');
+  await waitForText(page, '#page-title', 'GSTR-1 Outward Supplies Audit');
+  const card = page.locator('#gstr1-tables .card', { hasText: 'Table 9A: Amended B2B Invoices' });
+  await card.waitFor();
+  const cells = await card.locator('tbody tr td').allTextContents();
+  assert.equal(cells[0], seed.bangalore.gstin);
+  assert.equal(cells[2], 'AM-1');  // the number first filed
+  assert.equal(cells[4], 'AM-1');  // and as it now stands, three widgets at 100
+  assert.ok(cells.includes('300.00') || cells.some((c) => /300\.00/.test(c)), cells.join(' | '));
+  await app.context.close();
+});
