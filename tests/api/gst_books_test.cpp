@@ -224,6 +224,13 @@ TEST_F(GstBooks, ReverseChargeFromTheUnregisteredMakesItsPapers) {
     EXPECT_NE(refusal(direct).find("made from their reverse-charge purchase bill"), std::string::npos);
     Document fresh = document("self_invoice", {item("Transport", 1, 100)});
     EXPECT_NE(refusal(fresh).find("made from their reverse-charge purchase bill"), std::string::npos);
+
+    // A bill deleted takes its papers out of the books too: they are cancelled, never erased.
+    delete_document(state.store, first.id);
+    data = snapshot();
+    EXPECT_EQ(find(data, first.id), nullptr);
+    EXPECT_EQ(find(data, first.self_invoice_id)->status, "Cancelled");
+    EXPECT_EQ(find(data, first.payment_voucher_id)->status, "Cancelled");
 }
 
 // A filed month stays filed: what would change its figures is refused with
