@@ -26,6 +26,8 @@ Document reverse_charge_paper(std::string_view doc_type, const Document& purchas
     paper.self_invoice_id.clear();
     paper.payment_voucher_id.clear();
     paper.settlements.clear();
+    paper.payments.clear();
+    paper.amount_tendered = 0;
     paper.stock_moves.clear();
     paper.payment_received = 0;
     paper.due_date.clear();

@@ -43,20 +43,23 @@ test('a month marked filed on the GSTR-1 screen refuses an invoice dated in it, 
   await waitForText(page, '#page-title', 'GSTR-1 Outward Supplies Audit');
   await page.waitForSelector('#gstr1-filed [data-action="mark-filed"]');
   assert.match(await page.textContent('#gstr1-filed .filed-text'), /is not marked filed/);
+  // The month the screen opens on (the one being filed).
+  const shown = (await page.inputValue('#gstr1-period-select')).replace(/^m-/, '');
+  assert.match(shown, /^\d{4}-\d{2}$/);
   await page.fill('#gstr1-filed-ack', 'AA270126123456X');
   await page.click('#gstr1-filed [data-action="mark-filed"]');
   await page.waitForSelector('#gstr1-filed[data-filed="yes"]');
   assert.match(await page.textContent('#gstr1-filed .filed-text'), /is marked filed · ARN AA270126123456X/);
   const marks = await api(env.server.baseUrl, 'GET', '/api/returns/filed');
   assert.deepEqual(marks.filed_returns.map((m) => [m.return_type, m.period, m.ack_no]),
-    [['GSTR-1', thisMonth, 'AA270126123456X']]);
+    [['GSTR-1', shown, 'AA270126123456X']]);
 
-  // A sale invoice of this month is refused, the refusal under the date.
+  // A sale invoice of that month is refused, the refusal under the date.
   await callInPage(page, 'editor/open.js', 'startNewDocument', 'sale_invoice');
   await page.waitForFunction(() => document.getElementById('doc_invoice_number').value !== '');
   await page.selectOption('#party_select', seed.walkIn.id);
   await page.fill(`${row(1)} .line-desc`, 'Widget');
-  await page.fill('#doc_date', today);
+  await page.fill('#doc_date', `${shown}-05`);
   await page.keyboard.press('Alt+S');
   await page.waitForSelector('#doc_date.is-invalid');
   const refusal = await page.textContent('#doc_date ~ .field-error');
@@ -135,6 +138,11 @@ test('an invoice of a filed month changed now shows in this month\'s amendment t
   const { page } = app;
   await page.keyboard.press('F2');
   await waitForText(page, '#page-title', 'GSTR-1 Outward Supplies Audit');
+  // This month, whichever month the screen opens on.
+  await page.selectOption('#gstr1-period-select', 'custom');
+  await page.fill('#gstr1-from', `${thisMonth}-01`);
+  await page.fill('#gstr1-to', today);
+  await page.dispatchEvent('#gstr1-to', 'change');
   const card = page.locator('#gstr1-tables .card', { hasText: 'Table 9A: Amended B2B Invoices' });
   await card.waitFor();
   const cells = await card.locator('tbody tr td').allTextContents();

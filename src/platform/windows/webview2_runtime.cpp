@@ -62,7 +62,7 @@ bool looks_like_version(const std::string& text) {
 
 const char* channel_name(Channel c) {
     switch (c) {
-        case Channel::stable: return "WebView2 Runtime";
+        case Channel::stable: return "WebView2 Runtime";  // unused in messages: see label_of
         case Channel::beta: return "Edge Beta";
         case Channel::dev: return "Edge Dev";
         case Channel::canary: return "Edge Canary";
@@ -70,10 +70,16 @@ const char* channel_name(Channel c) {
     return "";
 }
 
+// "HKLM" for the runtime, "Edge Beta, HKLM" for a channel: for messages.
+std::string label_of(const RuntimeRegistration& r) {
+    if (r.channel == Channel::stable) return r.where;
+    return std::string(channel_name(r.channel)) + ", " + r.where;
+}
+
 // The version folder and its version, from what one registration says.
 std::optional<std::pair<fs::path, std::string>> version_folder_of(const RuntimeRegistration& r,
                                                                   std::vector<std::string>& problems) {
-    const std::string label = std::string(channel_name(r.channel)) + ", " + r.where;
+    const std::string label = label_of(r);
     if (r.location && !r.location->empty()) {
         fs::path folder = *r.location;
         if (path_to_utf8(folder.filename()) == "EBWebView") folder = folder.parent_path();
@@ -115,7 +121,7 @@ std::optional<WebViewRuntime> pick_runtime(const std::vector<RuntimeRegistration
             const auto found = version_folder_of(r, problems);
             if (!found) continue;
             const auto& [folder, version] = *found;
-            const std::string label = std::string(channel_name(r.channel)) + ", " + r.where;
+            const std::string label = label_of(r);
             if (!exists(folder)) {
                 problems.push_back("the folder of the runtime " + version + " (" + label +
                                    ") is missing: " + path_to_utf8(folder));
