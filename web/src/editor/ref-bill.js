@@ -4,7 +4,7 @@
 import { registerActions } from '../actions.js';
 import { apiRequest, cutShort } from '../api.js';
 import { escapeHtml, fieldValue, setFieldValue, showElement } from '../dom.js';
-import { formatDate, formatMoneyIndian } from '../format.js';
+import { formatDate, formatMoney } from '../format.js';
 import { SUPPLIER_NOTE_TYPES } from './types.js';
 
 let bills = [];
@@ -35,7 +35,7 @@ export async function loadSupplierBills() {
   const current = fieldValue('ref_doc_no');
   select.innerHTML = '<option value="">-- Pick the supplier\'s bill --</option>' + bills.map((b, i) =>
     `<option value="${i}"${b.invoice_number === current ? ' selected' : ''}>${escapeHtml(b.invoice_number)} · ` +
-    `${escapeHtml(formatDate(b.date))} · due ${escapeHtml(formatMoneyIndian(b.balance_due))}</option>`).join('');
+    `${escapeHtml(formatDate(b.date))} · due ${escapeHtml(formatMoney(b.balance_due))}</option>`).join('');
 }
 
 function onBillPicked(value) {
