@@ -63,4 +63,10 @@ const DOCUMENT_KEYS = [
   'total_sgst', 'total_igst', 'total_tax', 'round_off', 'grand_total', 'amount_in_words', 'created_at', 'updated_at',
 ];
 
-module.exports = { COMPANY, seedMasterData, DOCUMENT_KEYS };
+// ... then the GST fields beside the party, after them.
+const EDITOR_GST_KEYS = [
+  'customer_kind', 'tax_type_override', 'billed_tax', 'billed_igst', 'billed_cgst', 'billed_sgst', 'billed_cess',
+  'export_country', 'export_currency', 'foreign_value', 'ship_to', 'dispatch_from',
+];
+
+module.exports = { COMPANY, seedMasterData, DOCUMENT_KEYS, EDITOR_GST_KEYS };
