@@ -23,6 +23,19 @@
 // load    wrk, 8 connections: POST /api/calculate (ten lines), GET
 //         /api/overview, GET /style.css, at the --load-size store
 //
+//   copperquill_bench --reports-only 1 [--sizes ...] [--rounds 21]
+//     the reports alone, through the in-process server, each next to a
+//     reference in the same run:
+//     empty   GSTR-1 and GSTR-3B of a month before the first document /
+//             GET /api/profile (the smallest answer the server gives)
+//     month   GSTR-1 of the newest full month built through the document
+//             index / the same report built over every stored document
+//             (the walk the index saves), the cost per document of the
+//             month, and the answer of its first page of each table
+//             (limit=50, as the screen asks)
+//     scan    the empty month's GSTR-1 built over every stored document, the
+//             cost the period's index takes away
+//
 //   copperquill_bench --flood 500 [--flood-size 5000] [--page-tries 32]
 //                     [--program PATH]
 //     the flood figures alone: the program (or another build of it) over a
@@ -48,6 +61,8 @@
 #include "books/store_upgrade.hpp"
 #include "bench_tools.hpp"
 #include "books/store_indexes.hpp"
+#include "reports/gstr1.hpp"
+#include "store/document_index.hpp"
 #include "store_generator.hpp"
 #include "support/program.hpp"
 
@@ -66,6 +81,7 @@ struct Options {
     std::size_t load_size = 20000;
     fs::path dir;
     bool write_only = false;
+    bool reports_only = false;
     int flood = 0;  // clients; 0: no flood run
     std::size_t flood_size = 5000;
     int page_tries = 32;
@@ -91,6 +107,8 @@ Options parse_options(int argc, char** argv) {
             o.load_size = std::stoul(value);
         } else if (key == "--write-only") {
             o.write_only = value == "1";
+        } else if (key == "--reports-only") {
+            o.reports_only = value == "1";
         } else if (key == "--dir") {
             o.dir = value;
         } else if (key == "--flood") {
@@ -206,6 +224,62 @@ void measure_server(AppState& state, const AppData& data, int port, int rounds, 
     f.cancel_ms = median(cancel);
     f.list_ms = median(list);
     f.list_ref_ms = median(list_ref);
+}
+
+std::string spread_text(std::vector<double> xs) {
+    std::sort(xs.begin(), xs.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f–%.3f", xs.front(), xs.back());
+    return text;
+}
+
+// The reports' costs at one size, as a row of the reports table.
+std::string measure_reports(AppState& state, const AppData& data, int port, int rounds) {
+    test::Connection conn(port, 300);
+    const std::string newest = data.documents.back().date;  // the generator writes them in date order
+    // The newest month whose last day the store reaches, else the newest month.
+    std::string month = newest.substr(0, 7);
+    if (newest.substr(8) < "28" && data.documents.front().date.substr(0, 7) != month) {
+        int y = std::stoi(newest.substr(0, 4)), m = std::stoi(newest.substr(5, 2)) - 1;
+        if (m == 0) m = 12, --y;
+        char text[8];
+        std::snprintf(text, sizeof text, "%04d-%02d", y, m);
+        month = text;
+    }
+    const std::string empty_from = "2024-01-01", empty_to = "2024-01-31";
+    auto get = [&](const std::string& target) {
+        const test::HttpReply r = conn.request("GET", target);
+        if (r.status != 200) throw std::runtime_error(target + " answered " + r.body);
+    };
+    std::vector<double> empty1, empty3b, profile, month_paged, month_indexed, month_scan, empty_scan;
+    std::size_t month_docs = 0;
+    for (const Document& d : data.documents)
+        if (d.date.starts_with(month)) ++month_docs;
+    for (int i = 0; i < rounds; ++i) {
+        empty1.push_back(time_ms([&] { get("/api/reports/gstr1?from=" + empty_from + "&to=" + empty_to); }));
+        empty3b.push_back(time_ms([&] { get("/api/reports/gstr3b?period=012024"); }));
+        profile.push_back(time_ms([&] { get("/api/profile"); }));
+    }
+    const std::string from = month + "-01", to = month + "-31";
+    const int month_rounds = std::max(3, rounds / 4);
+    for (int i = 0; i < month_rounds; ++i) {
+        month_paged.push_back(time_ms([&] { get("/api/reports/gstr1?from=" + from + "&to=" + to + "&limit=50"); }));
+        state.store.read_indexed<DocumentIndex>([&](const AppData& d, const DocumentIndex& index) {
+            month_indexed.push_back(time_ms([&] { (void)build_gstr1(d, from, to, &index); }));
+            month_scan.push_back(time_ms([&] { (void)build_gstr1(d, from, to); }));
+            empty_scan.push_back(time_ms([&] { (void)build_gstr1(d, empty_from, empty_to); }));
+        });
+    }
+    char row[768];
+    std::snprintf(row, sizeof row,
+                  "| %zu | %.3f (%s) | %.3f (%s) | %.3f | **%.2f** | %.2f | %zu | %.1f | %.1f | **%.2f** | %.1f (%s) | "
+                  "%.2f |\n",
+                  data.documents.size(), median(empty1), spread_text(empty1).c_str(), median(empty3b),
+                  spread_text(empty3b).c_str(), median(profile), median(empty1) / median(profile), median(empty_scan),
+                  month_docs, median(month_indexed), median(month_scan), median(month_indexed) / median(month_scan),
+                  median(month_paged), spread_text(month_paged).c_str(),
+                  median(month_indexed) * 1000.0 / static_cast<double>(std::max<std::size_t>(month_docs, 1)));
+    return row;
 }
 
 // The load figures as a table of their own, printed after the size table.
@@ -374,7 +448,14 @@ int main(int argc, char** argv) try {
         if (opt.dir.empty()) fs::remove_all(root);
         return 0;
     }
-    if (!opt.write_only)
+    if (opt.reports_only)
+        std::printf(
+            "| documents | empty-month GSTR-1 ms (spread) | empty-month GSTR-3B ms (spread) | GET /api/profile ms | "
+            "**empty GSTR-1 / profile** | empty month over every document ms | documents in the month | month GSTR-1 "
+            "by the index ms | month over every document ms | **index / every document** | month GSTR-1 first page "
+            "ms (spread) | µs per document of the month |\n"
+            "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    else if (!opt.write_only)
         std::printf(
             "| documents | file MB | save ms | append+fsync ms | **save / append** (<=5) | **save / first size** (<=3 "
             "at 100,000) | KB written per save (<=1024) | cancel ms | cancel / save | start ms | simdjson ms | **start "
@@ -400,7 +481,7 @@ int main(int argc, char** argv) try {
         Figures f;
         f.documents = size;
         f.file_mb = static_cast<double>(fs::file_size(file)) / 1e6;
-        measure_program(appdata, file, opt.starts, f);
+        if (!opt.reports_only) measure_program(appdata, file, opt.starts, f);
 
         JournalLoad journal;
         AppState state(file, load_store(file, {}, nullptr, nullptr, &journal, upgrade_store));
@@ -412,6 +493,14 @@ int main(int argc, char** argv) try {
         if (auto err = server.bind(0)) throw std::runtime_error("bind: " + *err);
         std::thread serving([&] { server.run(ctx, routes); });
         try {
+            if (opt.reports_only) {
+                std::printf("%s", measure_reports(state, data, server.port(), opt.rounds).c_str());
+                std::fflush(stdout);
+                server.stop();
+                serving.join();
+                fs::remove_all(appdata);
+                continue;
+            }
             measure_server(state, data, server.port(), opt.rounds, f);
         } catch (...) {
             server.stop();

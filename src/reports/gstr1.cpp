@@ -55,7 +55,8 @@ void add_to(SectionTotal& total, const Gstr1Doc& doc) {
 
 class Gstr1Builder {
 public:
-    Gstr1Builder(const AppData& data, std::string_view from, std::string_view to) : data_(data) {
+    Gstr1Builder(const AppData& data, const DocumentIndex* index, std::string_view from, std::string_view to)
+        : data_(data), index_(index) {
         report_.from = from;
         report_.to = to;
         report_.gstin = trimmed_upper(data.profile.gstin);
@@ -65,7 +66,8 @@ public:
     }
 
     Gstr1Report build() {
-        for (const Document& doc : data_.documents) {
+        for (const Document* in_period : period_documents(data_, index_, report_.from, report_.to)) {
+            const Document& doc = *in_period;
             const bool outward = is_outward_type(doc.doc_type);
             const int kind = documents_issued_kind(doc);
             if ((!outward && kind == 0) || is_draft(doc) || !of_active_company(doc, data_)) continue;
@@ -343,6 +345,7 @@ private:
     }
 
     const AppData& data_;
+    const DocumentIndex* index_;
     Gstr1Report report_;
     std::unordered_map<std::string, const Document*> invoices_;
     std::map<std::tuple<std::string, double, bool>, B2csRow> b2cs_;
@@ -354,8 +357,8 @@ private:
 
 }  // namespace
 
-Gstr1Report build_gstr1(const AppData& data, std::string_view from, std::string_view to) {
-    return Gstr1Builder(data, from, to).build();
+Gstr1Report build_gstr1(const AppData& data, std::string_view from, std::string_view to, const DocumentIndex* index) {
+    return Gstr1Builder(data, index, from, to).build();
 }
 
 TaxSplit Gstr1Doc::amounts() const {

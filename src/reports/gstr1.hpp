@@ -45,6 +45,8 @@
 
 namespace cq {
 
+class DocumentIndex;
+
 // B2CL threshold for an invoice of the given date: a value above it (in
 // paise) is "large". Rs 2,50,000 before 1 August 2024, Rs 1,00,000 from then.
 Paise b2cl_limit(std::string_view invoice_date);
@@ -162,8 +164,10 @@ struct Gstr1Report {
 };
 
 // The report of the active company for documents dated from `from` to `to`
-// (both "YYYY-MM-DD", inclusive).
-Gstr1Report build_gstr1(const AppData& data, std::string_view from, std::string_view to);
+// (both "YYYY-MM-DD", inclusive). With the store's document index it reads
+// only the period's documents (see period_documents); without, all of them.
+Gstr1Report build_gstr1(const AppData& data, std::string_view from, std::string_view to,
+                        const DocumentIndex* index = nullptr);
 
 // The dates a return period covers: `fp` is "MMYYYY"; a monthly return
 // covers that month, a quarterly one the quarter ending in that month (March,
