@@ -279,7 +279,11 @@ std::string measure_reports(AppState& state, const AppData& data, int port, int 
         empty3b.push_back(time_ms([&] { get("/api/reports/gstr3b?period=012024"); }));
         profile.push_back(time_ms([&] { get("/api/profile"); }));
     }
-    const std::string from = month + "-01", to = month + "-31";
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int year_of = std::stoi(month.substr(0, 4)), month_of = std::stoi(month.substr(5, 2));
+    const bool leap = (year_of % 4 == 0 && year_of % 100 != 0) || year_of % 400 == 0;
+    const int last_day = kMonthDays[month_of - 1] + (month_of == 2 && leap ? 1 : 0);
+    const std::string from = month + "-01", to = month + "-" + std::to_string(last_day);
     const int month_rounds = std::max(3, rounds / 4);
     for (int i = 0; i < month_rounds; ++i) {
         month_paged.push_back(time_ms([&] { get("/api/reports/gstr1?from=" + from + "&to=" + to + "&limit=50"); }));
@@ -316,7 +320,8 @@ double bytes_on_disk(const fs::path& dir) {
 
 // Saves beside the fold at one size, as a row of the fold table.
 std::string measure_fold(AppState& state, const AppData& data, int port, int rounds) {
-    test::Connection conn(port, 300);
+    // A kept connection closes after a few idle seconds (a long fold waited for): then a new one.
+    auto conn = std::make_unique<test::Connection>(port, 300);
     Store& store = state.store;
     const auto start_clock = std::chrono::system_clock::now();
     int day = 0;
@@ -325,7 +330,13 @@ std::string measure_fold(AppState& state, const AppData& data, int port, int rou
     auto save = [&] {
         const std::string body = to_json(sample_invoice(data, 3, serial++));
         test::HttpReply reply;
-        const double ms = time_ms([&] { reply = conn.request("POST", "/api/documents", body); });
+        double ms = 0;
+        try {
+            ms = time_ms([&] { reply = conn->request("POST", "/api/documents", body); });
+        } catch (const std::exception&) {
+            conn = std::make_unique<test::Connection>(port, 300);
+            ms = time_ms([&] { reply = conn->request("POST", "/api/documents", body); });
+        }
         if (reply.status != 200) throw std::runtime_error("save answered " + reply.body);
         return ms;
     };
@@ -354,7 +365,7 @@ std::string measure_fold(AppState& state, const AppData& data, int port, int rou
             compact_ms.push_back(time_ms([&] { (void)store.compact(); }));
             compacting = false;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         while (compacting) during_compact.push_back(save());
         whole.join();
     }

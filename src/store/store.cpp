@@ -180,8 +180,7 @@ std::optional<std::string> Store::save_change() const {
     if (daily_backups_) {
         const std::string today = local_date(now());
         std::error_code ignored;
-        if (today != backup_day_ && fs::exists(backup_folder(file_) / ("data-" + today + ".json"), ignored))
-            backup_day_ = today;
+        if (today != backup_day_ && has_backup(file_, today)) backup_day_ = today;
         new_day = today != backup_day_;
     }
     // The day's backup is the store file the next fold writes, beside the
@@ -253,6 +252,7 @@ void Store::start_compaction() const {
         {
             std::lock_guard folding(fold_mutex_);
             (void)finish_fold();
+            compress_kept_backups();
         }
         {
             std::lock_guard done(fold_done_mutex_);
@@ -273,7 +273,9 @@ std::optional<std::string> Store::fold() const {
         std::lock_guard saving(save_mutex_);
         if (auto failure = rotate_for_fold()) return failure;
     }
-    return finish_fold();
+    const auto failure = finish_fold();
+    compress_kept_backups();
+    return failure;
 }
 
 std::optional<std::string> Store::rotate_for_fold() const {
@@ -396,6 +398,16 @@ std::optional<std::string> Store::finish_fold() const {
     fold_wanted_ = false;
     fold_step("done");
     return std::nullopt;
+}
+
+void Store::compress_kept_backups() const {
+    if (!daily_backups_) return;
+    std::string day;
+    {
+        std::lock_guard saving(save_mutex_);
+        day = backup_day_;
+    }
+    if (!day.empty()) (void)compress_backup(file_, day);
 }
 
 // After the whole store reached the file: the journal starts afresh, and the

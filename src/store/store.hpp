@@ -199,7 +199,8 @@ public:
     // the folding journal removed. The day's backup is then the new file. A
     // process ending at any step loses no save and replays none twice (see
     // journal_load.hpp). Saves during a fold wait only for the first and last
-    // steps. The fold reads the store a second time into memory: it costs
+    // steps. The day's backups kept uncompressed are then compressed (see
+    // backups.hpp). The fold reads the store a second time into memory: it costs
     // as much memory again as the store while it runs. Returns the failure
     // message; after a failure the next save writes the store whole.
     std::optional<std::string> fold() const;
@@ -304,6 +305,7 @@ private:
     void start_compaction() const;                       // under save_mutex_
     std::optional<std::string> rotate_for_fold() const;  // under save_mutex_
     std::optional<std::string> finish_fold() const;      // under fold_mutex_
+    void compress_kept_backups() const;                  // under fold_mutex_, off the save path
     void fold_step(std::string_view step) const {
         if (fold_steps_) fold_steps_(step);
     }

@@ -646,7 +646,11 @@ TEST(StoreJournal, DailyBackupHoldsTheWholeStore) {
     ASSERT_TRUE(js.store->wait_for_fold(std::chrono::seconds(30)));
     const std::vector<BackupFile> backups = list_backups(js.file);
     ASSERT_EQ(backups.size(), 1u);
-    EXPECT_EQ(read_json<AppData>(read_file(backup_folder(js.file) / backups[0].name)), first);
+    // Compressed once the fold is done, off the save path.
+    EXPECT_TRUE(backups[0].compressed()) << backups[0].name;
+    const std::optional<std::string> text = read_backup(backup_folder(js.file) / backups[0].name);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(read_json<AppData>(*text), first);
     EXPECT_GT(fs::file_size(js.journal()), kJournalHeaderSize);
 }
 
