@@ -102,7 +102,9 @@ bool compress_backup(const fs::path& store_file, const std::string& date) {
         }
         sync_directory(system_file_ops(), to.parent_path());
     }
-    fs::remove(from, ec);
+    // The uncompressed file was the last name of a store file the fold
+    // replaced: freeing it is committed here, not by the next save's flush.
+    if (fs::remove(from, ec)) sync_directory(system_file_ops(), to.parent_path());
     return true;
 }
 

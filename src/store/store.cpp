@@ -249,6 +249,9 @@ void Store::start_compaction() const {
     if (compactor_.joinable()) compactor_.join();  // the last one, finished
     compacting_ = true;
     compactor_ = std::thread([this] {
+        // A moment first, so the save that asked for the fold is answered
+        // before the fold's reading of the store takes the memory system.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         {
             std::lock_guard folding(fold_mutex_);
             (void)finish_fold();
@@ -269,11 +272,20 @@ bool Store::wait_for_fold(std::chrono::milliseconds wait) const {
 
 std::optional<std::string> Store::fold() const {
     std::lock_guard folding(fold_mutex_);
-    {
-        std::lock_guard saving(save_mutex_);
-        if (auto failure = rotate_for_fold()) return failure;
+    std::optional<std::string> failure;
+    // A fold set aside before this call (by a save, or by a start that found
+    // one cut short) is finished first, then what was saved since is folded.
+    for (int pass = 0; pass < 2 && !failure; ++pass) {
+        bool was_folding = false;
+        {
+            std::lock_guard saving(save_mutex_);
+            was_folding = folding_;
+            if ((failure = rotate_for_fold())) break;
+            if (!folding_) break;
+        }
+        failure = finish_fold();
+        if (!was_folding) break;
     }
-    const auto failure = finish_fold();
     compress_kept_backups();
     return failure;
 }

@@ -1,4 +1,4 @@
-// The GSTR-1 screen over a month with more B2B invoices and HSN codes than a
+// The GSTR-1 screen over the month it opens on, with more B2B invoices and HSN codes than a
 // page holds: each table shows one page with a pager, and what the screen
 // shows in all (cards, footers, the rows of every page) is the portal file's.
 'use strict';
@@ -13,11 +13,10 @@ const PAGE_ROWS = 50;
 const B2B_INVOICES = 61;
 const B2C_INVOICES = 7;
 const pad = (n, w = 2) => String(n).padStart(w, '0');
-const now = new Date();
-const year = now.getFullYear();
-const month = now.getMonth() + 1;
-const day = (d) => `${year}-${pad(month)}-${pad(d)}`;
-const fp = `${pad(month)}${year}`;
+// The month the screen opens on (the month being filed), as the server names it.
+let filed = '';
+const day = (d) => `${filed}-${pad(d)}`;
+const fp = () => `${filed.slice(5, 7)}${filed.slice(0, 4)}`;
 const BUYERS = ['29AAGCB7383J1Z4', '29AABCB1234C1ZA'];
 const KA = 'Karnataka ( 29 )';
 const MH = 'Maharashtra ( 27 )';
@@ -31,6 +30,7 @@ const b2cDoc = (i) => [{ number: `R-${pad(i, 3)}`, date: day(2 + i), pos: MH },
 
 const env = useServerAndBrowser(async () => {
   const { baseUrl } = env.server;
+  filed = (await api(baseUrl, 'GET', '/api/financial-year')).return_month;
   const store = await api(baseUrl, 'GET', '/api/backup');
   store.profile = { ...store.profile, company_name: 'Shree Ganesh Traders', gstin: '27AAPFU0939F1ZV', state_code: '27',
     state_name: 'Maharashtra' };
@@ -68,7 +68,7 @@ const column = (headings, name) => {
 
 test('the paged GSTR-1 screen adds up to the portal file of the month', async () => {
   const { baseUrl } = env.server;
-  const portal = await api(baseUrl, 'GET', `/api/reports/gstr1/portal?period=${fp}`);
+  const portal = await api(baseUrl, 'GET', `/api/reports/gstr1/portal?period=${fp()}`);
   const invoices = portal.b2b.flatMap((b) => b.inv);
   assert.equal(invoices.length, B2B_INVOICES);
   const items = invoices.flatMap((inv) => inv.itms.map((it) => it.itm_det));
