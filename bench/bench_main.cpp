@@ -23,6 +23,31 @@
 // load    wrk, 8 connections: POST /api/calculate (ten lines), GET
 //         /api/overview, GET /style.css, at the --load-size store
 //
+//   copperquill_bench --reports-only 1 [--sizes ...] [--rounds 21]
+//     the reports alone, through the in-process server, each next to a
+//     reference in the same run:
+//     empty   GSTR-1 and GSTR-3B of a month before the first document /
+//             GET /api/profile (the smallest answer the server gives)
+//     month   GSTR-1 of the newest full month built through the document
+//             index / the same report built over every stored document
+//             (the walk the index saves), the cost per document of the
+//             month, and the answer of its first page of each table
+//             (limit=50, as the screen asks)
+//     scan    the empty month's GSTR-1 built over every stored document, the
+//             cost the period's index takes away
+//
+//   copperquill_bench --fold-only 1 [--sizes ...] [--rounds 21]
+//     saves beside the fold, through the in-process server, side by side:
+//     normal   median save of a new invoice
+//     first    the day's first save (the clock moved a day on): it sets the
+//              journal aside for the fold that makes the day's backup
+//     during   saves issued while a fold runs beside them
+//     fold     how long the fold takes beside the saves, and the whole-store
+//              write under the saves' lock it replaces (compact), with the
+//              median save issued during that one
+//     backups  bytes in backups/ after 15 days of saves (a day: saves, then
+//              the day's fold), counting each file once / the store file
+//
 //   copperquill_bench --flood 500 [--flood-size 5000] [--page-tries 32]
 //                     [--program PATH]
 //     the flood figures alone: the program (or another build of it) over a
@@ -33,10 +58,13 @@
 //     of page requests answered, and the median opening, with the flood /
 //     without it; the resident size after the flood (once it settled) /
 //     before it, and the peak / before.
+#include <sys/stat.h>
 #include <sys/utsname.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <set>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -48,6 +76,9 @@
 #include "books/store_upgrade.hpp"
 #include "bench_tools.hpp"
 #include "books/store_indexes.hpp"
+#include "reports/gstr1.hpp"
+#include "store/backups.hpp"
+#include "store/document_index.hpp"
 #include "store_generator.hpp"
 #include "support/program.hpp"
 
@@ -66,6 +97,8 @@ struct Options {
     std::size_t load_size = 20000;
     fs::path dir;
     bool write_only = false;
+    bool reports_only = false;
+    bool fold_only = false;
     int flood = 0;  // clients; 0: no flood run
     std::size_t flood_size = 5000;
     int page_tries = 32;
@@ -91,6 +124,10 @@ Options parse_options(int argc, char** argv) {
             o.load_size = std::stoul(value);
         } else if (key == "--write-only") {
             o.write_only = value == "1";
+        } else if (key == "--fold-only") {
+            o.fold_only = value == "1";
+        } else if (key == "--reports-only") {
+            o.reports_only = value == "1";
         } else if (key == "--dir") {
             o.dir = value;
         } else if (key == "--flood") {
@@ -206,6 +243,145 @@ void measure_server(AppState& state, const AppData& data, int port, int rounds, 
     f.cancel_ms = median(cancel);
     f.list_ms = median(list);
     f.list_ref_ms = median(list_ref);
+}
+
+std::string spread_text(std::vector<double> xs) {
+    std::sort(xs.begin(), xs.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f–%.3f", xs.front(), xs.back());
+    return text;
+}
+
+// The reports' costs at one size, as a row of the reports table.
+std::string measure_reports(AppState& state, const AppData& data, int port, int rounds) {
+    test::Connection conn(port, 300);
+    const std::string newest = data.documents.back().date;  // the generator writes them in date order
+    // The newest month whose last day the store reaches, else the newest month.
+    std::string month = newest.substr(0, 7);
+    if (newest.substr(8) < "28" && data.documents.front().date.substr(0, 7) != month) {
+        int y = std::stoi(newest.substr(0, 4)), m = std::stoi(newest.substr(5, 2)) - 1;
+        if (m == 0) m = 12, --y;
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02d", y, m);
+        month = text;
+    }
+    const std::string empty_from = "2024-01-01", empty_to = "2024-01-31";
+    auto get = [&](const std::string& target) {
+        const test::HttpReply r = conn.request("GET", target);
+        if (r.status != 200) throw std::runtime_error(target + " answered " + r.body);
+    };
+    std::vector<double> empty1, empty3b, profile, month_paged, month_indexed, month_scan, empty_scan;
+    std::size_t month_docs = 0;
+    for (const Document& d : data.documents)
+        if (d.date.starts_with(month)) ++month_docs;
+    for (int i = 0; i < rounds; ++i) {
+        empty1.push_back(time_ms([&] { get("/api/reports/gstr1?from=" + empty_from + "&to=" + empty_to); }));
+        empty3b.push_back(time_ms([&] { get("/api/reports/gstr3b?period=012024"); }));
+        profile.push_back(time_ms([&] { get("/api/profile"); }));
+    }
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int year_of = std::stoi(month.substr(0, 4)), month_of = std::stoi(month.substr(5, 2));
+    const bool leap = (year_of % 4 == 0 && year_of % 100 != 0) || year_of % 400 == 0;
+    const int last_day = kMonthDays[month_of - 1] + (month_of == 2 && leap ? 1 : 0);
+    const std::string from = month + "-01", to = month + "-" + std::to_string(last_day);
+    const int month_rounds = std::max(3, rounds / 4);
+    for (int i = 0; i < month_rounds; ++i) {
+        month_paged.push_back(time_ms([&] { get("/api/reports/gstr1?from=" + from + "&to=" + to + "&limit=50"); }));
+        state.store.read_indexed<DocumentIndex>([&](const AppData& d, const DocumentIndex& index) {
+            month_indexed.push_back(time_ms([&] { (void)build_gstr1(d, from, to, &index); }));
+            month_scan.push_back(time_ms([&] { (void)build_gstr1(d, from, to); }));
+            empty_scan.push_back(time_ms([&] { (void)build_gstr1(d, empty_from, empty_to); }));
+        });
+    }
+    char row[768];
+    std::snprintf(row, sizeof row,
+                  "| %zu | %.3f (%s) | %.3f (%s) | %.3f | **%.2f** | %.2f | %zu | %.1f | %.1f | **%.2f** | %.1f (%s) | "
+                  "%.2f |\n",
+                  data.documents.size(), median(empty1), spread_text(empty1).c_str(), median(empty3b),
+                  spread_text(empty3b).c_str(), median(profile), median(empty1) / median(profile), median(empty_scan),
+                  month_docs, median(month_indexed), median(month_scan), median(month_indexed) / median(month_scan),
+                  median(month_paged), spread_text(month_paged).c_str(),
+                  median(month_indexed) * 1000.0 / static_cast<double>(std::max<std::size_t>(month_docs, 1)));
+    return row;
+}
+
+// Bytes of the regular files under `dir`, each file (inode) counted once.
+double bytes_on_disk(const fs::path& dir) {
+    std::set<std::pair<std::uintmax_t, std::uintmax_t>> seen;
+    double total = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        struct stat st {};
+        if (::stat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (seen.insert({st.st_dev, st.st_ino}).second) total += static_cast<double>(st.st_size);
+    }
+    return total;
+}
+
+// Saves beside the fold at one size, as a row of the fold table.
+std::string measure_fold(AppState& state, const AppData& data, int port, int rounds) {
+    // A kept connection closes after a few idle seconds (a long fold waited for): then a new one.
+    auto conn = std::make_unique<test::Connection>(port, 300);
+    Store& store = state.store;
+    const auto start_clock = std::chrono::system_clock::now();
+    int day = 0;
+    store.set_clock([&] { return start_clock + std::chrono::hours(24) * day; });
+    unsigned serial = 5000;
+    auto save = [&] {
+        const std::string body = to_json(sample_invoice(data, 3, serial++));
+        test::HttpReply reply;
+        double ms = 0;
+        try {
+            ms = time_ms([&] { reply = conn->request("POST", "/api/documents", body); });
+        } catch (const std::exception&) {
+            conn = std::make_unique<test::Connection>(port, 300);
+            ms = time_ms([&] { reply = conn->request("POST", "/api/documents", body); });
+        }
+        if (reply.status != 200) throw std::runtime_error("save answered " + reply.body);
+        return ms;
+    };
+    (void)save();  // the first day's backup
+    if (!store.wait_for_fold(std::chrono::minutes(10))) throw std::runtime_error("the fold did not end");
+    std::vector<double> normal, first, during, fold_ms, compact_ms, during_compact;
+    for (int i = 0; i < rounds; ++i) normal.push_back(save());
+    const int days = std::max(3, std::min(rounds, 15));
+    for (int d = 0; d < days; ++d) {
+        for (int i = 0; i < 3; ++i) (void)save();
+        ++day;
+        const auto fold_started = std::chrono::steady_clock::now();
+        first.push_back(save());
+        // Saves while the day's fold runs beside them.
+        while (!store.wait_for_fold(std::chrono::milliseconds(0))) during.push_back(save());
+        fold_ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - fold_started).count());
+    }
+    const double store_bytes = static_cast<double>(fs::file_size(store.file()));
+    const double backup_bytes = bytes_on_disk(backup_folder(store.file()));
+    // The whole write under the saves' lock that the fold replaces, with saves issued during it.
+    for (int r = 0; r < 3; ++r) {
+        for (int i = 0; i < 3; ++i) (void)save();
+        std::atomic<bool> compacting{true};
+        std::thread whole([&] {
+            compact_ms.push_back(time_ms([&] { (void)store.compact(); }));
+            compacting = false;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        while (compacting) during_compact.push_back(save());
+        whole.join();
+    }
+    if (during.empty()) during.push_back(NAN);
+    if (during_compact.empty()) during_compact.push_back(NAN);
+    char row[768];
+    std::snprintf(row, sizeof row,
+                  "| %zu | %.2f (%s) | %.2f (%s) | **%.2f** | %.2f (%s) n=%zu | **%.2f** | %.0f | %.0f | %.2f (n=%zu) "
+                  "| **%.2f** | %.1f | %.1f | **%.2f** |\n",
+                  data.documents.size(), median(normal), spread_text(normal).c_str(), median(first),
+                  spread_text(first).c_str(), median(first) / median(normal), median(during),
+                  spread_text(during).c_str(), during.size(), median(during) / median(normal), median(fold_ms),
+                  median(compact_ms), median(during_compact), during_compact.size(),
+                  median(during_compact) / median(normal), store_bytes / 1e6, backup_bytes / 1e6,
+                  backup_bytes / store_bytes);
+    return row;
 }
 
 // The load figures as a table of their own, printed after the size table.
@@ -374,7 +550,21 @@ int main(int argc, char** argv) try {
         if (opt.dir.empty()) fs::remove_all(root);
         return 0;
     }
-    if (!opt.write_only)
+    if (opt.fold_only)
+        std::printf(
+            "| documents | save ms (spread) | day's first save ms (spread) | **first / save** | save during a fold "
+            "ms (spread) | **during / save** | fold beside the saves ms | whole write under the lock ms | save "
+            "during that ms | **during whole write / save** | store MB | backups MB after the days | **backups / "
+            "store** |\n"
+            "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    else if (opt.reports_only)
+        std::printf(
+            "| documents | empty-month GSTR-1 ms (spread) | empty-month GSTR-3B ms (spread) | GET /api/profile ms | "
+            "**empty GSTR-1 / profile** | empty month over every document ms | documents in the month | month GSTR-1 "
+            "by the index ms | month over every document ms | **index / every document** | month GSTR-1 first page "
+            "ms (spread) | µs per document of the month |\n"
+            "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    else if (!opt.write_only)
         std::printf(
             "| documents | file MB | save ms | append+fsync ms | **save / append** (<=5) | **save / first size** (<=3 "
             "at 100,000) | KB written per save (<=1024) | cancel ms | cancel / save | start ms | simdjson ms | **start "
@@ -400,11 +590,12 @@ int main(int argc, char** argv) try {
         Figures f;
         f.documents = size;
         f.file_mb = static_cast<double>(fs::file_size(file)) / 1e6;
-        measure_program(appdata, file, opt.starts, f);
+        if (!opt.reports_only && !opt.fold_only) measure_program(appdata, file, opt.starts, f);
 
         JournalLoad journal;
         AppState state(file, load_store(file, {}, nullptr, nullptr, &journal, upgrade_store));
         plug_store_indexes(state.store);
+        state.store.set_upgrade(upgrade_store);
         state.store.use_journal(journal);
         UpdaterStatus updater{release_update_key()};
         Context ctx{state, updater};
@@ -412,6 +603,16 @@ int main(int argc, char** argv) try {
         if (auto err = server.bind(0)) throw std::runtime_error("bind: " + *err);
         std::thread serving([&] { server.run(ctx, routes); });
         try {
+            if (opt.reports_only || opt.fold_only) {
+                std::printf("%s", (opt.fold_only ? measure_fold(state, data, server.port(), opt.rounds)
+                                                 : measure_reports(state, data, server.port(), opt.rounds))
+                                      .c_str());
+                std::fflush(stdout);
+                server.stop();
+                serving.join();
+                fs::remove_all(appdata);
+                continue;
+            }
             measure_server(state, data, server.port(), opt.rounds, f);
         } catch (...) {
             server.stop();

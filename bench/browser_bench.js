@@ -73,7 +73,7 @@ async function timed(page, selector, press, timeout) {
 }
 
 async function toDashboard(page) {
-  await page.evaluate(() => showView('dashboard-view'));
+  await page.evaluate(async () => (await import('/js/views.js')).showView('dashboard-view'));
   await page.waitForSelector('#dashboard-view', { state: 'visible' });
 }
 
@@ -132,13 +132,19 @@ async function measureSize(browser, stores, size, rounds, timeout) {
       // No key opens a ledger: a key event marks the start, then the ledger opens.
       f.ledger.push(await timed(page, '#ledger-table-body', () => page.evaluate((p) => {
         window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Shift' }));
-        if (p.customer_id) openPartyLedger('customer_id', p.customer_id);
-        else openPartyLedgerByName(p.name, 'receivable');
+        // Through the page's own action, as a click on a party's name opens it.
+        const link = document.createElement('a');
+        link.href = '#';
+        if (p.customer_id) Object.assign(link.dataset, { action: 'party-ledger', key: 'customer_id', id: p.customer_id });
+        else Object.assign(link.dataset, { action: 'party-ledger-by-name', name: p.name, side: 'receivable' });
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
       }, top), timeout));
       await toDashboard(page);
     }
     for (const view of SCREENS) {
-      await page.evaluate((v) => showView(v), view);
+      await page.evaluate(async (v) => (await import('/js/views.js')).showView(v), view);
       await page.waitForTimeout(Math.min(timeout, 3000));
     }
     await toDashboard(page);

@@ -89,12 +89,12 @@ Response handle_restore_backup(AppState& state, const Request& req) {
     }
     const std::optional<std::filesystem::path> file = backup_file_named(state, name);
     if (!file) throw Failure(FailureKind::refused, "Not a backup name: " + name);
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) throw Failure(FailureKind::not_found, "Backup not found: " + name);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw Failure(FailureKind::failed, "Backup could not be read: " + name);
-    return restore_text(state, text.str());
+    std::error_code ec;
+    if (!std::filesystem::exists(*file, ec)) throw Failure(FailureKind::not_found, "Backup not found: " + name);
+    // A daily backup compressed or not, a restore undo as it was written.
+    const std::optional<std::string> text = read_backup(*file);
+    if (!text) throw Failure(FailureKind::failed, "Backup could not be read: " + name);
+    return restore_text(state, *text);
 }
 
 }  // namespace cq

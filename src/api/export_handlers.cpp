@@ -26,7 +26,8 @@ Response file_answer(const Table& table, const std::string& stem) {
 }
 
 std::vector<Table> gstr1_tables_of(AppState& state, const std::string& from, const std::string& to) {
-    const Gstr1Report r = state.store.read([&](const AppData& d) { return build_gstr1(d, from, to); });
+    const Gstr1Report r = state.store.read_indexed<DocumentIndex>(
+        [&](const AppData& d, const DocumentIndex& index) { return build_gstr1(d, from, to, &index); });
     return gstr1_tables(r);
 }
 
@@ -58,7 +59,9 @@ Response handle_export_documents(AppState& state, const Request& req) {
 template <ExportFormat F>
 Response handle_export_daybook(AppState& state, const Request& req) {
     const std::string date = required_date(req, "date"), type = optional_param(req, "type");
-    const Table table = state.store.read([&](const AppData& d) { return daybook_table(build_daybook(d, date, type)); });
+    const Table table = state.store.read_indexed<DocumentIndex>([&](const AppData& d, const DocumentIndex& index) {
+        return daybook_table(build_daybook(d, date, type, &index));
+    });
     return file_answer<F>(table, "daybook_" + date);
 }
 
@@ -76,7 +79,8 @@ Response handle_export_gstr1_workbook(AppState& state, const Request& req) {
 Response handle_export_gstr3b_workbook(AppState& state, const Request& req) {
     const std::string fp = optional_param(req, "period");
     const DateRange range = required_period(req);
-    const Gstr3bReport r = state.store.read([&](const AppData& d) { return build_gstr3b(d, range.from, range.to); });
+    const Gstr3bReport r = state.store.read_indexed<DocumentIndex>(
+        [&](const AppData& d, const DocumentIndex& index) { return build_gstr3b(d, range.from, range.to, &index); });
     return Response::attachment(kXlsxType, "GSTR3B_" + fp + ".xlsx", to_xlsx(gstr3b_tables(r)));
 }
 

@@ -3,11 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include "api/failure_status.hpp"
+#include "api/query_params.hpp"
 #include "api/report_params.hpp"
 #include "reports/daybook.hpp"
 #include "reports/gstr1_portal.hpp"
 #include "reports/gstr3b.hpp"
 #include "reports/report_tables.hpp"
+#include "store/document_index.hpp"
 
 namespace cq {
 namespace {
@@ -38,18 +40,30 @@ const char* kind_name(ColumnKind kind) {
     return "text";
 }
 
-Json table_json(const Table& t) {
+// A table with the rows of one page (every row when `limit` is 0); the
+// footer and `row_count` are the whole table's.
+Json table_json(const Table& t, std::size_t offset = 0, std::size_t limit = 0) {
     Json columns = Json::array();
     for (const Column& c : t.columns) columns.push_back({{"heading", c.heading}, {"kind", kind_name(c.kind)}});
+    const RowRange page = page_rows(t.rows.size(), offset, limit);
     Json rows = Json::array();
-    for (const auto& r : t.rows) rows.push_back(cells_json(r));
+    Json row_ids = Json::array();
+    for (std::size_t i = page.first; i < page.last; ++i) {
+        rows.push_back(cells_json(t.rows[i]));
+        row_ids.push_back(i < t.row_ids.size() ? t.row_ids[i] : std::string());
+    }
     return {{"id", t.id},
             {"title", t.title},
             {"columns", std::move(columns)},
             {"rows", std::move(rows)},
-            {"row_ids", t.row_ids},
+            {"row_ids", std::move(row_ids)},
+            {"row_count", t.rows.size()},
+            {"offset", page.first},
             {"footer", cells_json(t.footer)}};
 }
+
+// The most rows a page of a report table may ask for.
+constexpr std::size_t kMaxTableRows = 1000;
 
 // `less_tax`: tax within the parts that is not the company's to pay.
 Json card_json(std::initializer_list<const SectionTotal*> parts, const TaxSplit& less_tax = {}) {
@@ -102,9 +116,16 @@ Json payment_json(const Gstr3bReport& r) {
 
 Response handle_gstr1_report(AppState& state, const Request& req) {
     const std::string from = required_date(req, "from"), to = required_date(req, "to");
-    const Gstr1Report r = state.store.read([&](const AppData& d) { return build_gstr1(d, from, to); });
+    // Paged: `limit` rows of each table from `offset`; `table` keeps only the one named.
+    const std::size_t limit = whole_number_param(req.query, "limit", 0, kMaxTableRows);
+    const std::size_t offset = whole_number_param(req.query, "offset", 0, 999'999'999);
+    const std::string only = optional_param(req, "table");
+    const Gstr1Report r = state.store.read_indexed<DocumentIndex>(
+        [&](const AppData& d, const DocumentIndex& index) { return build_gstr1(d, from, to, &index); });
     Json tables = Json::array();
-    for (const Table& t : gstr1_tables(r)) tables.push_back(table_json(t));
+    for (const Table& t : gstr1_tables(r))
+        if (only.empty() || t.id == only) tables.push_back(table_json(t, offset, limit));
+    if (tables.empty()) throw Failure(FailureKind::not_found, "the report has no table " + only);
     Json out{{"from", r.from},
              {"to", r.to},
              {"gstin", r.gstin},
@@ -122,7 +143,8 @@ Response handle_gstr1_report(AppState& state, const Request& req) {
 Response handle_gstr1_portal(AppState& state, const Request& req) {
     const std::string fp = optional_param(req, "period");
     const DateRange range = required_period(req);
-    const Gstr1Report r = state.store.read([&](const AppData& d) { return build_gstr1(d, range.from, range.to); });
+    const Gstr1Report r = state.store.read_indexed<DocumentIndex>(
+        [&](const AppData& d, const DocumentIndex& index) { return build_gstr1(d, range.from, range.to, &index); });
     if (r.gstin.empty()) throw Failure(FailureKind::refused, "the active company has no GSTIN");
     if (!r.missing_hsn.empty()) {
         // The portal refuses an empty HSN code: name the documents to mend.
@@ -144,7 +166,8 @@ Response handle_gstr1_portal(AppState& state, const Request& req) {
 Response handle_gstr3b_report(AppState& state, const Request& req) {
     const std::string fp = optional_param(req, "period");
     const DateRange range = required_period(req);
-    const Gstr3bReport r = state.store.read([&](const AppData& d) { return build_gstr3b(d, range.from, range.to); });
+    const Gstr3bReport r = state.store.read_indexed<DocumentIndex>(
+        [&](const AppData& d, const DocumentIndex& index) { return build_gstr3b(d, range.from, range.to, &index); });
     Json tables = Json::array();
     for (const Table& t : gstr3b_tables(r)) tables.push_back(table_json(t));
     Json out{{"period", fp},
@@ -160,7 +183,8 @@ Response handle_gstr3b_report(AppState& state, const Request& req) {
 Response handle_gstr3b_portal(AppState& state, const Request& req) {
     const std::string fp = optional_param(req, "period");
     const DateRange range = required_period(req);
-    const Gstr3bReport r = state.store.read([&](const AppData& d) { return build_gstr3b(d, range.from, range.to); });
+    const Gstr3bReport r = state.store.read_indexed<DocumentIndex>(
+        [&](const AppData& d, const DocumentIndex& index) { return build_gstr3b(d, range.from, range.to, &index); });
     if (r.gstin.empty()) throw Failure(FailureKind::refused, "the active company has no GSTIN");
     return Response::attachment("application/json; charset=utf-8", "GSTR3B_" + r.gstin + "_" + fp + ".json",
                                 gstr3b_portal_json(r, fp));
@@ -168,7 +192,8 @@ Response handle_gstr3b_portal(AppState& state, const Request& req) {
 
 Response handle_daybook(AppState& state, const Request& req) {
     const std::string date = required_date(req, "date"), type = optional_param(req, "type");
-    const DayBook book = state.store.read([&](const AppData& d) { return build_daybook(d, date, type); });
+    const DayBook book = state.store.read_indexed<DocumentIndex>(
+        [&](const AppData& d, const DocumentIndex& index) { return build_daybook(d, date, type, &index); });
     Json rows = Json::array();
     for (const DayBookRow& r : book.rows) {
         rows.push_back({{"id", r.doc_id},

@@ -9,6 +9,9 @@ namespace cq {
 
 // GET /api/reports/gstr1?from=YYYY-MM-DD&to=YYYY-MM-DD: cards and tables (see
 // reports/report_tables.hpp); the warnings are the table with id "warnings".
+// `limit` (1-1000) pages every table: its rows from `offset` (default 0);
+// each table tells its `row_count` and `offset`, its footer and the cards stay
+// the whole period's. `table=<id>` answers that table alone (404 for none).
 Response handle_gstr1_report(AppState& state, const Request& req);
 // GET /api/reports/gstr1/portal?period=MMYYYY[&quarterly=1]: the portal's
 // JSON file as an attachment named GSTR1_<gstin>_<MMYYYY>.json; 409 with

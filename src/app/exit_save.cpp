@@ -29,13 +29,13 @@ std::optional<bool> saved_in_time(const Store& store, std::chrono::milliseconds 
 
 // Folds the journal into the store file, so that the file alone holds the
 // whole store; on a thread of its own, waited for `wait` at most. Ending the
-// process in the middle of it loses nothing (the journal stays until the new
-// store file is in place), and a failure is logged by the store.
+// process at any step of the fold loses nothing (what is not folded yet is
+// left to the next start), and a failure is logged by the store.
 void fold_journal(const Store& store, std::chrono::milliseconds wait) {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
     std::thread([&store, done] {
-        (void)store.compact();
+        (void)store.fold();
         done->set_value();
     }).detach();
     finished.wait_for(wait);

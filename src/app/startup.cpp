@@ -130,6 +130,7 @@ int run_app(int argc, char** argv, const platform::P256PublicKey& update_key) {
     auto* state = new AppState(store_file, std::move(loaded), codec);
     plug_store_indexes(state->store);
     state->store.set_write_guard(instance_write_guard(instance, data, log_load_problem));
+    state->store.set_upgrade(upgrade_store);
     state->store.use_journal(journal);
     platform::release_free_memory();     // the load's parser buffers and passing copies
     platform::map_large_blocks_apart();  // what large answers take goes back once sent

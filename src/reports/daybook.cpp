@@ -37,11 +37,12 @@ const VoucherRule* rule_of(std::string_view type) {
 
 }  // namespace
 
-DayBook build_daybook(const AppData& data, std::string_view date, std::string_view type) {
+DayBook build_daybook(const AppData& data, std::string_view date, std::string_view type, const DocumentIndex* index) {
     DayBook book;
     book.date = date;
     book.type = type;
-    for (const Document& doc : data.documents) {
+    for (const Document* of_day : period_documents(data, index, date, date)) {
+        const Document& doc = *of_day;
         if (doc.date != date || (!type.empty() && doc.doc_type != type) || !of_active_company(doc, data)) continue;
         const VoucherRule* rule = rule_of(doc.doc_type);
         DayBookRow row{doc.id,

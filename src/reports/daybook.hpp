@@ -17,6 +17,8 @@
 
 namespace cq {
 
+class DocumentIndex;
+
 struct DayBookRow {
     std::string doc_id, number, doc_type, party, status;
     Paise amount = 0;           // grand total
@@ -40,6 +42,8 @@ struct DayBook {
     Paise debit = 0, credit = 0;  // footer totals
 };
 
-DayBook build_daybook(const AppData& data, std::string_view date, std::string_view type);
+// With the store's document index it reads only the day's documents.
+DayBook build_daybook(const AppData& data, std::string_view date, std::string_view type,
+                      const DocumentIndex* index = nullptr);
 
 }  // namespace cq

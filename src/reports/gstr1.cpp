@@ -555,7 +555,9 @@ private:
 
 }  // namespace
 
-Gstr1Report build_gstr1(const AppData& data, std::string_view from, std::string_view to) {
+Gstr1Report build_gstr1(const AppData& data, std::string_view from, std::string_view to, const DocumentIndex*) {
+    // Every document is read: the amendments of earlier months, and the notes
+    // on their invoices, lie outside the period.
     return Gstr1Builder(data, from, to).build();
 }
 

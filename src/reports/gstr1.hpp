@@ -55,6 +55,8 @@
 
 namespace cq {
 
+class DocumentIndex;
+
 // B2CL threshold for an invoice of the given date: a value above it (in
 // paise) is "large". Rs 2,50,000 before 1 August 2024, Rs 1,00,000 from then.
 Paise b2cl_limit(std::string_view invoice_date);
@@ -204,8 +206,11 @@ struct Gstr1Report {
 };
 
 // The report of the active company for documents dated from `from` to `to`
-// (both "YYYY-MM-DD", inclusive).
-Gstr1Report build_gstr1(const AppData& data, std::string_view from, std::string_view to);
+// (both "YYYY-MM-DD", inclusive). It reads every document, index or not: the
+// amendments of earlier months and the notes on their invoices lie outside
+// the period (GSTR-3B's inward supplies and the day book read only theirs).
+Gstr1Report build_gstr1(const AppData& data, std::string_view from, std::string_view to,
+                        const DocumentIndex* index = nullptr);
 
 // A document as the return of a period ending in `month` ("YYYY-MM") takes
 // it: as it stood before the first change made after that month, or as it

@@ -134,9 +134,10 @@ TaxSplit blocked_tax(const Document& doc) {
     return blocked;
 }
 
-void inward(const AppData& data, Gstr3bReport& r) {
+void inward(const AppData& data, const DocumentIndex* index, Gstr3bReport& r) {
     std::map<std::tuple<std::string, bool, double>, PurchaseRow> rows;
-    for (const Document& doc : data.documents) {
+    for (const Document* in_period : period_documents(data, index, r.from, r.to)) {
+        const Document& doc = *in_period;
         const int sign = inward_sign(doc.doc_type);
         if (sign == 0 || is_draft(doc) || is_cancelled(doc) || !of_active_company(doc, data)) continue;
         if (!date_in(doc.date, r.from, r.to)) continue;
@@ -237,15 +238,15 @@ std::vector<RateRow> bill_tax_by_rate(const Document& bill) {
     return rates;
 }
 
-Gstr3bReport build_gstr3b(const AppData& data, std::string_view from, std::string_view to) {
+Gstr3bReport build_gstr3b(const AppData& data, std::string_view from, std::string_view to, const DocumentIndex* index) {
     Gstr3bReport r;
     r.from = from;
     r.to = to;
-    const Gstr1Report g = build_gstr1(data, from, to);
+    const Gstr1Report g = build_gstr1(data, from, to, index);
     r.gstin = g.gstin;
     r.warnings = g.warnings;  // the outward figures stand on the same documents
     outward(g, r);
-    inward(data, r);
+    inward(data, index, r);
     TaxSplit outward_tax = tax_only(r.osup_det);
     outward_tax.add(tax_only(r.osup_zero));
     r.payment = set_off(heads_of(outward_tax), heads_of(r.itc_net));

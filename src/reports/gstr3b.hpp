@@ -102,7 +102,9 @@ struct Gstr3bReport {
 std::vector<RateRow> bill_tax_by_rate(const Document& bill);
 
 // The return for documents dated from `from` to `to` (both included).
-Gstr3bReport build_gstr3b(const AppData& data, std::string_view from, std::string_view to);
+// With the store's document index it reads only the period's documents.
+Gstr3bReport build_gstr3b(const AppData& data, std::string_view from, std::string_view to,
+                          const DocumentIndex* index = nullptr);
 
 // The portal's JSON of the return for period `fp` (MMYYYY), as its offline
 // tool writes it: every table the file carries (3.1, 3.1.1, 3.2, 4, 5 and

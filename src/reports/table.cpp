@@ -42,6 +42,12 @@ void append_line(std::string& out, const std::vector<Cell>& cells, const std::ve
 
 }  // namespace
 
+RowRange page_rows(std::size_t row_count, std::size_t offset, std::size_t limit) {
+    const std::size_t first = offset < row_count ? offset : row_count;
+    const std::size_t left = row_count - first;
+    return {first, first + (limit == 0 || limit > left ? left : limit)};
+}
+
 std::string number_text(double value, ColumnKind kind) {
     if (kind == ColumnKind::money) {
         // Money cells hold whole paise (to_rupees), which to_paise reads back exactly.

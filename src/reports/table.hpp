@@ -2,6 +2,7 @@
 // list of columns, rows of cells and an optional footer row.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <variant>
 #include <vector>
@@ -33,6 +34,14 @@ struct Table {
         row_ids.push_back(std::move(doc_id));
     }
 };
+
+// The rows a page of a table shows: [first, last). A page holds `limit` rows
+// from `offset` (0 = every row from `offset` on); an offset past the end is
+// an empty page at the end.
+struct RowRange {
+    std::size_t first = 0, last = 0;
+};
+RowRange page_rows(std::size_t row_count, std::size_t offset, std::size_t limit);
 
 // A number as the exports write it: money as its exact paise with two
 // decimals, from the whole paise it holds ("90491.54", "-0.50", never

@@ -1,10 +1,14 @@
 #include "store/backups.hpp"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <system_error>
 
 #include "store/calendar_date.hpp"
+#include "store/file_sink.hpp"
+#include "store/gzip_file.hpp"
 
 namespace cq {
 
@@ -12,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kPrefix = "data-", kSuffix = ".json";
+constexpr std::string_view kPrefix = "data-", kSuffix = ".json", kCompressed = ".gz";
 
 // Weeks start on Monday; 1970-01-01 was a Thursday.
 std::int64_t week_number(std::int64_t day) {
@@ -24,11 +28,18 @@ fs::path backup_path(const fs::path& store_file, const std::string& date) {
     return backup_folder(store_file) / (std::string(kPrefix) + date + std::string(kSuffix));
 }
 
+fs::path compressed_path(const fs::path& store_file, const std::string& date) {
+    fs::path p = backup_path(store_file, date);
+    p += kCompressed;
+    return p;
+}
+
 }  // namespace
 
 fs::path backup_folder(const fs::path& store_file) { return store_file.parent_path() / kBackupFolder; }
 
 std::optional<std::string> backup_date(std::string_view name) {
+    if (name.ends_with(kCompressed)) name.remove_suffix(kCompressed.size());
     if (name.size() != kPrefix.size() + 10 + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix))
         return std::nullopt;
     const std::string_view date = name.substr(kPrefix.size(), 10);
@@ -68,6 +79,45 @@ std::vector<std::string> backups_to_keep(std::vector<std::string> dates, const s
     return kept;
 }
 
+bool has_backup(const fs::path& store_file, const std::string& date) {
+    std::error_code ec;
+    return fs::exists(backup_path(store_file, date), ec) || fs::exists(compressed_path(store_file, date), ec);
+}
+
+bool compress_backup(const fs::path& store_file, const std::string& date) {
+    std::error_code ec;
+    const fs::path from = backup_path(store_file, date), to = compressed_path(store_file, date);
+    if (!fs::exists(to, ec)) {
+        if (!fs::exists(from, ec)) return false;
+        fs::path partial = to;
+        partial += ".partial";
+        if (gzip_file(from, partial) != 0) {
+            fs::remove(partial, ec);
+            return false;
+        }
+        fs::rename(partial, to, ec);
+        if (ec) {
+            fs::remove(partial, ec);
+            return false;
+        }
+        sync_directory(system_file_ops(), to.parent_path());
+    }
+    // The uncompressed file was the last name of a store file the fold
+    // replaced: freeing it is committed here, not by the next save's flush.
+    if (fs::remove(from, ec)) sync_directory(system_file_ops(), to.parent_path());
+    return true;
+}
+
+std::optional<std::string> read_backup(const fs::path& file) {
+    if (file.filename().string().ends_with(kCompressed)) return read_gzip_file(file);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(text).str();
+}
+
 std::vector<BackupFile> list_backups(const fs::path& store_file) {
     std::vector<BackupFile> out;
     std::error_code ec;
@@ -80,7 +130,13 @@ std::vector<BackupFile> list_backups(const fs::path& store_file) {
         if (size_ec) continue;
         out.push_back({name, *date, size});
     }
-    std::sort(out.begin(), out.end(), [](const BackupFile& a, const BackupFile& b) { return a.date > b.date; });
+    // Newest first; a backup met in both forms (compressed while listed) once, compressed.
+    std::sort(out.begin(), out.end(), [](const BackupFile& a, const BackupFile& b) {
+        return a.date != b.date ? a.date > b.date : a.compressed() > b.compressed();
+    });
+    out.erase(
+        std::unique(out.begin(), out.end(), [](const BackupFile& a, const BackupFile& b) { return a.date == b.date; }),
+        out.end());
     return out;
 }
 
@@ -88,7 +144,8 @@ BackupMade keep_backup(const fs::path& store_file, const std::string& date, bool
     std::error_code ec;
     if (!fs::is_regular_file(store_file, ec)) return BackupMade::none;
     const fs::path target = backup_path(store_file, date);
-    if (fs::exists(fs::symlink_status(target, ec))) return BackupMade::none;
+    if (fs::exists(fs::symlink_status(target, ec)) || fs::exists(compressed_path(store_file, date), ec))
+        return BackupMade::none;
     fs::create_directories(target.parent_path(), ec);
 
     BackupMade made = BackupMade::none;
@@ -114,7 +171,10 @@ BackupMade keep_backup(const fs::path& store_file, const std::string& date, bool
     // The one just made is the newest up to today, so it is always kept.
     const std::vector<std::string> kept = backups_to_keep(dates, date);
     for (const std::string& d : dates) {
-        if (std::find(kept.begin(), kept.end(), d) == kept.end()) fs::remove(backup_path(store_file, d), ec);
+        if (std::find(kept.begin(), kept.end(), d) == kept.end()) {
+            fs::remove(backup_path(store_file, d), ec);
+            fs::remove(compressed_path(store_file, d), ec);
+        }
     }
     return made;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "store/company_scope.hpp"
 #include "store/money_bounds.hpp"
@@ -259,6 +260,31 @@ void DocumentIndex::remove_at(std::uint32_t position) {
 const DocumentIndex::Group* DocumentIndex::group(std::string_view company, std::string_view type) const {
     auto it = groups_.find(company_key(company, type));
     return it == groups_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::uint32_t> DocumentIndex::period_positions(std::string_view company, std::string_view from,
+                                                           std::string_view to) const {
+    std::vector<std::uint32_t> out;
+    const Group* g = group(company, "");
+    if (g == nullptr) return out;
+    const std::uint32_t first = date_key(from), last = date_key(to);
+    const auto by_date = [&](std::uint32_t position, std::uint32_t key) { return entries_[position].date < key; };
+    const auto begin = g->order.begin(), end = g->order.end();
+    if (first == 0 || last == 0) {
+        out.assign(begin, end);
+    } else if (first <= last) {
+        // Undated documents sort first (key 0), then the period.
+        const auto dated = std::lower_bound(begin, end, 1u, by_date);
+        const auto from_at = std::lower_bound(dated, end, first, by_date);
+        const auto to_at = std::lower_bound(from_at, end, last + 1, by_date);
+        out.reserve(static_cast<std::size_t>((dated - begin) + (to_at - from_at)));
+        out.insert(out.end(), begin, dated);
+        out.insert(out.end(), from_at, to_at);
+    } else {
+        out.assign(begin, std::lower_bound(begin, end, 1u, by_date));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 void DocumentIndex::rebuild_groups() {

@@ -130,6 +130,14 @@ public:
     // when it has none.
     const Group* group(std::string_view company, std::string_view type) const;
 
+    // The positions of `company`'s documents dated from `from` to `to`
+    // ("YYYY-MM-DD", both included), in the store's order, at a cost of the
+    // period's documents (two searches of the company's date order). Those
+    // whose date is no full date (date_key 0) come too, for the caller's own
+    // test of the date; so do all the company's when a bound is no full date.
+    std::vector<std::uint32_t> period_positions(std::string_view company, std::string_view from,
+                                                std::string_view to) const;
+
     // Calls f(position) for each document that may hold `number` (compared
     // ignoring ASCII case) in `company`'s documents of `type`, until f
     // answers true; answers whether one did. Positions are found by a hash of

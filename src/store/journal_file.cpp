@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "platform/file_calls.hpp"
 #include "store/crc32c.hpp"
@@ -39,6 +40,12 @@ StoreStamp stamp_of(std::string_view store_text) { return {store_text.size(), cr
 fs::path journal_path_for(const fs::path& store_file) {
     fs::path p = store_file;
     p.replace_extension("journal");
+    return p;
+}
+
+fs::path folding_journal_path(const fs::path& journal) {
+    fs::path p = journal;
+    p += ".folding";
     return p;
 }
 
@@ -200,12 +207,14 @@ void JournalWriter::adopt(std::size_t valid_end, std::uint32_t records) {
     close_file();
     end_ = valid_end;
     next_number_ = records + 1;
+    crc_.reset();
     cut_pending_ = true;
     usable_ = true;
 }
 
 int JournalWriter::prepare(StoreStamp base) {
     std::string header = journal_header(base);
+    prepared_crc_ = crc32c(header);
     FileSink sink(ops_, prepared_journal_path(path_), FileSink::Mode::replace);
     return sink.finish(header);
 }
@@ -218,19 +227,13 @@ int JournalWriter::install() {
     sync_directory(ops_, path_.parent_path());
     end_ = kJournalHeaderSize;
     next_number_ = 1;
+    crc_ = prepared_crc_;
     cut_pending_ = false;
     usable_ = true;
     return 0;
 }
 
-int JournalWriter::append(std::string_view payload) {
-    if (!usable_) return EIO;
-    // A journal this long is never reached (it is folded at 64 MB at most);
-    // the store then writes itself whole, which starts a new one.
-    if (next_number_ == UINT32_MAX) {
-        usable_ = false;
-        return EOVERFLOW;
-    }
+int JournalWriter::open_for_append() {
     if (fd_ < 0) {
         fd_ = ops_.open(platform::path_arg(path_).c_str(), O_WRONLY | O_APPEND | platform::open_private, 0600);
         if (fd_ < 0) {
@@ -247,6 +250,92 @@ int JournalWriter::append(std::string_view payload) {
         }
         cut_pending_ = false;
     }
+    return 0;
+}
+
+std::optional<std::string> JournalWriter::read_to_end() const {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(end_, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(end_));
+    if (static_cast<std::size_t>(in.gcount()) != end_) return std::nullopt;
+    return text;
+}
+
+int JournalWriter::rotate(StoreStamp& folded, const std::function<void(std::string_view)>& step) {
+    if (!usable_) return EIO;
+    // The bytes set aside are exactly the whole records: nothing after end_.
+    if (const int err = open_for_append(); err != 0) return err;
+    std::optional<std::string> text;
+    if (crc_) {
+        folded = {end_, *crc_};
+    } else {
+        text = read_to_end();
+        if (!text) return EIO;
+        folded = stamp_of(*text);
+    }
+    if (const int err = prepare(folded); err != 0) return err;
+    if (step) step("journal prepared");
+    const fs::path folding = folding_journal_path(path_);
+    std::error_code ec;
+    fs::remove(folding, ec);  // one a finished fold left behind
+    fs::create_hard_link(path_, folding, ec);
+    if (ec) {
+        // No hard links here (a FAT drive): a copy, whole before the journal moves on.
+        if (!text) text = read_to_end();
+        if (!text) {
+            fs::remove(prepared_journal_path(path_), ec);
+            return EIO;
+        }
+        std::string copy = *text;
+        FileSink sink(ops_, folding, FileSink::Mode::replace);
+        if (const int err = sink.finish(copy); err != 0) {
+            fs::remove(folding, ec);
+            fs::remove(prepared_journal_path(path_), ec);
+            return err;
+        }
+    }
+    sync_directory(ops_, path_.parent_path());
+    if (step) step("journal linked");
+    if (const int err = install(); err != 0) {
+        // Still the old journal, whole, in place: it goes on.
+        fs::remove(prepared_journal_path(path_), ec);
+        adopt(folded.size, next_number_ - 1);
+        return err;
+    }
+    return 0;
+}
+
+int JournalWriter::prepare_rebased(StoreStamp base) {
+    if (!usable_) return EIO;
+    if (const int err = open_for_append(); err != 0) return err;
+    const std::optional<std::string> text = read_to_end();
+    if (!text || text->size() < kJournalHeaderSize) return EIO;
+    std::string rebased = journal_header(base);
+    rebased.append(*text, kJournalHeaderSize);
+    prepared_crc_ = crc32c(rebased);
+    FileSink sink(ops_, prepared_journal_path(path_), FileSink::Mode::replace);
+    return sink.finish(rebased);
+}
+
+int JournalWriter::install_rebased() {
+    const std::size_t end = end_;
+    const std::uint32_t next = next_number_;
+    if (const int err = install(); err != 0) return err;
+    end_ = end;  // the new header is as long as the old
+    next_number_ = next;
+    return 0;
+}
+
+int JournalWriter::append(std::string_view payload) {
+    if (!usable_) return EIO;
+    // A journal this long is never reached (it is folded at 64 MB at most);
+    // the store then writes itself whole, which starts a new one.
+    if (next_number_ == UINT32_MAX) {
+        usable_ = false;
+        return EOVERFLOW;
+    }
+    if (const int err = open_for_append(); err != 0) return err;
     const std::string frame = journal_frame(payload, next_number_);
     const char* p = frame.data();
     std::size_t left = frame.size();
@@ -272,6 +361,7 @@ int JournalWriter::append(std::string_view payload) {
     }
     end_ += frame.size();
     ++next_number_;
+    if (crc_) crc_ = crc32c(frame, *crc_);
     return 0;
 }
 

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,13 @@ std::string journal_frame(std::string_view payload, std::uint32_t number);
 // The journal a crash during a fold leaves beside the old one ("<journal>.new"):
 // a complete journal on the store file just written.
 std::filesystem::path prepared_journal_path(const std::filesystem::path& journal);
+
+// The journal a fold works from ("<journal>.folding"): the journal as it
+// stood when the fold began. While it is there, the journal beside it extends
+// it: its header names the folding journal's size and checksum in the place
+// of a store file's, so a start replays the store file, the folding journal
+// and the journal, in that order (see journal_load.hpp).
+std::filesystem::path folding_journal_path(const std::filesystem::path& journal);
 
 // What a journal's bytes hold, read against the store file they should extend.
 struct JournalScan {
@@ -102,12 +110,30 @@ public:
     // Appends one record and fsyncs it; returns 0 or the errno.
     int append(std::string_view payload);
 
+    // Sets the journal aside for a fold: it becomes the folding journal (a
+    // hard link, else a copy), and a new journal extending it takes its
+    // place (through "<journal>.new"). Puts the folding journal's stamp in
+    // `folded`; returns 0 or the errno. After a failure the journal goes on as
+    // it was. `step` is told "journal prepared" and "journal linked" as
+    // those are done (tests: a process ending there).
+    int rotate(StoreStamp& folded, const std::function<void(std::string_view)>& step = {});
+    // Writes "<journal>.new": a journal extending `base` with the records
+    // appended since the last rotate (fsync'd); 0 or the errno.
+    int prepare_rebased(StoreStamp base);
+    // Puts that journal in place and continues it; 0 or the errno (the
+    // writer is then unusable).
+    int install_rebased();
+
     bool usable() const { return usable_; }
     std::size_t size() const { return end_; }  // bytes of the journal, header included
     const std::filesystem::path& path() const { return path_; }
 
 private:
     void close_file();
+    // Opens the journal for appending and cuts what follows end_; 0 or the errno.
+    int open_for_append();
+    // The journal's bytes up to end_ (nullopt when they cannot be read).
+    std::optional<std::string> read_to_end() const;
 
     const FileOps& ops_;
     std::filesystem::path path_;
@@ -116,6 +142,10 @@ private:
     bool cut_pending_ = false;  // bytes after end_ to cut before appending
     std::size_t end_ = 0;
     std::uint32_t next_number_ = 1;  // of the next record appended
+    // CRC-32C of the journal's bytes up to end_, when known (not for a
+    // journal adopted from disk), and of the journal prepared.
+    std::optional<std::uint32_t> crc_;
+    std::uint32_t prepared_crc_ = 0;
 };
 
 }  // namespace cq

@@ -73,6 +73,19 @@ bool fold_left_its_journal(const fs::path& journal, StoreStamp base) {
     return text && scan_journal(*text, base).header == JournalScan::Header::ok;
 }
 
+// Applies every record of `scan` to `data`; "" or why one does not apply.
+std::string apply_all(const JournalScan& scan, AppData& data, SecretReader unprotect) {
+    DocumentPositions positions;
+    try {
+        for (std::string_view record : scan.records) apply_change(record, data, positions, unprotect);
+    } catch (const JsonError& e) {
+        return e.what();
+    } catch (const ChangeConflict& e) {
+        return e.what();
+    }
+    return {};
+}
+
 }  // namespace
 
 void load_journal(const fs::path& file, const SecretCodec& codec, std::optional<StoreStamp> base, KeptJournal::Why why,
@@ -136,10 +149,52 @@ void load_journal(const fs::path& file, const SecretCodec& codec, std::optional<
                        text ? "has a damaged header" : "cannot be opened");
         return;
     }
+    std::function<AppData()> reread_all = reread;
     if (scan.header == JournalScan::Header::other_store) {
         if (fold_left_its_journal(journal, *base)) {
+            // The journal the fold prepared holds the saves made while it
+            // ran (none from a fold of the whole store in memory); the first
+            // save writes the store whole, which starts a journal on it.
+            const std::optional<std::string> prepared = read_whole(prepared_journal_path(journal));
+            const JournalScan next = scan_journal(*prepared, *base);
+            if (!next.records.empty()) {
+                if (const std::string failure = apply_all(next, data, codec.unprotect); !failure.empty()) {
+                    data = reread();
+                    say("was folded, and the saves made during the fold do not apply (" + failure + ").");
+                }
+                out.fold_interrupted = true;
+            }
             say("extends an earlier store file, which now holds its changes; left out.");
             return;
+        }
+        // A fold under way: the store file, the folding journal, then this one.
+        const fs::path folding = folding_journal_path(journal);
+        const std::optional<std::string> folded = fs::exists(folding, ec) ? read_whole(folding) : std::nullopt;
+        std::optional<JournalScan> folded_scan;
+        if (folded && text) folded_scan = scan_journal(*folded, *base);
+        if (folded_scan && folded_scan->header == JournalScan::Header::ok && folded_scan->numbered &&
+            folded_scan->rest == JournalScan::Rest::none && scan.base == stamp_of(*folded)) {
+            if (const std::string failure = apply_all(*folded_scan, data, codec.unprotect); failure.empty()) {
+                reread_all = [&] {
+                    AppData again = reread();
+                    (void)apply_all(*folded_scan, again, codec.unprotect);
+                    return again;
+                };
+                scan = scan_journal(*text, stamp_of(*folded));
+                out.folding = true;
+            } else {
+                data = reread();
+                say("was being folded, and its folded part does not apply (" + failure + ").");
+            }
+        }
+    }
+    if (scan.header == JournalScan::Header::other_store) {
+        // Saves the fold had not folded yet are kept too, never dropped.
+        const fs::path folding = folding_journal_path(journal);
+        if (fs::exists(folding, ec)) {
+            std::string error;
+            const std::string kept = keep_aside(folding, read_whole(folding), true, error);
+            if (!kept.empty()) say("was being folded; its folded part is kept as " + kept + ".");
         }
         keep_unapplied(
             kept_for(KeptJournal::Why::store_file_changed, "the store file was changed after the journal was started"),
@@ -168,7 +223,7 @@ void load_journal(const fs::path& file, const SecretCodec& codec, std::optional<
     std::optional<KeptJournal> kept;
     if (!failure.empty()) {
         end = scan.frame_starts[applied];
-        data = reread();
+        data = reread_all();
         positions = DocumentPositions{};
         for (std::size_t i = 0; i < applied; ++i) apply_change(scan.records[i], data, positions, codec.unprotect);
         kept = kept_for(KeptJournal::Why::does_not_apply,

@@ -7,9 +7,18 @@
 // first copied aside as "data.corrupt-<UTC stamp>.journal", then cut to the
 // records applied.
 //
+// A fold beside the saves leaves, while it runs, the folding journal
+// ("<journal>.folding", extending the store file) and the journal extending
+// the folding journal: a start applies the store file, the folding journal
+// and the journal, and the store folds again. A folding journal beside a
+// journal that extends the store file itself is a left-over of a finished
+// fold (or a copy of the journal) and is not read.
+//
 // A journal that extends another store file is left out when the fold that
 // wrote the store file left its new journal beside it (a crash between the
-// fold's two renames: the file holds the journal's changes). Otherwise the
+// fold's two renames: the file holds the journal's changes); the saves that
+// new journal holds (those made during a fold beside the saves) are applied,
+// and the first save then writes the store whole. Otherwise the
 // store file was changed under it: the journal is moved aside whole, none of
 // it applied, and its records are tried on the store as loaded, to say whether
 // they can be replayed later. The same holds for a journal beside a store file

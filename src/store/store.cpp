@@ -74,6 +74,10 @@ WriteOptions journal_options(const SecretCodec& codec) {
 
 constexpr std::size_t kMegabyte = std::size_t{1} << 20;
 
+// Reads and decodes one store file (below).
+std::optional<AppData> read_store_file(const fs::path& file, const SecretCodec& codec, std::string& reason,
+                                       StoreStamp* stamp = nullptr);
+
 }  // namespace
 
 Store::Store(fs::path file, AppData data, SecretCodec codec)
@@ -110,11 +114,19 @@ void Store::use_journal(const JournalLoad& loaded) {
     if (loaded.untouchable) return;
     journal_ = std::make_unique<JournalWriter>(ops_, journal_path_for(file_));
     recorder_.reset(data_);
-    whole_pending_ = !loaded.base.has_value() || loaded.earlier_form;
+    // A journal that extends a folding journal goes on only as it is: were it
+    // cut off, the first save writes the store whole.
+    whole_pending_ = !loaded.base.has_value() || loaded.earlier_form || loaded.fold_interrupted ||
+                     (loaded.folding && loaded.valid_end == 0);
     store_size_ = loaded.base ? loaded.base->size : 0;
-    if (loaded.earlier_form) return;
-    if (loaded.base && loaded.valid_end > 0) journal_->adopt(loaded.valid_end, loaded.records);
-    else if (loaded.base) fresh_base_ = loaded.base;
+    base_stamp_ = loaded.base;
+    if (loaded.earlier_form || loaded.fold_interrupted) return;
+    if (loaded.base && loaded.valid_end > 0) {
+        journal_->adopt(loaded.valid_end, loaded.records);
+        folding_ = loaded.folding;
+    } else if (loaded.base) {
+        fresh_base_ = loaded.base;
+    }
 }
 
 std::size_t Store::journal_size() const {
@@ -152,6 +164,9 @@ std::optional<std::string> Store::retry_save() const {
         record(refused, false);
         return refused;
     }
+    // After a failed save the retry writes the store whole (the save that
+    // failed may have been the day's, or its journal may be unusable).
+    if (journal_) whole_next_ = true;
     const auto failure = journal_ ? save_change() : write_file();
     record(failure, false);
     return failure;
@@ -165,11 +180,15 @@ std::optional<std::string> Store::save_change() const {
     if (daily_backups_) {
         const std::string today = local_date(now());
         std::error_code ignored;
-        if (today != backup_day_ && fs::exists(backup_folder(file_) / ("data-" + today + ".json"), ignored))
-            backup_day_ = today;
+        if (today != backup_day_ && has_backup(file_, today)) backup_day_ = today;
         new_day = today != backup_day_;
     }
-    if (whole_pending_ || new_day || (!journal_->usable() && !fresh_base_)) return write_whole();
+    // The day's backup is the store file the next fold writes, beside the
+    // saves; a store file the user made read-only is never replaced, and the
+    // save says so as a whole write would.
+    if (whole_pending_ || whole_next_ || (!journal_->usable() && !fresh_base_) || (new_day && read_only_file(file_)))
+        return write_whole();
+    if (new_day) fold_wanted_ = true;
 
     std::string payload;
     try {
@@ -218,19 +237,198 @@ void Store::start_compaction() const {
     if (!journal_ || compacting_) return;
     const std::size_t limit =
         compaction_size_ != 0 ? compaction_size_ : std::clamp(store_size_ / 10, kMegabyte, 64 * kMegabyte);
-    if (journal_->size() < limit) return;
+    if (!fold_wanted_ && !folding_ && journal_->size() < limit) return;
+    if (const auto failure = rotate_for_fold()) {
+        // The journal goes on as it was; the next save writes the store whole instead.
+        whole_next_ = true;
+        fold_wanted_ = false;
+        if (event_log_) event_log_("Setting the journal aside for a fold failed (" + *failure + ").");
+        return;
+    }
+    if (!folding_) return;
     if (compactor_.joinable()) compactor_.join();  // the last one, finished
     compacting_ = true;
     compactor_ = std::thread([this] {
-        (void)compact();
-        compacting_ = false;
+        // A moment first, so the save that asked for the fold is answered
+        // before the fold's reading of the store takes the memory system.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        {
+            std::lock_guard folding(fold_mutex_);
+            (void)finish_fold();
+            compress_kept_backups();
+        }
+        {
+            std::lock_guard done(fold_done_mutex_);
+            compacting_ = false;
+        }
+        fold_done_.notify_all();
     });
+}
+
+bool Store::wait_for_fold(std::chrono::milliseconds wait) const {
+    std::unique_lock lock(fold_done_mutex_);
+    return fold_done_.wait_for(lock, wait, [this] { return !compacting_.load(); });
+}
+
+std::optional<std::string> Store::fold() const {
+    std::lock_guard folding(fold_mutex_);
+    std::optional<std::string> failure;
+    // A fold set aside before this call (by a save, or by a start that found
+    // one cut short) is finished first, then what was saved since is folded.
+    for (int pass = 0; pass < 2 && !failure; ++pass) {
+        bool was_folding = false;
+        {
+            std::lock_guard saving(save_mutex_);
+            was_folding = folding_;
+            if ((failure = rotate_for_fold())) break;
+            if (!folding_) break;
+        }
+        failure = finish_fold();
+        if (!was_folding) break;
+    }
+    compress_kept_backups();
+    return failure;
+}
+
+std::optional<std::string> Store::rotate_for_fold() const {
+    if (auto refused = gate_.verdict(event_log_)) return refused;
+    // A store to be written whole is folded by that write.
+    bool whole = whole_next_;
+    {
+        std::shared_lock lock(mutex_);  // writes set whole_pending_ under it
+        whole = whole || whole_pending_;
+    }
+    if (folding_ || !journal_ || !journal_->usable() || whole || !base_stamp_) return std::nullopt;
+    if (journal_->size() <= kJournalHeaderSize) {
+        // Nothing to fold: the store file is the whole store, and the day's backup.
+        if (fold_wanted_) keep_daily_backup();
+        fold_wanted_ = false;
+        return std::nullopt;
+    }
+    StoreStamp folded;
+    if (const int err = journal_->rotate(folded, fold_steps_); err != 0) return errno_text(err);
+    folding_ = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> Store::finish_fold() const {
+    StoreStamp base;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard saving(save_mutex_);
+        if (!folding_ || !base_stamp_) return std::nullopt;
+        base = *base_stamp_;
+        generation = whole_writes_;
+    }
+    fold_step("rotated");
+    const fs::path dir = file_.parent_path();
+    const fs::path folding = folding_journal_path(journal_->path());
+    fs::path tmp = file_;
+    tmp.replace_extension("folding.tmp");
+    std::error_code ignored;
+    // After a failure the chain of files stays whole on disk; in memory the
+    // next save writes the store whole, unless a whole write came between.
+    auto failed = [&](const std::string& why) -> std::optional<std::string> {
+        fs::remove(tmp, ignored);
+        if (generation != whole_writes_) return std::nullopt;
+        whole_next_ = true;
+        fold_wanted_ = false;
+        if (event_log_)
+            event_log_("Folding the journal into " + file_.string() + " failed (" + why +
+                       "); the next save writes the store whole.");
+        return "Fold failed: " + why;
+    };
+    auto failed_unlocked = [&](const std::string& why) {
+        std::lock_guard saving(save_mutex_);
+        return failed(why);
+    };
+
+    StoreStamp written;
+    {
+        std::string reason;
+        StoreStamp read_stamp;
+        std::optional<AppData> folded = read_store_file(file_, codec_, reason, &read_stamp);
+        if (!folded) return failed_unlocked("the store file cannot be read: " + reason);
+        if (read_stamp != base) return failed_unlocked("the store file changed during the fold");
+        // As a start reads it: the journal was written on the store so brought up.
+        tidy_loaded_store(*folded);
+        if (upgrade_) upgrade_(*folded, nullptr);
+        std::ifstream in(folding, std::ios::binary);
+        std::ostringstream buffer;
+        buffer << in.rdbuf();
+        if (!in) return failed_unlocked("the folding journal cannot be read");
+        const std::string folded_text = std::move(buffer).str();
+        const JournalScan scan = scan_journal(folded_text, base);
+        if (scan.header != JournalScan::Header::ok || scan.rest != JournalScan::Rest::none)
+            return failed_unlocked("the folding journal is not whole");
+        try {
+            DocumentPositions positions;
+            for (std::string_view record : scan.records) apply_change(record, *folded, positions, codec_.unprotect);
+            FileSink sink(ops_, tmp, FileSink::Mode::replace);
+            if (const int err = write_store(sink, *folded, file_options(codec_)); err != 0)
+                return failed_unlocked(errno_text(err));
+            written = {sink.written(), sink.crc()};
+        } catch (const JsonError& e) {
+            return failed_unlocked(e.what());
+        } catch (const ChangeConflict& e) {
+            return failed_unlocked(e.what());
+        }
+    }
+    fold_step("written");
+
+    std::lock_guard saving(save_mutex_);
+    if (generation != whole_writes_ || !folding_) {
+        fs::remove(tmp, ignored);
+        return std::nullopt;
+    }
+    if (auto refused = gate_.verdict(event_log_)) {
+        fs::remove(tmp, ignored);
+        return refused;
+    }
+    if (const int err = journal_->prepare_rebased(written); err != 0) return failed(errno_text(err));
+    fold_step("prepared");
+    if (read_only_file(file_) || ops_.rename(platform::path_arg(tmp).c_str(), platform::path_arg(file_).c_str()) != 0) {
+        // Left to a whole write, which can also rewrite a file in place.
+        const int err = read_only_file(file_) ? EACCES : errno;
+        fs::remove(prepared_journal_path(journal_->path()), ignored);
+        return failed(errno_text(err));
+    }
+    sync_directory(ops_, dir);
+    fold_step("store file in place");
+    base_stamp_ = written;
+    store_size_ = written.size;
+    if (const int err = journal_->install_rebased(); err != 0) {
+        // The files are whole (a start uses the journal prepared); the writer is not.
+        folding_ = false;
+        return failed(errno_text(err));
+    }
+    fold_step("journal in place");
+    fs::remove(folding, ignored);
+    sync_directory(ops_, dir);
+    folding_ = false;
+    keep_daily_backup();
+    fold_wanted_ = false;
+    fold_step("done");
+    return std::nullopt;
+}
+
+void Store::compress_kept_backups() const {
+    if (!daily_backups_) return;
+    std::string day;
+    {
+        std::lock_guard saving(save_mutex_);
+        day = backup_day_;
+    }
+    if (!day.empty()) (void)compress_backup(file_, day);
 }
 
 // After the whole store reached the file: the journal starts afresh, and the
 // file is the day's backup if there is none yet.
 void Store::after_whole_write(StoreStamp written) const {
     store_size_ = written.size;
+    base_stamp_ = written;
+    ++whole_writes_;
+    whole_next_ = false;
     if (!journal_) return;
     keep_daily_backup();
     if (const int err = journal_->install(); err != 0) {
@@ -244,6 +442,12 @@ void Store::after_whole_write(StoreStamp written) const {
     fresh_base_.reset();
     recorder_.reset(data_);
     notes_.clear();
+    // A fold under way is done by this write: its journal goes (after the new
+    // one is in place, so a start never needs it).
+    std::error_code ignored;
+    if (fs::remove(folding_journal_path(journal_->path()), ignored)) sync_directory(ops_, file_.parent_path());
+    folding_ = false;
+    fold_wanted_ = false;
 }
 
 void Store::record(const std::optional<std::string>& failure, bool change) const {
@@ -471,7 +675,7 @@ std::string set_aside(const fs::path& file, const std::string& reason, LoadLog l
 // `stamp` receives the stamp of the text read. The fast reader takes what
 // reads cleanly; anything else goes to the strict reader for its verdict.
 std::optional<AppData> read_store_file(const fs::path& file, const SecretCodec& codec, std::string& reason,
-                                       StoreStamp* stamp = nullptr) {
+                                       StoreStamp* stamp) {
     // Mapped where the system allows it (no copy of a file of hundreds of
     // megabytes), else read.
     const platform::MappedFile mapped(file, kJsonPadding);

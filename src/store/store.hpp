@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -94,8 +95,19 @@ struct JournalLoad {
     // A journal that had to be kept aside but could not be is still in
     // place: saves leave it alone and write the store whole.
     bool untouchable = false;
+    // A fold was under way: the journal extends the folding journal, whose
+    // records were applied before its own; the store folds again.
+    bool folding = false;
+    // A fold had put the store file in place but not yet the journal it
+    // prepared, whose records were applied: the first save writes the store
+    // whole.
+    bool fold_interrupted = false;
     std::optional<KeptJournal> kept;  // the journal kept aside at this start, if any
 };
+
+// The step that brings a store read from a file up to the current form,
+// logging what it changed.
+using StoreUpgrade = void (*)(AppData& data, LoadLog log);
 
 class Store {
 public:
@@ -176,6 +188,32 @@ public:
     // journal or when it holds no change. Returns the failure message; a
     // failure loses nothing (the journal stays).
     std::optional<std::string> compact() const;
+
+    // Folds the journal into the store file beside the saves. The journal is
+    // set aside as the folding journal and a new one extending it goes on
+    // taking the saves (a step as short as a save); then, holding no lock,
+    // the store file is read again, the folding journal applied to it and
+    // the result written to "<stem>.folding.tmp"; last, briefly under the
+    // saves' lock, the saves made meanwhile go into a journal on the new file
+    // ("<journal>.new"), the new file and that journal are put in place and
+    // the folding journal removed. The day's backup is then the new file. A
+    // process ending at any step loses no save and replays none twice (see
+    // journal_load.hpp). Saves during a fold wait only for the first and last
+    // steps. The day's backups kept uncompressed are then compressed (see
+    // backups.hpp). The fold reads the store a second time into memory: it costs
+    // as much memory again as the store while it runs. Returns the failure
+    // message; after a failure the next save writes the store whole.
+    std::optional<std::string> fold() const;
+    // Waits at most `wait` for a fold under way in the background; true when
+    // none is under way any more.
+    bool wait_for_fold(std::chrono::milliseconds wait) const;
+    // Brings a store file read again by a fold up as load_store did (start-up
+    // gives the same step it gave load_store).
+    void set_upgrade(StoreUpgrade upgrade) { upgrade_ = upgrade; }
+    // Called with the name of each step of a fold as it is reached (tests: a
+    // process ending there). Before any save.
+    using FoldSteps = std::function<void(std::string_view step)>;
+    void set_fold_steps(FoldSteps steps) { fold_steps_ = std::move(steps); }
     // Bytes in the journal (0 without one).
     std::size_t journal_size() const;
 
@@ -261,10 +299,16 @@ private:
         if (const Index* index = find_index<Index>(indexes_)) return *index;
         throw std::logic_error("an index the store was asked for is not plugged into it");
     }
-    std::optional<std::string> save_change() const;    // under save_mutex_
-    std::optional<std::string> write_file() const;     // under save_mutex_
-    std::optional<std::string> write_whole() const;    // under save_mutex_ and mutex_ (shared)
-    void start_compaction() const;                     // under save_mutex_
+    std::optional<std::string> save_change() const;      // under save_mutex_
+    std::optional<std::string> write_file() const;       // under save_mutex_
+    std::optional<std::string> write_whole() const;      // under save_mutex_ and mutex_ (shared)
+    void start_compaction() const;                       // under save_mutex_
+    std::optional<std::string> rotate_for_fold() const;  // under save_mutex_
+    std::optional<std::string> finish_fold() const;      // under fold_mutex_
+    void compress_kept_backups() const;                  // under fold_mutex_, off the save path
+    void fold_step(std::string_view step) const {
+        if (fold_steps_) fold_steps_(step);
+    }
     void after_whole_write(StoreStamp written) const;  // under save_mutex_ and mutex_ (shared)
     void keep_daily_backup() const;                    // under save_mutex_
     void record(const std::optional<std::string>& failure, bool change) const;
@@ -302,6 +346,20 @@ private:
     std::size_t compaction_size_ = 0;               // 0: the default
     mutable std::thread compactor_;
     mutable std::atomic<bool> compacting_{false};
+    mutable std::mutex fold_mutex_;       // one fold at a time, held for the whole fold
+    mutable std::mutex fold_done_mutex_;  // with fold_done_: the background fold's end
+    mutable std::condition_variable fold_done_;
+    // The fold (under save_mutex_): the folding journal is in place and the
+    // journal extends it; a fold was asked for (the day's backup); the store
+    // file the folding journal extends; whole writes made (a fold that sees
+    // one come between its steps gives up).
+    mutable bool folding_ = false;
+    mutable bool fold_wanted_ = false;
+    mutable std::atomic<bool> whole_next_{false};  // the next save writes the store whole (a fold failed, a retry)
+    mutable std::optional<StoreStamp> base_stamp_;
+    mutable std::uint64_t whole_writes_ = 0;
+    StoreUpgrade upgrade_ = nullptr;
+    FoldSteps fold_steps_;
     mutable WriteGate gate_;
 };
 
@@ -317,10 +375,6 @@ private:
 // A journal beside the file is then replayed, or kept aside, as
 // journal_load.hpp tells; what became of it is put in `journal` (a journal
 // kept aside is named there, not in `set_aside_as`).
-// The step that brings a store read from a file up to the current form,
-// logging what it changed.
-using StoreUpgrade = void (*)(AppData& data, LoadLog log);
-
 AppData load_store(const std::filesystem::path& file, const SecretCodec& codec = {}, LoadLog log = nullptr,
                    std::string* set_aside_as = nullptr, JournalLoad* journal = nullptr, StoreUpgrade upgrade = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include "api/document_fixtures.hpp"
 #include "handler_fixture.hpp"
+#include "store/backups.hpp"
 #include "store/json_write.hpp"
 #include "store/store.hpp"
 #include "store/json_read.hpp"
@@ -219,6 +220,50 @@ TEST_F(Backup, DailyBackupsAreListedAndRestoredByName) {
     };
     for (const Refusal& r : refusals) refused(r.status, handle_restore_backup, "POST", "/api/backups/restore", r.body);
     EXPECT_EQ(snapshot().next_invoice_num, 7u);
+}
+
+// A daily backup compressed off the save path is listed under its compressed
+// name and size, restored as the store it holds, and the restore undone from
+// the copy it kept; an uncompressed one of an earlier version sits beside it,
+// and a compressed file cut short is refused, nothing changed.
+TEST_F(Backup, CompressedBackupsAreRestoredAndTheRestoreUndone) {
+    const std::filesystem::path folder = dir_ / "backups";
+    std::filesystem::create_directories(folder);
+    AppData older = new_store();
+    older.next_invoice_num = 7;
+    const std::string older_text = to_json(older, {.indent = true, .secrets = SecretMode::protect});
+    std::ofstream(folder / "data-2026-03-04.json", std::ios::binary) << older_text;
+    EXPECT_TRUE(compress_backup(state.store.file(), "2026-03-04"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "data-2026-03-04.json"));
+    const std::uintmax_t compressed_size = std::filesystem::file_size(folder / "data-2026-03-04.json.gz");
+    EXPECT_LT(compressed_size, older_text.size() / 3) << "JSON shrinks several times over";
+    std::ofstream(folder / "data-2026-03-02.json", std::ios::binary) << older_text;  // an earlier version's
+
+    Json list = ok(handle_list_backups, "GET", "/api/backups");
+    ASSERT_EQ(list["backups"].size(), 2u) << list;
+    EXPECT_EQ(list["backups"][0]["name"], "data-2026-03-04.json.gz");
+    EXPECT_EQ(list["backups"][0]["date"], "2026-03-04");
+    EXPECT_EQ(list["backups"][0]["size"], compressed_size);
+    EXPECT_EQ(list["backups"][1]["name"], "data-2026-03-02.json");
+
+    const Json restored =
+        ok(handle_restore_backup, "POST", "/api/backups/restore", R"({"name":"data-2026-03-04.json.gz"})");
+    EXPECT_EQ(snapshot().next_invoice_num, 7u);
+    EXPECT_EQ(read_json<AppData>(file_text(), unwrap_secret).next_invoice_num, 7u) << "saved";
+    const std::string undo = restored["undo_backup"];
+    ASSERT_FALSE(undo.empty()) << restored;
+    ok(handle_restore_backup, "POST", "/api/backups/restore", Json{{"name", undo}}.dump());
+    EXPECT_EQ(snapshot().next_invoice_num, 42u) << "the restore undone";
+    EXPECT_EQ(snapshot().products.at(0).name, "Ghee 1 kg");
+
+    // Cut short: not whole gzip data.
+    const std::string whole = [&] {
+        std::ifstream in(folder / "data-2026-03-04.json.gz", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    std::ofstream(folder / "data-2026-03-06.json.gz", std::ios::binary) << whole.substr(0, whole.size() / 2);
+    refused(500, handle_restore_backup, "POST", "/api/backups/restore", R"({"name":"data-2026-03-06.json.gz"})");
+    EXPECT_EQ(snapshot().next_invoice_num, 42u);
 }
 
 }  // namespace cq::test

@@ -57,6 +57,7 @@ TEST(Program, TheLockFileDeletedUnderARunningCopyStillKeepsASecondOneOut) {
     const fs::path lock_file = folder / "copperquill.lock";
     ASSERT_EQ(read_file(lock_file), std::to_string(port) + "\n");
     ASSERT_EQ(Connection(port).request("POST", "/api/customers", kCustomerBody).status, 200);
+    ASSERT_TRUE(wait_for_fold_done(folder / "data.journal"));
 
     fs::remove(lock_file);
     const std::string store_before = read_file(folder / "data.json");

@@ -117,6 +117,57 @@ TEST_F(ReportRoutes, PortalFileWaitsForMissingHsnCodes) {
     EXPECT_NE(std::find(warnings["row_ids"].begin(), warnings["row_ids"].end(), "doc-1006"), warnings["row_ids"].end());
 }
 
+// A page of each table: its rows from the offset, its ids with them, the
+// footer and the count of the whole table; the pages together are the
+// unpaged table.
+TEST_F(ReportRoutes, Gstr1TablesInPages) {
+    const std::string range = "/api/reports/gstr1?from=2025-07-01&to=2025-07-31";
+    const Json whole = get_json(range);
+    const Json& b2b = table(whole, "b2b");
+    const std::size_t rows = b2b["rows"].size();
+    ASSERT_GE(rows, 3u);
+    EXPECT_EQ(b2b["row_count"], rows);
+    EXPECT_EQ(b2b["offset"], 0);
+
+    const Json paged = get_json(range + "&limit=2");
+    EXPECT_EQ(paged["cards"], whole["cards"]);
+    EXPECT_EQ(paged["tables"].size(), whole["tables"].size());
+    for (const Json& t : paged["tables"]) {
+        const Json& w = table(whole, t["id"]);
+        EXPECT_EQ(t["row_count"], w["rows"].size()) << t["id"];
+        EXPECT_EQ(t["footer"], w["footer"]) << t["id"];
+        EXPECT_LE(t["rows"].size(), 2u) << t["id"];
+        EXPECT_EQ(t["rows"].size(), t["row_ids"].size()) << t["id"];
+    }
+
+    Json rows_seen = Json::array(), ids_seen = Json::array();
+    for (std::size_t offset = 0; offset < rows; offset += 2) {
+        const Json page = get_json(range + "&table=b2b&limit=2&offset=" + std::to_string(offset));
+        ASSERT_EQ(page["tables"].size(), 1u);
+        const Json& t = page["tables"][0];
+        EXPECT_EQ(t["id"], "b2b");
+        EXPECT_EQ(t["offset"], offset);
+        EXPECT_EQ(t["footer"], b2b["footer"]);
+        for (std::size_t i = 0; i < t["rows"].size(); ++i) {
+            rows_seen.push_back(t["rows"][i]);
+            ids_seen.push_back(t["row_ids"][i]);
+        }
+    }
+    EXPECT_EQ(rows_seen, b2b["rows"]);
+    EXPECT_EQ(ids_seen, b2b["row_ids"]);
+
+    // Past the end: no rows, the offset at the end, the totals still there.
+    const Json past_page = get_json(range + "&table=b2b&limit=2&offset=999");
+    const Json& past = table(past_page, "b2b");
+    EXPECT_TRUE(past["rows"].empty());
+    EXPECT_EQ(past["offset"], rows);
+    EXPECT_EQ(past["footer"], b2b["footer"]);
+
+    EXPECT_EQ(refused(404, range + "&table=nothing&limit=2"), "the report has no table nothing");
+    EXPECT_EQ(refused(400, range + "&limit=1001").empty(), false);
+    EXPECT_EQ(refused(400, range + "&offset=-1").empty(), false);
+}
+
 TEST_F(ReportRoutes, Gstr3bScreenPortalFileAndWorkbook) {
     const Json r = get_json("/api/reports/gstr3b?period=072025");
     EXPECT_EQ(r["from"], "2025-07-01");

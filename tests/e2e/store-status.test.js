@@ -11,7 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, api, openApp, callInPage, routeNow, waitForText, waitForDialog, isVisible, waitForPageIdle } = require('./harness');
+const { startServer, launchBrowser, api, openApp, callInPage, routeNow, waitForText, waitForDialog, isVisible, waitForPageIdle, waitUntil } = require('./harness');
 const { openFromSidebar, waitForRows } = require('./screens');
 
 // Runs `fn` with a server of its own and a browser, both ended afterwards.
@@ -103,6 +103,9 @@ test('a journal kept aside when the data file changed under it is announced and 
     const first = await startServer({ APPDATA: root, LOCALAPPDATA: root });
     for (const name of ['Journal One', 'Journal Two', 'Journal Three']) {
       await api(first.baseUrl, 'POST', '/api/customers', customer(name));
+      // The day's first save folds beside the saves: its fold puts the new data file in place first.
+      const folding = path.join(root, 'Copperquill', 'data.journal.folding');
+      await waitUntil(() => !fs.existsSync(folding), () => 'the day\'s fold to be done', 30000);
     }
     const exited = new Promise((resolve) => first.child.once('exit', resolve));
     first.child.kill('SIGKILL');

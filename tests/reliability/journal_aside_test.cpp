@@ -49,11 +49,12 @@ struct Folders {
     }
 };
 
-// Five saves answered after the day's first (which wrote the store file
+// Five saves answered after the day's first (whose fold wrote the store file
 // whole): four customers added, the first renamed. Then the program is killed.
 void a_day_of_saves(Folders& f) {
     f.start();
     const Json first = Json::parse(f.request("POST", "/api/customers", customer_body("Asha")).body);
+    ASSERT_TRUE(wait_for_fold_done(f.journal));
     for (const char* name : {"Bharat", "Chetan", "Deepa", "Esha"})
         ASSERT_EQ(f.request("POST", "/api/customers", customer_body(name)).status, 200);
     ASSERT_EQ(f.request("POST", "/api/customers", customer_body("Asha K", first["id"])).status, 200);

@@ -24,6 +24,23 @@ extern char** environ;
 
 namespace cq::test {
 
+// Waits until the fold a running program started beside its saves is done
+// (the day's first save starts one: the folding journal beside the journal
+// goes when the new store file and journal are in place); false when it is
+// still there after `timeout`.
+inline bool wait_for_fold_done(const std::filesystem::path& journal,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+    std::filesystem::path folding = journal;
+    folding += ".folding";
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    std::error_code ec;
+    while (std::filesystem::exists(folding, ec)) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // Variables set for the program; an empty value removes the variable.
 using EnvChanges = std::vector<std::pair<std::string, std::string>>;
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 
+#include "store/company_scope.hpp"
 #include "store/document_index.hpp"
 #include "store/document_query.hpp"
 #include "store/store.hpp"
@@ -298,6 +299,93 @@ TEST(DocumentIndex, StoreKeepsItEqualToARebuildThroughRandomChanges) {
                 d, index,
                 {.limit = 7, .text = "a", .type = types[pick(4)], .from = "2026-03-01", .newest_first = false},
                 "filtered");
+        });
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+// The positions of a period, worked the long way: every document of the
+// active company dated in it, and those without a full date.
+std::vector<std::uint32_t> period_reference(const AppData& data, const std::string& from, const std::string& to) {
+    std::vector<std::uint32_t> out;
+    const std::string active = data.active_company_id.empty() ? data.profile.id : data.active_company_id;
+    for (std::size_t i = 0; i < data.documents.size(); ++i) {
+        const Document& d = data.documents[i];
+        if (!d.company_id.empty() && d.company_id != active) continue;
+        const std::uint32_t key = date_key(d.date);
+        if (key == 0 || (key >= date_key(from) && key <= date_key(to))) out.push_back(static_cast<std::uint32_t>(i));
+    }
+    return out;
+}
+
+// Saves, re-dates, deletions, cancellations, company switches and restores
+// (the whole list replaced, reordered) in a seeded random order: after each,
+// the index the store kept equals a fresh build, and the documents of a
+// period (a month, a day, an empty month, a reversed range) are the plain
+// reading's.
+TEST(DocumentIndex, PeriodsAgreeWithAFreshBuildThroughRandomEdits) {
+    test::TempDir dir;
+    Store store(dir.path / "data.json", small_register());
+    DerivedIndexes plugged;
+    plugged.push_back(std::make_unique<DocumentIndex>());
+    store.plug_indexes(std::move(plugged));
+    std::mt19937 rng(20270103);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    const char* statuses[] = {"Issued", "Draft", "Cancelled"};
+    const char* companies[] = {"", "comp-1", "comp-2"};
+    // Dates over a year, with a day of their own and texts that are no full date.
+    auto some_date = [&]() -> std::string {
+        switch (pick(12)) {
+            case 0: return "";
+            case 1: return "2026-7-1";
+            case 2: return "2026-06-15";
+            default: {
+                const std::size_t month = 1 + pick(12);
+                return "2026-" + std::string(month < 10 ? "0" : "") + std::to_string(month) + "-" +
+                       std::to_string(10 + pick(19));
+            }
+        }
+    };
+    int next = 0;
+    for (int step = 0; step < 500; ++step) {
+        const int op = static_cast<int>(pick(8));
+        if (op == 7) {  // a restore: another list, in another order
+            store.write([&](AppData& d) {
+                std::shuffle(d.documents.begin(), d.documents.end(), rng);
+                if (!d.documents.empty()) d.documents.resize(d.documents.size() - pick(d.documents.size() / 4 + 1));
+                d.documents.push_back(doc("r" + std::to_string(next++), "sale_invoice", some_date(), "Restored", 10));
+            });
+        } else {
+            store.write_tracked([&](DocumentWrite& w) {
+                const std::vector<Document>& docs = w.data().documents;
+                if (op <= 1 || docs.empty()) {
+                    w.put(doc("n" + std::to_string(next++), "sale_invoice", some_date(), "New", 100, statuses[pick(3)],
+                              companies[pick(3)]));
+                    return;
+                }
+                Document some = docs[pick(docs.size())];
+                switch (op) {
+                    case 2: w.drop(some.id); return;
+                    case 3: some.status = "Cancelled"; break;
+                    case 4: some.date = some_date(); break;
+                    case 5: some.company_id = companies[pick(3)]; break;
+                    default: w.part(&AppData::active_company_id) = companies[pick(3)]; return;
+                }
+                w.put(some);
+            });
+        }
+        store.read_indexed<DocumentIndex>([&](const AppData& d, const DocumentIndex& index) {
+            ASSERT_TRUE(index == DocumentIndex(d)) << "after step " << step << " (operation " << op << ")";
+            const std::string month = "2026-0" + std::to_string(1 + pick(9));
+            const std::pair<std::string, std::string> periods[] = {
+                {month + "-01", month + "-31"}, {"2026-06-15", "2026-06-15"}, {"2025-01-01", "2025-01-31"},
+                {"2026-01-01", "2026-12-31"},   {"2026-09-01", "2026-03-31"}, {"2026-06-16", "2026-07-09"},
+            };
+            for (const auto& [from, to] : periods) {
+                const std::string company(active_company(d));
+                EXPECT_EQ(index.period_positions(company, from, to), period_reference(d, from, to))
+                    << "step " << step << " (operation " << op << "), " << from << " to " << to;
+            }
         });
         if (::testing::Test::HasFailure()) break;
     }

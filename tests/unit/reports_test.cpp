@@ -1,8 +1,12 @@
-// The day book, the register filter and the CSV form of a table.
+// The day book, the register filter and the CSV form of a table; the reports
+// read through the document index are the reports read over every document.
 #include <gtest/gtest.h>
 
 #include "reports/daybook.hpp"
+#include "reports/gstr1_portal.hpp"
+#include "reports/gstr3b.hpp"
 #include "reports/report_tables.hpp"
+#include "store/document_index.hpp"
 #include "unit/gstr1_fixture.hpp"
 
 namespace cq {
@@ -122,6 +126,26 @@ TEST(Csv, QuotesFieldsAndWritesNumbers) {
 
 // The screen's and the exports' tables show what the return holds: footers
 // are the sums of the sections, the rate table's footer is the total.
+TEST(TablePages, RowsOfAPage) {
+    struct Case {
+        std::size_t rows, offset, limit, first, last;
+    } const cases[] = {
+        {120, 0, 50, 0, 50},       // the first page
+        {120, 100, 50, 100, 120},  // the last page, short
+        {120, 50, 50, 50, 100},    // a middle page
+        {120, 0, 0, 0, 120},       // no limit: every row
+        {120, 70, 0, 70, 120},     // no limit from an offset
+        {120, 120, 50, 120, 120},  // at the end: empty
+        {120, 999, 50, 120, 120},  // past the end: empty at the end
+        {0, 0, 50, 0, 0},          // an empty table
+    };
+    for (const Case& c : cases) {
+        const RowRange r = page_rows(c.rows, c.offset, c.limit);
+        EXPECT_EQ(r.first, c.first) << c.rows << " " << c.offset << " " << c.limit;
+        EXPECT_EQ(r.last, c.last) << c.rows << " " << c.offset << " " << c.limit;
+    }
+}
+
 TEST(Gstr1Tables, FootersAreTheSectionTotals) {
     const Gstr1Report r = build_gstr1(test::fixture_store(), "2025-07-01", "2025-07-31");
     const std::vector<Table> tables = gstr1_tables(r);
@@ -142,6 +166,48 @@ TEST(Gstr1Tables, FootersAreTheSectionTotals) {
     EXPECT_EQ(std::get<double>(tables[10].footer[1]), to_rupees(r.total.amounts.taxable + to_paise(100000)));
     EXPECT_EQ(tables[11].rows.size(), r.warnings.size());
     EXPECT_EQ(tables[11].row_ids[0], r.warnings[0].doc_id);
+}
+
+std::string tables_text(const std::vector<Table>& tables) {
+    std::string out;
+    for (const Table& t : tables) out += t.id + "\n" + to_csv(t);
+    return out;
+}
+
+// The period's documents through the index against every document: the same
+// returns and day books, for a month with documents, a day, an empty month,
+// another company's month and a quarter.
+TEST(ReportsByPeriod, ThroughTheIndexAsOverEveryDocument) {
+    AppData data = test::fixture_store();
+    // Another company's documents and one whose date is no full date stay out alike.
+    for (int i = 0; i < 3; ++i) {
+        Document other = data.documents.at(static_cast<std::size_t>(i));
+        other.id += "-other";
+        other.company_id = "comp-other";
+        data.documents.push_back(other);
+    }
+    Document undated = data.documents.front();
+    undated.id = "doc-undated";
+    undated.date = "2025-7-9";
+    data.documents.push_back(undated);
+    const DocumentIndex index(data);
+    const std::pair<std::string, std::string> periods[] = {
+        {"2025-07-01", "2025-07-31"}, {"2025-07-05", "2025-07-05"}, {"2025-02-01", "2025-02-28"},
+        {"2025-07-01", "2025-09-30"}, {"2025-08-01", "2025-08-31"},
+    };
+    for (const auto& [from, to] : periods) {
+        const Gstr1Report all = build_gstr1(data, from, to), indexed = build_gstr1(data, from, to, &index);
+        EXPECT_EQ(tables_text(gstr1_tables(indexed)), tables_text(gstr1_tables(all))) << from << " to " << to;
+        EXPECT_EQ(gstr1_portal_json(indexed, "072025"), gstr1_portal_json(all, "072025")) << from;
+        const Gstr3bReport b_all = build_gstr3b(data, from, to), b_indexed = build_gstr3b(data, from, to, &index);
+        EXPECT_EQ(tables_text(gstr3b_tables(b_indexed)), tables_text(gstr3b_tables(b_all))) << from << " to " << to;
+        EXPECT_EQ(to_csv(daybook_table(build_daybook(data, from, "", &index))),
+                  to_csv(daybook_table(build_daybook(data, from, ""))))
+            << from;
+    }
+    // The fixture's month is not empty: the comparison saw documents.
+    EXPECT_FALSE(build_gstr1(data, "2025-07-01", "2025-07-31", &index).b2b.empty());
+    EXPECT_TRUE(build_gstr1(data, "2025-02-01", "2025-02-28", &index).b2b.empty());
 }
 
 }  // namespace

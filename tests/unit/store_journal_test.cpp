@@ -487,6 +487,115 @@ TEST(StoreJournal, CompactionIsSafeAtEveryStep) {
 }
 
 namespace {
+
+// The files of a folder as a process ending now leaves them (every step
+// before was flushed), copied to a folder of their own.
+fs::path snapshot_folder(const fs::path& dir, const fs::path& under, const std::string& name) {
+    const fs::path copy = under / name;
+    fs::create_directories(copy);
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) fs::copy_file(e.path(), copy / e.path().filename());
+    return copy;
+}
+
+std::string step_folder_name(std::string_view step) {
+    std::string name(step);
+    for (char& c : name)
+        if (c == ' ') c = '-';
+    return name;
+}
+
+}  // namespace
+
+// The fold beside the saves, ended at every step: saves made while it runs
+// (a new bill, an edit, a removal, a customer) and those before it, every one
+// acknowledged, load from the files as the end left them, none twice and none
+// set aside; and the store saved on from there, and folded again, keeps them.
+TEST(StoreJournal, TheRotatedFoldLosesNothingAndReplaysNothingTwiceAtEveryStep) {
+    JournalStore js;
+    TempDir ends;
+    for (int i = 2; i < 6; ++i) {
+        add_document(*js.store, doc("bill-" + std::to_string(i), 10.0 * i));
+        js.save();
+    }
+    js.store->write_tracked([](DocumentWrite& w) { w.part(&AppData::customers).push_back(customer("c-1", "Ravi")); });
+    js.save();
+
+    struct End {
+        std::string step;
+        fs::path folder;
+        AppData acknowledged;
+    };
+    std::vector<End> fold_ends{{"before the fold", snapshot_folder(js.tmp.path, ends.path, "before"), js.memory()}};
+    int saves_during = 0;
+    js.store->set_fold_steps([&](std::string_view step) {
+        fold_ends.push_back(
+            {std::string(step), snapshot_folder(js.tmp.path, ends.path, step_folder_name(step)), js.memory()});
+        // Saves come between the steps the saves' lock is not held for.
+        if (step == "rotated") {
+            add_document(*js.store, doc("bill-during-" + std::to_string(++saves_during), 7));
+            js.save();
+            Document edited = doc("bill-3", 333);
+            js.store->write_tracked([&](DocumentWrite& w) { w.put(edited); });
+            js.save();
+        } else if (step == "written") {
+            js.store->write_tracked([](DocumentWrite& w) { w.drop("bill-2"); });
+            js.save();
+            js.store->write_tracked(
+                [](DocumentWrite& w) { w.part(&AppData::customers).push_back(customer("c-2", "Meera")); });
+            js.save();
+            fold_ends.push_back(
+                {"written, then saves", snapshot_folder(js.tmp.path, ends.path, "written-saves"), js.memory()});
+        }
+    });
+    ASSERT_EQ(js.store->fold(), std::nullopt);
+    js.store->set_fold_steps({});
+    const std::vector<std::string> steps_seen = [&] {
+        std::vector<std::string> names;
+        for (const End& e : fold_ends) names.push_back(e.step);
+        return names;
+    }();
+    EXPECT_EQ(steps_seen, (std::vector<std::string>{"before the fold", "journal prepared", "journal linked", "rotated",
+                                                    "written", "written, then saves", "prepared", "store file in place",
+                                                    "journal in place", "done"}));
+    // Done: the store file holds what the fold took, the journal the saves made during it.
+    EXPECT_FALSE(fs::exists(folding_journal_path(js.journal())));
+    EXPECT_GT(fs::file_size(js.journal()), kJournalHeaderSize);
+    EXPECT_EQ(js.reload(), js.memory());
+
+    for (const End& end : fold_ends) {
+        SCOPED_TRACE("the process ended at: " + end.step);
+        const fs::path file = end.folder / "data.json";
+        g_log.clear();
+        JournalLoad loaded;
+        const AppData on_disk = load_store(file, {}, remember, nullptr, &loaded);
+        EXPECT_EQ(on_disk, end.acknowledged);
+        EXPECT_FALSE(loaded.kept.has_value()) << loaded.kept->detail;
+        for (const std::string& line : g_log)
+            EXPECT_NE(line.find("extends an earlier store file, which now holds its changes"), std::string::npos)
+                << line;
+
+        // Saving on from there, and folding again, keeps every change.
+        Store again(file, on_disk);
+        again.set_daily_backups(false);
+        again.use_journal(loaded);
+        add_document(again, doc("bill-after"));
+        ASSERT_EQ(again.save(), std::nullopt);
+        const AppData saved = again.read([](const AppData& d) { return d; });
+        // A fold left under way goes on at that save (a start reads the files
+        // with no process writing them); one more folds what is left.
+        ASSERT_TRUE(again.wait_for_fold(std::chrono::seconds(30)));
+        EXPECT_EQ(load_store(file), saved);
+        ASSERT_EQ(again.fold(), std::nullopt);
+        ASSERT_EQ(again.fold(), std::nullopt);
+        EXPECT_FALSE(fs::exists(folding_journal_path(journal_path_for(file))));
+        EXPECT_EQ(load_store(file), saved);
+        // Nothing was saved during the last fold: the store file alone holds the store.
+        EXPECT_EQ(read_json<AppData>(read_file(file)), saved);
+    }
+}
+
+namespace {
 bool g_fail_fsync = false;
 }
 
@@ -523,8 +632,9 @@ TEST(StoreJournal, FailedAppendIsReportedAndTheRetryWritesTheStoreWhole) {
     EXPECT_EQ(js.reload(), js.memory());
 }
 
-// The daily backup is the store whole: the day's first save writes the store
-// file, which becomes the backup.
+// The daily backup is the store whole: the day's first save sets the journal
+// aside for a fold, and the store file the fold writes, beside the saves,
+// becomes the backup.
 TEST(StoreJournal, DailyBackupHoldsTheWholeStore) {
     JournalStore js;
     js.store->set_daily_backups(true);
@@ -533,9 +643,14 @@ TEST(StoreJournal, DailyBackupHoldsTheWholeStore) {
     const AppData first = js.memory();
     add_document(*js.store, doc("bill-3"));
     js.save();
+    ASSERT_TRUE(js.store->wait_for_fold(std::chrono::seconds(30)));
     const std::vector<BackupFile> backups = list_backups(js.file);
     ASSERT_EQ(backups.size(), 1u);
-    EXPECT_EQ(read_json<AppData>(read_file(backup_folder(js.file) / backups[0].name)), first);
+    // Compressed once the fold is done, off the save path.
+    EXPECT_TRUE(backups[0].compressed()) << backups[0].name;
+    const std::optional<std::string> text = read_backup(backup_folder(js.file) / backups[0].name);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(read_json<AppData>(*text), first);
     EXPECT_GT(fs::file_size(js.journal()), kJournalHeaderSize);
 }
 

@@ -114,7 +114,13 @@ function setGstr1Card(name, card) {
   setText(`gstr1-${name}-tax`, `Tax: ${formatMoney(card.tax)} | Count: ${card.count}`);
 }
 
-let gstr1Request = 0;
+// Each table shows one page of its rows; the footers, the counts and the
+// cards are the server's for the whole period.
+const GSTR1_PAGE_ROWS = 50;
+
+// The period drawn and the newest request for it; a page move asks for the
+// period the tables show.
+const gstr1Shown = { request: 0, from: '', to: '', offsets: {}, pageRequests: {} };
 
 async function loadGstr1Summary() {
   await fillGstr1Periods();
@@ -130,18 +136,41 @@ async function loadGstr1Summary() {
   const month = /^m-(\d{4}-\d{2})$/.exec(document.getElementById('gstr1-period-select')?.value || '');
   drawFiledState('gstr1-filed', 'GSTR-1', month ? month[1] : '');
   if (!period.from || !period.to) return;
-  const request = ++gstr1Request;
+  const request = ++gstr1Shown.request;
   const load = beginLoad('gstr1', ['gstr1-tables']);
+  const params = new URLSearchParams({ from: period.from, to: period.to, limit: GSTR1_PAGE_ROWS });
   let report;
   try {
-    report = await apiRequest(`/api/reports/gstr1?from=${encodeURIComponent(period.from)}&to=${encodeURIComponent(period.to)}`);
+    report = await apiRequest(`/api/reports/gstr1?${params}`);
   } catch (e) {
     if (!cutShort(e)) console.warn('Failed to load GSTR-1:', e);
     return;
   }
-  if (request !== gstr1Request) return;
+  if (request !== gstr1Shown.request) return;
+  Object.assign(gstr1Shown, { from: period.from, to: period.to, offsets: {}, pageRequests: {} });
   drawGstr1(report);
   load.shown();
+}
+
+const grouped = (n) => Number(n).toLocaleString('en-IN');
+
+// "51–100 of 8,500" under a table longer than a page; nothing otherwise.
+function gstr1PagerHtml(table) {
+  const count = table.row_count ?? table.rows.length;
+  if (count <= GSTR1_PAGE_ROWS) return '';
+  const offset = table.offset || 0;
+  const last = offset + table.rows.length;
+  const button = (step, label, disabled) => `<button type="button" class="btn btn-sm"
+      ${actionAttrs('move-gstr1-page', { table: table.id, step })}${disabled ? ' disabled' : ''}>${label}</button>`;
+  return `<div class="register-pager">
+      ${button(-1, '<i class="fa-solid fa-chevron-left"></i> Previous', offset === 0)}
+      <span class="register-page-info">${grouped(offset + 1)}–${grouped(last)} of ${grouped(count)}</span>
+      ${button(1, 'Next <i class="fa-solid fa-chevron-right"></i>', last >= count)}
+    </div>`;
+}
+
+function gstr1TableBodyHtml(table) {
+  return reportTableHtml(table, 'No entries for this period.') + gstr1PagerHtml(table);
 }
 
 function drawGstr1(report) {
@@ -159,9 +188,37 @@ function drawGstr1(report) {
         <div class="card-header"><h3>${escapeHtml(t.title)}</h3>
           <button type="button" class="btn btn-sm btn-light no-print" title="Download this table as CSV"
            ${actionAttrs('export-gstr1-table', { table: t.id })}><i class="fa-solid fa-file-csv"></i> CSV</button></div>
-        <div class="table-wrap">${reportTableHtml(t, 'No entries for this period.')}</div>
+        <div class="table-wrap" id="gstr1-wrap-${escapeHtml(t.id)}">${gstr1TableBodyHtml(t)}</div>
       </div>`).join('');
   }
+}
+
+// The next or previous page of one table, of the period the tables show.
+async function moveGstr1Page(id, step) {
+  const wrap = document.getElementById(`gstr1-wrap-${id}`);
+  if (!wrap || !gstr1Shown.from) return;
+  const offset = Math.max(0, (gstr1Shown.offsets[id] || 0) + step * GSTR1_PAGE_ROWS);
+  const request = gstr1Shown.request;
+  const pageRequest = (gstr1Shown.pageRequests[id] || 0) + 1;
+  gstr1Shown.pageRequests[id] = pageRequest;
+  const load = beginLoad(`gstr1-${id}`, [wrap.id]);
+  const params = new URLSearchParams({ from: gstr1Shown.from, to: gstr1Shown.to, table: id, offset,
+    limit: GSTR1_PAGE_ROWS });
+  let answer;
+  try {
+    answer = await apiRequest(`/api/reports/gstr1?${params}`);
+  } catch (e) {
+    if (!cutShort(e)) console.warn('Failed to load a page of GSTR-1:', e);
+    return;
+  }
+  // A new period or a later page of this table has the say.
+  if (request !== gstr1Shown.request || pageRequest !== gstr1Shown.pageRequests[id]) return;
+  const table = answer.tables && answer.tables[0];
+  if (!table) return;
+  gstr1Shown.offsets[id] = table.offset || 0;
+  const target = document.getElementById(`gstr1-wrap-${id}`);
+  if (target) target.innerHTML = gstr1TableBodyHtml(table);
+  load.shown();
 }
 
 function gstr1RangeQuery() {
@@ -192,4 +249,5 @@ registerActions({
   'download-gstr1-json': { click: () => downloadGstr1Json() },
   'export-gstr1': { click: () => exportGstr1Excel() },
   'export-gstr1-table': { click: (el) => exportGstr1Table(el.dataset.table) },
+  'move-gstr1-page': { click: (el) => moveGstr1Page(el.dataset.table, Number(el.dataset.step)) },
 });

@@ -36,13 +36,15 @@ export function drawReportWarnings(table, cardId, listId) {
   const list = document.getElementById(listId);
   if (!card || !list) return;
   const rows = table ? table.rows : [];
+  // A paged answer holds the first warnings; the count is the whole list's.
+  const more = table && table.row_count ? table.row_count - rows.length : 0;
   card.style.display = rows.length ? '' : 'none';
   list.innerHTML = rows.map(([number, message], i) => {
     const id = table.row_ids[i];
     const label = escapeHtml(number || '(no number)');
     const link = id ? `<a href="#" class="doc-link"${actionAttrs('edit-document', { id })}>${label}</a>` : label;
     return `<li>${link} — ${escapeHtml(message)}</li>`;
-  }).join('');
+  }).join('') + (more > 0 ? `<li class="muted">…and ${more} more (in the exports)</li>` : '');
 }
 
 // Prints the report view on screen: the print style shows the view marked on
