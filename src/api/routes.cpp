@@ -12,6 +12,7 @@
 #include "api/failure_status.hpp"
 #include "api/gst_rate_handler.hpp"
 #include "api/gstin_handler.hpp"
+#include "api/import_handlers.hpp"
 #include "api/inventory_handlers.hpp"
 #include "api/master_handlers.hpp"
 #include "api/overview_handler.hpp"
@@ -45,7 +46,7 @@ namespace {
 //               "/api/reports/gstr3b/portal", "/api/reports/daybook" and the exports
 //               "/api/export/documents.csv" (.xlsx), "/api/export/daybook.csv" (.xlsx),
 //               "/api/export/gstr1.xlsx", "/api/export/gstr3b.xlsx", "/api/platform", "/api/units",
-//               "/api/gst-rates", "/api/gstin-check"
+//               "/api/gst-rates", "/api/gstin-check", "/api/export/masters", "/api/import/template"
 //   GET pattern: "/api/documents/*/upi-qr.svg"
 //   GET prefix: "/api/documents/", "/api/export/gstr1/" (one table as CSV),
 //               "/js/" (the page's script modules) and "/assets/" (the other built-in
@@ -57,7 +58,7 @@ namespace {
 //               "/api/updater/check", "/api/account/update", "/api/account/logout",
 //               "/api/updater/toggle", "/api/updater/install", "/api/companies/switch",
 //               "/api/inventory/adjust", "/api/updater/download", "/api/backups/restore",
-//               "/api/store/replay-journal"
+//               "/api/store/replay-journal", "/api/import/preview", "/api/import/commit"
 //   DELETE prefix (tried in this order): "/api/documents/", "/api/customers/",
 //               "/api/suppliers/", "/api/products/", "/api/transporters/"
 const Route kRoutes[] = {
@@ -111,6 +112,9 @@ const Route kRoutes[] = {
      Weight::heavy},
     {"GET", "/api/export/gstr3b.xlsx", Match::exact, &handle_export_gstr3b_workbook, Changes::nothing, BodySize::record,
      Weight::heavy},
+    {"GET", "/api/export/masters", Match::exact, &handle_export_masters, Changes::nothing, BodySize::record,
+     Weight::heavy},
+    {"GET", "/api/import/template", Match::exact, &handle_import_template, Changes::nothing},
 
     // GET: what the page names and offers (the platform, the GST unit and rate lists)
     {"GET", "/api/platform", Match::exact, &handle_platform, Changes::nothing},
@@ -156,6 +160,9 @@ const Route kRoutes[] = {
      Weight::heavy},
     {"POST", "/api/store/replay-journal", Match::exact, &handle_replay_journal, Changes::store, BodySize::record,
      Weight::heavy},
+    {"POST", "/api/import/preview", Match::exact, &handle_import_preview, Changes::nothing, BodySize::store,
+     Weight::heavy},
+    {"POST", "/api/import/commit", Match::exact, &handle_import_commit, Changes::store, BodySize::store, Weight::heavy},
 
     // DELETE: records by identifier
     {"DELETE", "/api/documents/", Match::prefix, &handle_delete_document, Changes::store},

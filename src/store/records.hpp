@@ -67,8 +67,9 @@ struct Profile {
 // Customers and suppliers share one shape; only the list that holds them differs.
 struct Party {
     std::string id, name, gstin, pan, email, phone, address, state_name, state_code;
-    double opening_balance;  // what they owed us (customer) or we them (supplier) when the books started
-    double credit_days;      // days a bill to or from them falls due after its date
+    std::string city, pin_code;  // pin_code: 6 digits
+    double opening_balance;      // what they owed us (customer) or we them (supplier) when the books started
+    double credit_days;          // days a bill to or from them falls due after its date
     // What kind of buyer a customer is for GST: "" a regular one, "sez" an SEZ
     // unit or developer, "deemed_export" a buyer whose purchases are deemed
     // exports (an EOU, an advance-authorisation holder). Documents copy it
@@ -79,12 +80,13 @@ struct Party {
 
     static const auto& fields() {
         using R = Party;
-        static const auto f = std::make_tuple(
-            req("id", &R::id), req("name", &R::name), req("gstin", &R::gstin), req("pan", &R::pan),
-            req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
-            req("state_name", &R::state_name), req("state_code", &R::state_code),
-            opt("opening_balance", &R::opening_balance, 0.0), opt("credit_days", &R::credit_days, 0.0),
-            opt("buyer_kind", &R::buyer_kind), opt("user_id", &R::user_id), opt("synced", &R::synced, false));
+        static const auto f =
+            std::make_tuple(req("id", &R::id), req("name", &R::name), req("gstin", &R::gstin), req("pan", &R::pan),
+                            req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
+                            req("state_name", &R::state_name), req("state_code", &R::state_code), opt("city", &R::city),
+                            opt("pin_code", &R::pin_code), opt("opening_balance", &R::opening_balance, 0.0),
+                            opt("credit_days", &R::credit_days, 0.0), opt("buyer_kind", &R::buyer_kind),
+                            opt("user_id", &R::user_id), opt("synced", &R::synced, false));
         return f;
     }
 };
@@ -126,6 +128,8 @@ struct Product {
     // Compensation cess: a percentage of the taxable value and an amount in
     // rupees per unit of `uom`, either or both as the cess schedule sets them.
     double cess_rate, cess_per_unit;
+    std::string barcode;
+    double mrp, wholesale_price;  // 0: not set
     OptString user_id;
     bool synced;
     std::vector<CompanyStock> company_stock;  // every company's stock; the record of it
@@ -139,6 +143,7 @@ struct Product {
             opt("current_stock", &R::current_stock, 0.0), opt("low_stock_threshold", &R::low_stock_threshold, 5.0),
             opt("item_type", &R::item_type, "goods"), opt("supply_kind", &R::supply_kind),
             opt("cess_rate", &R::cess_rate, 0.0), opt("cess_per_unit", &R::cess_per_unit, 0.0),
+            opt("barcode", &R::barcode), opt("mrp", &R::mrp, 0.0), opt("wholesale_price", &R::wholesale_price, 0.0),
             opt("user_id", &R::user_id), opt("synced", &R::synced, false), opt("company_stock", &R::company_stock));
         return f;
     }

@@ -31,6 +31,7 @@ import './gstr1.js';
 import './gstr3b.js';
 import './inventory.js';
 import './masters.js';
+import './master-import.js';
 import './outstanding.js';
 import './party-ledger.js';
 import './register.js';
