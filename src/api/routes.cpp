@@ -12,6 +12,7 @@
 #include "api/failure_status.hpp"
 #include "api/gst_rate_handler.hpp"
 #include "api/gstin_handler.hpp"
+#include "api/gstr2b_handlers.hpp"
 #include "api/import_handlers.hpp"
 #include "api/inventory_handlers.hpp"
 #include "api/master_handlers.hpp"
@@ -46,7 +47,8 @@ namespace {
 //               "/api/reports/gstr3b/portal", "/api/reports/daybook" and the exports
 //               "/api/export/documents.csv" (.xlsx), "/api/export/daybook.csv" (.xlsx),
 //               "/api/export/gstr1.xlsx", "/api/export/gstr3b.xlsx", "/api/platform", "/api/units",
-//               "/api/gst-rates", "/api/gstin-check", "/api/export/masters", "/api/import/template"
+//               "/api/gst-rates", "/api/gstin-check", "/api/export/masters", "/api/import/template",
+//               "/api/gstr2b", "/api/export/gstr2b.xlsx"
 //   GET pattern: "/api/documents/*/upi-qr.svg"
 //   GET prefix: "/api/documents/", "/api/export/gstr1/" (one table as CSV),
 //               "/js/" (the page's script modules) and "/assets/" (the other built-in
@@ -58,7 +60,8 @@ namespace {
 //               "/api/updater/check", "/api/account/update", "/api/account/logout",
 //               "/api/updater/toggle", "/api/updater/install", "/api/companies/switch",
 //               "/api/inventory/adjust", "/api/updater/download", "/api/backups/restore",
-//               "/api/store/replay-journal", "/api/import/preview", "/api/import/commit"
+//               "/api/store/replay-journal", "/api/import/preview", "/api/import/commit",
+//               "/api/gstr2b/import", "/api/gstr2b/pair", "/api/gstr2b/unpair"
 //   DELETE prefix (tried in this order): "/api/documents/", "/api/customers/",
 //               "/api/suppliers/", "/api/products/", "/api/transporters/"
 const Route kRoutes[] = {
@@ -115,6 +118,9 @@ const Route kRoutes[] = {
     {"GET", "/api/export/masters", Match::exact, &handle_export_masters, Changes::nothing, BodySize::record,
      Weight::heavy},
     {"GET", "/api/import/template", Match::exact, &handle_import_template, Changes::nothing},
+    {"GET", "/api/gstr2b", Match::exact, &handle_gstr2b, Changes::nothing, BodySize::record, Weight::heavy},
+    {"GET", "/api/export/gstr2b.xlsx", Match::exact, &handle_export_gstr2b, Changes::nothing, BodySize::record,
+     Weight::heavy},
 
     // GET: what the page names and offers (the platform, the GST unit and rate lists)
     {"GET", "/api/platform", Match::exact, &handle_platform, Changes::nothing},

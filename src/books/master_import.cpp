@@ -288,8 +288,7 @@ void index_stored(const std::vector<R>& list, StoredIndex& index, bool products)
 }
 
 template <class R>
-const R* stored_match(const StoredIndex& index, const std::unordered_map<std::string, const void*>& map,
-                      const std::string& key) {
+const R* stored_match(const std::unordered_map<std::string, const void*>& map, const std::string& key) {
     if (key.empty()) return nullptr;
     auto it = map.find(key);
     return it == map.end() ? nullptr : static_cast<const R*>(it->second);
@@ -306,12 +305,11 @@ const R* find_duplicate(const StoredIndex& index, const RowCells& cells, ImportR
     std::vector<By> found;
     if constexpr (std::is_same_v<R, Party>) {
         if (auto g = cells.filled("gstin"))
-            found.push_back({"GSTIN", stored_match<R>(index, index.by_gstin, trimmed_upper(*g))});
+            found.push_back({"GSTIN", stored_match<R>(index.by_gstin, trimmed_upper(*g))});
     } else {
-        if (auto b = cells.filled("barcode"))
-            found.push_back({"barcode", stored_match<R>(index, index.by_barcode, *b)});
+        if (auto b = cells.filled("barcode")) found.push_back({"barcode", stored_match<R>(index.by_barcode, *b)});
     }
-    if (auto n = cells.filled("name")) found.push_back({"name", stored_match<R>(index, index.by_name, name_key(*n))});
+    if (auto n = cells.filled("name")) found.push_back({"name", stored_match<R>(index.by_name, name_key(*n))});
     const R* hit = nullptr;
     for (const By& b : found) {
         if (b.r == nullptr) continue;

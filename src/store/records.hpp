@@ -308,6 +308,71 @@ struct NumberSeries {
     }
 };
 
+// One document of a month's GSTR-2B as the portal's JSON lists it: an
+// invoice (b2b), an amended one (b2ba), a supplier's credit or debit note
+// (cdnr, cdnra), an input service distributor's document (isd) or a bill of
+// entry of imported goods (impg). Amounts in rupees; the date "YYYY-MM-DD".
+struct Gstr2bEntry {
+    std::string section, supplier_gstin, supplier_name, number, note_type, date;
+    std::string original_number;  // amendments: the document amended
+    double value, taxable, igst, cgst, sgst, cess;
+    std::string itc_available;  // "Y", "N" or "T" as 2B writes it
+    std::string reason;         // why 2B gives no credit, when it says so
+
+    static const auto& fields() {
+        using R = Gstr2bEntry;
+        static const auto f = std::make_tuple(
+            req("section", &R::section), req("supplier_gstin", &R::supplier_gstin),
+            opt("supplier_name", &R::supplier_name), req("number", &R::number), opt("note_type", &R::note_type),
+            req("date", &R::date), opt("original_number", &R::original_number), opt("value", &R::value, 0.0),
+            opt("taxable", &R::taxable, 0.0), opt("igst", &R::igst, 0.0), opt("cgst", &R::cgst, 0.0),
+            opt("sgst", &R::sgst, 0.0), opt("cess", &R::cess, 0.0), opt("itc_available", &R::itc_available),
+            opt("reason", &R::reason));
+        return f;
+    }
+};
+
+// A pairing the user decided: the 2B entry (its key, see gstr2b_entry_key)
+// with the bill, or with none ("" keeps it apart from every bill).
+struct Gstr2bPairing {
+    std::string entry, document_id;
+
+    static const auto& fields() {
+        using R = Gstr2bPairing;
+        static const auto f = std::make_tuple(req("entry", &R::entry), req("document_id", &R::document_id));
+        return f;
+    }
+};
+
+// One portal file taken into a statement, known by its digest.
+struct Gstr2bSource {
+    std::string digest;
+
+    static const auto& fields() {
+        using R = Gstr2bSource;
+        static const auto f = std::make_tuple(req("digest", &R::digest));
+        return f;
+    }
+};
+
+// A company's GSTR-2B of one month, from one or more files of the portal.
+struct Gstr2bStatement {
+    std::string company_id, period;   // period "2026-04"
+    std::string gstin, generated;     // the receiver's GSTIN, the date 2B was generated
+    std::vector<Gstr2bSource> files;  // each file taken in
+    std::vector<Gstr2bEntry> entries;
+    std::vector<Gstr2bPairing> pairings;
+
+    static const auto& fields() {
+        using R = Gstr2bStatement;
+        static const auto f =
+            std::make_tuple(req("company_id", &R::company_id), req("period", &R::period), opt("gstin", &R::gstin),
+                            opt("generated", &R::generated), opt("files", &R::files), opt("entries", &R::entries),
+                            opt("pairings", &R::pairings));
+        return f;
+    }
+};
+
 // The books_version of stores this program writes.
 inline constexpr std::uint64_t kBooksVersion = 1;
 
@@ -327,6 +392,7 @@ struct AppData {
     // 1 once stock is kept per company and documents carry their moves; 0 in
     // stores written before, which are brought up to it when loaded.
     std::uint64_t books_version;
+    std::vector<Gstr2bStatement> gstr2b_statements;
 
     static const auto& fields() {
         using R = AppData;
@@ -336,7 +402,8 @@ struct AppData {
             req("customers", &R::customers), req("suppliers", &R::suppliers), req("products", &R::products),
             opt("stock_adjustments", &R::stock_adjustments), req("transporters", &R::transporters),
             req("documents", &R::documents), req("next_invoice_num", &R::next_invoice_num),
-            opt("number_series", &R::number_series), opt("books_version", &R::books_version, std::uint64_t{0}));
+            opt("number_series", &R::number_series), opt("books_version", &R::books_version, std::uint64_t{0}),
+            opt("gstr2b_statements", &R::gstr2b_statements));
         return f;
     }
 };
