@@ -169,6 +169,9 @@ const Route kRoutes[] = {
     {"POST", "/api/import/preview", Match::exact, &handle_import_preview, Changes::nothing, BodySize::store,
      Weight::heavy},
     {"POST", "/api/import/commit", Match::exact, &handle_import_commit, Changes::store, BodySize::store, Weight::heavy},
+    {"POST", "/api/gstr2b/import", Match::exact, &handle_gstr2b_import, Changes::store, BodySize::store, Weight::heavy},
+    {"POST", "/api/gstr2b/pair", Match::exact, &handle_gstr2b_pair, Changes::store},
+    {"POST", "/api/gstr2b/unpair", Match::exact, &handle_gstr2b_unpair, Changes::store},
 
     // DELETE: records by identifier
     {"DELETE", "/api/documents/", Match::prefix, &handle_delete_document, Changes::store},

@@ -316,7 +316,7 @@ TEST(Responses, BuiltInFilesCarryTheirKindsHeadersAndBytes) {
         {"/",
          "web/src/shell.top.html,web/src/dashboard.view.html,web/src/editor.view.html,"
          "web/src/register.view.html,web/src/daybook.view.html,web/src/gstr1.view.html,"
-         "web/src/gstr3b.view.html,web/src/outstanding.view.html,web/src/ledger.view.html,"
+         "web/src/gstr3b.view.html,web/src/gstr2b.view.html,web/src/outstanding.view.html,web/src/ledger.view.html,"
          "web/src/products.view.html,web/src/inventory.view.html,web/src/customers.view.html,"
          "web/src/suppliers.view.html,web/src/transporters.view.html,web/src/company.view.html,"
          "web/src/backup.view.html,web/src/print.dialog.html,web/src/customer.dialog.html,"

@@ -29,6 +29,7 @@ import './editor/party-search.js';
 import './editor/save.js';
 import './gstr1.js';
 import './gstr3b.js';
+import './gstr2b.js';
 import './inventory.js';
 import './masters.js';
 import './master-import.js';
