@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/failure_status.hpp"
+#include "api/gstr3b_source.hpp"
 #include "api/report_params.hpp"
 #include "reports/daybook.hpp"
 #include "reports/gstr1_portal.hpp"
@@ -144,7 +145,7 @@ Response handle_gstr1_portal(AppState& state, const Request& req) {
 Response handle_gstr3b_report(AppState& state, const Request& req) {
     const std::string fp = optional_param(req, "period");
     const DateRange range = required_period(req);
-    const Gstr3bReport r = state.store.read([&](const AppData& d) { return build_gstr3b(d, range.from, range.to); });
+    const Gstr3bReport r = state.store.read([&](const AppData& d) { return gstr3b_for_request(d, req, range); });
     Json tables = Json::array();
     for (const Table& t : gstr3b_tables(r)) tables.push_back(table_json(t));
     Json out{{"period", fp},
@@ -160,7 +161,7 @@ Response handle_gstr3b_report(AppState& state, const Request& req) {
 Response handle_gstr3b_portal(AppState& state, const Request& req) {
     const std::string fp = optional_param(req, "period");
     const DateRange range = required_period(req);
-    const Gstr3bReport r = state.store.read([&](const AppData& d) { return build_gstr3b(d, range.from, range.to); });
+    const Gstr3bReport r = state.store.read([&](const AppData& d) { return gstr3b_for_request(d, req, range); });
     if (r.gstin.empty()) throw Failure(FailureKind::refused, "the active company has no GSTIN");
     return Response::attachment("application/json; charset=utf-8", "GSTR3B_" + r.gstin + "_" + fp + ".json",
                                 gstr3b_portal_json(r, fp));

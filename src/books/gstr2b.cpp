@@ -404,6 +404,8 @@ Gstr2bReconciliation reconcile_gstr2b(const AppData& data, std::string_view peri
         t.taxable += to_paise(e.taxable);
         t.tax += to_paise(e.igst) + to_paise(e.cgst) + to_paise(e.sgst) + to_paise(e.cess);
         const int j = row.document_id.empty() ? -1 : bill_index(row.document_id);
+        // A reverse-charge bill's credit comes from the tax we pay on it, not from 2B.
+        if (j >= 0 && bills[j]->reverse_charge) continue;
         if (row.status == MatchStatus::matched && e.itc_available == "Y") {
             const int sign = e.section.starts_with("cdn") && e.note_type != "D" ? -1 : 1;
             out.credit.igst += sign * to_paise(e.igst);
@@ -417,6 +419,7 @@ Gstr2bReconciliation reconcile_gstr2b(const AppData& data, std::string_view peri
     for (std::size_t j = 0; j < bills.size(); ++j) {
         if (bill_used[j]) continue;
         Gstr2bRow row;
+        const bool reverse_charge = bills[j]->reverse_charge;
         row.status = MatchStatus::only_in_books;
         row.document_id = bills[j]->id;
         out.rows.push_back(row);
@@ -425,7 +428,7 @@ Gstr2bReconciliation reconcile_gstr2b(const AppData& data, std::string_view peri
         const BillFigures& b = figures[j];
         t.taxable += to_paise(b.taxable);
         t.tax += to_paise(b.igst) + to_paise(b.cgst) + to_paise(b.sgst) + to_paise(b.cess);
-        out.credit.deferred.push_back(bills[j]->id);
+        if (!reverse_charge) out.credit.deferred.push_back(bills[j]->id);
     }
     return out;
 }

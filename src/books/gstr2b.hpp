@@ -69,8 +69,10 @@ struct Gstr2bTotals {
 };
 
 // Input tax by what 2B allows: the tax of matched bills where 2B shows the
-// credit available, and what is deferred (bills only in the books, bills 2B
-// marks without credit, bills whose figures disagree), in paise.
+// credit available (supplier credit notes taking theirs off), and what is
+// deferred (bills only in the books, bills 2B marks without credit, bills
+// whose figures disagree), in paise. Reverse-charge bills are in neither:
+// their credit comes from the tax paid on them.
 struct Gstr2bCredit {
     std::int64_t igst = 0, cgst = 0, sgst = 0, cess = 0;
     std::vector<std::string> deferred;  // document ids

@@ -5,6 +5,7 @@
 
 #include "api/gstr2b_handlers.hpp"
 #include "api/handler_fixture.hpp"
+#include "api/report_handlers.hpp"
 #include "reports/sheet_read.hpp"
 
 namespace cq::test {
@@ -87,6 +88,15 @@ TEST_F(Gstr2bEndpoints, ImportReconcilePairAndExport) {
     EXPECT_EQ(r["itc"]["by_2b"]["cgst"], 180);
     ok(handle_gstr2b_unpair, "POST", "/api/gstr2b/unpair", Json{{"period", "2026-04"}, {"entry", entry}}.dump());
     EXPECT_EQ(ok(handle_gstr2b, "GET", "/api/gstr2b?period=2026-04")["rows"][1]["status"], "only_in_2b");
+
+    // GSTR-3B table 4 from 2B: only the matched bill's credit, the payment following it.
+    Json books3b = ok(handle_gstr3b_report, "GET", "/api/reports/gstr3b?period=042026");
+    Json by2b = ok(handle_gstr3b_report, "GET", "/api/reports/gstr3b?period=042026&itc=2b");
+    EXPECT_EQ(books3b["return"]["itc_elg"]["itc_net"]["camt"], 180);
+    EXPECT_EQ(by2b["return"]["itc_elg"]["itc_net"]["camt"], 90);
+    EXPECT_EQ(by2b["return"]["itc_elg"]["itc_avl"][4]["camt"], 90);  // OTH
+    EXPECT_EQ(refused(400, handle_gstr3b_report, "GET", "/api/reports/gstr3b?period=042026&itc=2a"),
+              "itc must be books or 2b");
 
     Response x = call(handle_export_gstr2b, "GET", "/api/export/gstr2b.xlsx?period=2026-04");
     ASSERT_EQ(x.status, 200);

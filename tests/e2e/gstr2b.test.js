@@ -6,7 +6,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, waitForDialog, callInPage } = require('./harness');
+const { useServerAndBrowser, api, openApp, waitForDialog, callInPage, waitForText } = require('./harness');
 const { openFromSidebar, tableCells, waitForRows, loadMark } = require('./screens');
 const { DOCUMENT_KEYS } = require('./fixtures');
 
@@ -87,4 +87,15 @@ test('a month of GSTR-2B: statuses, a suggestion confirmed and undone, the file 
   const text = await callInPage(page, 'share.js', 'supplierReminderText', bill, 'Shree Traders');
   assert.match(text, /^Dear Alpha Traders,\nYour invoice P-3 dated 25-04-2026 for ₹354\.00 \(taxable ₹300\.00\) does not appear in our GSTR-2B\./);
   assert.deepEqual((await tableCells(page, '#gstr2b-itc tbody')).length, 3);
+
+  // GSTR-3B table 4 as the books have it, then as 2B allows it (only P-1 is matched).
+  await openFromSidebar(page, 'GSTR-3B Return', 'GSTR-3B Summary Return');
+  await page.fill('#gstr3b-period', '2026-04');
+  await page.dispatchEvent('#gstr3b-period', 'change');
+  const money = (v) => callInPage(page, 'format.js', 'formatMoneyIndian', Math.round(v * 100) / 100);
+  const books = [p1, p2, (await api(base, 'GET', '/api/gstr2b?period=2026-04')).rows.find((r) => r.status === 'only_in_books').bill]
+    .reduce((n, b) => n + (b.total_tax !== undefined ? b.total_tax : b.igst + b.cgst + b.sgst), 0);
+  await waitForText(page, '#gstr3b-itc', await money(books));
+  await page.selectOption('#gstr3b-itc-source', '2b');
+  await waitForText(page, '#gstr3b-itc', await money(p1.total_tax));
 });

@@ -200,6 +200,28 @@ TEST_F(Gstr2bTest, EachDocumentEndsInItsStatus) {
     });
 }
 
+TEST_F(Gstr2bTest, SeveralFilesOfOneMonthMakeOneStatement) {
+    // The portal splits a large month: here its invoices and its notes.
+    Json whole = Json::parse(month_file());
+    Json invoices = whole, notes = whole;
+    invoices["data"]["docdata"].erase("cdnr");
+    notes["data"]["docdata"].erase("b2b");
+    notes["data"]["docdata"].erase("impg");
+    EXPECT_EQ(import_gstr2b(store, invoices.dump()).added, 11u);
+    const Gstr2bImported second = import_gstr2b(store, notes.dump());
+    EXPECT_FALSE(second.already);
+    EXPECT_EQ(second.added, 1u);
+    EXPECT_EQ(second.total, 12u);
+    // The whole file after its parts adds nothing new.
+    EXPECT_EQ(import_gstr2b(store, month_file()).added, 0u);
+    with([&](const AppData& d, const Gstr2bReconciliation& r) {
+        EXPECT_EQ(d.gstr2b_statements.size(), 1u);
+        EXPECT_EQ(r.statement->files.size(), 3u);
+        EXPECT_EQ(row_of(r, "CN-5").status, MatchStatus::matched);
+        return 0;
+    });
+}
+
 TEST_F(Gstr2bTest, InputTaxByWhat2BAllows) {
     import_gstr2b(store, month_file());
     with([&](const AppData&, const Gstr2bReconciliation& r) {
