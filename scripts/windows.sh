@@ -151,9 +151,7 @@ build_simdjson() {
 # The sheet readers of the master import (libcsv; libzip with expat for the
 # workbooks' XML) from Debian's source packages, into the same folder, once
 # per set of source versions. libcsv is one C file without a Windows build of
-# its own, so it is compiled here as it stands. expat goes without DTD
-# support, which no workbook part uses (Debian's patches test XML_DTD == 1,
-# which its CMake build defines empty).
+# its own, so it is compiled here as it stands.
 build_sheet_readers() {
   local csv_v zip_v expat_v mark work
   csv_v="$(source_version libcsv)"
@@ -163,7 +161,7 @@ build_sheet_readers() {
     echo "apt-cache knows no source version of libcsv, libzip or expat" >&2
     return 1
   fi
-  local name="sheets-csv-${csv_v}_zip-${zip_v}_expat-${expat_v}"
+  local name="sheets-2-csv-${csv_v}_zip-${zip_v}_expat-${expat_v}"
   mark="$DEPS/${name//[^A-Za-z0-9._-]/_}.complete"
   [ -f "$mark" ] && return 0
   echo "Building libcsv $csv_v, libzip $zip_v and expat $expat_v for Windows into $DEPS"
@@ -176,11 +174,18 @@ build_sheet_readers() {
   cp "$work/libcsv/src/csv.h" "$DEPS/include/"
 
   fetch_source expat "$work/expat"
-  local expat_src="$work/expat/src"
+  local expat_src="$work/expat/src" expat_build="$work/expat/build"
   [ -f "$expat_src/CMakeLists.txt" ] || expat_src="$work/expat/src/expat"
-  cmake_for_windows "$expat_src" "$work/expat/build" "$DEPS" -DEXPAT_BUILD_TOOLS=OFF \
-    -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_SHARED_LIBS=OFF \
-    -DEXPAT_MSVC_STATIC_CRT=OFF -DEXPAT_DTD=OFF
+  # Debian's patches test "#if XML_DTD == 1", while the CMake build writes
+  # XML_DTD defined empty into expat_config.h: it is given its value there
+  # before the build.
+  cmake -S "$expat_src" -B "$expat_build" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$DEPS" -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_COMPILER_LAUNCHER=ccache \
+    -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF \
+    -DEXPAT_SHARED_LIBS=OFF >"$expat_build.log" 2>&1 || { cat "$expat_build.log" >&2; return 1; }
+  sed -i 's/^#define XML_DTD$/#define XML_DTD 1/; s/^#define XML_NS$/#define XML_NS 1/' "$expat_build/expat_config.h"
+  cmake --build "$expat_build" -j"$JOBS" >>"$expat_build.log" 2>&1 || { tail -n 40 "$expat_build.log" >&2; return 1; }
+  cmake --install "$expat_build" >>"$expat_build.log" 2>&1
   find "$DEPS" -name 'libexpat*.a' -not -path "$DEPS/lib/libexpat.a" -exec cp {} "$DEPS/lib/libexpat.a" \; -quit
 
   fetch_source libzip "$work/libzip"

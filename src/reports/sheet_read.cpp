@@ -5,6 +5,8 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -146,6 +148,39 @@ struct SharedStrings {
     }
 };
 
+// xl/styles.xml: which cell styles show their number as a percentage (the
+// built-in formats 9 and 10, or a format of its own with "%" in it).
+struct PercentStyles {
+    std::vector<std::string> percent_formats{"9", "10"};
+    std::vector<bool> percent;  // by cell style (the <c s="..."> index)
+    bool in_cell_styles = false;
+    void start(std::string_view name, const XML_Char** attrs) {
+        if (name == "numFmt") {
+            if (attribute(attrs, "formatCode").find('%') != std::string::npos)
+                percent_formats.push_back(attribute(attrs, "numFmtId"));
+        } else if (name == "cellXfs") {
+            in_cell_styles = true;
+        } else if (name == "xf" && in_cell_styles) {
+            const std::string id = attribute(attrs, "numFmtId");
+            percent.push_back(std::find(percent_formats.begin(), percent_formats.end(), id) != percent_formats.end());
+        }
+    }
+    void end(std::string_view name) {
+        if (name == "cellXfs") in_cell_styles = false;
+    }
+    void text(std::string_view) {}
+};
+
+// A number a percentage style shows: 0.18 as "18%".
+std::string percent_text(const std::string& value) {
+    char* end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0') return value;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g%%", v * 100);
+    return buf;
+}
+
 // The column (from 0) of a cell reference ("C12" -> 2); -1 when it has none.
 long column_of(std::string_view ref) {
     long col = 0;
@@ -164,10 +199,12 @@ long row_of(std::string_view ref) {
 
 struct Worksheet {
     const std::vector<std::string>& shared;
+    const std::vector<bool>& percent_style;
     Sheet sheet;
     long row = 0;     // 1-based row being read
     long column = 0;  // 0-based column of the cell being read
     std::string type, value;
+    std::size_t style = 0;
     bool in_value = false, in_inline = false;
     int phonetic = 0;
 
@@ -180,6 +217,7 @@ struct Worksheet {
             const long c = column_of(attribute(attrs, "r"));
             if (c >= 0) column = c;
             type = attribute(attrs, "t");
+            style = std::strtoul(attribute(attrs, "s").c_str(), nullptr, 10);
             value.clear();
         } else if (name == "v") {
             in_value = true;
@@ -212,6 +250,8 @@ struct Worksheet {
             return shared[i];
         }
         if (type == "b") return value == "1" ? "TRUE" : "FALSE";
+        if ((type.empty() || type == "n") && style < percent_style.size() && percent_style[style])
+            return percent_text(value);
         return value;
     }
     void put(std::string text) {
@@ -276,9 +316,11 @@ Sheet read_xlsx(std::string_view bytes) {
     SharedStrings shared;
     if (const auto strings = zip_part(archive.get(), "xl/sharedStrings.xml"))
         parse_xml(*strings, shared, "xl/sharedStrings.xml");
+    PercentStyles styles;
+    if (const auto xml = zip_part(archive.get(), "xl/styles.xml")) parse_xml(*xml, styles, "xl/styles.xml");
     const std::optional<std::string> sheet_xml = zip_part(archive.get(), sheet_part);
     if (!sheet_xml) refuse("The workbook holds no worksheet");
-    Worksheet sheet{shared.strings, {}};
+    Worksheet sheet{shared.strings, styles.percent, {}};
     parse_xml(*sheet_xml, sheet, sheet_part);
     return std::move(sheet.sheet);
 }

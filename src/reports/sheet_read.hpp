@@ -26,8 +26,9 @@ inline constexpr std::size_t kMaxWorkbookPartBytes = 256u << 20;
 Sheet read_csv(std::string_view bytes);
 
 // The first worksheet of the workbook, its cells as text: shared and inline
-// strings as written, numbers as the digits the file holds ("18", "0.25"),
-// TRUE/FALSE for booleans. Refused (Failure): anything that is not a workbook.
+// strings as written, numbers as the digits the file holds ("18", "0.25")
+// except those a percentage style shows, which read as shown (0.18 as
+// "18%"), TRUE/FALSE for booleans. Refused (Failure): anything that is not a workbook.
 Sheet read_xlsx(std::string_view bytes);
 
 Sheet read_sheet(std::string_view bytes, SheetFormat format);

@@ -2,6 +2,7 @@
 // headings, the problems a preview names, duplicates, and the import as one
 // write that a restore undoes.
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,43 @@ TEST(SheetRead, WorkbookCellsAsText) {
                        {"", "0.10", "x"},
                        {"नमस्ते", "10000000.00", "0.25"}};
     EXPECT_EQ(sheet.rows, want);
+}
+
+// A rate typed as "18%" in a spreadsheet is held as 0.18 with a percentage
+// style: it reads as shown, so it is taken as 18 and not refused.
+TEST(SheetRead, PercentagesReadAsShown) {
+    const auto file =
+        std::filesystem::temp_directory_path() / ("cq-percent-" + std::to_string(std::random_device{}()) + ".xlsx");
+    lxw_workbook* book = workbook_new(file.string().c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format* builtin = workbook_add_format(book);
+    format_set_num_format_index(builtin, 9);  // "0%"
+    lxw_format* own = workbook_add_format(book);
+    format_set_num_format(own, "0.00%");
+    worksheet_write_string(sheet, 0, 0, "Name", nullptr);
+    worksheet_write_string(sheet, 0, 1, "GST Rate", nullptr);
+    worksheet_write_string(sheet, 0, 2, "Cess Rate", nullptr);
+    worksheet_write_string(sheet, 0, 3, "Price", nullptr);
+    worksheet_write_string(sheet, 1, 0, "Pen", nullptr);
+    worksheet_write_number(sheet, 1, 1, 0.18, builtin);
+    worksheet_write_number(sheet, 1, 2, 0.0125, own);
+    worksheet_write_number(sheet, 1, 3, 0.18, nullptr);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    in.close();
+    std::filesystem::remove(file);
+    const Sheet read = read_xlsx(bytes.str());
+    ASSERT_EQ(read.rows.size(), 2u);
+    EXPECT_EQ(read.rows[1], (std::vector<std::string>{"Pen", "18%", "1.25%", "0.18"}));
+    ImportOptions o;
+    o.kind = MasterKind::products;
+    const ImportPreview p = preview_import(new_store(), read, o);
+    ASSERT_EQ(p.rows.size(), 1u);
+    EXPECT_TRUE(p.rows[0].problems.empty());
+    EXPECT_EQ(p.rows[0].product.tax_rate, 18);
+    EXPECT_EQ(p.rows[0].product.cess_rate, 1.25);
 }
 
 TEST(MasterColumns, HeadingsOtherProgramsUse) {
