@@ -71,6 +71,9 @@ function actionsHtml(row) {
   if (row.how === 'manual') {
     return `<button type="button" class="btn btn-sm btn-light" data-action="gstr2b-unpair" data-entry="${key}"><i class="fa-solid fa-rotate-left"></i> Undo</button>`;
   }
+  if (row.status === 'matched' || row.status === 'mismatch') {
+    return `<button type="button" class="btn btn-sm btn-light" data-action="gstr2b-pair" data-entry="${key}" data-document="">Not this bill</button>`;
+  }
   if (row.status === 'only_in_2b') {
     const open = shown.rows.filter((r) => r.status === 'only_in_books' && r.bill.supplier_gstin === row.entry.supplier_gstin);
     if (!open.length) return '';
