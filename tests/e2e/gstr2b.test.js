@@ -22,7 +22,7 @@ function purchase(number, date, price) {
     doc_type: 'purchase_invoice', invoice_number: number, date, customer_name: 'Alpha Traders', customer_gstin: SUPPLIER,
     customer_phone: '9820012345', customer_state: 'Maharashtra ( 27 )', customer_state_code: '27',
     place_of_supply: 'Maharashtra ( 27 )', reverse_charge: false, distance_km: 0, payment_received: 0, status: 'Issued',
-    settlements: [], round_off: 0, total_taxable: 0, total_cgst: 0, total_sgst: 0, total_igst: 0, total_tax: 0, grand_total: 0,
+    settlements: [], payments: [], amount_tendered: 0, round_off: 0, total_taxable: 0, total_cgst: 0, total_sgst: 0, total_igst: 0, total_tax: 0, grand_total: 0,
     items: [{ id: `item-${number}`, description: 'Paper', hsn_sac: '4802', qty: 1, uom: 'NOS', price, discount: 0,
       discount_type: 'flat', tax_rate: 18, taxable_value: 0, total: 0 }],
   });
@@ -92,7 +92,7 @@ test('a month of GSTR-2B: statuses, a suggestion confirmed and undone, the file 
   await openFromSidebar(page, 'GSTR-3B Return', 'GSTR-3B Summary Return');
   await page.fill('#gstr3b-period', '2026-04');
   await page.dispatchEvent('#gstr3b-period', 'change');
-  const money = (v) => callInPage(page, 'format.js', 'formatMoneyIndian', Math.round(v * 100) / 100);
+  const money = (v) => callInPage(page, 'format.js', 'formatMoney', Math.round(v * 100) / 100);
   const books = [p1, p2, (await api(base, 'GET', '/api/gstr2b?period=2026-04')).rows.find((r) => r.status === 'only_in_books').bill]
     .reduce((n, b) => n + (b.total_tax !== undefined ? b.total_tax : b.igst + b.cgst + b.sgst), 0);
   await waitForText(page, '#gstr3b-itc', await money(books));

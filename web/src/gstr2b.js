@@ -7,9 +7,10 @@ import { registerActions } from './actions.js';
 import { apiAnswer, apiRequest, cutShort } from './api.js';
 import { escapeHtml } from './dom.js';
 import { downloadReportFile } from './downloads.js';
-import { formatDate, formatMoneyIndian, localDateText } from './format.js';
+import { formatDate, formatMoney } from './format.js';
 import { beginLoad } from './loads.js';
 import { openExternal } from './native.js';
+import { returnMonth } from './return-period.js';
 import { supplierReminderLinks } from './share.js';
 import { currentProfile } from './state.js';
 import { registerView } from './views.js';
@@ -30,7 +31,6 @@ let request = 0;
 
 function period() {
   const input = document.getElementById('gstr2b-period');
-  if (input && !input.value) input.value = localDateText().slice(0, 7);
   return input ? input.value : '';
 }
 
@@ -39,6 +39,9 @@ function tax(x) {
 }
 
 async function loadGstr2b() {
+  const input = document.getElementById('gstr2b-period');
+  // The month being filed, until the user picks another.
+  if (input && !input.value) input.value = await returnMonth();
   const month = period();
   if (!/^\d{4}-\d{2}$/.test(month)) return;
   const mine = ++request;
@@ -59,7 +62,7 @@ async function loadGstr2b() {
 function differencesText(row) {
   return row.differences.map((d) => d.field === 'date'
     ? `Date ${d.by > 0 ? '+' : ''}${d.by} days`
-    : `${FIELD_NAMES[d.field] || d.field} ${d.by > 0 ? '+' : ''}${formatMoneyIndian(d.by)}`).join('; ');
+    : `${FIELD_NAMES[d.field] || d.field} ${d.by > 0 ? '+' : ''}${formatMoney(d.by)}`).join('; ');
 }
 
 function actionsHtml(row) {
@@ -100,12 +103,12 @@ function rowHtml(row) {
       <td><span class="badge ${badge}">${label}</span></td>
       <td>${escapeHtml(supplier)}<div class="muted-line mono">${escapeHtml(gstin)}</div></td>
       <td>${e ? `${escapeHtml(e.number)}<div class="muted-line">${escapeHtml(formatDate(e.date))} · ${escapeHtml(e.section)}</div>` : '-'}</td>
-      <td class="num">${e ? escapeHtml(formatMoneyIndian(e.taxable)) : '-'}</td>
-      <td class="num">${e ? escapeHtml(formatMoneyIndian(tax(e))) : '-'}</td>
+      <td class="num">${e ? escapeHtml(formatMoney(e.taxable)) : '-'}</td>
+      <td class="num">${e ? escapeHtml(formatMoney(tax(e))) : '-'}</td>
       <td>${itc}</td>
       <td>${b ? `${escapeHtml(b.number)}<div class="muted-line">${escapeHtml(formatDate(b.date))}</div>` : '-'}</td>
-      <td class="num">${b ? escapeHtml(formatMoneyIndian(b.taxable)) : '-'}</td>
-      <td class="num">${b ? escapeHtml(formatMoneyIndian(tax(b))) : '-'}</td>
+      <td class="num">${b ? escapeHtml(formatMoney(b.taxable)) : '-'}</td>
+      <td class="num">${b ? escapeHtml(formatMoney(tax(b))) : '-'}</td>
       <td>${escapeHtml(differencesText(row))}</td>
       <td class="actions-col">${actionsHtml(row)}</td>
     </tr>`;
@@ -120,13 +123,13 @@ function draw() {
     const c = a.counts[key];
     return `<div class="card stat-card" data-status="${key}"><div class="stat-label">${label}</div>
       <div class="stat-value">${c.count}</div>
-      <div class="muted-line">Taxable ${escapeHtml(formatMoneyIndian(c.taxable))} · Tax ${escapeHtml(formatMoneyIndian(c.tax))}</div></div>`;
+      <div class="muted-line">Taxable ${escapeHtml(formatMoney(c.taxable))} · Tax ${escapeHtml(formatMoney(c.tax))}</div></div>`;
   }).join('');
   const heads = ['igst', 'cgst', 'sgst', 'cess'];
   document.getElementById('gstr2b-itc').innerHTML = `<table class="data-table"><thead><tr><th></th>${heads.map((h) => `<th class="num">${h.toUpperCase()}</th>`).join('')}</tr></thead>
     <tbody>
-      <tr id="gstr2b-itc-2b"><td>Claimed as GSTR-2B shows it (matched bills with ITC available)</td>${heads.map((h) => `<td class="num">${escapeHtml(formatMoneyIndian(a.itc.by_2b[h]))}</td>`).join('')}</tr>
-      <tr id="gstr2b-itc-books"><td>The books' own figure (4 C)</td>${heads.map((h) => `<td class="num">${escapeHtml(formatMoneyIndian(a.itc.books[h]))}</td>`).join('')}</tr>
+      <tr id="gstr2b-itc-2b"><td>Claimed as GSTR-2B shows it (matched bills with ITC available)</td>${heads.map((h) => `<td class="num">${escapeHtml(formatMoney(a.itc.by_2b[h]))}</td>`).join('')}</tr>
+      <tr id="gstr2b-itc-books"><td>The books' own figure (4 C)</td>${heads.map((h) => `<td class="num">${escapeHtml(formatMoney(a.itc.books[h]))}</td>`).join('')}</tr>
       <tr><td colspan="5" class="muted-line">Deferred: ${a.itc.deferred.length ? a.itc.deferred.map((b) => escapeHtml(`${b.number} (${b.supplier_name})`)).join(', ') : 'none'}</td></tr>
     </tbody></table>`;
   const filter = document.getElementById('gstr2b-filter').value;

@@ -43,8 +43,8 @@ export function mailLink(doc) {
 // not show yet (the month's GSTR-2B lacks it): one text for every channel.
 export function supplierReminderText(bill, companyName) {
   const parts = [`Dear ${bill.supplier_name || 'Sir/Madam'},`,
-    `Your invoice ${bill.number} dated ${formatDate(bill.date)} for ${formatMoneyIndian(bill.grand_total)} ` +
-      `(taxable ${formatMoneyIndian(bill.taxable)}) does not appear in our GSTR-2B.`,
+    `Your invoice ${bill.number} dated ${formatDate(bill.date)} for ${formatMoney(bill.grand_total)} ` +
+      `(taxable ${formatMoney(bill.taxable)}) does not appear in our GSTR-2B.`,
     'Please report it in your GSTR-1 so that we can claim its input tax.'];
   if (companyName) parts.push(companyName);
   return parts.join('\n');
