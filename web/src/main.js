@@ -28,6 +28,7 @@ import './editor/bill-payment.js';
 import './editor/open.js';
 import './editor/party-search.js';
 import './editor/save.js';
+import './eway.js';
 import './gstr1.js';
 import './gstr3b.js';
 import './gstr2b.js';
