@@ -19,7 +19,7 @@ import { showRefusalAtField } from './calculation.js';
 import { buildDocumentObjectFromForm, editorHeading } from './form.js';
 import { lineField } from './line-keys.js';
 import { productOfLine } from './lines.js';
-import { fetchNextNumber } from './open.js';
+import { fetchNextNumber, showReverseChargePapers } from './open.js';
 import { session } from './session.js';
 import { isPaymentType } from './types.js';
 
@@ -169,6 +169,7 @@ export async function saveDocument(status = 'Issued') {
   setText('doc-form-heading', editorHeading());
   showDraftSaving(saved);
   showSavedActions(true);
+  showReverseChargePapers(saved);
   showToast(`${formatDocTypeName(saved.doc_type)} ${saved.invoice_number || '(draft)'} saved`);
   const print = document.getElementById('btn-saved-print');
   if (print) print.focus();
