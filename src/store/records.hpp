@@ -523,70 +523,74 @@ struct Gstr2bStatement {
             std::make_tuple(req("company_id", &R::company_id), req("period", &R::period), opt("gstin", &R::gstin),
                             opt("generated", &R::generated), opt("files", &R::files), opt("entries", &R::entries),
                             opt("pairings", &R::pairings));
-        // A month's return marked as filed on the portal by the user, per company.
-        // Unmarking keeps the entry, with when and why.
-        struct FiledReturn {
-            std::string company_id;
-            std::string return_type;  // "GSTR-1" or "GSTR-3B"
-            std::string period;       // "YYYY-MM"
-            std::string ack_no;       // the portal's acknowledgement (ARN), when given
-            std::string filed_on;     // the date it was filed, when given ("YYYY-MM-DD")
-            std::string marked_at, unmarked_at, unmark_reason;
+        return f;
+    }
+};
 
-            static const auto& fields() {
-                using R = FiledReturn;
-                static const auto f = std::make_tuple(
-                    req("company_id", &R::company_id), req("return_type", &R::return_type), req("period", &R::period),
-                    opt("ack_no", &R::ack_no), opt("filed_on", &R::filed_on), opt("marked_at", &R::marked_at),
-                    opt("unmarked_at", &R::unmarked_at), opt("unmark_reason", &R::unmark_reason));
-                return f;
-            }
-        };
+// A month's return marked as filed on the portal by the user, per company.
+// Unmarking keeps the entry, with when and why.
+struct FiledReturn {
+    std::string company_id;
+    std::string return_type;  // "GSTR-1" or "GSTR-3B"
+    std::string period;       // "YYYY-MM"
+    std::string ack_no;       // the portal's acknowledgement (ARN), when given
+    std::string filed_on;     // the date it was filed, when given ("YYYY-MM-DD")
+    std::string marked_at, unmarked_at, unmark_reason;
 
-        // The books_version of stores this program writes.
-        inline constexpr std::uint64_t kBooksVersion = 1;
+    static const auto& fields() {
+        using R = FiledReturn;
+        static const auto f = std::make_tuple(
+            req("company_id", &R::company_id), req("return_type", &R::return_type), req("period", &R::period),
+            opt("ack_no", &R::ack_no), opt("filed_on", &R::filed_on), opt("marked_at", &R::marked_at),
+            opt("unmarked_at", &R::unmarked_at), opt("unmark_reason", &R::unmark_reason));
+        return f;
+    }
+};
 
-        struct AppData {
-            UserAccount user_account;
-            Profile profile;
-            std::vector<Profile> companies;
-            std::string active_company_id;
-            std::vector<Customer> customers;
-            std::vector<Supplier> suppliers;
-            std::vector<Product> products;
-            std::deque<StockAdjustment> stock_adjustments;  // newest first
-            std::vector<Transporter> transporters;
-            std::vector<Document> documents;
-            std::uint64_t next_invoice_num;  // kept for older readers; numbering uses number_series
-            std::vector<NumberSeries> number_series;
-            // 1 once stock is kept per company and documents carry their moves; 0 in
-            // stores written before, which are brought up to it when loaded.
-            std::uint64_t books_version;
-            std::vector<FiledReturn> filed_returns;  // in the order they were marked
-            std::vector<Gstr2bStatement> gstr2b_statements;
+// The books_version of stores this program writes.
+inline constexpr std::uint64_t kBooksVersion = 1;
 
-            static const auto& fields() {
-                using R = AppData;
-                static const auto f = std::make_tuple(
-                    opt("user_account", &R::user_account, record_defaults<UserAccount>()), req("profile", &R::profile),
-                    opt("companies", &R::companies), opt("active_company_id", &R::active_company_id),
-                    req("customers", &R::customers), req("suppliers", &R::suppliers), req("products", &R::products),
-                    opt("stock_adjustments", &R::stock_adjustments), req("transporters", &R::transporters),
-                    req("documents", &R::documents), req("next_invoice_num", &R::next_invoice_num),
-                    opt("number_series", &R::number_series), opt("books_version", &R::books_version, std::uint64_t{0}),
-                    opt("filed_returns", &R::filed_returns), opt("gstr2b_statements", &R::gstr2b_statements));
-                return f;
-            }
-        };
+struct AppData {
+    UserAccount user_account;
+    Profile profile;
+    std::vector<Profile> companies;
+    std::string active_company_id;
+    std::vector<Customer> customers;
+    std::vector<Supplier> suppliers;
+    std::vector<Product> products;
+    std::deque<StockAdjustment> stock_adjustments;  // newest first
+    std::vector<Transporter> transporters;
+    std::vector<Document> documents;
+    std::uint64_t next_invoice_num;  // kept for older readers; numbering uses number_series
+    std::vector<NumberSeries> number_series;
+    // 1 once stock is kept per company and documents carry their moves; 0 in
+    // stores written before, which are brought up to it when loaded.
+    std::uint64_t books_version;
+    std::vector<FiledReturn> filed_returns;  // in the order they were marked
+    std::vector<Gstr2bStatement> gstr2b_statements;
 
-        template <Record R>
-        bool operator==(const R& a, const R& b) {
-            return records_equal(a, b);
-        }
+    static const auto& fields() {
+        using R = AppData;
+        static const auto f = std::make_tuple(
+            opt("user_account", &R::user_account, record_defaults<UserAccount>()), req("profile", &R::profile),
+            opt("companies", &R::companies), opt("active_company_id", &R::active_company_id),
+            req("customers", &R::customers), req("suppliers", &R::suppliers), req("products", &R::products),
+            opt("stock_adjustments", &R::stock_adjustments), req("transporters", &R::transporters),
+            req("documents", &R::documents), req("next_invoice_num", &R::next_invoice_num),
+            opt("number_series", &R::number_series), opt("books_version", &R::books_version, std::uint64_t{0}),
+            opt("filed_returns", &R::filed_returns), opt("gstr2b_statements", &R::gstr2b_statements));
+        return f;
+    }
+};
 
-        // The store of a first start: the default account, company "comp-1" with the
-        // prefix "INV-" (flagged synced, since profiles are never pushed), no records,
-        // numbering from 1.
-        AppData new_store();
+template <Record R>
+bool operator==(const R& a, const R& b) {
+    return records_equal(a, b);
+}
 
-    }  // namespace cq
+// The store of a first start: the default account, company "comp-1" with the
+// prefix "INV-" (flagged synced, since profiles are never pushed), no records,
+// numbering from 1.
+AppData new_store();
+
+}  // namespace cq
