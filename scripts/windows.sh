@@ -148,6 +148,55 @@ build_simdjson() {
   touch "$mark"
 }
 
+# The sheet readers of the master import (libcsv; libzip with expat for the
+# workbooks' XML) from Debian's source packages, into the same folder, once
+# per set of source versions. libcsv is one C file without a Windows build of
+# its own, so it is compiled here as it stands.
+build_sheet_readers() {
+  local csv_v zip_v expat_v mark work
+  csv_v="$(source_version libcsv)"
+  zip_v="$(source_version libzip)"
+  expat_v="$(source_version expat)"
+  if [ -z "$csv_v" ] || [ -z "$zip_v" ] || [ -z "$expat_v" ]; then
+    echo "apt-cache knows no source version of libcsv, libzip or expat" >&2
+    return 1
+  fi
+  local name="sheets-2-csv-${csv_v}_zip-${zip_v}_expat-${expat_v}"
+  mark="$DEPS/${name//[^A-Za-z0-9._-]/_}.complete"
+  [ -f "$mark" ] && return 0
+  echo "Building libcsv $csv_v, libzip $zip_v and expat $expat_v for Windows into $DEPS"
+  work="$WIN_BUILD/dep-sources"
+  rm -rf "$work" && mkdir -p "$work" "$DEPS/lib" "$DEPS/include"
+
+  fetch_source libcsv "$work/libcsv"
+  x86_64-w64-mingw32-gcc-posix -O2 -c "$work/libcsv/src/libcsv.c" -I "$work/libcsv/src" -o "$work/libcsv/libcsv.o"
+  x86_64-w64-mingw32-ar rcs "$DEPS/lib/libcsv.a" "$work/libcsv/libcsv.o"
+  cp "$work/libcsv/src/csv.h" "$DEPS/include/"
+
+  fetch_source expat "$work/expat"
+  local expat_src="$work/expat/src" expat_build="$work/expat/build"
+  [ -f "$expat_src/CMakeLists.txt" ] || expat_src="$work/expat/src/expat"
+  # Debian's patches test "#if XML_DTD == 1", while the CMake build writes
+  # XML_DTD defined empty into expat_config.h: it is given its value there
+  # before the build.
+  cmake -S "$expat_src" -B "$expat_build" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$DEPS" -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_COMPILER_LAUNCHER=ccache \
+    -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF \
+    -DEXPAT_SHARED_LIBS=OFF >"$expat_build.log" 2>&1 || { cat "$expat_build.log" >&2; return 1; }
+  sed -i 's/^#define XML_DTD$/#define XML_DTD 1/; s/^#define XML_NS$/#define XML_NS 1/' "$expat_build/expat_config.h"
+  cmake --build "$expat_build" -j"$JOBS" >>"$expat_build.log" 2>&1 || { tail -n 40 "$expat_build.log" >&2; return 1; }
+  cmake --install "$expat_build" >>"$expat_build.log" 2>&1
+  find "$DEPS" -name 'libexpat*.a' -not -path "$DEPS/lib/libexpat.a" -exec cp {} "$DEPS/lib/libexpat.a" \; -quit
+
+  fetch_source libzip "$work/libzip"
+  cmake_for_windows "$work/libzip/src" "$work/libzip/build" "$DEPS" -DZLIB_ROOT=/usr/x86_64-w64-mingw32 \
+    -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_OPENSSL=OFF -DENABLE_GNUTLS=OFF \
+    -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DBUILD_TOOLS=OFF \
+    -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+  rm -rf "$work"
+  touch "$mark"
+}
+
 # The front-end embedder runs during the build, so it is built for this machine.
 build_host_tools() {
   HOST_EMBED="$WIN_BUILD/host/embed_assets"
@@ -163,6 +212,7 @@ ensure_source_lists
 mkdir -p "$WIN_BUILD"
 build_dependencies
 build_simdjson
+build_sheet_readers
 build_host_tools
 
 tests=OFF

@@ -63,13 +63,16 @@ Response handle_backup(AppState& state, const Request&) {
 Response handle_restore(AppState& state, const Request& req) { return restore_text(state, req.body); }
 
 Response handle_list_backups(AppState& state, const Request&) {
-    // The copies of data a restore replaced come first, newest first: each
-    // undoes the restore made at its time. Then the daily backups, with the
-    // time their data was saved.
+    // The copies of data a restore or an import replaced come first, newest
+    // first: each undoes the restore or import made at its time. Then the
+    // daily backups, with the time their data was saved.
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const RestoreUndo& u : list_restore_undos(state.store.file()))
-        list.push_back(
-            {{"name", u.name}, {"date", u.date}, {"size", u.size}, {"kind", "before_restore"}, {"time", u.time}});
+        list.push_back({{"name", u.name},
+                        {"date", u.date},
+                        {"size", u.size},
+                        {"kind", u.kind == UndoKind::import ? "before_import" : "before_restore"},
+                        {"time", u.time}});
     const std::filesystem::path folder = backup_folder(state.store.file());
     for (const BackupFile& b : list_backups(state.store.file()))
         list.push_back({{"name", b.name},

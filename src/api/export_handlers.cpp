@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/document_query_params.hpp"
+#include "api/gstr3b_source.hpp"
 #include "api/report_params.hpp"
 #include "reports/report_tables.hpp"
 #include "reports/spreadsheet.hpp"
@@ -80,7 +81,7 @@ Response handle_export_gstr3b_workbook(AppState& state, const Request& req) {
     const std::string fp = optional_param(req, "period");
     const DateRange range = required_period(req);
     const Gstr3bReport r = state.store.read_indexed<DocumentIndex>(
-        [&](const AppData& d, const DocumentIndex& index) { return build_gstr3b(d, range.from, range.to, &index); });
+        [&](const AppData& d, const DocumentIndex& index) { return gstr3b_for_request(d, req, range, &index); });
     return Response::attachment(kXlsxType, "GSTR3B_" + fp + ".xlsx", to_xlsx(gstr3b_tables(r)));
 }
 

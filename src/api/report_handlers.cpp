@@ -4,6 +4,7 @@
 
 #include "api/failure_status.hpp"
 #include "api/query_params.hpp"
+#include "api/gstr3b_source.hpp"
 #include "api/report_params.hpp"
 #include "reports/daybook.hpp"
 #include "reports/gstr1_portal.hpp"
@@ -167,7 +168,7 @@ Response handle_gstr3b_report(AppState& state, const Request& req) {
     const std::string fp = optional_param(req, "period");
     const DateRange range = required_period(req);
     const Gstr3bReport r = state.store.read_indexed<DocumentIndex>(
-        [&](const AppData& d, const DocumentIndex& index) { return build_gstr3b(d, range.from, range.to, &index); });
+        [&](const AppData& d, const DocumentIndex& index) { return gstr3b_for_request(d, req, range, &index); });
     Json tables = Json::array();
     for (const Table& t : gstr3b_tables(r)) tables.push_back(table_json(t));
     Json out{{"period", fp},
@@ -184,7 +185,7 @@ Response handle_gstr3b_portal(AppState& state, const Request& req) {
     const std::string fp = optional_param(req, "period");
     const DateRange range = required_period(req);
     const Gstr3bReport r = state.store.read_indexed<DocumentIndex>(
-        [&](const AppData& d, const DocumentIndex& index) { return build_gstr3b(d, range.from, range.to, &index); });
+        [&](const AppData& d, const DocumentIndex& index) { return gstr3b_for_request(d, req, range, &index); });
     if (r.gstin.empty()) throw Failure(FailureKind::refused, "the active company has no GSTIN");
     return Response::attachment("application/json; charset=utf-8", "GSTR3B_" + r.gstin + "_" + fp + ".json",
                                 gstr3b_portal_json(r, fp));

@@ -14,6 +14,8 @@
 #include "api/failure_status.hpp"
 #include "api/gst_rate_handler.hpp"
 #include "api/gstin_handler.hpp"
+#include "api/gstr2b_handlers.hpp"
+#include "api/import_handlers.hpp"
 #include "api/inventory_handlers.hpp"
 #include "api/master_handlers.hpp"
 #include "api/overview_handler.hpp"
@@ -50,7 +52,8 @@ namespace {
 //               "/api/export/gstr1.xlsx", "/api/export/gstr3b.xlsx", "/api/platform", "/api/units",
 //               "/api/gst-rates", "/api/gstin-check", "/api/eway-bills/check",
 //               "/api/eway-bills/file", "/api/eway-bills/vehicle-file", "/api/einvoices/check",
-//               "/api/einvoices/file"
+//               "/api/einvoices/file", "/api/export/masters", "/api/import/template",
+//               "/api/gstr2b", "/api/export/gstr2b.xlsx"
 //   GET pattern: "/api/documents/*/upi-qr.svg", "/api/documents/*/einvoice-qr.svg",
 //               "/api/documents/*/einvoice-cancel.json"
 //   GET prefix: "/api/documents/", "/api/export/gstr1/" (one table as CSV),
@@ -63,7 +66,8 @@ namespace {
 //               "/api/updater/check", "/api/account/update", "/api/account/logout",
 //               "/api/updater/toggle", "/api/updater/install", "/api/companies/switch",
 //               "/api/inventory/adjust", "/api/updater/download", "/api/backups/restore",
-//               "/api/store/replay-journal"
+//               "/api/store/replay-journal", "/api/import/preview", "/api/import/commit",
+//               "/api/gstr2b/import", "/api/gstr2b/pair", "/api/gstr2b/unpair"
 //   POST exact (the portals' answers): "/api/einvoices/answer"
 //   POST pattern: "/api/documents/*/eway-bill", "/api/documents/*/vehicle-update",
 //               "/api/documents/*/einvoice-cancel"
@@ -120,6 +124,12 @@ const Route kRoutes[] = {
     {"GET", "/api/export/gstr1.xlsx", Match::exact, &handle_export_gstr1_workbook, Changes::nothing, BodySize::record,
      Weight::heavy},
     {"GET", "/api/export/gstr3b.xlsx", Match::exact, &handle_export_gstr3b_workbook, Changes::nothing, BodySize::record,
+     Weight::heavy},
+    {"GET", "/api/export/masters", Match::exact, &handle_export_masters, Changes::nothing, BodySize::record,
+     Weight::heavy},
+    {"GET", "/api/import/template", Match::exact, &handle_import_template, Changes::nothing},
+    {"GET", "/api/gstr2b", Match::exact, &handle_gstr2b, Changes::nothing, BodySize::record, Weight::heavy},
+    {"GET", "/api/export/gstr2b.xlsx", Match::exact, &handle_export_gstr2b, Changes::nothing, BodySize::record,
      Weight::heavy},
 
     // GET: what the page names and offers (the platform, the GST unit and rate lists)
@@ -180,6 +190,12 @@ const Route kRoutes[] = {
      Weight::heavy},
     {"POST", "/api/store/replay-journal", Match::exact, &handle_replay_journal, Changes::store, BodySize::record,
      Weight::heavy},
+    {"POST", "/api/import/preview", Match::exact, &handle_import_preview, Changes::nothing, BodySize::store,
+     Weight::heavy},
+    {"POST", "/api/import/commit", Match::exact, &handle_import_commit, Changes::store, BodySize::store, Weight::heavy},
+    {"POST", "/api/gstr2b/import", Match::exact, &handle_gstr2b_import, Changes::store, BodySize::store, Weight::heavy},
+    {"POST", "/api/gstr2b/pair", Match::exact, &handle_gstr2b_pair, Changes::store},
+    {"POST", "/api/gstr2b/unpair", Match::exact, &handle_gstr2b_unpair, Changes::store},
     // POST: what the e-way bill portal answered for one document
     {"POST", "/api/documents/*/eway-bill", Match::pattern, &handle_record_eway_bill, Changes::store},
     {"POST", "/api/documents/*/vehicle-update", Match::pattern, &handle_record_vehicle_update, Changes::store},

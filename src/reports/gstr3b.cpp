@@ -257,6 +257,20 @@ Gstr3bReport build_gstr3b(const AppData& data, std::string_view from, std::strin
     return r;
 }
 
+void take_credit_from_2b(Gstr3bReport& r, const TaxHeads& credit) {
+    r.itc_oth = TaxSplit{};
+    r.itc_oth.igst = credit.igst;
+    r.itc_oth.cgst = credit.cgst;
+    r.itc_oth.sgst = credit.sgst;
+    r.itc_oth.cess = credit.cess;
+    r.itc_net = TaxSplit{};
+    r.itc_net.add(r.itc_isrc);
+    r.itc_net.add(r.itc_oth);
+    TaxSplit outward_tax = tax_only(r.osup_det);
+    outward_tax.add(tax_only(r.osup_zero));
+    r.payment = set_off(heads_of(outward_tax), heads_of(r.itc_net));
+}
+
 TaxHeads Gstr3bReport::cash() const {
     const TaxHeads a = payment.cash(), &b = reverse_charge_cash;
     return {add_paise(a.igst, b.igst), add_paise(a.cgst, b.cgst), add_paise(a.sgst, b.sgst), add_paise(a.cess, b.cess)};

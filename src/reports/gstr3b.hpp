@@ -106,6 +106,12 @@ std::vector<RateRow> bill_tax_by_rate(const Document& bill);
 Gstr3bReport build_gstr3b(const AppData& data, std::string_view from, std::string_view to,
                           const DocumentIndex* index = nullptr);
 
+// Table 4 taken from what GSTR-2B allows rather than from the books: the
+// credit on other inward supplies (4 A 5) becomes `credit`, the net credit
+// and the payment of 6.1 follow it. Reverse-charge credit (4 A 3) stays the
+// books' own, as it comes from the tax we pay.
+void take_credit_from_2b(Gstr3bReport& report, const TaxHeads& credit);
+
 // The portal's JSON of the return for period `fp` (MMYYYY), as its offline
 // tool writes it: every table the file carries (3.1, 3.1.1, 3.2, 4, 5 and
 // 5.1), zero where nothing applies. The payment of 6.1 is not part of the

@@ -145,6 +145,8 @@ struct Product {
     // Compensation cess: a percentage of the taxable value and an amount in
     // rupees per unit of `uom`, either or both as the cess schedule sets them.
     double cess_rate, cess_per_unit;
+    std::string barcode;
+    double mrp, wholesale_price;  // 0: not set
     OptString user_id;
     bool synced;
     std::vector<CompanyStock> company_stock;  // every company's stock; the record of it
@@ -158,6 +160,7 @@ struct Product {
             opt("current_stock", &R::current_stock, 0.0), opt("low_stock_threshold", &R::low_stock_threshold, 5.0),
             opt("item_type", &R::item_type, "goods"), opt("supply_kind", &R::supply_kind),
             opt("cess_rate", &R::cess_rate, 0.0), opt("cess_per_unit", &R::cess_per_unit, 0.0),
+            opt("barcode", &R::barcode), opt("mrp", &R::mrp, 0.0), opt("wholesale_price", &R::wholesale_price, 0.0),
             opt("user_id", &R::user_id), opt("synced", &R::synced, false), opt("company_stock", &R::company_stock));
         return f;
     }
@@ -464,6 +467,71 @@ struct NumberSeries {
     }
 };
 
+// One document of a month's GSTR-2B as the portal's JSON lists it: an
+// invoice (b2b), an amended one (b2ba), a supplier's credit or debit note
+// (cdnr, cdnra), an input service distributor's document (isd) or a bill of
+// entry of imported goods (impg). Amounts in rupees; the date "YYYY-MM-DD".
+struct Gstr2bEntry {
+    std::string section, supplier_gstin, supplier_name, number, note_type, date;
+    std::string original_number;  // amendments: the document amended
+    double value, taxable, igst, cgst, sgst, cess;
+    std::string itc_available;  // "Y", "N" or "T" as 2B writes it
+    std::string reason;         // why 2B gives no credit, when it says so
+
+    static const auto& fields() {
+        using R = Gstr2bEntry;
+        static const auto f = std::make_tuple(
+            req("section", &R::section), req("supplier_gstin", &R::supplier_gstin),
+            opt("supplier_name", &R::supplier_name), req("number", &R::number), opt("note_type", &R::note_type),
+            req("date", &R::date), opt("original_number", &R::original_number), opt("value", &R::value, 0.0),
+            opt("taxable", &R::taxable, 0.0), opt("igst", &R::igst, 0.0), opt("cgst", &R::cgst, 0.0),
+            opt("sgst", &R::sgst, 0.0), opt("cess", &R::cess, 0.0), opt("itc_available", &R::itc_available),
+            opt("reason", &R::reason));
+        return f;
+    }
+};
+
+// A pairing the user decided: the 2B entry (its key, see gstr2b_entry_key)
+// with the bill, or with none ("" keeps it apart from every bill).
+struct Gstr2bPairing {
+    std::string entry, document_id;
+
+    static const auto& fields() {
+        using R = Gstr2bPairing;
+        static const auto f = std::make_tuple(req("entry", &R::entry), req("document_id", &R::document_id));
+        return f;
+    }
+};
+
+// One portal file taken into a statement, known by its digest.
+struct Gstr2bSource {
+    std::string digest;
+
+    static const auto& fields() {
+        using R = Gstr2bSource;
+        static const auto f = std::make_tuple(req("digest", &R::digest));
+        return f;
+    }
+};
+
+// A company's GSTR-2B of one month, from one or more files of the portal.
+struct Gstr2bStatement {
+    std::string company_id, period;   // period "2026-04"
+    std::string gstin, generated;     // the receiver's GSTIN, the date 2B was generated
+    std::vector<Gstr2bSource> files;  // each file taken in
+    std::vector<Gstr2bEntry> entries;
+    std::vector<Gstr2bPairing> pairings;
+
+    static const auto& fields() {
+        using R = Gstr2bStatement;
+        static const auto f =
+            std::make_tuple(req("company_id", &R::company_id), req("period", &R::period), opt("gstin", &R::gstin),
+                            opt("generated", &R::generated), opt("files", &R::files), opt("entries", &R::entries),
+                            opt("pairings", &R::pairings));
+        return f;
+    }
+};
+
 // A month's return marked as filed on the portal by the user, per company.
 // Unmarking keeps the entry, with when and why.
 struct FiledReturn {
@@ -504,6 +572,7 @@ struct AppData {
     // stores written before, which are brought up to it when loaded.
     std::uint64_t books_version;
     std::vector<FiledReturn> filed_returns;  // in the order they were marked
+    std::vector<Gstr2bStatement> gstr2b_statements;
 
     static const auto& fields() {
         using R = AppData;
@@ -514,7 +583,7 @@ struct AppData {
             opt("stock_adjustments", &R::stock_adjustments), req("transporters", &R::transporters),
             req("documents", &R::documents), req("next_invoice_num", &R::next_invoice_num),
             opt("number_series", &R::number_series), opt("books_version", &R::books_version, std::uint64_t{0}),
-            opt("filed_returns", &R::filed_returns));
+            opt("filed_returns", &R::filed_returns), opt("gstr2b_statements", &R::gstr2b_statements));
         return f;
     }
 };

@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kPrefix = "before-restore-", kSuffix = ".json";
+constexpr std::string_view kRestorePrefix = "before-restore-", kImportPrefix = "before-import-", kSuffix = ".json";
+
+std::string_view prefix_of(UndoKind kind) { return kind == UndoKind::import ? kImportPrefix : kRestorePrefix; }
 // "2026-03-05-at-14-07-33"
 constexpr std::size_t kMomentSize = 22;
 
@@ -23,11 +25,16 @@ bool digits_at(std::string_view s, std::initializer_list<std::size_t> positions)
 
 }  // namespace
 
+UndoKind restore_undo_kind(std::string_view name) {
+    return name.starts_with(kImportPrefix) ? UndoKind::import : UndoKind::restore;
+}
+
 std::optional<std::pair<std::string, std::string>> restore_undo_moment(std::string_view name) {
-    if (name.size() != kPrefix.size() + kMomentSize + kSuffix.size() || !name.starts_with(kPrefix) ||
+    const std::string_view prefix = prefix_of(restore_undo_kind(name));
+    if (name.size() != prefix.size() + kMomentSize + kSuffix.size() || !name.starts_with(prefix) ||
         !name.ends_with(kSuffix))
         return std::nullopt;
-    const std::string_view m = name.substr(kPrefix.size(), kMomentSize);
+    const std::string_view m = name.substr(prefix.size(), kMomentSize);
     if (m.substr(10, 4) != "-at-" || m[16] != '-' || m[19] != '-' || !digits_at(m, {14, 15, 17, 18, 20, 21}))
         return std::nullopt;
     const std::string date(m.substr(0, 10));
@@ -40,7 +47,8 @@ std::optional<std::pair<std::string, std::string>> restore_undo_moment(std::stri
 }
 
 std::optional<std::string> keep_restore_undo(const fs::path& store_file, const std::string& text,
-                                             std::chrono::system_clock::time_point when) {
+                                             std::chrono::system_clock::time_point when, UndoKind kind) {
+    const std::string_view kPrefix = prefix_of(kind);
     const fs::path folder = backup_folder(store_file);
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -68,7 +76,8 @@ std::optional<std::string> keep_restore_undo(const fs::path& store_file, const s
         fs::remove(partial, ec);
         return std::nullopt;
     }
-    const std::vector<RestoreUndo> present = list_restore_undos(store_file);
+    std::vector<RestoreUndo> present = list_restore_undos(store_file);
+    std::erase_if(present, [&](const RestoreUndo& u) { return u.kind != kind; });
     for (std::size_t i = kKeptRestoreUndos; i < present.size(); ++i) fs::remove(folder / present[i].name, ec);
     return name;
 }
@@ -83,10 +92,14 @@ std::vector<RestoreUndo> list_restore_undos(const fs::path& store_file) {
         if (!moment || !it->is_regular_file(size_ec)) continue;
         const auto size = it->file_size(size_ec);
         if (size_ec) continue;
-        out.push_back({name, moment->first, moment->second.substr(0, 5), size});
+        out.push_back({name, restore_undo_kind(name), moment->first, moment->second.substr(0, 5), size});
     }
-    // The name orders by moment.
-    std::sort(out.begin(), out.end(), [](const RestoreUndo& a, const RestoreUndo& b) { return a.name > b.name; });
+    // Newest first: by the moment the name holds, then by name.
+    const auto moment_of = [](const RestoreUndo& u) { return u.name.substr(prefix_of(u.kind).size(), kMomentSize); };
+    std::sort(out.begin(), out.end(), [&](const RestoreUndo& a, const RestoreUndo& b) {
+        const std::string ma = moment_of(a), mb = moment_of(b);
+        return ma != mb ? ma > mb : a.name > b.name;
+    });
     return out;
 }
 

@@ -316,13 +316,14 @@ TEST(Responses, BuiltInFilesCarryTheirKindsHeadersAndBytes) {
         {"/",
          "web/src/shell.top.html,web/src/dashboard.view.html,web/src/editor.view.html,"
          "web/src/register.view.html,web/src/daybook.view.html,web/src/gstr1.view.html,"
-         "web/src/gstr3b.view.html,web/src/outstanding.view.html,web/src/ledger.view.html,"
+         "web/src/gstr3b.view.html,web/src/gstr2b.view.html,web/src/outstanding.view.html,web/src/ledger.view.html,"
          "web/src/products.view.html,web/src/inventory.view.html,web/src/customers.view.html,"
          "web/src/suppliers.view.html,web/src/transporters.view.html,web/src/company.view.html,"
          "web/src/backup.view.html,web/src/print.dialog.html,web/src/customer.dialog.html,"
          "web/src/supplier.dialog.html,web/src/product.dialog.html,"
          "web/src/stock-adjust.dialog.html,web/src/transporter.dialog.html,"
-         "web/src/account.dialog.html,web/src/ask.dialog.html,web/src/eway.dialog.html,web/src/shell.end.html",
+         "web/src/account.dialog.html,web/src/ask.dialog.html,web/src/eway.dialog.html,web/src/import.dialog.html,web/"
+         "src/shell.end.html",
          "text/html; charset=utf-8", "no-cache"},
         {"/style.css", "web/style.css", "text/css; charset=utf-8", "no-cache"},
         {"/assets/icon.ico", "web/assets/icon.ico", "image/x-icon", "public, max-age=86400"},

@@ -50,10 +50,15 @@ export function cutShort(e) {
 }
 
 // The fetch options of a request: `body` is sent as JSON, `text` as it is
-// (a JSON text the caller has already, such as a backup file).
-function fetchOptions({ method, body, text } = {}) {
+// (a JSON text the caller has already, such as a backup file), `bytes` as
+// they are (a file the user chose, such as a sheet to import).
+function fetchOptions({ method, body, text, bytes } = {}) {
   const options = {};
-  if (body !== undefined || text !== undefined) {
+  if (bytes !== undefined) {
+    options.method = method || 'POST';
+    options.headers = { 'Content-Type': 'application/octet-stream' };
+    options.body = bytes;
+  } else if (body !== undefined || text !== undefined) {
     options.method = method || 'POST';
     options.headers = { 'Content-Type': 'application/json' };
     options.body = text !== undefined ? text : JSON.stringify(body);
@@ -111,7 +116,7 @@ export function apiRequest(url, body, method) {
 
 // The answer whatever its status, for callers that treat a refusal otherwise
 // than a failed request: {ok, status, data}, data {} when the body is no JSON.
-// Options: method, body (sent as JSON) or text (sent as it is).
+// Options: method, body (sent as JSON), text or bytes (sent as they are).
 export function apiAnswer(url, options = {}) {
   return request(url, options, async (res) => ({ ok: res.ok, status: res.status, data: await jsonBody(res, {}) }));
 }

@@ -33,14 +33,19 @@ function formatFileSize(bytes) {
   return `${bytes} bytes`;
 }
 
-// A row of the backups table. The copies of data a restore replaced come
-// first (the server lists them first) and offer to undo that restore.
+// A row of the backups table. The copies of data a restore or an import
+// replaced come first (the server lists them first) and offer to undo it.
+const UNDO_KINDS = {
+  before_restore: { label: 'Before restore', button: 'Undo restore', action: 'undo-restore' },
+  before_import: { label: 'Before import', button: 'Undo import', action: 'undo-import' },
+};
+
 function backupRow(b) {
-  const undo = b.kind === 'before_restore';
-  const when = undo ? `Before restore at ${b.time}` : formatDate(b.date);
+  const undo = UNDO_KINDS[b.kind];
+  const when = undo ? `${undo.label} at ${b.time}` : formatDate(b.date);
   const dateCell = undo ? `${escapeHtml(when)}<div class="muted-line">${escapeHtml(formatDate(b.date))}</div>` : escapeHtml(when);
   const button = undo
-    ? `<button type="button" class="btn btn-primary" data-backup="${escapeHtml(b.name)}" data-time="${escapeHtml(b.time)}" data-action="undo-restore"><i class="fa-solid fa-rotate-left"></i> Undo restore</button>`
+    ? `<button type="button" class="btn btn-primary" data-backup="${escapeHtml(b.name)}" data-time="${escapeHtml(b.time)}" data-action="${undo.action}"><i class="fa-solid fa-rotate-left"></i> ${undo.button}</button>`
     : `<button type="button" class="btn btn-light" data-backup="${escapeHtml(b.name)}" data-saved="${escapeHtml(b.saved_at || '')}" data-action="restore-backup"><i class="fa-solid fa-upload"></i> Restore</button>`;
   return `<tr${undo ? ' class="restore-undo-row"' : ''}>
       <td>${dateCell}</td>
@@ -104,6 +109,11 @@ function undoRestore(name, time) {
     `Undo the restore made at ${time}? This puts back the data as it was just before that restore; the changes made since the restore will be replaced.`);
 }
 
+function undoImport(name, time) {
+  return restoreNamedBackup(name,
+    `Undo the import made at ${time}? This puts back the data as it was just before that import; the changes made since the import will be replaced.`);
+}
+
 async function handleRestoreBackup(event) {
   const input = event && event.target ? event.target : document.getElementById('restore-file-input');
   const file = input && input.files ? input.files[0] : null;
@@ -139,4 +149,5 @@ registerActions({
   'restore-file': { change: (el, event) => handleRestoreBackup(event) },
   'restore-backup': { click: (el) => restoreDailyBackup(el.dataset.backup, el.dataset.saved) },
   'undo-restore': { click: (el) => undoRestore(el.dataset.backup, el.dataset.time) },
+  'undo-import': { click: (el) => undoImport(el.dataset.backup, el.dataset.time) },
 });

@@ -19,6 +19,12 @@ function gstr3bPeriod() {
   return match ? match[2] + match[1] : '';
 }
 
+// Where table 4's other credit comes from: "books" or "2b" (the month's GSTR-2B).
+function itcQuery() {
+  const select = document.getElementById('gstr3b-itc-source');
+  return select && select.value === '2b' ? '&itc=2b' : '';
+}
+
 let gstr3bRequest = 0;
 
 async function loadGstr3b() {
@@ -33,9 +39,12 @@ async function loadGstr3b() {
   const load = beginLoad('gstr3b', ['gstr3b-tables']);
   let report;
   try {
-    report = await apiRequest('/api/reports/gstr3b?period=' + period);
+    report = await apiRequest('/api/reports/gstr3b?period=' + period + itcQuery());
   } catch (e) {
-    if (!cutShort(e)) console.warn('Failed to load GSTR-3B:', e);
+    if (!cutShort(e)) {
+      console.warn('Failed to load GSTR-3B:', e);
+      if (e.status === 400 && itcQuery()) alert('Input tax by GSTR-2B: ' + e.message);
+    }
     return;
   }
   if (request !== gstr3bRequest) return;
@@ -91,18 +100,19 @@ function drawGstr3b(report) {
 
 function downloadGstr3bJson() {
   const period = gstr3bPeriod();
-  if (period) downloadReportFile('/api/reports/gstr3b/portal?period=' + period, 'the GSTR-3B file');
+  if (period) downloadReportFile('/api/reports/gstr3b/portal?period=' + period + itcQuery(), 'the GSTR-3B file');
 }
 
 function exportGstr3bExcel() {
   const period = gstr3bPeriod();
-  if (period) downloadReportFile('/api/export/gstr3b.xlsx?period=' + period, 'GSTR-3B');
+  if (period) downloadReportFile('/api/export/gstr3b.xlsx?period=' + period + itcQuery(), 'GSTR-3B');
 }
 
 registerView('gstr3b-view', { title: 'GSTR-3B Summary Return', load: loadGstr3b });
 
 registerActions({
   'gstr3b-period': { change: () => loadGstr3b() },
+  'gstr3b-itc-source': { change: () => loadGstr3b() },
   'download-gstr3b-json': { click: () => downloadGstr3bJson() },
   'export-gstr3b': { click: () => exportGstr3bExcel() },
 });

@@ -38,3 +38,25 @@ export function mailLink(doc) {
   const subject = `${formatDocTypeName(doc.doc_type)} ${documentNumberText(doc)}`;
   return `mailto:${to}?subject=${encodeURIComponent(subject)}&body=${encodeURIComponent(shareSummary(doc))}`;
 }
+
+// A reminder to a supplier of a bill in our books that their GSTR-1 does
+// not show yet (the month's GSTR-2B lacks it): one text for every channel.
+export function supplierReminderText(bill, companyName) {
+  const parts = [`Dear ${bill.supplier_name || 'Sir/Madam'},`,
+    `Your invoice ${bill.number} dated ${formatDate(bill.date)} for ${formatMoney(bill.grand_total)} ` +
+      `(taxable ${formatMoney(bill.taxable)}) does not appear in our GSTR-2B.`,
+    'Please report it in your GSTR-1 so that we can claim its input tax.'];
+  if (companyName) parts.push(companyName);
+  return parts.join('\n');
+}
+
+export function supplierReminderLinks(bill, companyName) {
+  const text = supplierReminderText(bill, companyName);
+  const party = suppliersList.find((s) => s.gstin && s.gstin === bill.supplier_gstin);
+  const to = party && party.email ? encodeURIComponent(party.email).replace(/%40/g, '@') : '';
+  const phone = bill.supplier_phone || (party ? party.phone : '');
+  return {
+    whatsapp: `https://wa.me/${whatsappNumber(phone)}?text=${encodeURIComponent(text)}`,
+    mail: `mailto:${to}?subject=${encodeURIComponent(`Invoice ${bill.number} missing from GSTR-2B`)}&body=${encodeURIComponent(text)}`,
+  };
+}
