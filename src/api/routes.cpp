@@ -7,6 +7,7 @@
 #include "api/backup_handlers.hpp"
 #include "api/books_handlers.hpp"
 #include "api/company_handlers.hpp"
+#include "api/counter_handlers.hpp"
 #include "api/document_handlers.hpp"
 #include "api/export_handlers.hpp"
 #include "api/failure_status.hpp"
@@ -45,7 +46,8 @@ namespace {
 //               "/api/reports/gstr3b/portal", "/api/reports/daybook" and the exports
 //               "/api/export/documents.csv" (.xlsx), "/api/export/daybook.csv" (.xlsx),
 //               "/api/export/gstr1.xlsx", "/api/export/gstr3b.xlsx", "/api/platform", "/api/units",
-//               "/api/gst-rates", "/api/gstin-check"
+//               "/api/gst-rates", "/api/gstin-check", "/api/products/by-barcode",
+//               "/api/barcode.svg", "/api/held-bills"
 //   GET pattern: "/api/documents/*/upi-qr.svg"
 //   GET prefix: "/api/documents/", "/api/export/gstr1/" (one table as CSV),
 //               "/js/" (the page's script modules) and "/assets/" (the other built-in
@@ -57,9 +59,10 @@ namespace {
 //               "/api/updater/check", "/api/account/update", "/api/account/logout",
 //               "/api/updater/toggle", "/api/updater/install", "/api/companies/switch",
 //               "/api/inventory/adjust", "/api/updater/download", "/api/backups/restore",
-//               "/api/store/replay-journal"
+//               "/api/store/replay-journal", "/api/held-bills"
 //   DELETE prefix (tried in this order): "/api/documents/", "/api/customers/",
-//               "/api/suppliers/", "/api/products/", "/api/transporters/"
+//               "/api/suppliers/", "/api/products/", "/api/transporters/",
+//               "/api/held-bills/"
 const Route kRoutes[] = {
     // GET: built-in front-end files
     {"GET", "/", Match::exact, &handle_asset, Changes::nothing},
@@ -117,6 +120,9 @@ const Route kRoutes[] = {
     {"GET", "/api/units", Match::exact, &handle_list_units, Changes::nothing},
     {"GET", "/api/gst-rates", Match::exact, &handle_list_gst_rates, Changes::nothing},
     {"GET", "/api/gstin-check", Match::exact, &handle_gstin_check, Changes::nothing},
+    {"GET", "/api/products/by-barcode", Match::exact, &handle_product_by_barcode, Changes::nothing},
+    {"GET", "/api/barcode.svg", Match::exact, &handle_barcode_svg, Changes::nothing},
+    {"GET", "/api/held-bills", Match::exact, &handle_list_held_bills, Changes::nothing},
 
     // GET: a document's payment QR code, then one document ("/api/documents/" + identifier)
     {"GET", "/api/documents/*/upi-qr.svg", Match::pattern, &handle_document_upi_qr, Changes::nothing},
@@ -151,6 +157,7 @@ const Route kRoutes[] = {
     {"POST", "/api/updater/install", Match::exact, &handle_updater_install, Changes::nothing},
     {"POST", "/api/companies/switch", Match::exact, &handle_switch_company, Changes::store},
     {"POST", "/api/inventory/adjust", Match::exact, &handle_adjust_stock, Changes::store},
+    {"POST", "/api/held-bills", Match::exact, &handle_hold_bill, Changes::store},
     {"POST", "/api/updater/download", Match::exact, &handle_updater_download, Changes::nothing},
     {"POST", "/api/backups/restore", Match::exact, &handle_restore_backup, Changes::store, BodySize::record,
      Weight::heavy},
@@ -163,6 +170,7 @@ const Route kRoutes[] = {
     {"DELETE", "/api/suppliers/", Match::prefix, &handle_delete_supplier, Changes::store},
     {"DELETE", "/api/products/", Match::prefix, &handle_delete_product, Changes::store},
     {"DELETE", "/api/transporters/", Match::prefix, &handle_delete_transporter, Changes::store},
+    {"DELETE", "/api/held-bills/", Match::prefix, &handle_drop_held_bill, Changes::store},
 };
 
 // "*" in a pattern matches one non-empty segment; the rest must be equal.

@@ -13,8 +13,14 @@
 namespace cq {
 namespace {
 
-void check_prefix(const Profile& company) {
+// The invoice prefix, and the receipt format: what Ctrl+P prints a bill on
+// ("" is A4).
+void check_settings(Profile& company) {
     if (auto problem = invoice_prefix_problem(company.invoice_prefix)) throw Failure(FailureKind::refused, *problem);
+    if (company.receipt_format.empty()) company.receipt_format = "a4";
+    if (company.receipt_format != "a4" && company.receipt_format != "80mm" && company.receipt_format != "58mm")
+        throw Failure(FailureKind::refused,
+                      "receipt_format must be \"a4\", \"80mm\" or \"58mm\", not \"" + company.receipt_format + "\"");
 }
 
 // A company id the store holds nowhere (neither as a company nor as the
@@ -30,7 +36,7 @@ void check_new_id(const Profile& company, const AppData& d) {
 }  // namespace
 
 Profile save_company(Store& store, Profile company) {
-    check_prefix(company);
+    check_settings(company);
     if (company.id.empty()) company.id = new_id(kCompanyIdPrefix);
     company.synced = false;
     store.write([&](AppData& d) {
@@ -66,7 +72,7 @@ void switch_company(Store& store, std::string_view company_id) {
 }
 
 void save_profile(Store& store, Profile profile) {
-    check_prefix(profile);
+    check_settings(profile);
     profile.synced = false;
     store.write([&](AppData& d) {
         if (profile.id.empty()) profile.id = std::string(active_company(d));

@@ -45,6 +45,8 @@ struct Profile {
         bank_name, bank_account_no, bank_ifsc, bank_branch, upi_id, invoice_prefix, default_terms, default_notes, logo,
         signature;
     double default_credit_days;  // a bill falls due this many days on when its party names no days of its own
+    // What Ctrl+P prints a bill on: "a4", or a thermal roll "80mm" or "58mm".
+    std::string receipt_format;
     OptString user_id;
     bool synced;
 
@@ -59,7 +61,8 @@ struct Profile {
             req("bank_branch", &R::bank_branch), req("upi_id", &R::upi_id), req("invoice_prefix", &R::invoice_prefix),
             req("default_terms", &R::default_terms), req("default_notes", &R::default_notes), opt("logo", &R::logo),
             opt("signature", &R::signature), opt("default_credit_days", &R::default_credit_days, 0.0),
-            opt("user_id", &R::user_id), opt("synced", &R::synced, false));
+            opt("receipt_format", &R::receipt_format, "a4"), opt("user_id", &R::user_id),
+            opt("synced", &R::synced, false));
         return f;
     }
 };
@@ -74,17 +77,21 @@ struct Party {
     // exports (an EOU, an advance-authorisation holder). Documents copy it
     // into `customer_kind`.
     std::string buyer_kind;
+    // The prices a customer buys at: "retail" (a product's `price`) or
+    // "wholesale" (its `wholesale_price` where set).
+    std::string price_list;
     OptString user_id;
     bool synced;
 
     static const auto& fields() {
         using R = Party;
-        static const auto f = std::make_tuple(
-            req("id", &R::id), req("name", &R::name), req("gstin", &R::gstin), req("pan", &R::pan),
-            req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
-            req("state_name", &R::state_name), req("state_code", &R::state_code),
-            opt("opening_balance", &R::opening_balance, 0.0), opt("credit_days", &R::credit_days, 0.0),
-            opt("buyer_kind", &R::buyer_kind), opt("user_id", &R::user_id), opt("synced", &R::synced, false));
+        static const auto f =
+            std::make_tuple(req("id", &R::id), req("name", &R::name), req("gstin", &R::gstin), req("pan", &R::pan),
+                            req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
+                            req("state_name", &R::state_name), req("state_code", &R::state_code),
+                            opt("opening_balance", &R::opening_balance, 0.0), opt("credit_days", &R::credit_days, 0.0),
+                            opt("buyer_kind", &R::buyer_kind), opt("price_list", &R::price_list, "retail"),
+                            opt("user_id", &R::user_id), opt("synced", &R::synced, false));
         return f;
     }
 };
@@ -126,6 +133,12 @@ struct Product {
     // Compensation cess: a percentage of the taxable value and an amount in
     // rupees per unit of `uom`, either or both as the cess schedule sets them.
     double cess_rate, cess_per_unit;
+    // The code on the pack (EAN-13, EAN-8, UPC-A or any other symbology's
+    // text), unique in the list; "" none. gst_engine/barcode.hpp.
+    std::string barcode;
+    // The price of the wholesale list and the maximum retail price printed
+    // on the pack; 0 = not set.
+    double wholesale_price, mrp;
     OptString user_id;
     bool synced;
     std::vector<CompanyStock> company_stock;  // every company's stock; the record of it
@@ -139,6 +152,7 @@ struct Product {
             opt("current_stock", &R::current_stock, 0.0), opt("low_stock_threshold", &R::low_stock_threshold, 5.0),
             opt("item_type", &R::item_type, "goods"), opt("supply_kind", &R::supply_kind),
             opt("cess_rate", &R::cess_rate, 0.0), opt("cess_per_unit", &R::cess_per_unit, 0.0),
+            opt("barcode", &R::barcode), opt("wholesale_price", &R::wholesale_price, 0.0), opt("mrp", &R::mrp, 0.0),
             opt("user_id", &R::user_id), opt("synced", &R::synced, false), opt("company_stock", &R::company_stock));
         return f;
     }
@@ -184,6 +198,7 @@ struct DocumentItem {
     // Compensation cess as on Product (copied from it when the line is
     // picked), and the cess the line bears, computed.
     double cess_rate, cess_per_unit, cess_amount;
+    double mrp;  // the product's MRP when the line was picked, printed where set
 
     static const auto& fields() {
         using R = DocumentItem;
@@ -196,7 +211,7 @@ struct DocumentItem {
             opt("sgst_amount", &R::sgst_amount, 0.0), opt("igst_rate", &R::igst_rate, 0.0),
             opt("igst_amount", &R::igst_amount, 0.0), req("total", &R::total), opt("supply_kind", &R::supply_kind),
             opt("cess_rate", &R::cess_rate, 0.0), opt("cess_per_unit", &R::cess_per_unit, 0.0),
-            opt("cess_amount", &R::cess_amount, 0.0));
+            opt("cess_amount", &R::cess_amount, 0.0), opt("mrp", &R::mrp, 0.0));
         return f;
     }
 };
@@ -289,6 +304,20 @@ struct Document {
     }
 };
 
+// A bill put on hold at the counter: the form as it stood, without a
+// number, until it is brought back and saved or discarded.
+struct HeldBill {
+    std::string id, company_id, held_at;
+    Document document;
+
+    static const auto& fields() {
+        using R = HeldBill;
+        static const auto f = std::make_tuple(req("id", &R::id), req("company_id", &R::company_id),
+                                              req("held_at", &R::held_at), req("document", &R::document));
+        return f;
+    }
+};
+
 // Where one number series stands: the next counter value of a document type
 // of one company in one financial year ("2026-27").
 struct NumberSeries {
@@ -322,6 +351,7 @@ struct AppData {
     // 1 once stock is kept per company and documents carry their moves; 0 in
     // stores written before, which are brought up to it when loaded.
     std::uint64_t books_version;
+    std::vector<HeldBill> held_bills;  // bills on hold, oldest first
 
     static const auto& fields() {
         using R = AppData;
@@ -331,7 +361,8 @@ struct AppData {
             req("customers", &R::customers), req("suppliers", &R::suppliers), req("products", &R::products),
             opt("stock_adjustments", &R::stock_adjustments), req("transporters", &R::transporters),
             req("documents", &R::documents), req("next_invoice_num", &R::next_invoice_num),
-            opt("number_series", &R::number_series), opt("books_version", &R::books_version, std::uint64_t{0}));
+            opt("number_series", &R::number_series), opt("books_version", &R::books_version, std::uint64_t{0}),
+            opt("held_bills", &R::held_bills));
         return f;
     }
 };

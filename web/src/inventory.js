@@ -64,7 +64,7 @@ function renderInventoryTable() {
   const filter = fieldValue('inv-filter-status') || 'all';
   const kept = goods.filter((p) => (filter === 'all' || stockStatus(p) === filter) &&
     (!search || String(p.name || '').toLowerCase().includes(search) ||
-      String(p.sku || '').toLowerCase().includes(search)));
+      String(p.sku || '').toLowerCase().includes(search) || String(p.barcode || '').toLowerCase() === search));
   if (!kept.length) {
     body.innerHTML = emptyRow(8, 'No products match inventory filters.');
     return;

@@ -4,7 +4,7 @@ import { registerActions } from '../actions.js';
 import { escapeHtml, fieldValue, isDisplayed } from '../dom.js';
 import { formatMoney, toNumber } from '../format.js';
 import { taxRateOptionsHtml } from '../gst.js';
-import { gstUnits, productsList, subscribe } from '../state.js';
+import { customersList, gstUnits, productsList, subscribe } from '../state.js';
 import { gstUnitCode } from '../units.js';
 import { triggerCalculation } from './calculation.js';
 import { session } from './session.js';
@@ -15,7 +15,11 @@ export let currentLineItems = [];
 
 export function setLineItems(lines) {
   currentLineItems = lines;
+  handPriced.clear();
 }
+
+// The lines whose price the user typed: a change of party leaves them alone.
+const handPriced = new Set();
 
 const NUMERIC_LINE_FIELDS = ['qty', 'price', 'discount', 'tax_rate'];
 
@@ -58,15 +62,12 @@ export function updateLineItem(lineId, field, value) {
   const line = currentLineItems.find((l) => l.id === lineId);
   if (!line) return;
   line[field] = NUMERIC_LINE_FIELDS.includes(field) ? toNumber(value) : value;
+  if (field === 'price') handPriced.add(line.id);
 
   if (field === 'description') {
     const product = productOfLine(line);
     if (product) {
-      line.hsn_sac = product.hsn_sac || '';
-      line.uom = gstUnitCode(product.uom) || 'PCS';
-      line.price = productPrice(product);
-      line.tax_rate = toNumber(product.tax_rate);
-      line.supply_kind = product.supply_kind || '';
+      takeProduct(line, product);
       renderLineItemsTable();
       focusLineDescription(currentLineItems.indexOf(line));
     }
@@ -75,15 +76,94 @@ export function updateLineItem(lineId, field, value) {
   triggerCalculation();
 }
 
+// The product carrying this barcode among the loaded products (a UPC-A
+// also as its EAN-13 with a leading 0), if any.
+export function productByBarcode(text) {
+  const code = String(text || '').trim();
+  if (!code) return undefined;
+  const key = /^\d{12}$/.test(code) ? '0' + code : code;
+  return productsList.find((p) => {
+    const own = String(p.barcode || '');
+    return own && (/^\d{12}$/.test(own) ? '0' + own : own) === key;
+  });
+}
+
 // The product a line names (its description, case ignored), if any.
 export function productOfLine(line) {
   const wanted = String(line.description || '').toLowerCase();
   return wanted ? productsList.find((p) => String(p.name || '').toLowerCase() === wanted) : undefined;
 }
 
-// What a product costs on this document: its purchase price on a purchase, else its sale price.
+// A line takes a product's HSN, unit, price (of the party's list), rate and MRP.
+function takeProduct(line, product) {
+  line.hsn_sac = product.hsn_sac || '';
+  line.uom = gstUnitCode(product.uom) || 'PCS';
+  line.price = productPrice(product);
+  line.tax_rate = toNumber(product.tax_rate);
+  line.supply_kind = product.supply_kind || '';
+  line.mrp = toNumber(product.mrp);
+  handPriced.delete(line.id);
+}
+
+// The price list of the customer chosen on a sale: "wholesale" or "retail".
+export function partyPriceList() {
+  if (isSupplierSide(fieldValue('doc_type'))) return 'retail';
+  const id = fieldValue('party_select');
+  const party = id ? customersList.find((p) => p.id === id) : undefined;
+  return party && party.price_list === 'wholesale' ? 'wholesale' : 'retail';
+}
+
+// What a product costs on this document: its purchase price on a purchase;
+// on a sale its wholesale price for a customer on the wholesale list (where
+// the product has one), else its selling price.
 function productPrice(product) {
-  return toNumber(isSupplierSide(fieldValue('doc_type')) ? product.purchase_price : product.price);
+  if (isSupplierSide(fieldValue('doc_type'))) return toNumber(product.purchase_price);
+  const wholesale = toNumber(product.wholesale_price);
+  return partyPriceList() === 'wholesale' && wholesale > 0 ? wholesale : toNumber(product.price);
+}
+
+// The party changed: lines priced from their product take the new party's
+// price; a price the user typed stays. Answers how many lines changed.
+export function repriceLines() {
+  let changed = 0;
+  currentLineItems.forEach((line) => {
+    const product = productOfLine(line);
+    if (!product || handPriced.has(line.id)) return;
+    const price = productPrice(product);
+    if (price !== toNumber(line.price)) {
+      line.price = price;
+      changed += 1;
+    }
+  });
+  if (changed) {
+    renderLineItemsTable();
+    triggerCalculation();
+  }
+  return changed;
+}
+
+// A scanned product: one more on its line when the bill has it, else a new
+// line of 1 (in the empty line the bill ends with, when there is one).
+// Answers the line's position.
+export function addProductLine(product) {
+  session.changed = true;
+  let index = currentLineItems.findIndex((line) => {
+    const named = productOfLine(line);
+    return named ? named.id === product.id : String(line.description || '').toLowerCase() === String(product.name).toLowerCase();
+  });
+  if (index >= 0) {
+    currentLineItems[index].qty = toNumber(currentLineItems[index].qty) + 1;
+  } else {
+    const last = currentLineItems[currentLineItems.length - 1];
+    if (!last || String(last.description || '').trim()) currentLineItems.push(createEmptyLineItem());
+    index = currentLineItems.length - 1;
+    currentLineItems[index].description = product.name;
+    takeProduct(currentLineItems[index], product);
+    currentLineItems[index].qty = 1;
+  }
+  renderLineItemsTable();
+  triggerCalculation();
+  return index;
 }
 
 // Shows the stock left beside each goods line. On a document that takes stock

@@ -19,6 +19,7 @@ import { showRefusalAtField } from './calculation.js';
 import { buildDocumentObjectFromForm, editorHeading } from './form.js';
 import { lineField } from './line-keys.js';
 import { productOfLine } from './lines.js';
+import { releaseHeldBill } from './held.js';
 import { fetchNextNumber } from './open.js';
 import { session } from './session.js';
 import { isPaymentType } from './types.js';
@@ -161,6 +162,7 @@ export async function saveDocument(status = 'Issued') {
   showDraftSaving(saved);
   showSavedActions(true);
   showToast(`${formatDocTypeName(saved.doc_type)} ${saved.invoice_number || '(draft)'} saved`);
+  releaseHeldBill();
   const print = document.getElementById('btn-saved-print');
   if (print) print.focus();
   loadHistory();

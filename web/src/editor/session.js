@@ -19,6 +19,8 @@ export const session = {
   openSeq: 0,
   // The transporter id a pick of a saved transporter brought into the form.
   pickedTransportId: null,
+  // The held bill the new document in the editor was brought back from.
+  heldBillId: null,
 };
 
 function editorHoldsUnsavedWork() {
