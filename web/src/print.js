@@ -32,6 +32,9 @@ function chosenFormat(doc) {
 
 // The page size the print and the PDF take: A4 with margins, or the roll's
 // width by the receipt's own length (one page, cut where it ends).
+// The page of the sheet shown: null for A4, else [width, height] in mm.
+let printedPage = null;
+
 function setPageSize(format, target) {
   let style = document.getElementById('print-page-size');
   if (!style) {
@@ -40,12 +43,14 @@ function setPageSize(format, target) {
     document.head.appendChild(style);
   }
   if (format === 'a4') {
+    printedPage = null;
     style.textContent = '@media print { @page { size: A4; margin: 10mm; } }';
     return;
   }
   const receipt = target.querySelector('.receipt');
-  const heightMm = Math.ceil(((receipt ? receipt.scrollHeight : 0) * 25.4) / 96) + 8;
-  style.textContent = `@media print { @page { size: ${RECEIPT_WIDTH_MM[format]}mm ${Math.max(heightMm, 60)}mm; margin: 0; } }`;
+  const heightMm = Math.max(60, Math.ceil(((receipt ? receipt.scrollHeight : 0) * 25.4) / 96) + 8);
+  printedPage = [RECEIPT_WIDTH_MM[format], heightMm];
+  style.textContent = `@media print { @page { size: ${printedPage[0]}mm ${printedPage[1]}mm; margin: 0; } }`;
 }
 
 export function renderPrintInvoice(doc) {
@@ -161,7 +166,9 @@ export function savePrintedPdf() {
     return;
   }
   setText('print-saved-path', 'Saving…');
-  bridge.postMessage(JSON.stringify({ action: 'save-pdf', file: pdfFileName(printedDocument) }));
+  // A receipt's PDF keeps the roll's width (and the receipt's length).
+  const page = printedPage ? { width_mm: printedPage[0], height_mm: printedPage[1] } : {};
+  bridge.postMessage(JSON.stringify({ action: 'save-pdf', file: pdfFileName(printedDocument), ...page }));
 }
 
 // Save as PDF straight from a register row: the sheet is drawn in the print
