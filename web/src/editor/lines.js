@@ -80,18 +80,35 @@ export function updateLineItem(lineId, field, value) {
 // also as its EAN-13 with a leading 0), if any.
 export function productByBarcode(text) {
   const code = String(text || '').trim();
-  if (!code) return undefined;
-  const key = /^\d{12}$/.test(code) ? '0' + code : code;
-  return productsList.find((p) => {
-    const own = String(p.barcode || '');
-    return own && (/^\d{12}$/.test(own) ? '0' + own : own) === key;
+  return code ? indexedProducts().byCode.get(barcodeKey(code)) : undefined;
+}
+
+// The products by lower-cased name (the first of a name) and by barcode
+// key, made again when the list is loaded again: a line's product is found
+// at once however many products there are.
+let productIndex = { of: null, byName: new Map(), byCode: new Map() };
+
+function barcodeKey(code) {
+  return /^\d{12}$/.test(code) ? '0' + code : code;
+}
+
+function indexedProducts() {
+  if (productIndex.of === productsList) return productIndex;
+  const byName = new Map(), byCode = new Map();
+  productsList.forEach((p) => {
+    const name = String(p.name || '').toLowerCase();
+    if (name && !byName.has(name)) byName.set(name, p);
+    const code = String(p.barcode || '');
+    if (code && !byCode.has(barcodeKey(code))) byCode.set(barcodeKey(code), p);
   });
+  productIndex = { of: productsList, byName, byCode };
+  return productIndex;
 }
 
 // The product a line names (its description, case ignored), if any.
 export function productOfLine(line) {
   const wanted = String(line.description || '').toLowerCase();
-  return wanted ? productsList.find((p) => String(p.name || '').toLowerCase() === wanted) : undefined;
+  return wanted ? indexedProducts().byName.get(wanted) : undefined;
 }
 
 // A line takes a product's HSN, unit, price (of the party's list), rate and MRP.
@@ -135,6 +152,7 @@ export function repriceLines() {
       changed += 1;
     }
   });
+  fillProductSuggestions();
   if (changed) {
     renderLineItemsTable();
     triggerCalculation();
@@ -214,7 +232,6 @@ function productSuggestionsHtml() {
 function lineRowHtml(line, i) {
   const field = (name) => ` data-action="line-field" data-field="${name}"`;
   const choice = (name) => ` data-action="line-choice" data-field="${name}"`;
-  const suggestions = productSuggestionsHtml();
   const uom = gstUnitCode(line.uom);
   const known = gstUnits.some((u) => u.code === uom);
   const units = (known || !uom ? '' : `<option value="${escapeHtml(uom)}" selected>${escapeHtml(uom)}</option>`) +
@@ -226,9 +243,8 @@ function lineRowHtml(line, i) {
     <tr data-line-index="${i}">
       <td class="col-num">${i + 1}</td>
       <td>
-        <input type="text" class="form-control line-desc" list="products-datalist-${i}" autocomplete="off"
+        <input type="text" class="form-control line-desc" list="products-datalist" autocomplete="off"
                value="${escapeHtml(line.description)}" placeholder="Item or service description"${field('description')}>
-        <datalist id="products-datalist-${i}">${suggestions}</datalist>
         <div class="line-stock"></div>
       </td>
       <td><input type="text" class="form-control mono line-hsn" value="${escapeHtml(line.hsn_sac)}"${field('hsn_sac')}></td>
@@ -262,8 +278,24 @@ function lineIdOf(el) {
 export function renderLineItemsTable() {
   const body = document.getElementById('items-table-body');
   if (!body) return;
+  fillProductSuggestions();
   body.innerHTML = currentLineItems.map(lineRowHtml).join('');
   refreshStockHints();
+}
+
+// The one list of product suggestions every line's description offers,
+// drawn again only when the products or the prices they show change (a list
+// of thousands of products drawn into each row made every line added cost
+// the whole list again).
+let suggestionsDrawn = null;
+
+function fillProductSuggestions() {
+  const list = document.getElementById('products-datalist');
+  if (!list) return;
+  const key = [productsList, isSupplierSide(fieldValue('doc_type')), partyPriceList()];
+  if (suggestionsDrawn && key.every((part, i) => part === suggestionsDrawn[i])) return;
+  suggestionsDrawn = key;
+  list.innerHTML = productSuggestionsHtml();
 }
 
 export function focusLineDescription(index) {
@@ -280,10 +312,7 @@ function refreshLineLists() {
 
 // Products reloaded while the editor is open: refresh each row's suggestions.
 export function refreshProductSuggestions() {
-  const suggestions = productSuggestionsHtml();
-  document.querySelectorAll('#items-table-body datalist').forEach((list) => {
-    list.innerHTML = suggestions;
-  });
+  fillProductSuggestions();
   refreshStockHints();
 }
 

@@ -110,8 +110,9 @@ function onKeydown(event) {
     if (run && !inScanField) {
       putBack(run[0].saved);
       code = run.map((k) => k.char).join('');
-      scanField().value = code;
     }
+    // The field is free at once for the next scan; an unknown code comes back.
+    scanField().value = '';
     scanCode(code);
     return;
   }
@@ -140,13 +141,11 @@ export function scanCode(code) {
       product = await apiRequest('/api/products/by-barcode?code=' + encodeURIComponent(wanted));
     } catch (e) {
       const field = scanField();
-      if (field) field.value = wanted;
+      if (field && !field.value) field.value = wanted;
       showScanNote(e.status === 404 ? `No product has the barcode ${wanted}` : `The scan could not be looked up: ${e.message}`);
       return;
     }
     addProductLine(product);
-    const field = scanField();
-    if (field && field.value.trim() === wanted) field.value = '';
     showScanNote('');
   });
   return scanQueue;
