@@ -6,7 +6,7 @@ import { registerActions } from './actions.js';
 import { apiRequest } from './api.js';
 import { loadOverview } from './dashboard.js';
 import { closeModal, openModal } from './dialogs.js';
-import { escapeHtml, fieldValue, setFieldValue, setText } from './dom.js';
+import { escapeHtml, fieldValue, isDisplayed, setFieldValue, setText } from './dom.js';
 import { clearFieldErrors, showRefusalAtKey } from './fields.js';
 import { formatMoney, toNumber } from './format.js';
 import { fillTaxRateSelect } from './gst.js';
@@ -195,6 +195,12 @@ function renderMasterTable(kind) {
   const screen = MASTER_SCREENS[kind];
   const body = document.getElementById(screen.tableBody);
   if (!body) return;
+  // Thousands of product rows kept in a hidden view slow every change of
+  // the page (the editor's lines above all): the table is drawn when shown.
+  if (kind === 'product' && !isDisplayed(document.getElementById('products-view'))) {
+    body.innerHTML = '';
+    return;
+  }
   const list = Array.isArray(screen.list()) ? screen.list() : [];
   const search = fieldValue(screen.search).toLowerCase();
   const kept = list.filter((record) => !search ||
