@@ -30,10 +30,12 @@ namespace cq {
 
 namespace {
 
-int report_other_copy(bool headless, std::optional<int> port) {
+int report_other_copy(bool headless, bool has_output, std::optional<int> port) {
     const std::string text = already_running_text(port);
     if (headless) {
-        std::fprintf(stderr, "%s\n", text.c_str());
+        // Started without a console to print in: the line goes to a box.
+        if (has_output) std::fprintf(stderr, "%s\n", text.c_str());
+        else platform::message_box("Copperquill", text, platform::BoxButtons::ok);
         return 1;
     }
     if (port && platform::open_in_browser("http://127.0.0.1:" + std::to_string(*port))) return 0;
@@ -77,6 +79,7 @@ struct ExitPath {
 
 int run_app(int argc, char** argv, const platform::P256PublicKey& update_key) {
     install_failure_hook();
+    const bool has_output = platform::connect_standard_output();
 
     const std::vector<std::string> args = platform::arguments(argc, argv);
     const CommandLine cl = parse_command_line(args);
@@ -103,7 +106,7 @@ int run_app(int argc, char** argv, const platform::P256PublicKey& update_key) {
     const std::string address = "127.0.0.1:" + std::to_string(port);
 
     const auto instance = claim_single_instance(data, port);
-    if (!instance.first) return report_other_copy(cl.headless, instance.running_port);
+    if (!instance.first) return report_other_copy(cl.headless, has_output, instance.running_port);
 
     if (auto problem = unusable_store_file(store_file)) fatal_startup_error(kStorageErrorTitle, *problem);
     // A token in protected form that no longer opens (another user's key, a
@@ -149,8 +152,11 @@ int run_app(int argc, char** argv, const platform::P256PublicKey& update_key) {
     std::thread server_thread([server = server.release(), context] { run_reported([&] { server->run(*context); }); });
 
     if (cl.headless) {
-        std::printf("Copperquill running in headless mode at http://%s\n", address.c_str());
+        const std::string line = "Copperquill running in headless mode at http://" + address;
+        std::printf("%s\n", line.c_str());
         std::fflush(stdout);
+        // Nowhere to print (a GUI start without a console): the log keeps the address.
+        if (!has_output) log_load_problem(line);
         if (!writable) std::fprintf(stderr, "Copperquill: %s\n", state->store.read_only_reason().c_str());
         server_thread.join();
         end_process(1);  // the server only stops when its socket fails

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "books/balances.hpp"
+#include "gst_engine/bill_payments.hpp"
 #include "books/document_rules.hpp"
 #include "books/stock_book.hpp"
 #include "gst_engine/amount_limits.hpp"
 #include "gst_engine/doc_types.hpp"
+#include "gst_engine/einvoice_rules.hpp"
 #include "gst_engine/document_checks.hpp"
 #include "gst_engine/numbering.hpp"
 #include "gst_engine/stock_effect.hpp"
@@ -87,6 +89,23 @@ std::optional<std::string> new_ids_problem(const Document& doc, const Document* 
     return std::nullopt;
 }
 
+// What the bill asks for besides its own payments, in paise: its grand total
+// with the notes naming it and what receipts settle of it as stored.
+std::int64_t room_for_payments(const Document& doc, const Document* stored, const AppData& data,
+                               const BooksIndex* books) {
+    std::int64_t room = to_paise(doc.grand_total);
+    if (stored == nullptr) return room;
+    std::optional<BillFigures> figures;
+    if (books != nullptr) {
+        if (const BillFigures* f = books->figures(doc.id)) figures = *f;
+    } else if (counts_in_books(*stored)) {
+        figures = bill_figures(*stored, data);
+    }
+    if (!figures) return room;
+    const std::int64_t settled_by_others = figures->paid - paid_on_bill(*stored);
+    return room + figures->debited - figures->credited - settled_by_others;
+}
+
 // The save's changes under the write lock: owner, number, stock, insertion.
 // Every refusal comes before the first change.
 void store_document(DocumentWrite& write, Document& doc, bool is_new, std::string_view today) {
@@ -95,6 +114,8 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
     if (auto problem = new_ids_problem(doc, stored)) refuse(*problem);
     if (auto problem = document_input_problem(doc, stored)) refuse(*problem);
     if (stored && reverts_to_draft(*stored, doc)) throw Failure(FailureKind::conflict, std::string(kCancelInstead));
+    if (stored)
+        if (auto problem = irn_edit_problem(*stored, doc)) throw Failure(FailureKind::conflict, *problem);
     check_number(doc, stored, data, write.index<DocumentIndex>());
     // What the document moved stays with it: a change reverses exactly that.
     std::vector<ProductQty> moves = moves_after_save(stored, doc, data.products);
@@ -105,10 +126,15 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
     const StockEvent event = save_event(stored, doc);
     const BooksIndex* books = write.index<BooksIndex>();
     if (auto problem = books ? settlement_problem(doc, data, *books) : settlement_problem(doc, data)) refuse(*problem);
+    if (auto problem = bill_payment_problem(doc, stored, room_for_payments(doc, stored, data, books))) refuse(*problem);
 
     fill_owner(doc, data);
     // Whether the cloud holds it is the sync's to know, never the page's.
     doc.cloud_inserted = stored != nullptr && stored->cloud_inserted;
+    // What the portals answered is kept with the document and changed only
+    // by their own operations (books/eway_bill_save.hpp), never by an edit.
+    doc.eway_bill = stored ? stored->eway_bill : record_defaults<EwayBill>();
+    doc.einvoice = stored ? stored->einvoice : record_defaults<Einvoice>();
     const Series series = series_of(doc, data, today);
     const DocumentIndex* index = write.index<DocumentIndex>();
     switch (assign_number(doc, series, data, write.part(&AppData::number_series), is_new, index)) {

@@ -120,7 +120,7 @@ test('refusals are shown next to the field they name', async () => {
   // Saving is refused the same way, and nothing is stored.
   const before = (await api(env.server.baseUrl, 'GET', '/api/documents')).length;
   await page.click('#create-doc-view .editor-head-actions button:has-text("Save & Issue")');
-  assert.equal(await waitForAsk(page), 'Line 2 has no price. Issue anyway?');
+  assert.equal(await waitForAsk(page), 'Line 2 (Bolt) has no price. Issue anyway?');
   await page.click('#ask-yes');
   assert.equal(await waitForDialog(app, 1), 'Failed to save document: Line 2: qty must not be negative');
   await waitForText(page, `${row(2)} .field-error`, 'Line 2: qty must not be negative');
@@ -192,7 +192,7 @@ test('unsaved work is not thrown away without asking; dates and the year are loc
     await page.click('#ask-no');
   }
   assert.deepEqual(asked, Array(4).fill('Discard the unsaved Sale Invoice?'));
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   assert.equal(await page.inputValue('#party_name'), 'Someone');
   assert.equal(await page.inputValue('#doc_type'), 'sale_invoice');
 
@@ -206,6 +206,31 @@ test('unsaved work is not thrown away without asking; dates and the year are loc
   await page.waitForFunction(() => document.getElementById('doc_invoice_number').value !== '');
   assert.equal(await askShown(page), null);
   assert.equal(await page.inputValue('#party_name'), '');
+  assert.deepEqual(app.pageErrors, []);
+  await app.context.close();
+});
+
+// The window's reload keys would throw the bill away as closing would: they
+// ask in the same box, and only "Discard" loads the page again.
+test('the reload keys ask before a bill being made is lost', async () => {
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  await page.keyboard.press('F8');
+  await page.waitForFunction(() => document.getElementById('doc_invoice_number').value !== '');
+  await page.fill('#party_name', 'Someone');
+  for (const key of ['F5', 'Control+F5', 'Control+r', 'Control+Shift+R']) {
+    await page.keyboard.press(key);
+    assert.equal(await waitForAsk(page), 'Discard the unsaved Sale Invoice?', key);
+    await page.click('#ask-no');
+  }
+  assert.equal(await page.inputValue('#party_name'), 'Someone');
+
+  await page.keyboard.press('F5');
+  await waitForAsk(page);
+  const reloaded = page.waitForEvent('load');
+  await page.click('#ask-yes');
+  await reloaded;
+  await waitForText(page, '#page-title', 'Business Overview');
   assert.deepEqual(app.pageErrors, []);
   await app.context.close();
 });

@@ -19,7 +19,9 @@
 #include "platform/windows/prompt_box.hpp"
 #include "platform/windows/text.hpp"
 #include "platform/windows/webview2_interfaces.hpp"
+#include "platform/windows/view_recovery.hpp"
 #include "platform/windows/webview2_runtime.hpp"
+#include "platform/window_placement.hpp"
 
 #ifndef COPPERQUILL_WEBVIEW2_DOWNLOAD_URL
 #error "COPPERQUILL_WEBVIEW2_DOWNLOAD_URL is set by the build (CMakeLists.txt)"
@@ -44,6 +46,8 @@ namespace {
 
 constexpr const wchar_t* kWindowClass = L"CopperquillWindow";
 constexpr UINT kScriptDialogMessage = WM_APP + 1;
+// Make the web view again, from the message loop (on_process_failed).
+constexpr UINT kRecreateViewMessage = WM_APP + 2;
 constexpr UINT_PTR kCloseTimer = 1;
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExStyle = 0;
@@ -63,12 +67,13 @@ struct WindowState {
     std::string origin;  // the program's own address: the only one shown
     fs::path profile;
     HWND hwnd = nullptr;
+    bool open_maximised = false;  // a small screen: shown maximised
     ComRef<ICoreWebView2Environment> environment;
     ComRef<ICoreWebView2Controller> controller;
     ComRef<ICoreWebView2> view;
     unsigned close_question = 0;  // the latest close asked of the page
     bool close_settled = true;
-    ULONGLONG reloaded_at = 0;  // when the page was last brought back (GetTickCount64), 0: never
+    RecoveryState recovery;  // the page brought back or the view made again, and when
 };
 
 std::string taken_text(LPWSTR text) {
@@ -153,7 +158,7 @@ void set_page(const ComRef<ICoreWebView2PrintSettings>& settings, const window::
 // (never replacing another file).
 void save_pdf(WindowState& state, const window::PageMessage& message) {
     const std::string& name = message.argument;
-    const fs::path folder = window::pdf_folder(home_dir());
+    const fs::path folder = window::pdf_folder(documents_dir());
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
@@ -212,7 +217,9 @@ void on_page_message(WindowState& state, ICoreWebView2WebMessageReceivedEventArg
     if (!message) return;
     switch (message->action) {
         case window::PageAction::save_pdf: save_pdf(state, *message); break;
-        case window::PageAction::open_folder: open_external(state, path_to_utf8(window::pdf_folder(home_dir()))); break;
+        case window::PageAction::open_folder:
+            open_external(state, path_to_utf8(window::pdf_folder(documents_dir())));
+            break;
         case window::PageAction::open_external:
             if (window::external_address_allowed(message->argument)) open_external(state, message->argument);
             break;
@@ -243,21 +250,33 @@ void on_new_window(WindowState& state, ICoreWebView2NewWindowRequestedEventArgs*
     if (window::external_address_allowed(target)) open_external(state, target);
 }
 
-// The page's process went away: bring the page back rather than leave an
-// empty window. Another end shortly after a reload means the web view cannot
-// run; so does the end of the browser process, which takes the view with it.
-constexpr ULONGLONG kReloadGraceMs = 10000;
+void start_web_view(WindowState& state);
 
+// The web view's processes went away: the page is brought back (its own
+// process ended) or the web view is made again (the browser process ended and
+// took the view with it), rather than leave an empty window or take the user
+// to the runtime's download. Another end shortly after means the web view
+// cannot run here (view_recovery.hpp).
 void on_process_failed(WindowState& state, ICoreWebView2ProcessFailedEventArgs* args) {
     ProcessFailedKind kind = render_process_unresponsive;
     args->get_ProcessFailedKind(&kind);
-    if (kind == browser_process_exited) runtime_missing(state, "the WebView2 browser process ended");
-    if (kind != render_process_exited) return;
-    const ULONGLONG now = ::GetTickCount64();
-    if (state.reloaded_at != 0 && now - state.reloaded_at < kReloadGraceMs)
-        runtime_missing(state, "the web content process ended again right after the page was reloaded");
-    state.reloaded_at = now;
-    state.view->Reload();
+    switch (after_process_failure(kind, ::GetTickCount64(), state.recovery)) {
+        case Recovery::none: return;
+        case Recovery::reload_page: state.view->Reload(); return;
+        case Recovery::recreate_view:
+            if (state.controller) state.controller->Close();
+            state.view = {};
+            state.controller = {};
+            state.environment = {};
+            // Posted: the view is not made again inside one of its own events.
+            ::PostMessageW(state.hwnd, kRecreateViewMessage, 0, 0);
+            return;
+        case Recovery::give_up:
+            runtime_missing(state,
+                            kind == browser_process_exited
+                                ? "the WebView2 browser process ended again right after the web view was made again"
+                                : "the web content process ended again right after the page was reloaded");
+    }
 }
 
 // ---------------------------------------------------------------- script dialogs
@@ -391,9 +410,31 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         case kScriptDialogMessage:
             show_script_dialog(*state, std::unique_ptr<ScriptDialog>(reinterpret_cast<ScriptDialog*>(lparam)));
             return 0;
+        case kRecreateViewMessage: start_web_view(*state); return 0;
         default: break;
     }
     return ::DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+// The first size, in the logical pixels of the monitor the system placed the
+// window on, inside that monitor's work area (the screen less the task bar),
+// centred there; whether a small screen wants it maximised.
+bool place_in_work_area(HWND hwnd) {
+    const UINT dpi = ::GetDpiForWindow(hwnd);
+    const SIZE first = outer_size(window::initial_width, window::initial_height, dpi);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info)) {
+        ::SetWindowPos(hwnd, nullptr, 0, 0, first.cx, first.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return false;
+    }
+    const RECT& m = info.rcMonitor;
+    const RECT& w = info.rcWork;
+    const window::Placement p = window::initial_placement({m.left, m.top, m.right - m.left, m.bottom - m.top},
+                                                          {w.left, w.top, w.right - w.left, w.bottom - w.top}, first.cx,
+                                                          first.cy, 0, 0, dpi / 96.0);
+    ::SetWindowPos(hwnd, nullptr, p.outer.x, p.outer.y, p.outer.width, p.outer.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    return p.maximised;
 }
 
 HWND create_window(WindowState& state, std::string& why) {
@@ -404,6 +445,8 @@ HWND create_window(WindowState& state, std::string& why) {
     type.lpfnWndProc = window_procedure;
     type.hInstance = instance;
     type.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    // The program's icon (packaging/windows/copperquill.rc); none in a test program.
+    type.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
     type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     type.lpszClassName = kWindowClass;
     if (::RegisterClassExW(&type) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
@@ -418,9 +461,7 @@ HWND create_window(WindowState& state, std::string& why) {
         return nullptr;
     }
     ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
-    // The first size in the logical pixels of the monitor the system placed it on.
-    const SIZE first = outer_size(window::initial_width, window::initial_height, ::GetDpiForWindow(hwnd));
-    ::SetWindowPos(hwnd, nullptr, 0, 0, first.cx, first.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    state.open_maximised = place_in_work_area(hwnd);
     return hwnd;
 }
 
@@ -488,8 +529,20 @@ void attach_view(WindowState& state, ICoreWebView2Controller* controller) {
 
     fit_view(state);
     controller->put_IsVisible(TRUE);
+    // The keyboard goes to the page from the start (F8 without a click first),
+    // unless the user has meanwhile moved to another program.
+    if (::GetForegroundWindow() == state.hwnd) controller->MoveFocus(0);  // programmatic
     if (FAILED(state.view->Navigate(widen(state.url).c_str())))
         runtime_missing(state, "the web view cannot load the page");
+}
+
+// The executable's file name ("copperquill.exe"), which the WebView2 policies
+// may be set for.
+std::string own_file_name() {
+    wchar_t buffer[MAX_PATH];
+    const DWORD n = ::GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return "copperquill.exe";
+    return path_to_utf8(fs::path(std::wstring(buffer, n)).filename());
 }
 
 // Finds and loads the runtime and starts creating the environment; the rest
@@ -497,7 +550,7 @@ void attach_view(WindowState& state, ICoreWebView2Controller* controller) {
 void start_web_view(WindowState& state) {
     std::string why;
     const std::optional<WebViewRuntime> runtime = pick_runtime(
-        registered_runtimes(),
+        registered_runtimes(), runtime_overrides(own_file_name()),
         [](const fs::path& path) {
             std::error_code ec;
             return fs::exists(path, ec);
@@ -518,8 +571,14 @@ void start_web_view(WindowState& state) {
     auto* environment_ready =
         new ComCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>(
             [s](HRESULT result, ICoreWebView2Environment* environment) {
-                if (FAILED(result) || environment == nullptr)
+                if (FAILED(result) || environment == nullptr) {
+                    // Tried once more before giving up, as the loader does.
+                    if (after_environment_failure(s->recovery) == Recovery::recreate_view) {
+                        ::PostMessageW(s->hwnd, kRecreateViewMessage, 0, 0);
+                        return S_OK;
+                    }
                     runtime_missing(*s, "the web view environment could not be created: " + describe(result));
+                }
                 s->environment = ComRef<ICoreWebView2Environment>::share(environment);
                 auto* controller_ready =
                     new ComCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
@@ -554,7 +613,7 @@ void run_webview2_window(const std::string& url, const fs::path& log_dir, const 
     if (state->hwnd == nullptr) window_failed(reports, why);
     std::error_code ignored;
     fs::create_directories(state->profile, ignored);
-    ::ShowWindow(state->hwnd, SW_SHOWNORMAL);
+    ::ShowWindow(state->hwnd, state->open_maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     ::UpdateWindow(state->hwnd);
     start_web_view(*state);
 

@@ -8,6 +8,7 @@ import { localDateText } from '../format.js';
 import { currentProfile } from '../state.js';
 import { findStateEntry } from '../states.js';
 import { confirmLeavingEditor, registerView, showView } from '../views.js';
+import { openBillPayments, startBillPayments } from './bill-payment.js';
 import { loadOpenBills } from './bills.js';
 import { triggerCalculation } from './calculation.js';
 import { followDueDate, onDocTypeChange, showExportFields, updatePaymentAmount } from './form.js';
@@ -52,6 +53,9 @@ export async function startNewDocument(type = 'sale_invoice') {
   setFieldValue('export_type', 'WPAY');
   setFieldValue('ref_doc_date', localDateText());
   session.pickedTransportId = null;
+  session.paymentTouched = false;
+  session.seenDoubts = new Set();
+  startBillPayments(true);
 
   const profile = currentProfile || {};
   const home = findStateEntry(profile.state_name);
@@ -115,6 +119,7 @@ export async function editDocument(id) {
     return;
   }
   if (opening !== session.openSeq) return;
+  session.paymentTouched = true;
   session.docId = doc.id;
   session.acceptedDate = doc.date;
   showDraftSaving(doc);
@@ -128,6 +133,8 @@ export async function editHeldDocument(doc) {
   const opening = ++session.openSeq;
   session.docId = null;
   session.acceptedDate = '';
+  // The held bill's payments come back with it.
+  session.paymentTouched = true;
   showDraftSaving(null);
   fillEditor({ ...doc, id: '', invoice_number: '' });
   if (doc.doc_type === 'purchase_invoice') return true;
@@ -148,6 +155,7 @@ function fillEditor(doc) {
   session.changed = false;
   session.previewedNumber = '';
   session.heldBillId = null;
+  session.seenDoubts = new Set();
   clearFieldErrors(document.getElementById('create-doc-view'));
   clearScanField();
   showSavedActions(false);
@@ -201,12 +209,13 @@ function fillEditor(doc) {
   } else {
     setLineItems(Array.isArray(doc.items) && doc.items.length ? doc.items : [createEmptyLineItem()]);
     renderLineItemsTable();
+    openBillPayments(doc);
     triggerCalculation();
   }
   showView('create-doc-view');
 }
 
-registerView('create-doc-view', { title: 'Copper Quill (Voucher Entry)' });
+registerView('create-doc-view', { title: 'Copperquill (Voucher Entry)' });
 
 registerActions({
   // Without data-doc-type: another document of the type in the editor.

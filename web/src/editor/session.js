@@ -21,6 +21,10 @@ export const session = {
   pickedTransportId: null,
   // The held bill the new document in the editor was brought back from.
   heldBillId: null,
+  // The user set how the bill is paid: a change of party no longer sets it.
+  paymentTouched: false,
+  // The questions before issuing already seen, by line id and question.
+  seenDoubts: new Set(),
 };
 
 function editorHoldsUnsavedWork() {
