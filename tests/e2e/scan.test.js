@@ -358,3 +358,34 @@ test('barcode labels print on an A4 label sheet and on a 50 × 25 mm roll, reada
   assert.deepEqual(barcodesIn(roll), expected);
   await app.context.close();
 });
+
+test('a scanned walk-in cash sale: F8, three scans, the cash tendered and Alt+S', async (t) => {
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  let keys = 0;
+  let typed = 0;
+  const press = async (key) => { keys += 1; await page.keyboard.press(key); };
+  await newBill(page);
+  keys += 1; // F8
+  // The scanner's keys are not the user's.
+  await scan(page, '8901234567890');
+  await scan(page, '96385074');
+  await scan(page, 'GLV-0042');
+  await waitForLines(page, [['Drill Bit 6mm', 1], ['Measuring Tape 5m', 1], ['Work Gloves', 1]]);
+  // 120 + 18 % = 141.60, 250 + 12 % = 280, 80 + 5 % = 84: ₹505.60, rounded ₹506.
+  await waitForText(page, '#calc-grandtotal', '₹506.00');
+  await press('Alt+T');
+  await page.keyboard.type('1000');
+  keys += 4;
+  typed += 4;
+  await waitForText(page, '#calc-change', '₹494.00');
+  await press('Alt+S');
+  const toast = await waitForToast(page, /^Sale Invoice \S+ saved$/);
+  t.diagnostic(`scanned walk-in cash sale: ${keys} keys, ${keys - typed} besides the scans and the digits`);
+  assert.ok(keys - typed <= 6, `${keys - typed} keys besides the scans and the digits`);
+  const number = toast.split(' ')[2];
+  const doc = (await api(env.server.baseUrl, 'GET', '/api/documents')).find((d) => d.invoice_number === number);
+  assert.deepEqual(doc.payments, [{ mode: 'cash', amount: 506, reference: '' }]);
+  assert.equal(doc.amount_tendered, 1000);
+  await app.context.close();
+});

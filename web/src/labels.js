@@ -5,7 +5,7 @@
 import { registerActions } from './actions.js';
 import { openModal } from './dialogs.js';
 import { escapeHtml, fieldValue } from './dom.js';
-import { formatMoneyIndian, toNumber } from './format.js';
+import { formatMoney, toNumber } from './format.js';
 import { productsList } from './state.js';
 
 // Label stock: page size, label size, columns and rows per page, the page's
@@ -45,7 +45,7 @@ function labelHtml(product, l) {
   const barWidth = w - 3;
   const barHeight = Math.max(8, h - 9);
   const src = `/api/barcode.svg?code=${encodeURIComponent(product.barcode)}&width_mm=${barWidth}&height_mm=${barHeight}`;
-  const price = toNumber(product.mrp) > 0 ? `MRP ${formatMoneyIndian(product.mrp)}` : formatMoneyIndian(product.price);
+  const price = toNumber(product.mrp) > 0 ? `MRP ${formatMoney(product.mrp)}` : formatMoney(product.price);
   return `<div class="label-cell" style="width:${w}mm;height:${h}mm;padding:1mm 1.5mm">
       <div class="label-name">${escapeHtml(product.name)}</div>
       <img class="label-bars" src="${src}" alt="${escapeHtml(product.barcode)}" style="width:${barWidth}mm;height:${barHeight}mm">

@@ -5,7 +5,7 @@
 // tax, place of supply, reverse charge, total in words) and the UPI QR of
 // what is still due.
 import { escapeHtml } from './dom.js';
-import { formatDate, formatMoneyIndian, toNumber } from './format.js';
+import { formatAmount, formatDate, formatMoney, toNumber } from './format.js';
 import { stateTaxName } from './gst.js';
 import { amountDue, documentNumberText, hasBalance } from './print-sheet.js';
 import { gstUnitCode } from './units.js';
@@ -29,14 +29,8 @@ export function isBillOfSupply(doc) {
     items.every((line) => UNTAXED_KINDS.includes(line.supply_kind) || toNumber(line.tax_rate) === 0);
 }
 
-function money(value) {
-  const n = toNumber(value);
-  return (n < 0 ? '−' : '') + formatMoneyIndian(Math.abs(n));
-}
-
-function amount(value) {
-  return toNumber(value).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
-}
+const money = formatMoney;
+const amount = formatAmount;
 
 function row(label, value, cls = '') {
   return `<div class="rc-row ${cls}"><span>${label}</span><span>${value}</span></div>`;
