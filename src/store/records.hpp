@@ -102,14 +102,13 @@ struct Party {
 
     static const auto& fields() {
         using R = Party;
-        static const auto f =
-            std::make_tuple(req("id", &R::id), req("name", &R::name), req("gstin", &R::gstin), req("pan", &R::pan),
-                            req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
-                            req("state_name", &R::state_name), req("state_code", &R::state_code),
-                            opt("opening_balance", &R::opening_balance, 0.0), opt("credit_days", &R::credit_days, 0.0),
-                            opt("buyer_kind", &R::buyer_kind), opt("pin_code", &R::pin_code), opt("city", &R::city),
-                            opt("price_list", &R::price_list, "retail"),
-                            opt("user_id", &R::user_id), opt("synced", &R::synced, false));
+        static const auto f = std::make_tuple(
+            req("id", &R::id), req("name", &R::name), req("gstin", &R::gstin), req("pan", &R::pan),
+            req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
+            req("state_name", &R::state_name), req("state_code", &R::state_code),
+            opt("opening_balance", &R::opening_balance, 0.0), opt("credit_days", &R::credit_days, 0.0),
+            opt("buyer_kind", &R::buyer_kind), opt("pin_code", &R::pin_code), opt("city", &R::city),
+            opt("price_list", &R::price_list, "retail"), opt("user_id", &R::user_id), opt("synced", &R::synced, false));
         return f;
     }
 };
