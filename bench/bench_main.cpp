@@ -47,6 +47,14 @@
 //              median save issued during that one
 //     backups  bytes in backups/ after 15 days of saves (a day: saves, then
 //              the day's fold), counting each file once / the store file
+//   copperquill_bench --scan 201 [--scan-size 100000] [--products 20000]
+//     the scan figures alone: a store of --scan-size documents and
+//     --products products with barcodes, served in-process; --scan lookups
+//     of random products' codes (GET /api/products/by-barcode), side by side
+//     with the same server sending a precomputed body of the answer's size,
+//     and with the lookups in a store of as many documents and 300 products.
+//     With --write-only 1, --products sets the products of the stores
+//     written (for the browser benchmark's scan, bench/browser_bench.js).
 //
 //   copperquill_bench --flood 500 [--flood-size 5000] [--page-tries 32]
 //                     [--program PATH]
@@ -69,6 +77,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <random>
 #include <thread>
 
 #include "api/http_server.hpp"
@@ -103,6 +112,9 @@ struct Options {
     std::size_t flood_size = 5000;
     int page_tries = 32;
     std::string program = COPPERQUILL_BINARY;
+    int scan = 0;  // lookups; 0: no scan run
+    std::size_t scan_size = 100000;
+    std::size_t products = 0;  // 0: the generator's 300 (the scan run: 20,000)
 };
 
 Options parse_options(int argc, char** argv) {
@@ -138,6 +150,12 @@ Options parse_options(int argc, char** argv) {
             o.page_tries = std::stoi(value);
         } else if (key == "--program") {
             o.program = value;
+        } else if (key == "--scan") {
+            o.scan = std::stoi(value);
+        } else if (key == "--scan-size") {
+            o.scan_size = std::stoul(value);
+        } else if (key == "--products") {
+            o.products = std::stoul(value);
         } else {
             throw std::runtime_error("unknown option " + key);
         }
@@ -539,6 +557,53 @@ void run_flood(const Options& opt, const fs::path& root) {
 
 }  // namespace
 
+// The median lookup of random generated products' codes in a store of
+// `documents` documents and `products` products, in-process, and the median
+// of the same server sending a precomputed body of the answer's size.
+std::pair<double, double> measure_scans(const fs::path& root, std::size_t documents, std::size_t products, int rounds) {
+    const fs::path file = root / ("scan-" + std::to_string(products)) / "Copperquill" / "data.json";
+    AppState state(file, generate_store(documents, 42, products));
+    plug_store_indexes(state.store);
+    UpdaterStatus updater{release_update_key()};
+    Context ctx{state, updater};
+    HttpServer server;
+    if (auto err = server.bind(0)) throw std::runtime_error("bind: " + *err);
+    const std::vector<Route> routes = bench_routes();
+    std::thread serving([&] { server.run(ctx, routes); });
+    std::vector<double> lookup, reference;
+    try {
+        test::Connection conn(server.port(), 60);
+        std::mt19937 rng(7);
+        for (int i = 0; i < rounds; ++i) {
+            const std::string code = product_barcode(rng() % products);
+            test::HttpReply reply;
+            lookup.push_back(time_ms([&] { reply = conn.request("GET", "/api/products/by-barcode?code=" + code); }));
+            if (reply.status != 200) throw std::runtime_error("the lookup of " + code + " answered " + reply.body);
+            g_precomputed.assign(reply.body.size(), ' ');
+            reference.push_back(time_ms([&] { reply = conn.request("GET", "/bench/precomputed"); }));
+        }
+    } catch (...) {
+        server.stop();
+        serving.join();
+        throw;
+    }
+    server.stop();
+    serving.join();
+    fs::remove_all(file.parent_path().parent_path());
+    return {median(lookup), median(reference)};
+}
+
+void run_scan(const Options& opt, const fs::path& root) {
+    const std::size_t products = opt.products ? opt.products : 20000;
+    const auto [many, reference] = measure_scans(root, opt.scan_size, products, opt.scan);
+    const double few = measure_scans(root, opt.scan_size, 300, opt.scan).first;
+    std::printf(
+        "| documents | products | lookup ms | precomputed ms | **lookup / precomputed** | lookup ms at 300 products "
+        "| **lookup / at 300 products** | **lookup / 50 ms** |\n|---:|---:|---:|---:|---:|---:|---:|---:|\n"
+        "| %zu | %zu | %.2f | %.2f | **%.2f** | %.2f | **%.2f** | **%.3f** |\n",
+        opt.scan_size, products, many, reference, many / reference, few, many / few, many / 50.0);
+}
+
 int main(int argc, char** argv) try {
     const Options opt = parse_options(argc, argv);
     if (opt.write_only && opt.dir.empty()) throw std::runtime_error("--write-only needs --dir");
@@ -547,6 +612,11 @@ int main(int argc, char** argv) try {
     std::printf("Machine: %s\n\n", machine_text(root).c_str());
     if (opt.flood > 0) {
         run_flood(opt, root);
+        if (opt.dir.empty()) fs::remove_all(root);
+        return 0;
+    }
+    if (opt.scan > 0) {
+        run_scan(opt, root);
         if (opt.dir.empty()) fs::remove_all(root);
         return 0;
     }
@@ -578,7 +648,7 @@ int main(int argc, char** argv) try {
     for (std::size_t size : opt.sizes) {
         const fs::path appdata = root / std::to_string(size);
         const fs::path file = appdata / "Copperquill" / "data.json";
-        const AppData data = generate_store(size);
+        const AppData data = opt.products ? generate_store(size, 42, opt.products) : generate_store(size);
         {
             Store store(file, data);
             if (auto err = store.save()) throw std::runtime_error("cannot write the store: " + *err);

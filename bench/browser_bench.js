@@ -18,13 +18,23 @@
 //   heap       the page's JavaScript heap after visiting every screen, after a
 //              garbage collection
 // The server runs headless, started as the browser tests start it.
+//
+//   build/bench/copperquill_bench --write-only 1 --sizes 100000 --products 20000 --dir /tmp/cq-scan
+//   node bench/browser_bench.js --stores /tmp/cq-scan --sizes 100000 --scan 1 [--rounds 21]
+//
+// measures the counter instead (medians over the rounds, in a new bill):
+//   scan       a generated product's barcode typed 5 ms a key, from its Enter
+//              until its line is painted (the lookup at the server included)
+//   unknown    a code no product has, from its Enter until the note beside
+//              the scan field is painted: the same lookup without a line
+//              drawn (the reference)
 'use strict';
 
 const path = require('node:path');
-const { startServer, launchBrowser } = require('../tests/e2e/harness');
+const { startServer, launchBrowser, askShown } = require('../tests/e2e/harness');
 
 function options() {
-  const o = { stores: '', sizes: [20000, 100000], rounds: 5, timeout: 180000 };
+  const o = { stores: '', sizes: [20000, 100000], rounds: 5, timeout: 180000, scan: false };
   const argv = process.argv.slice(2);
   for (let i = 0; i + 1 < argv.length; i += 2) {
     const [key, value] = [argv[i], argv[i + 1]];
@@ -32,6 +42,7 @@ function options() {
     else if (key === '--sizes') o.sizes = value.split(',').map(Number);
     else if (key === '--rounds') o.rounds = Number(value);
     else if (key === '--timeout') o.timeout = Number(value) * 1000;
+    else if (key === '--scan') o.scan = value === '1';
     else throw new Error('unknown option ' + key);
   }
   if (!o.stores) throw new Error('--stores DIR is required (see the head of this file)');
@@ -169,9 +180,101 @@ function row(f) {
     `${cell(f.gstr1)} | ${cell(f.outstanding)} | ${cell(f.ledger)} | ${f.heapMb.toFixed(1)} |`;
 }
 
+// The barcode of generated product `i` (bench/store_generator.cpp).
+function productBarcode(i) {
+  const body = '890' + String(i).padStart(9, '0');
+  let sum = 0;
+  for (let k = 0; k < body.length; k++) sum += Number(body[body.length - 1 - k]) * (k % 2 === 0 ? 3 : 1);
+  return body + String((10 - (sum % 10)) % 10);
+}
+
+// In the page: resolves with the milliseconds from the next press of `key`
+// (its event time, kept by a listener that runs before the page's own, see
+// measureScan) until the items table has changed and been painted.
+function armEnterTimer(page, key, selector = '#items-table-body') {
+  return page.evaluate(([wanted, sel]) => {
+    window.__keyWanted = wanted;
+    window.__keyAt = null;
+    window.__benchDone = new Promise((resolve) => {
+      const observer = new MutationObserver(() => {
+        if (window.__keyAt === null) return;
+        observer.disconnect();
+        const at = window.__keyAt;
+        requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - at)));
+      });
+      observer.observe(document.querySelector(sel), { childList: true, subtree: true, attributes: true, characterData: true });
+    });
+  }, [key, selector]);
+}
+
+async function measureScan(browser, stores, size, rounds, timeout) {
+  const server = await startServer({ APPDATA: path.join(stores, String(size)), LOCALAPPDATA: path.join(stores, String(size)) });
+  const f = { size, products: 0, scan: [], addLine: [] };
+  try {
+    f.products = (await (await fetch(server.baseUrl + '/api/products')).json()).length;
+    const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+    // Before the page's scripts: the scan handler takes its Enter for itself.
+    await context.addInitScript(() => {
+      window.__keyAt = null;
+      window.addEventListener('keydown', (e) => {
+        if (e.key === window.__keyWanted && window.__keyAt === null) window.__keyAt = e.timeStamp;
+      }, true);
+    });
+    const page = await context.newPage();
+    page.setDefaultTimeout(timeout);
+    await page.goto(server.baseUrl + '/', { waitUntil: 'networkidle' });
+    await page.waitForFunction(() => document.documentElement.dataset.requests === '0');
+    for (let round = 0; round < rounds; round++) {
+      // Each round in a new bill of three lines already scanned (the last
+      // round's bill is left unsaved).
+      await page.keyboard.press('F8');
+      await page.waitForFunction(() => document.getElementById('ask-modal').style.display !== 'none' ||
+        document.activeElement.id === 'party_name');
+      if (await askShown(page)) {
+        await page.keyboard.press('Tab');
+        await page.keyboard.press('Enter');
+      }
+      await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'party_name');
+      // The scan field has the focus: what is measured is the lookup and the
+      // line, not how fast the driver's keys reach the page.
+      await page.click('#scan_code');
+      for (let i = 0; i < 3; i++) {
+        await page.keyboard.type(productBarcode((round * 7 + i) % f.products), { delay: 5 });
+        await page.keyboard.press('Enter');
+      }
+      await page.waitForFunction(() => document.querySelectorAll('#items-table-body tr').length === 3);
+      await page.click('#scan_code');
+      await armEnterTimer(page, 'Enter');
+      await page.keyboard.type(productBarcode((round * 7 + 5) % f.products), { delay: 5 });
+      await page.keyboard.press('Enter');
+      f.scan.push(await page.evaluate(() => window.__benchDone));
+      await armEnterTimer(page, 'Enter', '#scan-note');
+      await page.keyboard.type('4006381333931', { delay: 5 });
+      await page.keyboard.press('Enter');
+      f.addLine.push(await page.evaluate(() => window.__benchDone));
+      await page.click('#scan_code');
+    }
+    await context.close();
+  } finally {
+    await server.stop();
+  }
+  const scan = median(f.scan), ref = median(f.addLine);
+  return `| ${size} | ${f.products} | ${scan.toFixed(1)} | ${ref.toFixed(1)} | **${(scan / ref).toFixed(2)}** | **${(scan / 50).toFixed(2)}** |`;
+}
+
 async function main() {
   const o = options();
   const browser = await launchBrowser();
+  if (o.scan) {
+    console.log('| documents | products | scan to painted line ms | unknown code to painted note ms | **scan / unknown** | **scan / 50 ms** |');
+    console.log('|---:|---:|---:|---:|---:|---:|');
+    try {
+      for (const size of o.sizes) console.log(await measureScan(browser, o.stores, size, o.rounds, o.timeout));
+    } finally {
+      await browser.close();
+    }
+    return;
+  }
   console.log('| documents | dashboard ms (reference) | register ms | register ratio | search ms | search ratio | ' +
     'day book ms | day book ratio | GSTR-1 ms | GSTR-1 ratio | outstanding ms | outstanding ratio | ' +
     'ledger ms | ledger ratio | heap MB |');

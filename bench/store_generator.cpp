@@ -1,7 +1,10 @@
 #include "store_generator.hpp"
 
+#include "gst_engine/barcode.hpp"
+
 #include "gst_engine/gstin.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -64,7 +67,13 @@ DocumentItem make_line(const Product& p, std::size_t n, std::mt19937& rng) {
 
 }  // namespace
 
-AppData generate_store(std::size_t documents, unsigned seed) {
+std::string product_barcode(std::size_t i) {
+    std::string body = std::to_string(i);
+    body = "890" + std::string(9 - std::min<std::size_t>(9, body.size()), '0') + body;
+    return body + gtin_check_digit(body);
+}
+
+AppData generate_store(std::size_t documents, unsigned seed, std::size_t products) {
     std::mt19937 rng(seed);
     AppData d = new_store();
     d.profile.company_name = "Benchmark Stores Pvt Ltd";
@@ -73,7 +82,7 @@ AppData generate_store(std::size_t documents, unsigned seed) {
     d.profile.state_name = "Maharashtra";
     d.profile.state_code = "27";
     d.companies = {d.profile};
-    const std::size_t customers = 200 + documents / 100, products = 300;
+    const std::size_t customers = 200 + documents / 100;
     for (std::size_t i = 0; i < customers; ++i)
         d.customers.push_back(make_party("cust-" + std::to_string(1600000000000ULL + i), i, rng));
     for (std::size_t i = 0; i < 50; ++i)
@@ -83,6 +92,7 @@ AppData generate_store(std::size_t documents, unsigned seed) {
         p.id = "prod-" + std::to_string(1600000000000ULL + i);
         p.name = "Product " + std::to_string(i);
         p.sku = "SKU" + std::to_string(i);
+        p.barcode = product_barcode(i);
         p.hsn_sac = std::to_string(8400 + i % 100);
         p.uom = "PCS";
         p.price = 10 + (rng() % 500000) / 100.0;

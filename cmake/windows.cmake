@@ -1,11 +1,11 @@
 # The libraries of the Windows build, as scripts/windows.sh leaves them in
 # COPPERQUILL_WINDOWS_DEPS: headers in include/ (cpp-httplib, nlohmann-json,
-# qrencode, xlsxwriter, simdjson, libcsv, libzip, expat), static libraries in lib/. zlib comes from Debian's
+# qrencode, xlsxwriter, zint, simdjson, libcsv, libzip, expat), static libraries in lib/. zlib comes from Debian's
 # libz-mingw-w64-dev. The imported targets carry the names the Linux build
 # gets from pkg-config, so the rest of the build does not tell them apart.
 set(COPPERQUILL_WINDOWS_DEPS "" CACHE PATH "Folder with the Windows builds of the libraries")
 set(cq_deps "${COPPERQUILL_WINDOWS_DEPS}")
-foreach(f include/httplib.h include/nlohmann/json.hpp lib/libqrencode.a lib/libxlsxwriter.a
+foreach(f include/httplib.h include/nlohmann/json.hpp lib/libqrencode.a lib/libxlsxwriter.a include/zint.h lib/libzint.a
         include/simdjson.h lib/libsimdjson.a include/csv.h lib/libcsv.a include/zip.h lib/libzip.a
         include/expat.h lib/libexpat.a)
   if(NOT EXISTS "${cq_deps}/${f}")
@@ -26,6 +26,10 @@ add_library(PkgConfig::XLSXWRITER STATIC IMPORTED)
 set_target_properties(PkgConfig::XLSXWRITER PROPERTIES
   IMPORTED_LOCATION "${cq_deps}/lib/libxlsxwriter.a" INTERFACE_INCLUDE_DIRECTORIES "${cq_deps}/include"
   INTERFACE_LINK_LIBRARIES "${CQ_WINDOWS_ZLIB}")
+
+add_library(Zint::Zint STATIC IMPORTED)
+set_target_properties(Zint::Zint PROPERTIES
+  IMPORTED_LOCATION "${cq_deps}/lib/libzint.a" INTERFACE_INCLUDE_DIRECTORIES "${cq_deps}/include")
 
 add_library(simdjson::simdjson STATIC IMPORTED)
 set_target_properties(simdjson::simdjson PROPERTIES

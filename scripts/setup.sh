@@ -18,7 +18,7 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # npm packages the page carries (icon set, type). ccache only speeds rebuilds.
 RUN_PACKAGES=(build-essential cmake pkg-config ccache
   libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libqrencode-dev libxlsxwriter-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libqrencode-dev libxlsxwriter-dev libzint-dev
   libsimdjson-dev zlib1g-dev libcsv-dev libzip-dev libexpat1-dev nodejs npm)
 # GoogleTest; the browser tests' Chromium, X server and PDF/QR readers; clang
 # and its sanitizer runtimes; the Debian package tools and curl for the

@@ -87,17 +87,18 @@ cmake_for_windows() {  # <source> <build> <prefix> [options...]
 }
 
 build_dependencies() {
-  local httplib_v qrencode_v xlsx_v zlib_v gtest_v key
+  local httplib_v qrencode_v xlsx_v zint_v zlib_v gtest_v key
   httplib_v="$(source_version cpp-httplib)"
   qrencode_v="$(source_version qrencode)"
   xlsx_v="$(source_version libxlsxwriter)"
+  zint_v="$(source_version zint)"
   zlib_v="$(dpkg-query -W -f '${Version}' libz-mingw-w64-dev)"
   gtest_v="$(dpkg-query -W -f '${Version}' googletest)"
-  if [ -z "$httplib_v" ] || [ -z "$qrencode_v" ] || [ -z "$xlsx_v" ]; then
-    echo "apt-cache knows no source version of cpp-httplib, qrencode or libxlsxwriter" >&2
+  if [ -z "$httplib_v" ] || [ -z "$qrencode_v" ] || [ -z "$xlsx_v" ] || [ -z "$zint_v" ]; then
+    echo "apt-cache knows no source version of cpp-httplib, qrencode, libxlsxwriter or zint" >&2
     return 1
   fi
-  key="httplib-${httplib_v}_qrencode-${qrencode_v}_xlsxwriter-${xlsx_v}_zlib-${zlib_v}_gtest-${gtest_v}"
+  key="httplib-${httplib_v}_qrencode-${qrencode_v}_xlsxwriter-${xlsx_v}_zint-${zint_v}_zlib-${zlib_v}_gtest-${gtest_v}"
   DEPS="$WIN_BUILD/deps-${key//[^A-Za-z0-9._-]/_}"
   [ -f "$DEPS/complete" ] && return 0
 
@@ -117,12 +118,20 @@ build_dependencies() {
   cmake_for_windows "$work/xlsxwriter/src" "$work/xlsxwriter/build" "$DEPS" -DBUILD_TESTS=OFF \
     -DBUILD_EXAMPLES=OFF -DUSE_SYSTEM_MINIZIP=OFF -DZLIB_ROOT=/usr/x86_64-w64-mingw32
 
+  # libzint (product barcodes), static, without its PNG output or its Qt
+  # front end.
+  fetch_source zint "$work/zint"
+  cmake_for_windows "$work/zint/src" "$work/zint/build" "$DEPS" -DZINT_STATIC=ON -DZINT_USE_PNG=OFF \
+    -DZINT_USE_QT=OFF -DZINT_TEST=OFF -DZINT_UNINSTALL=OFF
+
   # GoogleTest for the tests run under Wine, from Debian's googletest sources.
   cmake_for_windows /usr/src/googletest "$work/googletest" "$DEPS" -DINSTALL_GTEST=ON -DBUILD_GMOCK=OFF
 
   # Some projects install into lib64/ or name the library differently.
   [ -d "$DEPS/lib" ] || mkdir -p "$DEPS/lib"
   find "$DEPS" -name 'libqrencode*.a' -not -path "$DEPS/lib/libqrencode.a" -exec cp {} "$DEPS/lib/libqrencode.a" \; -quit
+  # libzint installs its static library beside an import library of its DLL.
+  find "$DEPS" -name 'libzint-static.a' -exec cp {} "$DEPS/lib/libzint.a" \; -quit
   rm -rf "$work"
   touch "$DEPS/complete"
 }

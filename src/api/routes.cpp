@@ -7,6 +7,7 @@
 #include "api/backup_handlers.hpp"
 #include "api/books_handlers.hpp"
 #include "api/company_handlers.hpp"
+#include "api/counter_handlers.hpp"
 #include "api/document_handlers.hpp"
 #include "api/einvoice_handlers.hpp"
 #include "api/eway_handlers.hpp"
@@ -53,7 +54,8 @@ namespace {
 //               "/api/gst-rates", "/api/gstin-check", "/api/eway-bills/check",
 //               "/api/eway-bills/file", "/api/eway-bills/vehicle-file", "/api/einvoices/check",
 //               "/api/einvoices/file", "/api/export/masters", "/api/import/template",
-//               "/api/gstr2b", "/api/export/gstr2b.xlsx"
+//               "/api/gstr2b", "/api/export/gstr2b.xlsx",
+//               "/api/products/by-barcode", "/api/barcode.svg", "/api/held-bills"
 //   GET pattern: "/api/documents/*/upi-qr.svg", "/api/documents/*/einvoice-qr.svg",
 //               "/api/documents/*/einvoice-cancel.json"
 //   GET prefix: "/api/documents/", "/api/export/gstr1/" (one table as CSV),
@@ -67,12 +69,14 @@ namespace {
 //               "/api/updater/toggle", "/api/updater/install", "/api/companies/switch",
 //               "/api/inventory/adjust", "/api/updater/download", "/api/backups/restore",
 //               "/api/store/replay-journal", "/api/import/preview", "/api/import/commit",
-//               "/api/gstr2b/import", "/api/gstr2b/pair", "/api/gstr2b/unpair"
+//               "/api/gstr2b/import", "/api/gstr2b/pair", "/api/gstr2b/unpair",
+//               "/api/held-bills"
 //   POST exact (the portals' answers): "/api/einvoices/answer"
 //   POST pattern: "/api/documents/*/eway-bill", "/api/documents/*/vehicle-update",
 //               "/api/documents/*/einvoice-cancel"
 //   DELETE prefix (tried in this order): "/api/documents/", "/api/customers/",
-//               "/api/suppliers/", "/api/products/", "/api/transporters/"
+//               "/api/suppliers/", "/api/products/", "/api/transporters/",
+//               "/api/held-bills/"
 const Route kRoutes[] = {
     // GET: built-in front-end files
     {"GET", "/", Match::exact, &handle_asset, Changes::nothing},
@@ -137,6 +141,9 @@ const Route kRoutes[] = {
     {"GET", "/api/units", Match::exact, &handle_list_units, Changes::nothing},
     {"GET", "/api/gst-rates", Match::exact, &handle_list_gst_rates, Changes::nothing},
     {"GET", "/api/gstin-check", Match::exact, &handle_gstin_check, Changes::nothing},
+    {"GET", "/api/products/by-barcode", Match::exact, &handle_product_by_barcode, Changes::nothing},
+    {"GET", "/api/barcode.svg", Match::exact, &handle_barcode_svg, Changes::nothing},
+    {"GET", "/api/held-bills", Match::exact, &handle_list_held_bills, Changes::nothing},
     {"GET", "/api/eway-bills/check", Match::exact, &handle_eway_bill_check, Changes::nothing, BodySize::record,
      Weight::heavy},
     {"GET", "/api/eway-bills/file", Match::exact, &handle_eway_bill_file, Changes::nothing, BodySize::record,
@@ -185,6 +192,7 @@ const Route kRoutes[] = {
     {"POST", "/api/updater/install", Match::exact, &handle_updater_install, Changes::nothing},
     {"POST", "/api/companies/switch", Match::exact, &handle_switch_company, Changes::store},
     {"POST", "/api/inventory/adjust", Match::exact, &handle_adjust_stock, Changes::store},
+    {"POST", "/api/held-bills", Match::exact, &handle_hold_bill, Changes::store},
     {"POST", "/api/updater/download", Match::exact, &handle_updater_download, Changes::nothing},
     {"POST", "/api/backups/restore", Match::exact, &handle_restore_backup, Changes::store, BodySize::record,
      Weight::heavy},
@@ -210,6 +218,7 @@ const Route kRoutes[] = {
     {"DELETE", "/api/suppliers/", Match::prefix, &handle_delete_supplier, Changes::store},
     {"DELETE", "/api/products/", Match::prefix, &handle_delete_product, Changes::store},
     {"DELETE", "/api/transporters/", Match::prefix, &handle_delete_transporter, Changes::store},
+    {"DELETE", "/api/held-bills/", Match::prefix, &handle_drop_held_bill, Changes::store},
 };
 
 // "*" in a pattern matches one non-empty segment; the rest must be equal.

@@ -14,10 +14,15 @@
 namespace cq {
 namespace {
 
-// The fields of a company no save takes: its number prefix, its PIN code.
-void check_fields(const Profile& company) {
+// The fields of a company no save takes as they are: its number prefix, its
+// PIN code, and the receipt format (what Ctrl+P prints a bill on; "" is A4).
+void check_fields(Profile& company) {
     if (auto problem = invoice_prefix_problem(company.invoice_prefix)) throw Failure(FailureKind::refused, *problem);
     if (auto problem = pin_code_problem("pin_code", company.pin_code)) throw Failure(FailureKind::refused, *problem);
+    if (company.receipt_format.empty()) company.receipt_format = "a4";
+    if (company.receipt_format != "a4" && company.receipt_format != "80mm" && company.receipt_format != "58mm")
+        throw Failure(FailureKind::refused,
+                      "receipt_format must be \"a4\", \"80mm\" or \"58mm\", not \"" + company.receipt_format + "\"");
 }
 
 // A company id the store holds nowhere (neither as a company nor as the

@@ -5,8 +5,10 @@
 #include <string>
 #include <type_traits>
 
+#include "books/product_codes.hpp"
 #include "books/stock_book.hpp"
 #include "gst_engine/amount_limits.hpp"
+#include "gst_engine/barcode.hpp"
 #include "gst_engine/document_checks.hpp"
 #include "gst_engine/gstin.hpp"
 #include "store/clock.hpp"
@@ -36,6 +38,19 @@ void settle_product_stock(Product& product, const Product* stored, DocumentWrite
     write.add_to_ledger({move_stock(product, active, opening, "Opening stock", local_minute_now(), active)});
 }
 
+// A product's barcode, trimmed, must be a valid code that no other product
+// of the list carries.
+void check_barcode(Product& product, const AppData& data) {
+    const auto first = product.barcode.find_first_not_of(" \t\r\n");
+    const auto last = product.barcode.find_last_not_of(" \t\r\n");
+    product.barcode = first == std::string::npos ? std::string() : product.barcode.substr(first, last - first + 1);
+    if (auto problem = barcode_problem(product.barcode)) refuse(*problem);
+    if (product.barcode.empty()) return;
+    if (const Product* holder = product_holding_barcode(data, product.barcode, product.id))
+        throw Failure(FailureKind::conflict, "barcode " + product.barcode + " is already on \"" + holder->name +
+                                                 "\": a barcode names one product");
+}
+
 }  // namespace
 
 template <class R>
@@ -49,6 +64,7 @@ R save_master(Store& store, const MasterList<R>& kind, R record) {
     if constexpr (std::is_same_v<R, Party>) {
         if (auto problem = party_problem(record)) refuse(*problem);
         if (auto problem = party_amount_problem(record)) refuse(*problem);
+        if (record.price_list.empty()) record.price_list = "retail";
     }
     // An id the list does not hold yet must follow the rule; one it holds
     // (a store written before the rule) is replaced as it stands.
@@ -64,8 +80,10 @@ R save_master(Store& store, const MasterList<R>& kind, R record) {
             if (auto problem = saved_gstin_problem(record.gstin, stored != list.end() ? &stored->gstin : nullptr))
                 refuse(*problem);
         if constexpr (OwnedRecord<R>) fill_owner(record, write.data());
-        if constexpr (std::is_same_v<R, Product>)
+        if constexpr (std::is_same_v<R, Product>) {
+            check_barcode(record, write.data());
             settle_product_stock(record, stored != list.end() ? &*stored : nullptr, write);
+        }
         replace_or_append(write.part(kind.list), record);
     });
     (void)store.save();

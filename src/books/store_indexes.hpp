@@ -6,8 +6,9 @@
 
 namespace cq {
 
-// Plugs the document index (register pages, numbers, searches) and the books
-// index (balances, the outstanding list, party ledgers) into `store`. Once,
+// Plugs the document index (register pages, numbers, searches), the books
+// index (balances, the outstanding list, party ledgers) and the products by
+// barcode into `store`. Once,
 // before the store is shared: start-up, and tests in their fixtures.
 void plug_store_indexes(Store& store);
 

@@ -80,6 +80,8 @@ std::optional<std::string> party_amount_problem(const Party& party) {
 std::optional<std::string> product_amount_problem(const Product& product) {
     if (auto p = first_beyond({{"price", product.price},
                                {"purchase_price", product.purchase_price},
+                               {"wholesale_price", product.wholesale_price},
+                               {"mrp", product.mrp},
                                {"cess_per_unit", product.cess_per_unit}},
                               kMaxBillAmount, kAmountBound))
         return p;

@@ -53,6 +53,8 @@ std::optional<std::string> line_problem(const Document& doc) {
 std::optional<std::string> product_problem(const Product& product) {
     if (product.price < 0) return std::string("price must not be negative");
     if (product.purchase_price < 0) return std::string("purchase_price must not be negative");
+    if (product.wholesale_price < 0) return std::string("wholesale_price must not be negative");
+    if (product.mrp < 0) return std::string("mrp must not be negative");
     if (!valid_tax_rate(product.tax_rate)) return std::string("tax_rate must be between 0 and 100");
     return cess_problem(product.cess_rate, product.cess_per_unit);
 }
@@ -107,6 +109,8 @@ std::optional<std::string> billed_tax_problem(const Document& doc) {
 std::optional<std::string> party_problem(const Party& party) {
     if (!is_buyer_kind(party.buyer_kind))
         return "buyer_kind must be \"\", \"sez\" or \"deemed_export\", not \"" + party.buyer_kind + "\"";
+    if (!party.price_list.empty() && party.price_list != "retail" && party.price_list != "wholesale")
+        return "price_list must be \"retail\" or \"wholesale\", not \"" + party.price_list + "\"";
     return pin_code_problem("pin_code", party.pin_code);
 }
 

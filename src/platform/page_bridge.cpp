@@ -24,7 +24,18 @@ std::optional<PageMessage> parse_page_message(std::string_view json) {
     const std::optional<std::string> action = text("action");
     if (!action) return std::nullopt;
     if (*action == "save-pdf") {
-        if (auto file = text("file")) return PageMessage{PageAction::save_pdf, *file};
+        auto file = text("file");
+        if (!file) return std::nullopt;
+        PageMessage pdf{PageAction::save_pdf, *file};
+        const auto width = message.find("width_mm"), height = message.find("height_mm");
+        if (width == message.end() && height == message.end()) return pdf;
+        if (width == message.end() || height == message.end() || !width->is_number() || !height->is_number())
+            return std::nullopt;
+        pdf.page_width_mm = width->get<double>();
+        pdf.page_height_mm = height->get<double>();
+        const auto in_range = [](double mm) { return mm >= 20 && mm <= 2000; };
+        if (!in_range(pdf.page_width_mm) || !in_range(pdf.page_height_mm)) return std::nullopt;
+        return pdf;
     } else if (*action == "open-folder") {
         return PageMessage{PageAction::open_folder, {}};
     } else if (*action == "open-external") {

@@ -16,12 +16,17 @@ inline constexpr const char* page_bridge_name = "copperquill";
 
 enum class PageAction { save_pdf, open_folder, open_external, close_window };
 
-// One message: {"action":"save-pdf","file":"INV-0003.pdf"},
+// One message: {"action":"save-pdf","file":"INV-0003.pdf"} (with
+// "width_mm" and "height_mm" for a page other than A4: a receipt roll, a
+// label),
 // {"action":"open-folder"}, {"action":"open-external","url":"..."} or
 // {"action":"close-window"} (the user agreed to close with unsaved work).
 struct PageMessage {
     PageAction action;
     std::string argument;  // the file name or the address; empty for open-folder
+    // A PDF's page size in millimetres; 0 and 0 for A4. Each from 20 to 2000
+    // mm, else the message is none.
+    double page_width_mm = 0, page_height_mm = 0;
 };
 
 // The message in a JSON text; nullopt for anything else (not JSON, another

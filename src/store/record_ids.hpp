@@ -23,6 +23,7 @@ inline constexpr std::string_view kProductIdPrefix = "prod-";
 inline constexpr std::string_view kTransporterIdPrefix = "tr-";
 inline constexpr std::string_view kDocumentIdPrefix = "doc-";
 inline constexpr std::string_view kAdjustmentIdPrefix = "adj-";
+inline constexpr std::string_view kHeldBillIdPrefix = "held-";
 
 // The most characters after the prefix, and the most of a line identifier.
 inline constexpr std::size_t kMaxIdChars = 64;

@@ -58,6 +58,8 @@ struct Profile {
     // invoice registration portal, and whether it may not report one older
     // than 30 days (aggregate turnover of ₹10 crore or more).
     bool einvoice_applies, einvoice_30_day_limit;
+    // What Ctrl+P prints a bill on: "a4", or a thermal roll "80mm" or "58mm".
+    std::string receipt_format;
     OptString user_id;
     bool synced;
 
@@ -75,7 +77,8 @@ struct Profile {
             opt("pin_code", &R::pin_code), opt("city", &R::city),
             opt("eway_json_version", &R::eway_json_version, kEwayJsonVersion),
             opt("einvoice_applies", &R::einvoice_applies, false),
-            opt("einvoice_30_day_limit", &R::einvoice_30_day_limit, false), opt("user_id", &R::user_id),
+            opt("einvoice_30_day_limit", &R::einvoice_30_day_limit, false),
+            opt("receipt_format", &R::receipt_format, "a4"), opt("user_id", &R::user_id),
             opt("synced", &R::synced, false));
         return f;
     }
@@ -92,18 +95,21 @@ struct Party {
     // into `customer_kind`.
     std::string buyer_kind;
     std::string pin_code, city;  // of `address`: PIN code (6 digits) and town
+    // The prices a customer buys at: "retail" (a product's `price`) or
+    // "wholesale" (its `wholesale_price` where set).
+    std::string price_list;
     OptString user_id;
     bool synced;
 
     static const auto& fields() {
         using R = Party;
-        static const auto f =
-            std::make_tuple(req("id", &R::id), req("name", &R::name), req("gstin", &R::gstin), req("pan", &R::pan),
-                            req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
-                            req("state_name", &R::state_name), req("state_code", &R::state_code),
-                            opt("opening_balance", &R::opening_balance, 0.0), opt("credit_days", &R::credit_days, 0.0),
-                            opt("buyer_kind", &R::buyer_kind), opt("pin_code", &R::pin_code), opt("city", &R::city),
-                            opt("user_id", &R::user_id), opt("synced", &R::synced, false));
+        static const auto f = std::make_tuple(
+            req("id", &R::id), req("name", &R::name), req("gstin", &R::gstin), req("pan", &R::pan),
+            req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
+            req("state_name", &R::state_name), req("state_code", &R::state_code),
+            opt("opening_balance", &R::opening_balance, 0.0), opt("credit_days", &R::credit_days, 0.0),
+            opt("buyer_kind", &R::buyer_kind), opt("pin_code", &R::pin_code), opt("city", &R::city),
+            opt("price_list", &R::price_list, "retail"), opt("user_id", &R::user_id), opt("synced", &R::synced, false));
         return f;
     }
 };
@@ -145,8 +151,12 @@ struct Product {
     // Compensation cess: a percentage of the taxable value and an amount in
     // rupees per unit of `uom`, either or both as the cess schedule sets them.
     double cess_rate, cess_per_unit;
+    // The code on the pack (EAN-13, EAN-8, UPC-A or any other symbology's
+    // text), unique in the list; "" none. gst_engine/barcode.hpp.
     std::string barcode;
-    double mrp, wholesale_price;  // 0: not set
+    // The price of the wholesale list and the maximum retail price printed
+    // on the pack; 0 = not set.
+    double wholesale_price, mrp;
     OptString user_id;
     bool synced;
     std::vector<CompanyStock> company_stock;  // every company's stock; the record of it
@@ -160,7 +170,7 @@ struct Product {
             opt("current_stock", &R::current_stock, 0.0), opt("low_stock_threshold", &R::low_stock_threshold, 5.0),
             opt("item_type", &R::item_type, "goods"), opt("supply_kind", &R::supply_kind),
             opt("cess_rate", &R::cess_rate, 0.0), opt("cess_per_unit", &R::cess_per_unit, 0.0),
-            opt("barcode", &R::barcode), opt("mrp", &R::mrp, 0.0), opt("wholesale_price", &R::wholesale_price, 0.0),
+            opt("barcode", &R::barcode), opt("wholesale_price", &R::wholesale_price, 0.0), opt("mrp", &R::mrp, 0.0),
             opt("user_id", &R::user_id), opt("synced", &R::synced, false), opt("company_stock", &R::company_stock));
         return f;
     }
@@ -210,6 +220,7 @@ struct DocumentItem {
     // s. 17(5): food, motor vehicles, works contracts for immovable property
     // ...); the tax is paid to the supplier but not taken as credit.
     bool credit_blocked;
+    double mrp;  // the product's MRP when the line was picked, printed where set
 
     static const auto& fields() {
         using R = DocumentItem;
@@ -222,7 +233,9 @@ struct DocumentItem {
             opt("sgst_amount", &R::sgst_amount, 0.0), opt("igst_rate", &R::igst_rate, 0.0),
             opt("igst_amount", &R::igst_amount, 0.0), req("total", &R::total), opt("supply_kind", &R::supply_kind),
             opt("cess_rate", &R::cess_rate, 0.0), opt("cess_per_unit", &R::cess_per_unit, 0.0),
-            opt("cess_amount", &R::cess_amount, 0.0), opt("credit_blocked", &R::credit_blocked, false));
+            opt("cess_amount", &R::cess_amount, 0.0), opt("credit_blocked", &R::credit_blocked, false),
+
+            opt("mrp", &R::mrp, 0.0));
         return f;
     }
 };
@@ -453,6 +466,20 @@ struct Document {
     }
 };
 
+// A bill put on hold at the counter: the form as it stood, without a
+// number, until it is brought back and saved or discarded.
+struct HeldBill {
+    std::string id, company_id, held_at;
+    Document document;
+
+    static const auto& fields() {
+        using R = HeldBill;
+        static const auto f = std::make_tuple(req("id", &R::id), req("company_id", &R::company_id),
+                                              req("held_at", &R::held_at), req("document", &R::document));
+        return f;
+    }
+};
+
 // Where one number series stands: the next counter value of a document type
 // of one company in one financial year ("2026-27").
 struct NumberSeries {
@@ -573,6 +600,7 @@ struct AppData {
     std::uint64_t books_version;
     std::vector<FiledReturn> filed_returns;  // in the order they were marked
     std::vector<Gstr2bStatement> gstr2b_statements;
+    std::vector<HeldBill> held_bills;  // bills on hold, oldest first
 
     static const auto& fields() {
         using R = AppData;
@@ -583,7 +611,9 @@ struct AppData {
             opt("stock_adjustments", &R::stock_adjustments), req("transporters", &R::transporters),
             req("documents", &R::documents), req("next_invoice_num", &R::next_invoice_num),
             opt("number_series", &R::number_series), opt("books_version", &R::books_version, std::uint64_t{0}),
-            opt("filed_returns", &R::filed_returns), opt("gstr2b_statements", &R::gstr2b_statements));
+            opt("filed_returns", &R::filed_returns), opt("gstr2b_statements", &R::gstr2b_statements),
+
+            opt("held_bills", &R::held_bills));
         return f;
     }
 };

@@ -89,7 +89,7 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
 
   // The description box suggests the products; typing a product's name in
   // another letter case takes its code, unit, price and rate.
-  const suggestions = await page.$$eval('#products-datalist-0 option', (opts) => opts.map((o) => [o.value, o.label]));
+  const suggestions = await page.$$eval('#products-datalist option', (opts) => opts.map((o) => [o.value, o.label]));
   assert.deepEqual(suggestions, [['Widget', 'Widget (₹500.00)'], ['Copper Cable', 'Copper Cable (₹42.50)']]);
   await fillExampleLines(page);
   assert.equal(await page.inputValue(`${row(1)} .line-desc`), 'widget', 'the typed description stays');

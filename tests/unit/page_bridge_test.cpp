@@ -11,6 +11,28 @@
 namespace cq::window {
 namespace {
 
+TEST(PageMessage, ASavedPdfTakesThePageSizeItNames) {
+    const struct {
+        const char* json;
+        bool read;
+        double width, height;
+    } cases[] = {
+        {R"({"action":"save-pdf","file":"a.pdf"})", true, 0, 0},
+        {R"({"action":"save-pdf","file":"a.pdf","width_mm":80,"height_mm":212.5})", true, 80, 212.5},
+        {R"({"action":"save-pdf","file":"a.pdf","width_mm":58})", false, 0, 0},
+        {R"({"action":"save-pdf","file":"a.pdf","width_mm":"80","height_mm":200})", false, 0, 0},
+        {R"({"action":"save-pdf","file":"a.pdf","width_mm":5,"height_mm":200})", false, 0, 0},
+        {R"({"action":"save-pdf","file":"a.pdf","width_mm":80,"height_mm":1e9})", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto message = parse_page_message(c.json);
+        ASSERT_EQ(message.has_value(), c.read) << c.json;
+        if (!message) continue;
+        EXPECT_EQ(message->page_width_mm, c.width) << c.json;
+        EXPECT_EQ(message->page_height_mm, c.height) << c.json;
+    }
+}
+
 TEST(PageMessage, ReadsTheFourActionsAndNothingElse) {
     const struct {
         const char* json;

@@ -227,7 +227,8 @@ TEST(StoreJsonWrite, IndentedAndCompactForms) {
     EXPECT_EQ(compact.find("\": "), std::string::npos);
     EXPECT_EQ(compact.find(", "), std::string::npos);
     EXPECT_EQ(compact.rfind(R"({"user_account":{"id":"usr_local","email":"","full_name":"Offline User")", 0), 0u);
-    EXPECT_NE(compact.find(R"("books_version":1,"filed_returns":[],"gstr2b_statements":[]})"), std::string::npos);
+    EXPECT_NE(compact.find(R"("books_version":1,"filed_returns":[],"gstr2b_statements":[],"held_bills":[]})"),
+              std::string::npos);
 
     const std::string file = to_json(d, {.indent = true});
     EXPECT_EQ(file.rfind("{\n  \"user_account\": {\n    \"id\": \"usr_local\",\n", 0), 0u);
@@ -235,7 +236,7 @@ TEST(StoreJsonWrite, IndentedAndCompactForms) {
     EXPECT_NE(file.find("  \"companies\": [\n    {\n      \"id\": \"comp-1\","), std::string::npos);
     const std::string end =
         "\n  \"next_invoice_num\": 1,\n  \"number_series\": [],\n  \"books_version\": 1,\n  \"filed_returns\": [],\n"
-        "  \"gstr2b_statements\": []\n}";
+        "  \"gstr2b_statements\": [],\n  \"held_bills\": []\n}";
     EXPECT_EQ(file.substr(file.size() - end.size()), end);
     EXPECT_EQ(read_json<AppData>(file), d);
 

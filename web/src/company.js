@@ -139,7 +139,7 @@ function addNewCompany() {
     company_name: '', gstin: '', pan: '', business_address: '', city: '', pin_code: '', state_name: '', state_code: '',
     company_phone: '', company_email: '', bank_name: '', bank_account_no: '', bank_ifsc: '',
     bank_branch: '', upi_id: '', invoice_prefix: 'INV-', default_terms: '', default_notes: '',
-    logo: '', signature: '', default_credit_days: 0,
+    logo: '', signature: '', default_credit_days: 0, receipt_format: 'a4',
   };
   setNewCompanyDraft(draft);
   setCurrentProfile(draft);
@@ -160,6 +160,7 @@ function populateSettingsForm() {
   const profile = currentProfile || {};
   PROFILE_FIELDS.forEach(([input, key]) => setFieldValue(input, profile[key] || ''));
   setFieldValue('set_default_credit_days', profile.default_credit_days ? String(profile.default_credit_days) : '');
+  setFieldValue('set_receipt_format', ['80mm', '58mm'].includes(profile.receipt_format) ? profile.receipt_format : 'a4');
   if (profile.state_name) selectStateEntry('set_state_code', profile.state_name);
   // The file boxes name no file of another company.
   Object.values(PROFILE_IMAGES).forEach((image) => setFieldValue(image.input, ''));
@@ -241,6 +242,7 @@ async function saveSettings() {
   body.logo = profile.logo || '';
   body.signature = profile.signature || '';
   body.default_credit_days = creditDaysOf(fieldValue('set_default_credit_days'));
+  body.receipt_format = fieldValue('set_receipt_format') || 'a4';
   body.eway_json_version = body.eway_json_version || '1.0.0621';
   body.einvoice_applies = isChecked('set_einvoice_applies');
   body.einvoice_30_day_limit = isChecked('set_einvoice_30_day_limit');

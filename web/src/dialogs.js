@@ -4,7 +4,7 @@ import { registerActions } from './actions.js';
 // Dialogs in the order Escape closes them, one per key press.
 const MODAL_IDS = [
   'print-modal', 'customer-modal', 'supplier-modal', 'product-modal',
-  'transporter-modal', 'stock-adjust-modal', 'account-modal', 'import-modal',
+  'transporter-modal', 'stock-adjust-modal', 'account-modal', 'import-modal', 'held-bills-modal', 'labels-modal',
 ];
 
 export function openModal(id) {

@@ -3,7 +3,7 @@
 import { actionAttrs, registerActions } from './actions.js';
 import { apiAnswer, cutShort } from './api.js';
 import { closeModal, openModal } from './dialogs.js';
-import { escapeHtml, fieldValue, setFieldValue, setText } from './dom.js';
+import { escapeHtml, fieldValue, isDisplayed, setFieldValue, setText } from './dom.js';
 import { formatDate, formatMoney, toNumber } from './format.js';
 import { loadProducts } from './lists.js';
 import { dash } from './masters.js';
@@ -60,11 +60,16 @@ function renderInventoryTable() {
 
   const body = document.getElementById('inventory-table-body');
   if (!body) return;
+  // As the product table: drawn while the screen shows, not kept hidden.
+  if (!isDisplayed(document.getElementById('inventory-view'))) {
+    body.innerHTML = '';
+    return;
+  }
   const search = fieldValue('inv-search').toLowerCase();
   const filter = fieldValue('inv-filter-status') || 'all';
   const kept = goods.filter((p) => (filter === 'all' || stockStatus(p) === filter) &&
     (!search || String(p.name || '').toLowerCase().includes(search) ||
-      String(p.sku || '').toLowerCase().includes(search)));
+      String(p.sku || '').toLowerCase().includes(search) || String(p.barcode || '').toLowerCase() === search));
   if (!kept.length) {
     body.innerHTML = emptyRow(8, 'No products match inventory filters.');
     return;

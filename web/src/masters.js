@@ -6,7 +6,7 @@ import { registerActions } from './actions.js';
 import { apiRequest } from './api.js';
 import { loadOverview } from './dashboard.js';
 import { closeModal, openModal } from './dialogs.js';
-import { escapeHtml, fieldValue, setFieldValue, setText } from './dom.js';
+import { escapeHtml, fieldValue, isDisplayed, setFieldValue, setText } from './dom.js';
 import { clearFieldErrors, showRefusalAtKey } from './fields.js';
 import { formatMoney, toNumber } from './format.js';
 import { fillTaxRateSelect } from './gst.js';
@@ -77,7 +77,8 @@ const MASTER_SCREENS = {
     titleId: 'cust-modal-title',
     titles: ['Add New Customer', 'Edit Customer'],
     nameMessage: 'Customer name is required.',
-    fields: [...partyFields('modal_cust'), ['modal_cust_buyer_kind', 'buyer_kind', 'select', '', '']],
+    fields: [...partyFields('modal_cust'), ['modal_cust_buyer_kind', 'buyer_kind', 'select', '', ''],
+      ['modal_cust_price_list', 'price_list', 'select', 'retail', 'retail']],
     afterOpen: (record) => startPartyState('modal_cust_state', record),
     constants: { pan: '', state_code: '' },
     tableBody: 'customers-table-body',
@@ -128,10 +129,13 @@ const MASTER_SCREENS = {
       ['modal_prod_name', 'name', 'text', ''],
       ['modal_prod_type', 'item_type', 'select', 'goods', 'goods'],
       ['modal_prod_sku', 'sku', 'text', ''],
+      ['modal_prod_barcode', 'barcode', 'text', '', ''],
       ['modal_prod_hsn', 'hsn_sac', 'text', ''],
       ['modal_prod_uom', 'uom', 'select', 'PCS'],
       ['modal_prod_price', 'price', 'number', '0.00'],
       ['modal_prod_purchase_price', 'purchase_price', 'number', '0.00', 0],
+      ['modal_prod_wholesale_price', 'wholesale_price', 'number', '', 0],
+      ['modal_prod_mrp', 'mrp', 'number', '', 0],
       ['modal_prod_tax', 'tax_rate', 'rate', '18'],
       ['modal_prod_supply_kind', 'supply_kind', 'select', '', ''],
       ['modal_prod_cess_rate', 'cess_rate', 'number', '0', 0],
@@ -143,11 +147,11 @@ const MASTER_SCREENS = {
     constants: {},
     tableBody: 'products-table-body',
     search: 'prod-search',
-    searchKeys: ['name', 'sku', 'hsn_sac'],
+    searchKeys: ['name', 'sku', 'hsn_sac', 'barcode'],
     columns: 10,
     row: (p) => [
       `<td class="strong">${escapeHtml(p.name)}</td>`,
-      `<td class="mono">${dash(p.sku)}</td>`,
+      `<td class="mono">${dash(p.sku)}${p.barcode ? `<div class="muted-line">${escapeHtml(p.barcode)}</div>` : ''}</td>`,
       `<td class="mono">${dash(p.hsn_sac)}</td>`,
       `<td>${productTypeBadge(p.item_type)}</td>`,
       `<td>${escapeHtml(p.uom)}</td>`,
@@ -196,6 +200,12 @@ function renderMasterTable(kind) {
   const screen = MASTER_SCREENS[kind];
   const body = document.getElementById(screen.tableBody);
   if (!body) return;
+  // Thousands of product rows kept in a hidden view slow every change of
+  // the page (the editor's lines above all): the table is drawn when shown.
+  if (kind === 'product' && !isDisplayed(document.getElementById('products-view'))) {
+    body.innerHTML = '';
+    return;
+  }
   const list = Array.isArray(screen.list()) ? screen.list() : [];
   const search = fieldValue(screen.search).toLowerCase();
   const kept = list.filter((record) => !search ||

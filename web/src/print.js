@@ -7,6 +7,7 @@ import { closeModal, openModal } from './dialogs.js';
 import { escapeHtml, isDisplayed, setFieldValue, setText, showElement } from './dom.js';
 import { fileNamePart, nativeBridge, openExternal } from './native.js';
 import { PRINT_WATERMARKS, isPaymentDocument, issuingCompany, printCompanyHeader, printEinvoiceBlock, printFooter, printItemsTable, printPartyBlock, printReceipt, printSummary, printTaxSummary, printTitle } from './print-sheet.js';
+import { RECEIPT_FORMATS, RECEIPT_WIDTH_MM, printThermalReceipt } from './receipt-sheet.js';
 import { mailLink, whatsappLink } from './share.js';
 
 // The copy labels offered in the print dialog; the first is the default.
@@ -22,11 +23,56 @@ function chosenCopyLabel() {
   return PRINT_COPY_LABELS.includes(value) ? value : PRINT_COPY_LABELS[0];
 }
 
+// The paper picked in the print dialog: "a4", "80mm" or "58mm". Receipts
+// and payments always print on A4.
+function chosenFormat(doc) {
+  const value = (document.getElementById('print-format') || {}).value;
+  return RECEIPT_FORMATS.includes(value) && !isPaymentDocument(doc) ? value : 'a4';
+}
+
+// The page size the print and the PDF take: A4 with margins, or the roll's
+// width by the receipt's own length (one page, cut where it ends).
+// The page of the sheet shown: null for A4, else [width, height] in mm.
+let printedPage = null;
+
+function setPageSize(format, target) {
+  let style = document.getElementById('print-page-size');
+  if (!style) {
+    style = document.createElement('style');
+    style.id = 'print-page-size';
+    document.head.appendChild(style);
+  }
+  if (format === 'a4') {
+    printedPage = null;
+    style.textContent = '@media print { @page { size: A4; margin: 10mm; } }';
+    return;
+  }
+  const receipt = target.querySelector('.receipt');
+  const heightMm = Math.max(60, Math.ceil(((receipt ? receipt.scrollHeight : 0) * 25.4) / 96) + 8);
+  printedPage = [RECEIPT_WIDTH_MM[format], heightMm];
+  style.textContent = `@media print { @page { size: ${printedPage[0]}mm ${printedPage[1]}mm; margin: 0; } }`;
+}
+
 export function renderPrintInvoice(doc) {
   const target = document.getElementById('printable-invoice');
   if (!target) return;
   const profile = issuingCompany(doc);
   printedDocument = doc;
+  const format = chosenFormat(doc);
+  target.classList.toggle('printable-receipt', format !== 'a4');
+  document.body.dataset.printFormat = format;
+  if (format !== 'a4') {
+    target.innerHTML = printThermalReceipt(doc, profile, format);
+    const qrImage = target.querySelector('.inv-upi-qr');
+    if (qrImage) {
+      qrImage.addEventListener('error', () => qrImage.closest('.rc-upi').remove());
+      qrImage.addEventListener('load', () => setPageSize(format, target));
+    }
+    setPageSize(format, target);
+    setText('print-saved-path', '');
+    showElement('print-open-folder', false);
+    return;
+  }
   const title = printTitle(doc);
   const watermark = PRINT_WATERMARKS[doc.status];
   const body = isPaymentDocument(doc)
@@ -45,6 +91,7 @@ export function renderPrintInvoice(doc) {
   // No QR code when the server has none to give (nothing due any more, no UPI id).
   const qr = target.querySelector('.inv-upi-qr');
   if (qr) qr.addEventListener('error', () => qr.closest('.inv-upi').remove());
+  setPageSize('a4', target);
   setText('print-saved-path', '');
   showElement('print-open-folder', false);
 }
@@ -54,7 +101,7 @@ function onCopyLabelChange() {
   if (printedDocument) renderPrintInvoice(printedDocument);
 }
 
-export async function viewPrintDocument(id) {
+export async function viewPrintDocument(id, format) {
   let doc;
   try {
     doc = await apiRequest('/api/documents/' + encodeURIComponent(id));
@@ -62,14 +109,18 @@ export async function viewPrintDocument(id) {
     alert('Failed to load document: ' + e.message);
     return;
   }
-  openPrintPreview(doc);
+  openPrintPreview(doc, format);
 }
 
-// Every print starts as the original: the copy label of the last print is not kept.
-export function openPrintPreview(doc) {
+// Every print starts as the original, on the company's chosen paper: the
+// copy label and paper of the last print are not kept.
+export function openPrintPreview(doc, format) {
   setFieldValue('print-copy-label', PRINT_COPY_LABELS[0]);
-  renderPrintInvoice(doc);
+  const chosen = format || issuingCompany(doc).receipt_format;
+  setFieldValue('print-format', RECEIPT_FORMATS.includes(chosen) ? chosen : 'a4');
+  showElement('print-format-choice', !isPaymentDocument(doc));
   openModal('print-modal');
+  renderPrintInvoice(doc);
 }
 
 export function closePrintModal() {
@@ -116,7 +167,9 @@ export function savePrintedPdf() {
     return;
   }
   setText('print-saved-path', 'Saving…');
-  bridge.postMessage(JSON.stringify({ action: 'save-pdf', file: pdfFileName(printedDocument) }));
+  // A receipt's PDF keeps the roll's width (and the receipt's length).
+  const page = printedPage ? { width_mm: printedPage[0], height_mm: printedPage[1] } : {};
+  bridge.postMessage(JSON.stringify({ action: 'save-pdf', file: pdfFileName(printedDocument), ...page }));
 }
 
 // Save as PDF straight from a register row: the sheet is drawn in the print
@@ -170,4 +223,5 @@ registerActions({
   'share-sheet-whatsapp': { click: () => shareOnWhatsApp() },
   'share-sheet-mail': { click: () => shareByMail() },
   'copy-label': { change: () => onCopyLabelChange() },
+  'print-format': { change: () => onCopyLabelChange() },
 });

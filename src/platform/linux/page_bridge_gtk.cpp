@@ -58,8 +58,10 @@ std::filesystem::path home_folder() {
     return home != nullptr && *home != '\0' ? std::filesystem::path(home) : std::filesystem::path(g_get_home_dir());
 }
 
-// Prints the page to a PDF file on A4 with the "Print to File" printer.
-void save_pdf(WebKitWebView* view, const std::string& name) {
+// Prints the page to a PDF file with the "Print to File" printer: on A4, or
+// on the page the message names (a receipt roll, a label) without margins.
+void save_pdf(WebKitWebView* view, const PageMessage& message) {
+    const std::string& name = message.argument;
     const std::filesystem::path folder = pdf_folder(home_folder() / "Documents");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -84,9 +86,19 @@ void save_pdf(WebKitWebView* view, const std::string& name) {
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
     g_free(uri);
     GtkPageSetup* page = gtk_page_setup_new();
-    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
-    gtk_page_setup_set_paper_size_and_default_margins(page, a4);
-    gtk_paper_size_free(a4);
+    if (message.page_width_mm > 0) {
+        GtkPaperSize* own = gtk_paper_size_new_custom("copperquill-page", "Copperquill page", message.page_width_mm,
+                                                      message.page_height_mm, GTK_UNIT_MM);
+        gtk_page_setup_set_paper_size(page, own);
+        gtk_paper_size_free(own);
+        for (auto set : {gtk_page_setup_set_top_margin, gtk_page_setup_set_bottom_margin,
+                         gtk_page_setup_set_left_margin, gtk_page_setup_set_right_margin})
+            set(page, 0, GTK_UNIT_MM);
+    } else {
+        GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+        gtk_page_setup_set_paper_size_and_default_margins(page, a4);
+        gtk_paper_size_free(a4);
+    }
 
     WebKitPrintOperation* operation = webkit_print_operation_new(view);
     webkit_print_operation_set_print_settings(operation, settings);
@@ -121,7 +133,7 @@ void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     g_free(text);
     if (!message) return;
     switch (message->action) {
-        case PageAction::save_pdf: save_pdf(view, message->argument); break;
+        case PageAction::save_pdf: save_pdf(view, *message); break;
         case PageAction::open_folder:
             if (bridge->open_external) bridge->open_external(pdf_folder(home_folder() / "Documents").string());
             break;

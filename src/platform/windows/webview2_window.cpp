@@ -136,16 +136,28 @@ void call_page(WindowState& state, const char* function, const std::string& argu
     done->Release();
 }
 
-void set_a4(const ComRef<ICoreWebView2PrintSettings>& settings) {
+// A4, or the page the message names (a receipt roll, a label) without margins.
+void set_page(const ComRef<ICoreWebView2PrintSettings>& settings, const window::PageMessage& message) {
     if (!settings) return;
-    settings->put_PageWidth(kA4Width);
-    settings->put_PageHeight(kA4Height);
+    if (message.page_width_mm > 0) {
+        settings->put_PageWidth(message.page_width_mm / 25.4);
+        settings->put_PageHeight(message.page_height_mm / 25.4);
+        settings->put_MarginTop(0);
+        settings->put_MarginBottom(0);
+        settings->put_MarginLeft(0);
+        settings->put_MarginRight(0);
+    } else {
+        settings->put_PageWidth(kA4Width);
+        settings->put_PageHeight(kA4Height);
+    }
     settings->put_ShouldPrintBackgrounds(TRUE);
 }
 
-// Prints the page to a PDF file on A4 in Documents\Copperquill, first under a
-// temporary name, then given its own (never replacing another file).
-void save_pdf(WindowState& state, const std::string& name) {
+// Prints the page to a PDF file on A4 (or the page the message names) in
+// Documents\Copperquill, first under a temporary name, then given its own
+// (never replacing another file).
+void save_pdf(WindowState& state, const window::PageMessage& message) {
+    const std::string& name = message.argument;
     const fs::path folder = window::pdf_folder(documents_dir());
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -169,7 +181,7 @@ void save_pdf(WindowState& state, const std::string& name) {
     ComRef<ICoreWebView2PrintSettings> settings;
     if (const auto environment = state.environment.query<ICoreWebView2Environment6>())
         environment->CreatePrintSettings(settings.out());
-    set_a4(settings);
+    set_page(settings, message);
 
     WindowState* s = &state;
     auto* done = new ComCallback<ICoreWebView2PrintToPdfCompletedHandler, HRESULT, BOOL>(
@@ -204,7 +216,7 @@ void on_page_message(WindowState& state, ICoreWebView2WebMessageReceivedEventArg
     const std::optional<window::PageMessage> message = window::parse_page_message(taken_text(text));
     if (!message) return;
     switch (message->action) {
-        case window::PageAction::save_pdf: save_pdf(state, message->argument); break;
+        case window::PageAction::save_pdf: save_pdf(state, *message); break;
         case window::PageAction::open_folder:
             open_external(state, path_to_utf8(window::pdf_folder(documents_dir())));
             break;

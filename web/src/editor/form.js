@@ -7,11 +7,12 @@ import { checkGstinField, followGstinState } from '../fields.js';
 import { creditDaysOf, formatMoney, toNumber } from '../format.js';
 import { activeCompanyId, companiesList, customersList, subscribe, suppliersList, transportersList } from '../state.js';
 import { findStateEntry } from '../states.js';
+import { showToast } from '../notice.js';
 import { highlightNavigation } from '../views.js';
 import { amountTendered, billPayments, followPartyForPayment, refreshBillPaymentSection, storedPaymentReceived } from './bill-payment.js';
 import { collectSettlements, loadOpenBills, onPaymentAmountForBills } from './bills.js';
 import { triggerCalculation } from './calculation.js';
-import { currentLineItems, refreshProductSuggestions, renderLineItemsTable } from './lines.js';
+import { currentLineItems, partyPriceList, refreshProductSuggestions, renderLineItemsTable, repriceLines } from './lines.js';
 import { loadSupplierBills } from './ref-bill.js';
 import { refreshDraftButton } from './save.js';
 import { session } from './session.js';
@@ -192,6 +193,13 @@ export function onPartySelect(partyId) {
     const state = findStateEntry(party.state_name);
     if (state && !isInwardPurchase(fieldValue('doc_type'))) setFieldValue('place_of_supply', state);
     followDueDate();
+    // Lines priced from their product follow the party's price list; prices
+    // typed by hand stay, and the change is told.
+    const repriced = repriceLines();
+    if (repriced) {
+      const list = partyPriceList() === 'wholesale' ? 'wholesale' : 'retail';
+      showToast(`${repriced} line${repriced === 1 ? '' : 's'} now at ${party.name}'s ${list} price`);
+    }
   }
   followPartyForPayment(party);
   showExportFields();

@@ -3,7 +3,7 @@
 import { registerActions } from '../actions.js';
 import { isDisplayed } from '../dom.js';
 import { productsList } from '../state.js';
-import { addItemRow, currentLineItems, productOfLine, updateLineItem } from './lines.js';
+import { addItemRow, currentLineItems, productByBarcode, productOfLine, updateLineItem } from './lines.js';
 import { showSavedActions } from './save.js';
 import { session } from './session.js';
 
@@ -38,6 +38,8 @@ export function lineField(index, cls) {
 function bestProductMatch(text) {
   const needle = String(text || '').trim().toLowerCase();
   if (!needle) return undefined;
+  const coded = productByBarcode(text);
+  if (coded) return coded;
   const named = productsList.map((p) => ({ p, name: String(p.name || '').toLowerCase() }));
   const tests = [
     (n) => n === needle,
@@ -52,8 +54,9 @@ function bestProductMatch(text) {
   return undefined;
 }
 
-// Enter on a line's product: a partly typed name becomes the product's full
-// name, which brings its price, HSN, unit and rate.
+// Enter on a line's product: a partly typed name (or a barcode typed in
+// full) becomes the product's full name, which brings its price, HSN, unit
+// and rate.
 function completeLineProduct(index) {
   const line = currentLineItems[index];
   if (!line || productOfLine(line)) return;

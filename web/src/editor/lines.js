@@ -7,7 +7,7 @@ import { formatMoney, toNumber } from '../format.js';
 import { taxRateOptionsHtml } from '../gst.js';
 import { loadProducts } from '../lists.js';
 import { showToast } from '../notice.js';
-import { gstUnits, productsList, subscribe } from '../state.js';
+import { customersList, gstUnits, productsList, subscribe } from '../state.js';
 import { gstUnitCode } from '../units.js';
 import { triggerCalculation } from './calculation.js';
 import { session } from './session.js';
@@ -18,7 +18,11 @@ export let currentLineItems = [];
 
 export function setLineItems(lines) {
   currentLineItems = lines;
+  handPriced.clear();
 }
+
+// The lines whose price the user typed: a change of party leaves them alone.
+const handPriced = new Set();
 
 const NUMERIC_LINE_FIELDS = ['qty', 'price', 'discount', 'tax_rate', 'cess_rate'];
 
@@ -64,17 +68,12 @@ export function updateLineItem(lineId, field, value) {
   const line = currentLineItems.find((l) => l.id === lineId);
   if (!line) return;
   line[field] = NUMERIC_LINE_FIELDS.includes(field) ? toNumber(value) : value;
+  if (field === 'price') handPriced.add(line.id);
 
   if (field === 'description') {
     const product = productOfLine(line);
     if (product) {
-      line.hsn_sac = product.hsn_sac || '';
-      line.uom = gstUnitCode(product.uom) || 'PCS';
-      line.price = productPrice(product);
-      line.tax_rate = toNumber(product.tax_rate);
-      line.supply_kind = product.supply_kind || '';
-      line.cess_rate = toNumber(product.cess_rate);
-      line.cess_per_unit = toNumber(product.cess_per_unit);
+      takeProduct(line, product);
       renderLineItemsTable();
       focusLineDescription(currentLineItems.indexOf(line));
     }
@@ -83,15 +82,114 @@ export function updateLineItem(lineId, field, value) {
   triggerCalculation();
 }
 
+// The product carrying this barcode among the loaded products (a UPC-A
+// also as its EAN-13 with a leading 0), if any.
+export function productByBarcode(text) {
+  const code = String(text || '').trim();
+  return code ? indexedProducts().byCode.get(barcodeKey(code)) : undefined;
+}
+
+// The products by lower-cased name (the first of a name) and by barcode
+// key, made again when the list is loaded again: a line's product is found
+// at once however many products there are.
+let productIndex = { of: null, byName: new Map(), byCode: new Map() };
+
+function barcodeKey(code) {
+  return /^\d{12}$/.test(code) ? '0' + code : code;
+}
+
+function indexedProducts() {
+  if (productIndex.of === productsList) return productIndex;
+  const byName = new Map(), byCode = new Map();
+  productsList.forEach((p) => {
+    const name = String(p.name || '').toLowerCase();
+    if (name && !byName.has(name)) byName.set(name, p);
+    const code = String(p.barcode || '');
+    if (code && !byCode.has(barcodeKey(code))) byCode.set(barcodeKey(code), p);
+  });
+  productIndex = { of: productsList, byName, byCode };
+  return productIndex;
+}
+
 // The product a line names (its description, case ignored), if any.
 export function productOfLine(line) {
   const wanted = String(line.description || '').toLowerCase();
-  return wanted ? productsList.find((p) => String(p.name || '').toLowerCase() === wanted) : undefined;
+  return wanted ? indexedProducts().byName.get(wanted) : undefined;
 }
 
-// What a product costs on this document: its purchase price on a purchase, else its sale price.
+// A line takes a product's HSN, unit, price (of the party's list), rate and MRP.
+function takeProduct(line, product) {
+  line.hsn_sac = product.hsn_sac || '';
+  line.uom = gstUnitCode(product.uom) || 'PCS';
+  line.price = productPrice(product);
+  line.tax_rate = toNumber(product.tax_rate);
+  line.supply_kind = product.supply_kind || '';
+  line.cess_rate = toNumber(product.cess_rate);
+  line.cess_per_unit = toNumber(product.cess_per_unit);
+  line.mrp = toNumber(product.mrp);
+  handPriced.delete(line.id);
+}
+
+// The price list of the customer chosen on a sale: "wholesale" or "retail".
+export function partyPriceList() {
+  if (isSupplierSide(fieldValue('doc_type'))) return 'retail';
+  const id = fieldValue('party_select');
+  const party = id ? customersList.find((p) => p.id === id) : undefined;
+  return party && party.price_list === 'wholesale' ? 'wholesale' : 'retail';
+}
+
+// What a product costs on this document: its purchase price on a purchase;
+// on a sale its wholesale price for a customer on the wholesale list (where
+// the product has one), else its selling price.
 function productPrice(product) {
-  return toNumber(isSupplierSide(fieldValue('doc_type')) ? product.purchase_price : product.price);
+  if (isSupplierSide(fieldValue('doc_type'))) return toNumber(product.purchase_price);
+  const wholesale = toNumber(product.wholesale_price);
+  return partyPriceList() === 'wholesale' && wholesale > 0 ? wholesale : toNumber(product.price);
+}
+
+// The party changed: lines priced from their product take the new party's
+// price; a price the user typed stays. Answers how many lines changed.
+export function repriceLines() {
+  let changed = 0;
+  currentLineItems.forEach((line) => {
+    const product = productOfLine(line);
+    if (!product || handPriced.has(line.id)) return;
+    const price = productPrice(product);
+    if (price !== toNumber(line.price)) {
+      line.price = price;
+      changed += 1;
+    }
+  });
+  fillProductSuggestions();
+  if (changed) {
+    renderLineItemsTable();
+    triggerCalculation();
+  }
+  return changed;
+}
+
+// A scanned product: one more on its line when the bill has it, else a new
+// line of 1 (in the empty line the bill ends with, when there is one).
+// Answers the line's position.
+export function addProductLine(product) {
+  session.changed = true;
+  let index = currentLineItems.findIndex((line) => {
+    const named = productOfLine(line);
+    return named ? named.id === product.id : String(line.description || '').toLowerCase() === String(product.name).toLowerCase();
+  });
+  if (index >= 0) {
+    currentLineItems[index].qty = toNumber(currentLineItems[index].qty) + 1;
+  } else {
+    const last = currentLineItems[currentLineItems.length - 1];
+    if (!last || String(last.description || '').trim()) currentLineItems.push(createEmptyLineItem());
+    index = currentLineItems.length - 1;
+    currentLineItems[index].description = product.name;
+    takeProduct(currentLineItems[index], product);
+    currentLineItems[index].qty = 1;
+  }
+  renderLineItemsTable();
+  triggerCalculation();
+  return index;
 }
 
 // Shows the stock left beside each goods line. On a document that takes stock
@@ -180,7 +278,6 @@ function productSuggestionsHtml() {
 function lineRowHtml(line, i) {
   const field = (name) => ` data-action="line-field" data-field="${name}"`;
   const choice = (name) => ` data-action="line-choice" data-field="${name}"`;
-  const suggestions = productSuggestionsHtml();
   const uom = gstUnitCode(line.uom);
   const known = gstUnits.some((u) => u.code === uom);
   const units = (known || !uom ? '' : `<option value="${escapeHtml(uom)}" selected>${escapeHtml(uom)}</option>`) +
@@ -197,9 +294,8 @@ function lineRowHtml(line, i) {
     <tr data-line-index="${i}">
       <td class="col-num">${i + 1}</td>
       <td>
-        <input type="text" class="form-control line-desc" list="products-datalist-${i}" autocomplete="off"
+        <input type="text" class="form-control line-desc" list="products-datalist" autocomplete="off"
                value="${escapeHtml(line.description)}" placeholder="Item or service description"${field('description')}>
-        <datalist id="products-datalist-${i}">${suggestions}</datalist>
         <div class="line-stock"></div>${blocked}
       </td>
       <td><input type="text" class="form-control mono line-hsn" value="${escapeHtml(line.hsn_sac)}"${field('hsn_sac')}></td>
@@ -241,8 +337,24 @@ function lineIdOf(el) {
 export function renderLineItemsTable() {
   const body = document.getElementById('items-table-body');
   if (!body) return;
+  fillProductSuggestions();
   body.innerHTML = currentLineItems.map(lineRowHtml).join('');
   refreshStockHints();
+}
+
+// The one list of product suggestions every line's description offers,
+// drawn again only when the products or the prices they show change (a list
+// of thousands of products drawn into each row made every line added cost
+// the whole list again).
+let suggestionsDrawn = null;
+
+function fillProductSuggestions() {
+  const list = document.getElementById('products-datalist');
+  if (!list) return;
+  const key = [productsList, isSupplierSide(fieldValue('doc_type')), partyPriceList()];
+  if (suggestionsDrawn && key.every((part, i) => part === suggestionsDrawn[i])) return;
+  suggestionsDrawn = key;
+  list.innerHTML = productSuggestionsHtml();
 }
 
 export function focusLineDescription(index) {
@@ -259,10 +371,7 @@ function refreshLineLists() {
 
 // Products reloaded while the editor is open: refresh each row's suggestions.
 export function refreshProductSuggestions() {
-  const suggestions = productSuggestionsHtml();
-  document.querySelectorAll('#items-table-body datalist').forEach((list) => {
-    list.innerHTML = suggestions;
-  });
+  fillProductSuggestions();
   refreshStockHints();
 }
 

@@ -14,6 +14,8 @@ import { loadOpenBills } from './bills.js';
 import { triggerCalculation } from './calculation.js';
 import { followDueDate, onDocTypeChange, showExportFields, updatePaymentAmount } from './form.js';
 import { createEmptyLineItem, renderLineItemsTable, setLineItems } from './lines.js';
+import { clearScanField } from './scan.js';
+import { refreshHeldCount } from './held.js';
 import { showDraftSaving, showSavedActions } from './save.js';
 import { session } from './session.js';
 import { showSupplyFieldsOf } from './supply-fields.js';
@@ -38,6 +40,8 @@ export async function startNewDocument(type = 'sale_invoice') {
   clearFieldErrors(document.getElementById('create-doc-view'));
   session.docId = null;
   session.acceptedDate = '';
+  session.heldBillId = null;
+  clearScanField();
   showSavedActions(false);
   showDraftSaving(null);
   setFieldValue('doc_type', type);
@@ -73,6 +77,7 @@ export async function startNewDocument(type = 'sale_invoice') {
   renderLineItemsTable();
   triggerCalculation();
   loadOpenBills();
+  refreshHeldCount();
   showView('create-doc-view');
   // The counter starts at the party.
   document.getElementById('party_name').focus();
@@ -119,15 +124,46 @@ export async function editDocument(id) {
     return;
   }
   if (opening !== session.openSeq) return;
-  session.changed = false;
-  session.previewedNumber = '';
   session.paymentTouched = true;
-  session.seenDoubts = new Set();
-  clearFieldErrors(document.getElementById('create-doc-view'));
   session.docId = doc.id;
   session.acceptedDate = doc.date;
-  showSavedActions(false);
   showDraftSaving(doc);
+  fillEditor(doc);
+}
+
+// A bill brought back from hold: a new document with the held form's
+// values, numbered now. Resolves false when the user kept the editor's work.
+export async function editHeldDocument(doc) {
+  if (!(await confirmLeavingEditor())) return false;
+  const opening = ++session.openSeq;
+  session.docId = null;
+  session.acceptedDate = '';
+  // The held bill's payments come back with it.
+  session.paymentTouched = true;
+  showDraftSaving(null);
+  fillEditor({ ...doc, id: '', invoice_number: '' });
+  if (doc.doc_type === 'purchase_invoice') return true;
+  let number;
+  try {
+    number = await fetchNextNumber(doc.doc_type, fieldValue('doc_date'));
+  } catch (e) {
+    return true;
+  }
+  if (opening === session.openSeq && fieldValue('doc_invoice_number') === '') {
+    setFieldValue('doc_invoice_number', number);
+    session.previewedNumber = number;
+  }
+  return true;
+}
+
+function fillEditor(doc) {
+  session.changed = false;
+  session.previewedNumber = '';
+  session.heldBillId = null;
+  session.seenDoubts = new Set();
+  clearFieldErrors(document.getElementById('create-doc-view'));
+  clearScanField();
+  showSavedActions(false);
   setFieldValue('doc_type', doc.doc_type);
   setFieldValue('doc_invoice_number', doc.invoice_number);
   onDocTypeChange();

@@ -19,6 +19,7 @@ import { showRefusalAtField } from './calculation.js';
 import { buildDocumentObjectFromForm, editorHeading } from './form.js';
 import { lineField } from './line-keys.js';
 import { productOfLine } from './lines.js';
+import { releaseHeldBill } from './held.js';
 import { fetchNextNumber, showReverseChargePapers } from './open.js';
 import { session } from './session.js';
 import { missesRecipientAddress } from './supply-fields.js';
@@ -180,6 +181,7 @@ export async function saveDocument(status = 'Issued') {
   showSavedActions(true);
   showReverseChargePapers(saved);
   showToast(`${formatDocTypeName(saved.doc_type)} ${saved.invoice_number || '(draft)'} saved`);
+  releaseHeldBill();
   const print = document.getElementById('btn-saved-print');
   if (print) print.focus();
   loadHistory();

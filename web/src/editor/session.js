@@ -19,6 +19,8 @@ export const session = {
   openSeq: 0,
   // The transporter id a pick of a saved transporter brought into the form.
   pickedTransportId: null,
+  // The held bill the new document in the editor was brought back from.
+  heldBillId: null,
   // The user set how the bill is paid: a change of party no longer sets it.
   paymentTouched: false,
   // The questions before issuing already seen, by line id and question.
