@@ -7,6 +7,7 @@
 
 #include "books/balances.hpp"
 #include "books/document_rules.hpp"
+#include "books/revisions.hpp"
 #include "books/stock_book.hpp"
 #include "gst_engine/amount_limits.hpp"
 #include "gst_engine/doc_types.hpp"
@@ -92,6 +93,8 @@ std::optional<std::string> new_ids_problem(const Document& doc, const Document* 
 void store_document(DocumentWrite& write, Document& doc, bool is_new, std::string_view today) {
     const AppData& data = write.data();
     const Document* stored = is_new ? nullptr : write.find(doc.id);
+    // A copy older than the stored one is refused before anything else is said of it.
+    settle_document_revision(doc, stored);
     if (auto problem = new_ids_problem(doc, stored)) refuse(*problem);
     if (auto problem = document_input_problem(doc, stored)) refuse(*problem);
     if (stored && reverts_to_draft(*stored, doc)) throw Failure(FailureKind::conflict, std::string(kCancelInstead));

@@ -47,6 +47,7 @@ struct Profile {
     double default_credit_days;  // a bill falls due this many days on when its party names no days of its own
     OptString user_id;
     bool synced;
+    std::uint64_t revision;  // raised by 1 on each save (0: stored before revisions)
 
     static const auto& fields() {
         using R = Profile;
@@ -59,7 +60,8 @@ struct Profile {
             req("bank_branch", &R::bank_branch), req("upi_id", &R::upi_id), req("invoice_prefix", &R::invoice_prefix),
             req("default_terms", &R::default_terms), req("default_notes", &R::default_notes), opt("logo", &R::logo),
             opt("signature", &R::signature), opt("default_credit_days", &R::default_credit_days, 0.0),
-            opt("user_id", &R::user_id), opt("synced", &R::synced, false));
+            opt("user_id", &R::user_id), opt("synced", &R::synced, false),
+            opt("revision", &R::revision, std::uint64_t{0}));
         return f;
     }
 };
@@ -76,15 +78,17 @@ struct Party {
     std::string buyer_kind;
     OptString user_id;
     bool synced;
+    std::uint64_t revision;  // raised by 1 on each save (0: stored before revisions)
 
     static const auto& fields() {
         using R = Party;
-        static const auto f = std::make_tuple(
-            req("id", &R::id), req("name", &R::name), req("gstin", &R::gstin), req("pan", &R::pan),
-            req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
-            req("state_name", &R::state_name), req("state_code", &R::state_code),
-            opt("opening_balance", &R::opening_balance, 0.0), opt("credit_days", &R::credit_days, 0.0),
-            opt("buyer_kind", &R::buyer_kind), opt("user_id", &R::user_id), opt("synced", &R::synced, false));
+        static const auto f =
+            std::make_tuple(req("id", &R::id), req("name", &R::name), req("gstin", &R::gstin), req("pan", &R::pan),
+                            req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
+                            req("state_name", &R::state_name), req("state_code", &R::state_code),
+                            opt("opening_balance", &R::opening_balance, 0.0), opt("credit_days", &R::credit_days, 0.0),
+                            opt("buyer_kind", &R::buyer_kind), opt("user_id", &R::user_id),
+                            opt("synced", &R::synced, false), opt("revision", &R::revision, std::uint64_t{0}));
         return f;
     }
 };
@@ -129,6 +133,7 @@ struct Product {
     OptString user_id;
     bool synced;
     std::vector<CompanyStock> company_stock;  // every company's stock; the record of it
+    std::uint64_t revision;                   // raised by 1 on each save (0: stored before revisions)
 
     static const auto& fields() {
         using R = Product;
@@ -139,19 +144,21 @@ struct Product {
             opt("current_stock", &R::current_stock, 0.0), opt("low_stock_threshold", &R::low_stock_threshold, 5.0),
             opt("item_type", &R::item_type, "goods"), opt("supply_kind", &R::supply_kind),
             opt("cess_rate", &R::cess_rate, 0.0), opt("cess_per_unit", &R::cess_per_unit, 0.0),
-            opt("user_id", &R::user_id), opt("synced", &R::synced, false), opt("company_stock", &R::company_stock));
+            opt("user_id", &R::user_id), opt("synced", &R::synced, false), opt("company_stock", &R::company_stock),
+            opt("revision", &R::revision, std::uint64_t{0}));
         return f;
     }
 };
 
 struct Transporter {
     std::string id, name, transport_id, vehicle_no, phone;
+    std::uint64_t revision;  // raised by 1 on each save (0: stored before revisions)
 
     static const auto& fields() {
         using R = Transporter;
-        static const auto f =
-            std::make_tuple(req("id", &R::id), req("name", &R::name), req("transport_id", &R::transport_id),
-                            req("vehicle_no", &R::vehicle_no), req("phone", &R::phone));
+        static const auto f = std::make_tuple(req("id", &R::id), req("name", &R::name),
+                                              req("transport_id", &R::transport_id), req("vehicle_no", &R::vehicle_no),
+                                              req("phone", &R::phone), opt("revision", &R::revision, std::uint64_t{0}));
         return f;
     }
 };
@@ -254,6 +261,9 @@ struct Document {
     // sends change it rather than add it again.
     bool cloud_inserted;
     std::vector<ProductQty> stock_moves;  // what it moved in its company's stock, set by the server
+    // Raised by 1 on each save (0: stored before revisions); a save names the
+    // revision it was made from, so a stale copy cannot undo a later change.
+    std::uint64_t revision;
 
     static const auto& fields() {
         using R = Document;
@@ -284,7 +294,8 @@ struct Document {
             opt("billed_sgst", &R::billed_sgst, 0.0), opt("billed_cess", &R::billed_cess, 0.0),
             req("amount_in_words", &R::amount_in_words), req("created_at", &R::created_at),
             req("updated_at", &R::updated_at), opt("user_id", &R::user_id), opt("synced", &R::synced, false),
-            opt("cloud_inserted", &R::cloud_inserted, false), opt("stock_moves", &R::stock_moves));
+            opt("cloud_inserted", &R::cloud_inserted, false), opt("stock_moves", &R::stock_moves),
+            opt("revision", &R::revision, std::uint64_t{0}));
         return f;
     }
 };

@@ -236,6 +236,7 @@ export function buildDocumentObjectFromForm(status = 'Issued') {
     amount_in_words: '',
     created_at: '',
     updated_at: '',
+    revision: session.docId ? session.revision : 0,
   };
 }
 

@@ -14,6 +14,7 @@ import { followDueDate, onDocTypeChange, showExportFields, updatePaymentAmount }
 import { createEmptyLineItem, renderLineItemsTable, setLineItems } from './lines.js';
 import { showDraftSaving, showSavedActions } from './save.js';
 import { session } from './session.js';
+import { hideStaleNotice } from '../stale.js';
 import { isPaymentType } from './types.js';
 
 // The number the server would give a new document of this type and date.
@@ -33,7 +34,9 @@ export async function startNewDocument(type = 'sale_invoice') {
   session.changed = false;
   session.previewedNumber = '';
   clearFieldErrors(document.getElementById('create-doc-view'));
+  hideStaleNotice(document.getElementById('create-doc-view'));
   session.docId = null;
+  session.revision = 0;
   session.acceptedDate = '';
   showSavedActions(false);
   showDraftSaving(null);
@@ -113,7 +116,9 @@ export async function editDocument(id) {
   session.changed = false;
   session.previewedNumber = '';
   clearFieldErrors(document.getElementById('create-doc-view'));
+  hideStaleNotice(document.getElementById('create-doc-view'));
   session.docId = doc.id;
+  session.revision = doc.revision || 0;
   session.acceptedDate = doc.date;
   showSavedActions(false);
   showDraftSaving(doc);
