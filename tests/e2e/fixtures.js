@@ -60,6 +60,7 @@ const DOCUMENT_KEYS = [
   'ref_doc_date', 'reason', 'payment_mode', 'cheque_utr_no', 'export_type', 'shipping_bill_no', 'shipping_bill_date',
   'port_code', 'status', 'settlements', 'items', 'total_taxable', 'total_cgst',
   'total_sgst', 'total_igst', 'total_tax', 'round_off', 'grand_total', 'amount_in_words', 'created_at', 'updated_at',
+  'revision',
 ];
 
 module.exports = { COMPANY, seedMasterData, DOCUMENT_KEYS };
