@@ -60,7 +60,8 @@ const DOCUMENT_KEYS = [
   'ref_doc_date', 'reason', 'payment_mode', 'cheque_utr_no', 'export_type', 'shipping_bill_no', 'shipping_bill_date',
   'port_code', 'status', 'settlements', 'items', 'total_taxable', 'total_cgst',
   'total_sgst', 'total_igst', 'total_tax', 'round_off', 'grand_total', 'amount_in_words', 'created_at', 'updated_at',
-  'revision',
 ];
+// Then the editor sends the revision of the document it opened (a number, 0
+// for a new one), which the tests that fill every key above with '' leave out.
 
 module.exports = { COMPANY, seedMasterData, DOCUMENT_KEYS };
