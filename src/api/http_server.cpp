@@ -783,7 +783,9 @@ struct HttpServer::Impl {
         }));
         server.set_exception_handler(
             [](const httplib::Request& req, httplib::Response& res, std::exception_ptr failure) {
-                write_crash_log("Request " + req.method + " " + req.target + " failed: " + failure_report(failure));
+                // Without the query, which may hold the connection token.
+                write_crash_log("Request " + req.method + " " + req.target.substr(0, req.target.find('?')) +
+                                " failed: " + failure_report(failure));
                 send(res, Response::error(500, "Internal Server Error"));
             });
     }
