@@ -151,6 +151,10 @@ endforeach()
 set_tests_properties(WindowsWindow WindowsPromptBox PROPERTIES TIMEOUT 420 RESOURCE_LOCK wine-desktop)
 set_tests_properties(WindowsUpdate PROPERTIES TIMEOUT 620 RESOURCE_LOCK wine-desktop)
 
+# The shipped program is a GUI one (no console window at a Start-menu start).
+add_test(NAME WindowsExecutable.IsAGuiProgram
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/pe_subsystem.sh $<TARGET_FILE:copperquill> 2)
+
 # The installer: built from the program for this test, then installed,
 # upgraded and removed by Wine's msiexec in the tests' Wine prefix.
 add_test(NAME WindowsInstaller.InstallUpgradeUninstall

@@ -21,10 +21,12 @@ RUN_PACKAGES=(build-essential cmake pkg-config ccache
   libgtk-3-dev libwebkit2gtk-4.1-dev libqrencode-dev libxlsxwriter-dev
   libsimdjson-dev zlib1g-dev nodejs npm)
 # GoogleTest; the browser tests' Chromium, X server and PDF/QR readers; clang
-# and its sanitizer runtimes; the benchmark's load generator.
+# and its sanitizer runtimes; the Debian package tools and curl for the
+# package's install test; the benchmark's load generator.
 TEST_PACKAGES=(libgtest-dev
   chromium xvfb xauth poppler-utils zbar-tools
   clang libclang-rt-14-dev clang-format python3
+  dpkg-dev fakeroot curl
   wrk)
 
 install_debian_packages() {  # <package...>

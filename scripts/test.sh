@@ -2,11 +2,13 @@
 # Checks the include directions (scripts/check_layers.sh), installs what is
 # missing for building and testing, lints the front end and checks the C++
 # style (scripts/check_format.sh), builds everything,
-# runs every test suite and the browser tests, then the sanitizer builds,
+# runs every test suite and the browser tests, then the Debian package's
+# install test, then the sanitizer builds,
 # fuzzing and the benchmark smoke run, then the Windows edition: cross-built
 # with its tests, which run under Wine.
-# COPPERQUILL_SANITIZERS=0 skips the sanitizer part and COPPERQUILL_WINDOWS=0
-# the Windows part, for a quick local run.
+# COPPERQUILL_SANITIZERS=0 skips the sanitizer part, COPPERQUILL_WINDOWS=0
+# the Windows part and COPPERQUILL_DEB=0 the Debian package's install test,
+# for a quick local run.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/setup.sh"
@@ -28,6 +30,10 @@ if [ -f "$ROOT/tests/e2e/run.sh" ]; then
     echo "Browser tests again, held to two cores"
     taskset -c 0,1 bash "$ROOT/tests/e2e/run.sh"
   fi
+fi
+# The Debian package: built, installed, started, upgraded and removed.
+if [ "${COPPERQUILL_DEB:-1}" != 0 ]; then
+  bash "$ROOT/tests/packaging/deb_test.sh"
 fi
 # Sanitizer builds, fuzzing and the benchmark smoke run (two more clang
 # builds: about 12 minutes on two cores).

@@ -35,10 +35,12 @@ namespace {
 
 // The running copy's address with its token: printed in headless mode, else
 // opened in the browser (or shown, when no browser opens).
-int report_other_copy(bool headless, std::optional<int> port, const std::string& token) {
+int report_other_copy(bool headless, bool has_output, std::optional<int> port, const std::string& token) {
     const std::string text = already_running_text(port, token);
     if (headless) {
-        std::fprintf(stderr, "%s\n", text.c_str());
+        // Started without a console to print in: the line goes to a box.
+        if (has_output) std::fprintf(stderr, "%s\n", text.c_str());
+        else platform::message_box("Copperquill", text, platform::BoxButtons::ok);
         return 1;
     }
     // The token never goes on the browser's command line.
@@ -86,6 +88,7 @@ struct ExitPath {
 
 int run_app(int argc, char** argv, const platform::P256PublicKey& update_key) {
     install_failure_hook();
+    const bool has_output = platform::connect_standard_output();
 
     const std::vector<std::string> args = platform::arguments(argc, argv);
     const CommandLine cl = parse_command_line(args);
@@ -113,7 +116,8 @@ int run_app(int argc, char** argv, const platform::P256PublicKey& update_key) {
     const std::string address = page_address(port, server->access_token());
 
     const auto instance = claim_single_instance(data, port, platform::lock_folder, server->access_token());
-    if (!instance.first) return report_other_copy(cl.headless, instance.running_port, instance.running_token);
+    if (!instance.first)
+        return report_other_copy(cl.headless, has_output, instance.running_port, instance.running_token);
 
     if (auto problem = unusable_store_file(store_file)) fatal_startup_error(kStorageErrorTitle, *problem);
     // A token in protected form that no longer opens (another user's key, a
@@ -159,8 +163,11 @@ int run_app(int argc, char** argv, const platform::P256PublicKey& update_key) {
     std::thread server_thread([server = server.release(), context] { run_reported([&] { server->run(*context); }); });
 
     if (cl.headless) {
-        std::printf("Copperquill running in headless mode at %s\n", address.c_str());
+        const std::string line = "Copperquill running in headless mode at " + address;
+        std::printf("%s\n", line.c_str());
         std::fflush(stdout);
+        // Nowhere to print (a GUI start without a console): the log keeps the address.
+        if (!has_output) log_load_problem(line);
         if (!writable) std::fprintf(stderr, "Copperquill: %s\n", state->store.read_only_reason().c_str());
         server_thread.join();
         end_process(1);  // the server only stops when its socket fails

@@ -35,7 +35,7 @@ std::optional<PageMessage> parse_page_message(std::string_view json) {
     return std::nullopt;
 }
 
-std::filesystem::path pdf_folder(const std::filesystem::path& home) { return home / "Documents" / "Copperquill"; }
+std::filesystem::path pdf_folder(const std::filesystem::path& documents) { return documents / "Copperquill"; }
 
 std::filesystem::path pdf_destination(const std::filesystem::path& folder, std::string_view name) {
     constexpr std::string_view reserved = "/\\:*?\"<>|";

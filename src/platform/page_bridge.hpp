@@ -28,8 +28,10 @@ struct PageMessage {
 // shape, an unknown action).
 std::optional<PageMessage> parse_page_message(std::string_view json);
 
-// The folder printed documents are saved in: ~/Documents/Copperquill.
-std::filesystem::path pdf_folder(const std::filesystem::path& home);
+// The folder printed documents are saved in: "Copperquill" in the user's
+// Documents folder (platform::documents_dir on Windows, which follows a
+// redirected or OneDrive-backed folder; ~/Documents on Linux).
+std::filesystem::path pdf_folder(const std::filesystem::path& documents);
 
 // The longest name part (bytes, before " (n).pdf") of a saved PDF.
 inline constexpr std::size_t kMaxPdfStemBytes = 120;

@@ -81,6 +81,11 @@ std::filesystem::path temp_dir();
 // shell's profile folder, else HOMEDRIVE and HOMEPATH.
 std::filesystem::path home_dir();
 
+// The user's Documents folder: the shell's known folder on Windows (where
+// OneDrive backup or folder redirection may have moved it), home_dir() /
+// "Documents" on Linux. Empty when neither can be found.
+std::filesystem::path documents_dir();
+
 // Moves `from` onto `to`, replacing a file there, in one step: after a crash
 // `to` is either the old file or the new one (Linux: rename; Windows:
 // MoveFileExW with replacement and write-through). Empty on success.
@@ -108,6 +113,14 @@ bool is_protected_form(std::string_view stored);
 // them back, except for the command shell: {"cmd", "/C", line...} hands the
 // line to it unaltered ("cmd /S /C "line"").
 bool spawn_detached(const std::vector<std::string>& argv);
+
+// Makes standard output and standard error reach where the user started the
+// program from. On Windows the program is a GUI one, with no console of its
+// own: output redirected to a file or pipe stays there, otherwise the console
+// of the parent (a Command Prompt) is joined. True when standard output goes
+// somewhere; false when nothing would show what is printed (started from the
+// Start menu). Always true on Linux.
+bool connect_standard_output();
 
 // Opens an address in the user's default browser (xdg-open on Linux,
 // ShellExecuteW on Windows).

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/platform.hpp"
+#include "platform/platform_name.hpp"
 #include "platform/private_folder.hpp"
 
 #ifndef COPPERQUILL_UPDATE_URL
@@ -16,6 +17,13 @@ namespace {
 bool is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 bool is_file_name_char(char c) { return is_alnum(c) || c == '.' || c == '-' || c == '_' || c == '+'; }
+
+// This system's package file name around an already safe version text.
+std::string package_name(const std::string& version) {
+    if constexpr (platform::package_format == platform::PackageFormat::msi)
+        return "Copperquill-Setup-" + version + ".msi";
+    else return "copperquill_" + version + "_" + std::string(platform::deb_architecture) + ".deb";
+}
 
 }  // namespace
 
@@ -39,13 +47,13 @@ std::string installer_url(std::string_view version) {
             encoded += buf;
         }
     }
-    return update_base_url() + "/downloads/Copperquill-Setup-" + encoded + ".msi";
+    return update_base_url() + "/downloads/" + package_name(encoded);
 }
 
 std::string installer_file_name(std::string_view version) {
-    std::string name = "Copperquill-Setup-";
-    for (char c : version) name += is_file_name_char(c) ? c : '_';
-    return name + ".msi";
+    std::string safe;
+    for (char c : version) safe += is_file_name_char(c) ? c : '_';
+    return package_name(safe);
 }
 
 std::filesystem::path download_dir() {

@@ -15,13 +15,14 @@ std::string update_base_url();
 
 // <base>/downloads/version.json
 std::string manifest_url();
-// <base>/downloads/Copperquill-Setup-<version>.msi, the version percent-encoded
-// where it holds characters an address cannot carry.
+// <base>/downloads/ and the package's file name (installer_file_name), the
+// version percent-encoded where it holds characters an address cannot carry.
 std::string installer_url(std::string_view version);
 
-// "Copperquill-Setup-<version>.msi", every character of the version outside
-// letters, digits and ".-_+" replaced by "_" so a version can never name a
-// file outside the download folder.
+// The package's file name: "Copperquill-Setup-<version>.msi" on Windows,
+// "copperquill_<version>_<architecture>.deb" on Linux; every character of the
+// version outside letters, digits and ".-_+" replaced by "_" so a version can
+// never name a file outside the download folder.
 std::string installer_file_name(std::string_view version);
 
 // LOCALAPPDATA/Copperquill/updates when LOCALAPPDATA is set, else the same

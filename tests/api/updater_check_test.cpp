@@ -52,7 +52,7 @@ TEST_F(UpdaterCheck, NewerVersionIsDownloadedVerifiedAndReady) {
     call(handle_updater_check);
 
     const json after = finished_status();
-    const fs::path expected = updates_dir() / "Copperquill-Setup-1.2.0.msi";
+    const fs::path expected = updates_dir() / installer_file_name("1.2.0");
     EXPECT_EQ(after["state"], "ready");
     EXPECT_EQ(after["downloaded_path"], expected.string());
     EXPECT_EQ(after["message"], "Copperquill v1.2.0 has been downloaded and is ready to install.");
@@ -214,7 +214,7 @@ TEST_F(UpdaterCheck, UnreachableOrFailingServerKeepsTheEarlierFinding) {
     answer = call(handle_updater_check);
     EXPECT_EQ(answer["message"], "Working offline. Could not reach update server.");
     EXPECT_EQ(answer["update_available"], true);
-    EXPECT_EQ(answer["downloaded_path"], (updates_dir() / "Copperquill-Setup-1.2.0.msi").string());
+    EXPECT_EQ(answer["downloaded_path"], (updates_dir() / installer_file_name("1.2.0")).string());
 }
 
 TEST_F(UpdaterCheck, ManifestThatDoesNotDecodeIsReported) {
@@ -278,7 +278,7 @@ TEST_F(UpdaterCheck, DoesNotDownloadAVersionAlreadyDownloadingOrReady) {
     EXPECT_EQ(finished_status()["state"], "ready");
     EXPECT_EQ(server.package_requests().size(), 1u);
 
-    const fs::path file = updates_dir() / "Copperquill-Setup-1.2.0.msi";
+    const fs::path file = updates_dir() / installer_file_name("1.2.0");
     write_file(file, "tampered");  // a changed file is fetched again
     call(handle_updater_check);
     EXPECT_EQ(finished_status()["state"], "ready");

@@ -26,6 +26,7 @@
 #include "support/update_signer.hpp"
 #include "platform/platform_name.hpp"
 #include "updater/file_digest.hpp"
+#include "updater/update_server.hpp"
 
 namespace cq::testing {
 

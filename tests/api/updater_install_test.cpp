@@ -13,9 +13,11 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kPackage = sample_package();
 
-// These tests put a recording "cmd.exe" (a shell script) first on PATH. On
-// Windows the real command shell would be found whatever PATH says, and would
-// run msiexec and start the program.
+// These tests put a recording stand-in for the installer's first program on
+// PATH: "cmd.exe" where the package is an MSI, "pkexec" (started by the real
+// /bin/sh) where it is a Debian package. On Windows the real command shell
+// would be found whatever PATH says, and would run msiexec and start the
+// program.
 #define SKIP_WITHOUT_FAKE_SHELL()    \
     if (platform::name == "Windows") \
     GTEST_SKIP() << "needs a recording cmd.exe on PATH; Windows would start its own command shell"
@@ -26,7 +28,7 @@ protected:
     fs::path place_download(const std::string& state = "ready") {
         fs::create_directories(updates_dir());
         fs::permissions(updates_dir(), fs::perms::owner_all);  // as the download makes it
-        const fs::path file = updates_dir() / "Copperquill-Setup-1.2.0.msi";
+        const fs::path file = updates_dir() / installer_file_name("1.2.0");
         write_file(file, kPackage);
         status.write([&](UpdaterState& s) {
             s.info.state = state;
@@ -37,10 +39,10 @@ protected:
         return file;
     }
 
-    // An executable "cmd.exe" first on PATH that records its arguments, one
-    // NUL-terminated argument each, in `recorded`.
+    // An executable "cmd.exe" or "pkexec" first on PATH that records its
+    // arguments, one NUL-terminated argument each, in `recorded`.
     void install_fake_shell() {
-        const fs::path script = bin.path() / "cmd.exe";
+        const fs::path script = bin.path() / (msi ? "cmd.exe" : "pkexec");
         std::ofstream(script) << "#!/bin/sh\n"
                               << "PATH=/usr/bin:/bin\n"
                               << "out='" << recorded.string() << "'\n"
@@ -61,6 +63,7 @@ protected:
         return args;
     }
 
+    static constexpr bool msi = platform::package_format == platform::PackageFormat::msi;
     TempDir bin{"bin"};
     fs::path recorded = bin.path() / "args";
     ScopedEnv path_env{"PATH", bin.path().string()};
@@ -110,11 +113,16 @@ TEST_F(UpdaterInstall, RunsTheSilentInstallThroughTheShellThenEnds) {
     EXPECT_EQ(json::parse(res.body),
               json::parse(R"({"success":true,"message":"Installing update silently and relaunching..."})"));
 
-    const std::string expected_line = "timeout /t 2 /nobreak > nul & msiexec.exe /i \"" + file.string() +
-                                      "\" /qn /norestart & timeout /t 1 /nobreak > nul & start \"\" \"" +
-                                      *platform::env("LOCALAPPDATA") + "\\Programs\\Copperquill\\copperquill.exe\"";
     ASSERT_NE(file.string().find(' '), std::string::npos);  // the path carries spaces
-    EXPECT_EQ(recorded_args(std::chrono::seconds(5)), (std::vector<std::string>{"/C", expected_line}));
+    if (msi) {
+        const std::string expected_line = "timeout /t 2 /nobreak > nul & msiexec.exe /i \"" + file.string() +
+                                          "\" /qn /norestart & timeout /t 1 /nobreak > nul & start \"\" \"" +
+                                          *platform::env("LOCALAPPDATA") + "\\Programs\\Copperquill\\copperquill.exe\"";
+        EXPECT_EQ(recorded_args(std::chrono::seconds(5)), (std::vector<std::string>{"/C", expected_line}));
+    } else {
+        EXPECT_EQ(recorded_args(std::chrono::seconds(5)),
+                  (std::vector<std::string>{"apt-get", "install", "-y", file.string()}));
+    }
 
     auto ended = exited->get_future();
     ASSERT_EQ(ended.wait_for(std::chrono::seconds(5)), std::future_status::ready);
@@ -142,13 +150,17 @@ TEST_F(UpdaterInstall, EndsTheProcessWithCodeZeroHalfASecondLater) {
 
 TEST_F(UpdaterInstall, ReportsAShellThatCannotBeStarted) {
     SKIP_WITHOUT_FAKE_SHELL();
-    place_download();  // PATH holds no cmd.exe
+    const fs::path file = place_download();  // PATH holds no cmd.exe, no pkexec
     bool exit_called = false;
     status.exit_action = [&exit_called](int) { exit_called = true; };
     const auto [code, message] = refusal(handle_updater_install);
     EXPECT_EQ(code, 500);
     EXPECT_TRUE(message.starts_with("Failed to spawn updater command: ")) << message;
     EXPECT_GT(message.size(), std::string("Failed to spawn updater command: ").size());
+    if (!msi)  // the user is told the command that does the same by hand
+        EXPECT_TRUE(
+            message.ends_with("Install the update from a terminal with: sudo apt-get install '" + file.string() + "'"))
+            << message;
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_FALSE(exit_called);
 }

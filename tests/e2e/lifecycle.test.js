@@ -209,3 +209,28 @@ test('unsaved work is not thrown away without asking; dates and the year are loc
   assert.deepEqual(app.pageErrors, []);
   await app.context.close();
 });
+
+// The window's reload keys would throw the bill away as closing would: they
+// ask in the same box, and only "Discard" loads the page again.
+test('the reload keys ask before a bill being made is lost', async () => {
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page } = app;
+  await page.keyboard.press('F8');
+  await page.waitForFunction(() => document.getElementById('doc_invoice_number').value !== '');
+  await page.fill('#party_name', 'Someone');
+  for (const key of ['F5', 'Control+F5', 'Control+r', 'Control+Shift+R']) {
+    await page.keyboard.press(key);
+    assert.equal(await waitForAsk(page), 'Discard the unsaved Sale Invoice?', key);
+    await page.click('#ask-no');
+  }
+  assert.equal(await page.inputValue('#party_name'), 'Someone');
+
+  await page.keyboard.press('F5');
+  await waitForAsk(page);
+  const reloaded = page.waitForEvent('load');
+  await page.click('#ask-yes');
+  await reloaded;
+  await waitForText(page, '#page-title', 'Business Overview');
+  assert.deepEqual(app.pageErrors, []);
+  await app.context.close();
+});

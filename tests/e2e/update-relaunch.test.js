@@ -55,16 +55,18 @@ function startUpdateServer() {
   })));
 }
 
-// A folder on the program's PATH; the fake command shell is put there later.
+// A folder on the program's PATH; the stand-in pkexec is put there later.
 const binDir = fs.mkdtempSync(path.join(os.tmpdir(), 'copperquill-bin-'));
 const argsFile = path.join(binDir, 'args.txt');
+// The machine's own pkexec, if it has one, is never reached: only the stand-in.
+const pathWithoutPkexec = (process.env.PATH || '').split(':').filter((dir) => dir && !fs.existsSync(path.join(dir, 'pkexec')));
 let updates;
 const env = useServerAndBrowser(null, {
   testHost: true,
   env: async () => {
     updates = await startUpdateServer();
     return {
-      COPPERQUILL_UPDATE_URL: updates.base, COPPERQUILL_TEST_UPDATE_KEY: PUBLIC_KEY, PATH: `${binDir}:${process.env.PATH}`,
+      COPPERQUILL_UPDATE_URL: updates.base, COPPERQUILL_TEST_UPDATE_KEY: PUBLIC_KEY, PATH: [binDir, ...pathWithoutPkexec].join(':'),
     };
   },
 });
@@ -127,7 +129,8 @@ test('an installer that cannot be started is reported', async () => {
 
 test('a started install shows the installing notice and the program ends', async () => {
   const { page } = app;
-  fs.writeFileSync(path.join(binDir, 'cmd.exe'), `#!/bin/sh\nprintf '%s\\n' "$@" > '${argsFile}'\n`, { mode: 0o755 });
+  // On Linux the system's installer is reached through pkexec.
+  fs.writeFileSync(path.join(binDir, 'pkexec'), `#!/bin/sh\nprintf '%s\\n' "$@" > '${argsFile}'\n`, { mode: 0o755 });
   const exited = new Promise((resolve) => env.server.child.once('exit', (code) => resolve(code)));
   await page.click('#btn-install-update-card');
   await page.waitForSelector('#installing-overlay', { state: 'visible' });
@@ -135,10 +138,10 @@ test('a started install shows the installing notice and the program ends', async
   assert.equal(await page.textContent('#installing-overlay p'), 'The app is restarting with the latest version. Please wait...');
   await screenshot(page, 'update-installing.png');
   assert.equal(await exited, 0);
-  await waitUntil(() => fs.existsSync(argsFile), () => 'the command shell to be started');
+  await waitUntil(() => fs.existsSync(argsFile), () => 'the installer to be started');
   const args = fs.readFileSync(argsFile, 'utf8').split('\n');
-  assert.equal(args[0], '/C');
-  assert.match(args[1], /msiexec\.exe \/i ".*Copperquill-Setup-1\.2\.0\.msi" \/qn \/norestart/);
+  assert.deepEqual(args.slice(0, 3), ['apt-get', 'install', '-y']);
+  assert.match(args[3], /\/copperquill_1\.2\.0_amd64\.deb$/);
   assert.deepEqual(app.pageErrors, []);
   await app.context.close();
 });

@@ -39,7 +39,7 @@ TEST(PageMessage, ReadsTheFourActionsAndNothingElse) {
 }
 
 TEST(PdfDestination, OneFileNameInsideTheFolder) {
-    const std::filesystem::path folder = pdf_folder("/home/asha");
+    const std::filesystem::path folder = pdf_folder("/home/asha/Documents");
     EXPECT_EQ(folder, std::filesystem::path("/home/asha/Documents/Copperquill"));
     const struct {
         const char* name;

@@ -37,6 +37,19 @@ TEST(InstallCommand, PassesPathsWithSpacesAndSymbolsUnchanged) {
               "timeout /t 1 /nobreak > nul & start \"\" \"E:\\x y\\c.exe\"");
 }
 
+// Where pkexec is missing the user is told what to type.
+TEST(DebInstall, TheCommandToTypeQuotesThePath) {
+    const struct {
+        const char* path;
+        const char* line;
+    } cases[] = {
+        {"/home/asha/copperquill_1.2.0_amd64.deb", "sudo apt-get install '/home/asha/copperquill_1.2.0_amd64.deb'"},
+        {"/tmp/a b/$HOME/x.deb", "sudo apt-get install '/tmp/a b/$HOME/x.deb'"},
+        {"/tmp/it's.deb", "sudo apt-get install '/tmp/it'\\''s.deb'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(deb_install_by_hand(c.path), c.line) << c.path;
+}
+
 // The per-user installer's folder, found from the user's environment.
 TEST(InstalledExePath, IsThePerUserProgramsFolder) {
     struct Case {

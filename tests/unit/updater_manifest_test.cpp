@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/platform_name.hpp"
 #include "store/json_read.hpp"
 #include "store/json_write.hpp"
 #include "support/scoped_env.hpp"
@@ -88,12 +89,19 @@ TEST(Manifest, RefusesWhatIsNotAManifest) {
     }
 }
 
+// The package of this system for a version text already made safe: the MSI on
+// Windows, the Debian package (its architecture's) on Linux.
+std::string package_file(const std::string& safe_version) {
+    if (platform::package_format == platform::PackageFormat::msi) return "Copperquill-Setup-" + safe_version + ".msi";
+    return "copperquill_" + safe_version + "_" + std::string(platform::deb_architecture) + ".deb";
+}
+
 TEST(UpdateServer, BaseAddressComesFromTheEnvironmentWhenSet) {
     {
         ScopedEnv env("COPPERQUILL_UPDATE_URL", "http://127.0.0.1:9/");
         EXPECT_EQ(manifest_url(), "http://127.0.0.1:9/downloads/version.json");
-        EXPECT_EQ(installer_url("1.2.0"), "http://127.0.0.1:9/downloads/Copperquill-Setup-1.2.0.msi");
-        EXPECT_EQ(installer_url(" 1.2 rc"), "http://127.0.0.1:9/downloads/Copperquill-Setup-%201.2%20rc.msi");
+        EXPECT_EQ(installer_url("1.2.0"), "http://127.0.0.1:9/downloads/" + package_file("1.2.0"));
+        EXPECT_EQ(installer_url(" 1.2 rc"), "http://127.0.0.1:9/downloads/" + package_file("%201.2%20rc"));
     }
     for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
         ScopedEnv env("COPPERQUILL_UPDATE_URL", unset);
@@ -102,9 +110,9 @@ TEST(UpdateServer, BaseAddressComesFromTheEnvironmentWhenSet) {
 }
 
 TEST(UpdateServer, InstallerFileNameNeverLeavesTheFolder) {
-    EXPECT_EQ(installer_file_name("1.2.0"), "Copperquill-Setup-1.2.0.msi");
-    EXPECT_EQ(installer_file_name("../../evil"), "Copperquill-Setup-.._.._evil.msi");
-    EXPECT_EQ(installer_file_name("1.2\\..\\x y"), "Copperquill-Setup-1.2_.._x_y.msi");
+    EXPECT_EQ(installer_file_name("1.2.0"), package_file("1.2.0"));
+    EXPECT_EQ(installer_file_name("../../evil"), package_file(".._.._evil"));
+    EXPECT_EQ(installer_file_name("1.2\\..\\x y"), package_file("1.2_.._x_y"));
 }
 
 // Never the shared temporary folder while the user has a folder of their own.

@@ -121,6 +121,17 @@ TEST(WindowsEnvironment, HomeIsTheProfileFolderWithOrWithoutItsVariable) {
     EXPECT_TRUE(fs::is_directory(home)) << platform::path_to_utf8(home);
 }
 
+// PDFs go to the shell's Documents folder, wherever it has been moved, not to
+// a "Documents" made up from the profile variable.
+TEST(WindowsEnvironment, DocumentsIsTheShellsKnownFolder) {
+    test::ScopedEnv env;
+    env.set("USERPROFILE", "C:\\NoSuchProfile");
+    const fs::path documents = platform::documents_dir();
+    EXPECT_FALSE(documents.empty());
+    EXPECT_TRUE(fs::is_directory(documents)) << platform::path_to_utf8(documents);
+    EXPECT_NE(documents, fs::path(L"C:\\NoSuchProfile\\Documents"));
+}
+
 TEST(WindowsSecrets, DpapiRoundTripAndRefusals) {
     const std::string token = "token \xE2\x82\xB9 " + std::string(300, 'x');
     const std::string stored = platform::protect_secret(token);

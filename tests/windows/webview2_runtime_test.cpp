@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/windows/view_recovery.hpp"
 #include "platform/windows/webview2_runtime.hpp"
+#include "support/scoped_env.hpp"
 
 namespace cq {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::win::Channel;
 using platform::win::pick_runtime;
+using platform::win::RuntimeOverrides;
 using platform::win::RuntimeRegistration;
 
 const fs::path kMachineApps = L"C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application";
@@ -35,6 +39,11 @@ RuntimeRegistration machine(std::optional<std::string> version, std::optional<fs
 RuntimeRegistration user(std::optional<std::string> version, std::optional<fs::path> location) {
     return {"HKCU", std::move(version), std::move(location), {}};
 }
+const fs::path kBetaApps = L"C:\\Program Files (x86)\\Microsoft\\Edge Beta\\Application";
+const fs::path kCanaryApps = L"C:\\Users\\asha\\AppData\\Local\\Microsoft\\Edge SxS\\Application";
+RuntimeRegistration channel(Channel c, const fs::path& apps, std::string version) {
+    return {"HKLM", std::move(version), std::nullopt, apps, c};
+}
 
 struct Case {
     const char* name;
@@ -42,6 +51,7 @@ struct Case {
     std::vector<fs::path> disk;
     fs::path picked;           // empty: none
     std::string why_contains;  // when none is picked
+    RuntimeOverrides overrides{};
 };
 
 TEST(WebView2Runtime, PicksTheNewestRegisteredRuntimeWhoseClientLibraryIsThere) {
@@ -94,12 +104,68 @@ TEST(WebView2Runtime, PicksTheNewestRegisteredRuntimeWhoseClientLibraryIsThere) 
          installed(kMachineApps, "119.0.2151.58"),
          dll_of(kMachineApps / L"119.0.2151.58"),
          ""},
+        // The loader needs only ClientState's folder, whose name is the version.
+        {"ClientState only, no pv",
+         {user(std::nullopt, user_120)},
+         installed(kUserApps, "120.0.2210.91"),
+         dll_of(user_120),
+         ""},
+        {"ClientState names the EBWebView folder",
+         {user(std::nullopt, user_120 / L"EBWebView")},
+         installed(kUserApps, "120.0.2210.91"),
+         dll_of(user_120),
+         ""},
+        {"mid-update: pv names the next version, the folder the installed one",
+         {user("121.0.2277.83", user_120)},
+         installed(kUserApps, "120.0.2210.91"),
+         dll_of(user_120),
+         ""},
+        {"no runtime: the Beta channel",
+         {machine(std::nullopt), channel(Channel::beta, kBetaApps, "122.0.2365.16")},
+         installed(kBetaApps, "122.0.2365.16"),
+         dll_of(kBetaApps / L"122.0.2365.16"),
+         ""},
+        {"the runtime before Canary",
+         {channel(Channel::canary, kCanaryApps, "124.0.2420.0"), machine("120.0.2210.91")},
+         [] {
+             auto d = installed(kCanaryApps, "124.0.2420.0");
+             for (const auto& p : installed(kMachineApps, "120.0.2210.91")) d.push_back(p);
+             return d;
+         }(),
+         dll_of(kMachineApps / L"120.0.2210.91"),
+         ""},
+        {"least stable first: Canary before the runtime",
+         {channel(Channel::canary, kCanaryApps, "124.0.2420.0"), machine("120.0.2210.91")},
+         [] {
+             auto d = installed(kCanaryApps, "124.0.2420.0");
+             for (const auto& p : installed(kMachineApps, "120.0.2210.91")) d.push_back(p);
+             return d;
+         }(),
+         dll_of(kCanaryApps / L"124.0.2420.0"),
+         "",
+         RuntimeOverrides{std::nullopt, true}},
+        {"a fixed runtime folder set: only it",
+         {machine("120.0.2210.91")},
+         [] {
+             auto d = installed(kMachineApps, "120.0.2210.91");
+             d.push_back(dll_of(L"D:\\Fixed\\118.0.2088.76"));
+             return d;
+         }(),
+         dll_of(L"D:\\Fixed\\118.0.2088.76"),
+         "",
+         RuntimeOverrides{fs::path(L"D:\\Fixed\\118.0.2088.76"), false}},
+        {"a fixed runtime folder set but empty: no fallback",
+         {machine("120.0.2210.91")},
+         installed(kMachineApps, "120.0.2210.91"),
+         {},
+         "browser folder set for this program",
+         RuntimeOverrides{fs::path(L"D:\\Fixed\\118.0.2088.76"), false}},
     };
     for (const Case& c : cases) {
         const std::set<fs::path> disk(c.disk.begin(), c.disk.end());
         std::string why;
         const auto runtime = pick_runtime(
-            c.registry, [&](const fs::path& p) { return disk.count(p) > 0; }, why);
+            c.registry, c.overrides, [&](const fs::path& p) { return disk.count(p) > 0; }, why);
         if (c.picked.empty()) {
             EXPECT_FALSE(runtime) << c.name;
             EXPECT_NE(why.find(c.why_contains), std::string::npos) << c.name << ": " << why;
@@ -139,7 +205,7 @@ TEST(WebView2Runtime, ReadsTheVersionAndFolderEdgeUpdateRegisters) {
 
     bool seen = false;
     for (const RuntimeRegistration& r : platform::win::registered_runtimes()) {
-        if (r.where != "HKCU") continue;
+        if (r.where != "HKCU" || r.channel != Channel::stable) continue;
         seen = true;
         EXPECT_EQ(r.version, std::optional<std::string>("120.0.2210.91"));
         EXPECT_EQ(r.location, std::optional<fs::path>(folder));
@@ -147,6 +213,70 @@ TEST(WebView2Runtime, ReadsTheVersionAndFolderEdgeUpdateRegisters) {
     EXPECT_TRUE(seen);
     ::RegDeleteKeyExW(HKEY_CURRENT_USER, clients.c_str(), KEY_WOW64_32KEY, 0);
     ::RegDeleteKeyExW(HKEY_CURRENT_USER, state.c_str(), KEY_WOW64_32KEY, 0);
+}
+
+// The documented overrides, as environment variables and as policies for
+// this executable (the tests' registry; keys removed afterwards).
+TEST(WebView2Runtime, ReadsTheOverridesFromTheEnvironmentAndThePolicies) {
+    test::ScopedEnv env;
+    env.set("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", std::nullopt);
+    env.set("WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", std::nullopt);
+    RuntimeOverrides none = platform::win::runtime_overrides("copperquill.exe");
+    EXPECT_FALSE(none.browser_folder);
+    EXPECT_FALSE(none.least_stable_first);
+
+    env.set("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", "D:\\Fixed\\118.0.2088.76");
+    env.set("WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "1");
+    RuntimeOverrides from_env = platform::win::runtime_overrides("copperquill.exe");
+    EXPECT_EQ(from_env.browser_folder, std::optional<fs::path>(fs::path(L"D:\\Fixed\\118.0.2088.76")));
+    EXPECT_TRUE(from_env.least_stable_first);
+
+    const std::wstring policies = L"Software\\Policies\\Microsoft\\Edge\\WebView2\\";
+    const auto write = [&](const std::wstring& setting, const wchar_t* name, const std::wstring& value) {
+        HKEY opened = nullptr;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, (policies + setting).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                    &opened, nullptr),
+                  ERROR_SUCCESS);
+        ::RegSetValueExW(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        ::RegCloseKey(opened);
+    };
+    write(L"BrowserExecutableFolder", L"copperquill.exe", L"E:\\Policy\\119.0.2151.58");
+    write(L"BrowserExecutableFolder", L"other.exe", L"E:\\Other");
+    write(L"ReleaseChannelPreference", L"*", L"0");
+    RuntimeOverrides from_policy = platform::win::runtime_overrides("copperquill.exe");
+    EXPECT_EQ(from_policy.browser_folder, std::optional<fs::path>(fs::path(L"E:\\Policy\\119.0.2151.58")));
+    EXPECT_FALSE(from_policy.least_stable_first);  // the policy wins over the environment
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Policies\\Microsoft\\Edge\\WebView2");
+}
+
+TEST(WebView2Recovery, BringsThePageOrTheViewBackOnceThenGivesUp) {
+    using platform::win::Recovery;
+    using platform::win::RecoveryState;
+    using namespace platform::win::wv2;
+    const struct {
+        const char* name;
+        ProcessFailedKind kind;
+        std::uint64_t last, now;  // last 0: no recovery before
+        Recovery answer;
+    } cases[] = {
+        {"the page's process ended", render_process_exited, 0, 50000, Recovery::reload_page},
+        {"the browser process ended", browser_process_exited, 0, 50000, Recovery::recreate_view},
+        {"unresponsive: the runtime asks", render_process_unresponsive, 0, 50000, Recovery::none},
+        {"the page again, long after", render_process_exited, 10000, 30000, Recovery::reload_page},
+        {"the page again, right after", render_process_exited, 45000, 50000, Recovery::give_up},
+        {"the browser again, right after", browser_process_exited, 45000, 50000, Recovery::give_up},
+    };
+    for (const auto& c : cases) {
+        RecoveryState state;
+        state.recovered_at = c.last;
+        EXPECT_EQ(platform::win::after_process_failure(c.kind, c.now, state), c.answer) << c.name;
+        if (c.answer == Recovery::reload_page || c.answer == Recovery::recreate_view)
+            EXPECT_EQ(state.recovered_at, c.now) << c.name;
+    }
+    RecoveryState environment;
+    EXPECT_EQ(platform::win::after_environment_failure(environment), Recovery::recreate_view);
+    EXPECT_EQ(platform::win::after_environment_failure(environment), Recovery::give_up);
 }
 
 }  // namespace

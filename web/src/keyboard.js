@@ -1,12 +1,13 @@
 // The page's keyboard shortcuts: function keys open the usual screens from
 // anywhere, Alt+S saves and Ctrl+P saves and prints in the editor, and
-// Escape closes one dialog per press, then leaves the editor.
+// Escape closes one dialog per press, then leaves the editor. The reload keys
+// ask first, as closing the window does, when a bill being made would be lost.
 import { registerActions } from './actions.js';
 import { closeTopDialog } from './dialogs.js';
 import { isDisplayed } from './dom.js';
 import { startNewDocument } from './editor/open.js';
 import { saveAndPrint, saveDocument } from './editor/save.js';
-import { showView } from './views.js';
+import { confirmLeavingEditor, editorWouldLoseWork, showView } from './views.js';
 
 const FUNCTION_KEYS = {
   F8: () => startNewDocument('sale_invoice'),
@@ -18,8 +19,22 @@ const FUNCTION_KEYS = {
   F3: () => showView('outstanding-view'),
 };
 
+// F5, Ctrl+F5, Ctrl+R and Ctrl+Shift+R: the browser's and the desktop
+// window's reload.
+function isReloadKey(e) {
+  if (e.altKey || e.metaKey) return false;
+  if (e.key === 'F5') return true;
+  return e.ctrlKey && (e.code === 'KeyR' || String(e.key).toLowerCase() === 'r');
+}
+
 export function setupKeyboardShortcuts() {
   window.addEventListener('keydown', (e) => {
+    if (isReloadKey(e)) {
+      if (!editorWouldLoseWork()) return; // nothing to lose: the reload goes ahead
+      e.preventDefault();
+      confirmLeavingEditor().then((leave) => { if (leave) window.location.reload(); });
+      return;
+    }
     if (e.ctrlKey && !e.altKey && (e.code === 'KeyP' || String(e.key).toLowerCase() === 'p') &&
         isDisplayed(document.getElementById('create-doc-view'))) {
       e.preventDefault();

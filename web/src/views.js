@@ -24,7 +24,7 @@ export function guardLeavingEditor(guard) {
 }
 
 // Whether leaving the editor now would throw away changes.
-function editorWouldLoseWork() {
+export function editorWouldLoseWork() {
   const editor = document.getElementById('create-doc-view');
   const open = editor && editor.style.display !== 'none';
   return !!open && !!leaveGuard.holdsUnsavedWork();

@@ -60,7 +60,7 @@ std::filesystem::path home_folder() {
 
 // Prints the page to a PDF file on A4 with the "Print to File" printer.
 void save_pdf(WebKitWebView* view, const std::string& name) {
-    const std::filesystem::path folder = pdf_folder(home_folder());
+    const std::filesystem::path folder = pdf_folder(home_folder() / "Documents");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
@@ -123,7 +123,7 @@ void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     switch (message->action) {
         case PageAction::save_pdf: save_pdf(view, message->argument); break;
         case PageAction::open_folder:
-            if (bridge->open_external) bridge->open_external(pdf_folder(home_folder()).string());
+            if (bridge->open_external) bridge->open_external(pdf_folder(home_folder() / "Documents").string());
             break;
         case PageAction::open_external:
             if (bridge->open_external && external_address_allowed(message->argument))

@@ -56,6 +56,11 @@ fs::path home_dir() {
     return {};
 }
 
+fs::path documents_dir() {
+    const fs::path home = home_dir();
+    return home.empty() ? home : home / "Documents";
+}
+
 std::string local_time_text(const char* format) {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -153,6 +158,8 @@ bool spawn_detached(const std::vector<std::string>& argv) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+bool connect_standard_output() { return true; }
 
 bool open_in_browser(const std::string& url) { return spawn_detached({"xdg-open", url}); }
 

@@ -8,9 +8,18 @@
 
 #include <atomic>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace cq::platform::win {
+
+// Whether T declares its own IID (`iid` with `iid_owner` naming T, as
+// CQ_WV2_IID in webview2_interfaces.hpp writes them), rather than inheriting
+// its base's.
+template <class T, class = void>
+inline constexpr bool has_own_iid = false;
+template <class T>
+inline constexpr bool has_own_iid<T, std::void_t<typename T::iid_owner>> = std::is_same_v<typename T::iid_owner, T>;
 
 // The IUnknown part of an object the program hands to the runtime: answers
 // for IUnknown and `Interface`, reference counted, made with one reference.
@@ -19,6 +28,7 @@ class ComObject : public Interface {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
         if (object == nullptr) return E_POINTER;
+        static_assert(has_own_iid<Interface>, "the interface answered for declares no IID of its own");
         if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, Interface::iid)) {
             *object = static_cast<Interface*>(this);
             AddRef();
@@ -78,6 +88,7 @@ public:
     }
     template <class U>
     ComRef<U> query() const {
+        static_assert(has_own_iid<U>, "this interface declares no IID of its own: it would be asked for its base's");
         ComRef<U> result;
         if (p_) p_->QueryInterface(U::iid, reinterpret_cast<void**>(result.out()));
         return result;

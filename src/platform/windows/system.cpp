@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <system_error>
 
@@ -71,20 +72,33 @@ namespace {
 
 // FOLDERID_Profile, spelled out so that no GUID library is needed.
 constexpr KNOWNFOLDERID kProfileFolder = {0x5E6C858F, 0x0E22, 0x4760, {0x9A, 0xFE, 0xEA, 0x33, 0x17, 0xB6, 0x71, 0x73}};
+// FOLDERID_Documents.
+constexpr KNOWNFOLDERID kDocumentsFolder = {
+    0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
+
+fs::path known_folder(const KNOWNFOLDERID& id) {
+    PWSTR known = nullptr;
+    const HRESULT found = ::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &known);
+    fs::path folder = SUCCEEDED(found) && known != nullptr ? fs::path(known) : fs::path();
+    ::CoTaskMemFree(known);  // whether or not the call succeeded
+    return folder;
+}
 
 }  // namespace
 
 fs::path home_dir() {
     if (auto profile = env("USERPROFILE"); profile && !profile->empty()) return path_from_utf8(*profile);
     // Without the variable (a stripped environment) the shell still knows the profile folder.
-    PWSTR known = nullptr;
-    const HRESULT found = ::SHGetKnownFolderPath(kProfileFolder, KF_FLAG_DEFAULT, nullptr, &known);
-    fs::path profile = SUCCEEDED(found) && known != nullptr ? fs::path(known) : fs::path();
-    ::CoTaskMemFree(known);  // whether or not the call succeeded
-    if (!profile.empty()) return profile;
+    if (fs::path profile = known_folder(kProfileFolder); !profile.empty()) return profile;
     auto drive = env("HOMEDRIVE"), home = env("HOMEPATH");
     if (drive && home && !home->empty()) return path_from_utf8(*drive + *home);
     return {};
+}
+
+fs::path documents_dir() {
+    if (fs::path documents = known_folder(kDocumentsFolder); !documents.empty()) return documents;
+    const fs::path home = home_dir();
+    return home.empty() ? home : home / "Documents";
 }
 
 std::string local_time_text(const char* format) {
@@ -197,6 +211,19 @@ int errno_for(DWORD err) {
 }
 
 }  // namespace
+
+bool connect_standard_output() {
+    const auto goes_somewhere = [] {
+        const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+        return out != nullptr && out != INVALID_HANDLE_VALUE && ::GetFileType(out) != FILE_TYPE_UNKNOWN;
+    };
+    if (goes_somewhere()) return true;  // a file or pipe the starter handed over
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+    FILE* reopened = nullptr;
+    if (::freopen_s(&reopened, "CONOUT$", "w", stdout) != 0) return false;
+    ::freopen_s(&reopened, "CONOUT$", "w", stderr);
+    return true;
+}
 
 bool spawn_detached(const std::vector<std::string>& argv) {
     if (argv.empty()) return false;

@@ -34,55 +34,69 @@ struct ICoreWebView2WebMessageReceivedEventArgs;
 struct ICoreWebView2ProcessFailedEventArgs;
 struct ICoreWebView2PrintSettings;
 
-#define CQ_WV2_IID(a, b, c, d0, d1, d2, d3, d4, d5, d6, d7) \
-    static constexpr GUID iid = {a, b, c, {d0, d1, d2, d3, d4, d5, d6, d7}}
+// An interface's own IID. `iid_owner` names the interface that declared it:
+// a derived interface without an IID of its own would otherwise answer its
+// base's, and a query for it would ask for the wrong interface
+// (has_own_iid in com_callback.hpp refuses that at compile time).
+#define CQ_WV2_IID(type, a, b, c, d0, d1, d2, d3, d4, d5, d6, d7)            \
+    static constexpr GUID iid = {a, b, c, {d0, d1, d2, d3, d4, d5, d6, d7}}; \
+    using iid_owner = type
 
 // ---------------------------------------------------------------- completion and event handlers
 // Implemented by the program: one Invoke each.
 
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler : IUnknown {
-    CQ_WV2_IID(0x4e8a3389, 0xc9d8, 0x4bd2, 0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d);
+    CQ_WV2_IID(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, 0x4e8a3389, 0xc9d8, 0x4bd2, 0xb6, 0xb5, 0x12,
+               0x4f, 0xee, 0x6c, 0xc1, 0x4d);
     virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT result, ICoreWebView2Environment* environment) = 0;
 };
 
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler : IUnknown {
-    CQ_WV2_IID(0x6c4819f3, 0xc9b7, 0x4260, 0x81, 0x27, 0xc9, 0xf5, 0xbd, 0xe7, 0xf6, 0x8c);
+    CQ_WV2_IID(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, 0x6c4819f3, 0xc9b7, 0x4260, 0x81, 0x27, 0xc9,
+               0xf5, 0xbd, 0xe7, 0xf6, 0x8c);
     virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT result, ICoreWebView2Controller* controller) = 0;
 };
 
 struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
-    CQ_WV2_IID(0x9adbe429, 0xf36d, 0x432b, 0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3);
+    CQ_WV2_IID(ICoreWebView2NavigationStartingEventHandler, 0x9adbe429, 0xf36d, 0x432b, 0x9d, 0xdc, 0xf8, 0x88, 0x1f,
+               0xbd, 0x76, 0xe3);
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) = 0;
 };
 
 struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
-    CQ_WV2_IID(0xd4c185fe, 0xc81c, 0x4989, 0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51);
+    CQ_WV2_IID(ICoreWebView2NewWindowRequestedEventHandler, 0xd4c185fe, 0xc81c, 0x4989, 0x97, 0xaf, 0x2d, 0x3f, 0xa7,
+               0xab, 0x56, 0x51);
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args) = 0;
 };
 
 struct ICoreWebView2ScriptDialogOpeningEventHandler : IUnknown {
-    CQ_WV2_IID(0xef381bf9, 0xafa8, 0x4e37, 0x91, 0xc4, 0x8a, 0xc4, 0x85, 0x24, 0xbd, 0xfb);
+    CQ_WV2_IID(ICoreWebView2ScriptDialogOpeningEventHandler, 0xef381bf9, 0xafa8, 0x4e37, 0x91, 0xc4, 0x8a, 0xc4, 0x85,
+               0x24, 0xbd, 0xfb);
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                              ICoreWebView2ScriptDialogOpeningEventArgs* args) = 0;
 };
 
 struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
-    CQ_WV2_IID(0x57213f19, 0x00e6, 0x49fa, 0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2);
+    CQ_WV2_IID(ICoreWebView2WebMessageReceivedEventHandler, 0x57213f19, 0x00e6, 0x49fa, 0x8e, 0x07, 0x89, 0x8e, 0xa0,
+               0x1e, 0xcb, 0xd2);
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) = 0;
 };
 
 struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
-    CQ_WV2_IID(0x79e0aea4, 0x990b, 0x42d9, 0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1);
+    CQ_WV2_IID(ICoreWebView2ProcessFailedEventHandler, 0x79e0aea4, 0x990b, 0x42d9, 0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b,
+               0xc7, 0xf1);
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
 };
 
 struct ICoreWebView2ExecuteScriptCompletedHandler : IUnknown {
-    CQ_WV2_IID(0x49511172, 0xcc67, 0x4bca, 0x99, 0x23, 0x13, 0x71, 0x12, 0xf4, 0xc4, 0xcc);
+    CQ_WV2_IID(ICoreWebView2ExecuteScriptCompletedHandler, 0x49511172, 0xcc67, 0x4bca, 0x99, 0x23, 0x13, 0x71, 0x12,
+               0xf4, 0xc4, 0xcc);
     virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT result, LPCWSTR result_as_json) = 0;
 };
 
 struct ICoreWebView2PrintToPdfCompletedHandler : IUnknown {
-    CQ_WV2_IID(0xccf1ef04, 0xfd8e, 0x4d5f, 0xb2, 0xde, 0x09, 0x83, 0xe4, 0x1b, 0x8c, 0x36);
+    CQ_WV2_IID(ICoreWebView2PrintToPdfCompletedHandler, 0xccf1ef04, 0xfd8e, 0x4d5f, 0xb2, 0xde, 0x09, 0x83, 0xe4, 0x1b,
+               0x8c, 0x36);
     virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT result, BOOL succeeded) = 0;
 };
 
@@ -90,7 +104,8 @@ struct ICoreWebView2PrintToPdfCompletedHandler : IUnknown {
 // Implemented by the program and handed to the runtime's environment creation.
 
 struct ICoreWebView2EnvironmentOptions : IUnknown {
-    CQ_WV2_IID(0x2fde08a8, 0x1e9a, 0x4766, 0x8c, 0x05, 0x95, 0xa9, 0xce, 0xb9, 0xd1, 0xc5);
+    CQ_WV2_IID(ICoreWebView2EnvironmentOptions, 0x2fde08a8, 0x1e9a, 0x4766, 0x8c, 0x05, 0x95, 0xa9, 0xce, 0xb9, 0xd1,
+               0xc5);
     virtual HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) = 0;
@@ -104,7 +119,7 @@ struct ICoreWebView2EnvironmentOptions : IUnknown {
 // ---------------------------------------------------------------- objects of the runtime
 
 struct ICoreWebView2Environment : IUnknown {
-    CQ_WV2_IID(0xb96d755e, 0x0319, 0x4e92, 0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc);
+    CQ_WV2_IID(ICoreWebView2Environment, 0xb96d755e, 0x0319, 0x4e92, 0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc);
     virtual HRESULT STDMETHODCALLTYPE
     CreateCoreWebView2Controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(void* content, int status, LPCWSTR reason,
@@ -130,12 +145,12 @@ struct ICoreWebView2Environment5 : ICoreWebView2Environment4 {
     virtual HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventToken token) = 0;
 };
 struct ICoreWebView2Environment6 : ICoreWebView2Environment5 {
-    CQ_WV2_IID(0xe59ee362, 0xacbd, 0x4857, 0x9a, 0x8e, 0xd3, 0x64, 0x4d, 0x94, 0x59, 0xa9);
+    CQ_WV2_IID(ICoreWebView2Environment6, 0xe59ee362, 0xacbd, 0x4857, 0x9a, 0x8e, 0xd3, 0x64, 0x4d, 0x94, 0x59, 0xa9);
     virtual HRESULT STDMETHODCALLTYPE CreatePrintSettings(ICoreWebView2PrintSettings** settings) = 0;
 };
 
 struct ICoreWebView2PrintSettings : IUnknown {
-    CQ_WV2_IID(0x377f3721, 0xc74e, 0x48ca, 0x8d, 0xb1, 0xdf, 0x68, 0xe5, 0x1d, 0x60, 0xe2);
+    CQ_WV2_IID(ICoreWebView2PrintSettings, 0x377f3721, 0xc74e, 0x48ca, 0x8d, 0xb1, 0xdf, 0x68, 0xe5, 0x1d, 0x60, 0xe2);
     virtual HRESULT STDMETHODCALLTYPE get_Orientation(int* value) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_Orientation(int value) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_ScaleFactor(double* value) = 0;
@@ -157,7 +172,7 @@ struct ICoreWebView2PrintSettings : IUnknown {
 };
 
 struct ICoreWebView2Controller : IUnknown {
-    CQ_WV2_IID(0x4d00c0d1, 0x9434, 0x4eb6, 0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f);
+    CQ_WV2_IID(ICoreWebView2Controller, 0x4d00c0d1, 0x9434, 0x4eb6, 0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f);
     virtual HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) = 0;
@@ -184,7 +199,7 @@ struct ICoreWebView2Controller : IUnknown {
 };
 
 struct ICoreWebView2Settings : IUnknown {
-    CQ_WV2_IID(0xe562e4f0, 0xd7fa, 0x43ac, 0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00);
+    CQ_WV2_IID(ICoreWebView2Settings, 0xe562e4f0, 0xd7fa, 0x43ac, 0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00);
     virtual HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL* value) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL value) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_IsWebMessageEnabled(BOOL* value) = 0;
@@ -194,12 +209,13 @@ struct ICoreWebView2Settings : IUnknown {
 };
 
 struct ICoreWebView2Deferral : IUnknown {
-    CQ_WV2_IID(0xc10e7f7b, 0xb585, 0x46f0, 0xa6, 0x23, 0x8b, 0xef, 0xbf, 0x3e, 0x4e, 0xe0);
+    CQ_WV2_IID(ICoreWebView2Deferral, 0xc10e7f7b, 0xb585, 0x46f0, 0xa6, 0x23, 0x8b, 0xef, 0xbf, 0x3e, 0x4e, 0xe0);
     virtual HRESULT STDMETHODCALLTYPE Complete() = 0;
 };
 
 struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
-    CQ_WV2_IID(0x5b495469, 0xe119, 0x438a, 0x9b, 0x18, 0x76, 0x04, 0xf2, 0x5f, 0x2e, 0x49);
+    CQ_WV2_IID(ICoreWebView2NavigationStartingEventArgs, 0x5b495469, 0xe119, 0x438a, 0x9b, 0x18, 0x76, 0x04, 0xf2, 0x5f,
+               0x2e, 0x49);
     virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user_initiated) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* redirected) = 0;
@@ -209,7 +225,8 @@ struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
 };
 
 struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
-    CQ_WV2_IID(0x34acb11c, 0xfc37, 0x4418, 0x91, 0x32, 0xf9, 0xc2, 0x1d, 0x1e, 0xaf, 0xb9);
+    CQ_WV2_IID(ICoreWebView2NewWindowRequestedEventArgs, 0x34acb11c, 0xfc37, 0x4418, 0x91, 0x32, 0xf9, 0xc2, 0x1d, 0x1e,
+               0xaf, 0xb9);
     virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* new_window) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** new_window) = 0;
@@ -217,7 +234,8 @@ struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
 };
 
 struct ICoreWebView2ScriptDialogOpeningEventArgs : IUnknown {
-    CQ_WV2_IID(0x7390bb70, 0xabe0, 0x4843, 0x95, 0x29, 0xf1, 0x43, 0xb3, 0x1b, 0x03, 0xd6);
+    CQ_WV2_IID(ICoreWebView2ScriptDialogOpeningEventArgs, 0x7390bb70, 0xabe0, 0x4843, 0x95, 0x29, 0xf1, 0x43, 0xb3,
+               0x1b, 0x03, 0xd6);
     virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Kind(ScriptDialogKind* kind) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Message(LPWSTR* message) = 0;
@@ -229,19 +247,21 @@ struct ICoreWebView2ScriptDialogOpeningEventArgs : IUnknown {
 };
 
 struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
-    CQ_WV2_IID(0x0f99a40c, 0xe962, 0x4207, 0x9e, 0x92, 0xe3, 0xd5, 0x42, 0xef, 0xf8, 0x49);
+    CQ_WV2_IID(ICoreWebView2WebMessageReceivedEventArgs, 0x0f99a40c, 0xe962, 0x4207, 0x9e, 0x92, 0xe3, 0xd5, 0x42, 0xef,
+               0xf8, 0x49);
     virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) = 0;
     virtual HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) = 0;
 };
 
 struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
-    CQ_WV2_IID(0x8155a9a4, 0x1474, 0x4a86, 0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca);
+    CQ_WV2_IID(ICoreWebView2ProcessFailedEventArgs, 0x8155a9a4, 0x1474, 0x4a86, 0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6,
+               0xb8, 0xca);
     virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) = 0;
 };
 
 struct ICoreWebView2 : IUnknown {
-    CQ_WV2_IID(0x76eceacb, 0x0462, 0x4d94, 0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e);
+    CQ_WV2_IID(ICoreWebView2, 0x76eceacb, 0x0462, 0x4d94, 0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e);
     virtual HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) = 0;
     virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;
@@ -341,7 +361,7 @@ struct ICoreWebView2_6 : ICoreWebView2_5 {
     virtual HRESULT STDMETHODCALLTYPE OpenTaskManagerWindow() = 0;
 };
 struct ICoreWebView2_7 : ICoreWebView2_6 {
-    CQ_WV2_IID(0x79c24d83, 0x09a3, 0x45ae, 0x94, 0x18, 0x48, 0x7f, 0x32, 0xa5, 0x87, 0x40);
+    CQ_WV2_IID(ICoreWebView2_7, 0x79c24d83, 0x09a3, 0x45ae, 0x94, 0x18, 0x48, 0x7f, 0x32, 0xa5, 0x87, 0x40);
     virtual HRESULT STDMETHODCALLTYPE PrintToPdf(LPCWSTR path, ICoreWebView2PrintSettings* settings,
                                                  ICoreWebView2PrintToPdfCompletedHandler* handler) = 0;
 };

@@ -19,6 +19,7 @@
 #include "platform/windows/prompt_box.hpp"
 #include "platform/windows/text.hpp"
 #include "platform/windows/webview2_interfaces.hpp"
+#include "platform/windows/view_recovery.hpp"
 #include "platform/windows/webview2_runtime.hpp"
 
 #ifndef COPPERQUILL_WEBVIEW2_DOWNLOAD_URL
@@ -44,6 +45,8 @@ namespace {
 
 constexpr const wchar_t* kWindowClass = L"CopperquillWindow";
 constexpr UINT kScriptDialogMessage = WM_APP + 1;
+// Make the web view again, from the message loop (on_process_failed).
+constexpr UINT kRecreateViewMessage = WM_APP + 2;
 constexpr UINT_PTR kCloseTimer = 1;
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExStyle = 0;
@@ -68,7 +71,7 @@ struct WindowState {
     ComRef<ICoreWebView2> view;
     unsigned close_question = 0;  // the latest close asked of the page
     bool close_settled = true;
-    ULONGLONG reloaded_at = 0;  // when the page was last brought back (GetTickCount64), 0: never
+    RecoveryState recovery;  // the page brought back or the view made again, and when
 };
 
 std::string taken_text(LPWSTR text) {
@@ -141,7 +144,7 @@ void set_a4(const ComRef<ICoreWebView2PrintSettings>& settings) {
 // Prints the page to a PDF file on A4 in Documents\Copperquill, first under a
 // temporary name, then given its own (never replacing another file).
 void save_pdf(WindowState& state, const std::string& name) {
-    const fs::path folder = window::pdf_folder(home_dir());
+    const fs::path folder = window::pdf_folder(documents_dir());
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
@@ -200,7 +203,9 @@ void on_page_message(WindowState& state, ICoreWebView2WebMessageReceivedEventArg
     if (!message) return;
     switch (message->action) {
         case window::PageAction::save_pdf: save_pdf(state, message->argument); break;
-        case window::PageAction::open_folder: open_external(state, path_to_utf8(window::pdf_folder(home_dir()))); break;
+        case window::PageAction::open_folder:
+            open_external(state, path_to_utf8(window::pdf_folder(documents_dir())));
+            break;
         case window::PageAction::open_external:
             if (window::external_address_allowed(message->argument)) open_external(state, message->argument);
             break;
@@ -231,21 +236,33 @@ void on_new_window(WindowState& state, ICoreWebView2NewWindowRequestedEventArgs*
     if (window::external_address_allowed(target)) open_external(state, target);
 }
 
-// The page's process went away: bring the page back rather than leave an
-// empty window. Another end shortly after a reload means the web view cannot
-// run; so does the end of the browser process, which takes the view with it.
-constexpr ULONGLONG kReloadGraceMs = 10000;
+void start_web_view(WindowState& state);
 
+// The web view's processes went away: the page is brought back (its own
+// process ended) or the web view is made again (the browser process ended and
+// took the view with it), rather than leave an empty window or take the user
+// to the runtime's download. Another end shortly after means the web view
+// cannot run here (view_recovery.hpp).
 void on_process_failed(WindowState& state, ICoreWebView2ProcessFailedEventArgs* args) {
     ProcessFailedKind kind = render_process_unresponsive;
     args->get_ProcessFailedKind(&kind);
-    if (kind == browser_process_exited) runtime_missing(state, "the WebView2 browser process ended");
-    if (kind != render_process_exited) return;
-    const ULONGLONG now = ::GetTickCount64();
-    if (state.reloaded_at != 0 && now - state.reloaded_at < kReloadGraceMs)
-        runtime_missing(state, "the web content process ended again right after the page was reloaded");
-    state.reloaded_at = now;
-    state.view->Reload();
+    switch (after_process_failure(kind, ::GetTickCount64(), state.recovery)) {
+        case Recovery::none: return;
+        case Recovery::reload_page: state.view->Reload(); return;
+        case Recovery::recreate_view:
+            if (state.controller) state.controller->Close();
+            state.view = {};
+            state.controller = {};
+            state.environment = {};
+            // Posted: the view is not made again inside one of its own events.
+            ::PostMessageW(state.hwnd, kRecreateViewMessage, 0, 0);
+            return;
+        case Recovery::give_up:
+            runtime_missing(state,
+                            kind == browser_process_exited
+                                ? "the WebView2 browser process ended again right after the web view was made again"
+                                : "the web content process ended again right after the page was reloaded");
+    }
 }
 
 // ---------------------------------------------------------------- script dialogs
@@ -379,6 +396,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         case kScriptDialogMessage:
             show_script_dialog(*state, std::unique_ptr<ScriptDialog>(reinterpret_cast<ScriptDialog*>(lparam)));
             return 0;
+        case kRecreateViewMessage: start_web_view(*state); return 0;
         default: break;
     }
     return ::DefWindowProcW(hwnd, message, wparam, lparam);
@@ -392,6 +410,8 @@ HWND create_window(WindowState& state, std::string& why) {
     type.lpfnWndProc = window_procedure;
     type.hInstance = instance;
     type.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    // The program's icon (packaging/windows/copperquill.rc); none in a test program.
+    type.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
     type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     type.lpszClassName = kWindowClass;
     if (::RegisterClassExW(&type) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
@@ -476,8 +496,20 @@ void attach_view(WindowState& state, ICoreWebView2Controller* controller) {
 
     fit_view(state);
     controller->put_IsVisible(TRUE);
+    // The keyboard goes to the page from the start (F8 without a click first),
+    // unless the user has meanwhile moved to another program.
+    if (::GetForegroundWindow() == state.hwnd) controller->MoveFocus(0);  // programmatic
     if (FAILED(state.view->Navigate(widen(state.url).c_str())))
         runtime_missing(state, "the web view cannot load the page");
+}
+
+// The executable's file name ("copperquill.exe"), which the WebView2 policies
+// may be set for.
+std::string own_file_name() {
+    wchar_t buffer[MAX_PATH];
+    const DWORD n = ::GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return "copperquill.exe";
+    return path_to_utf8(fs::path(std::wstring(buffer, n)).filename());
 }
 
 // Finds and loads the runtime and starts creating the environment; the rest
@@ -485,7 +517,7 @@ void attach_view(WindowState& state, ICoreWebView2Controller* controller) {
 void start_web_view(WindowState& state) {
     std::string why;
     const std::optional<WebViewRuntime> runtime = pick_runtime(
-        registered_runtimes(),
+        registered_runtimes(), runtime_overrides(own_file_name()),
         [](const fs::path& path) {
             std::error_code ec;
             return fs::exists(path, ec);
@@ -506,8 +538,14 @@ void start_web_view(WindowState& state) {
     auto* environment_ready =
         new ComCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>(
             [s](HRESULT result, ICoreWebView2Environment* environment) {
-                if (FAILED(result) || environment == nullptr)
+                if (FAILED(result) || environment == nullptr) {
+                    // Tried once more before giving up, as the loader does.
+                    if (after_environment_failure(s->recovery) == Recovery::recreate_view) {
+                        ::PostMessageW(s->hwnd, kRecreateViewMessage, 0, 0);
+                        return S_OK;
+                    }
                     runtime_missing(*s, "the web view environment could not be created: " + describe(result));
+                }
                 s->environment = ComRef<ICoreWebView2Environment>::share(environment);
                 auto* controller_ready =
                     new ComCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
