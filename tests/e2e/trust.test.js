@@ -61,6 +61,18 @@ test('the printed address lets a browser in with a strict HttpOnly cookie and le
   }
 });
 
+test('a page the program no longer lets in (its token gone, as after a restart) says how to open it again', async () => {
+  const app = await openApp(env.browser, env.server.baseUrl);
+  const { page, context } = app;
+  assert.equal(await page.isVisible('#access-lost-banner'), false);
+  await context.clearCookies();
+  await callInPage(page, 'lists.js', 'loadCustomers');
+  await page.waitForSelector('#access-lost-banner', { state: 'visible' });
+  assert.match(await page.textContent('#access-lost-text'), /^Copperquill no longer answers this page: it was started again/);
+  assert.deepEqual(app.pageErrors, []);
+  await context.close();
+});
+
 test('a browser without the token sees how to open the program, and the API refuses it', async () => {
   const { baseUrl } = env.server;
   const context = await env.browser.newContext({}, { landed: false });
