@@ -477,14 +477,24 @@ bool is_local_authority(const std::string& value, std::string_view scheme, int p
     return false;
 }
 
+// A top-level navigation to the page ("/", "/index.html"), as browsers mark it.
+bool opens_the_page(const httplib::Request& req) {
+    return req.method == "GET" && (req.path == "/" || req.path == "/index.html") &&
+           lower(req.get_header_value("Sec-Fetch-Mode")) == "navigate" &&
+           lower(req.get_header_value("Sec-Fetch-Dest")) == "document";
+}
+
 // Requests a page on another site could make the browser send: a Host that is
 // not ours (DNS rebinding) or a changing request from another origin.
 std::optional<Response> refuse_foreign(const httplib::Request& req, int port) {
     if (req.get_header_value_count("Host") != 1 || !is_local_authority(req.get_header_value("Host"), "", port)) {
         return Response::error(403, "Host not allowed");
     }
-    // Browsers mark what a page of another site makes them send.
-    if (lower(req.get_header_value("Sec-Fetch-Site")) == "cross-site")
+    // Browsers mark what a page of another site makes them send. Opening the
+    // page itself from elsewhere (a link, the page a second start opens in
+    // the browser) is let through: without the token it is only the page
+    // telling how to open the program, and the strict cookie is not sent.
+    if (lower(req.get_header_value("Sec-Fetch-Site")) == "cross-site" && !opens_the_page(req))
         return Response::error(403, "Cross-site request not allowed");
     if ((req.method == "POST" || req.method == "DELETE") && req.has_header("Origin") &&
         (req.get_header_value_count("Origin") != 1 ||

@@ -8,7 +8,9 @@
 //  * a POST or DELETE carrying an Origin header must come from one of those
 //    origins (blocks cross-site form posts), else 403;
 //  * a request the browser marks "Sec-Fetch-Site: cross-site" (an image,
-//    script or form of another site) is refused with 403, whatever its method;
+//    script or form of another site) is refused with 403, whatever its method,
+//    except opening the page itself (a top-level navigation to "/"), which
+//    without the connection token shows only how to open the program;
 //  * request bodies are capped by route (413): a restore takes a whole store,
 //    every other route a record; the bodies being received at once share one
 //    budget (503 beyond it); two different Content-Length headers are refused

@@ -133,6 +133,38 @@ TEST_F(Access, ThePageAddressSetsAStrictHttpOnlyCookieForThisPortAndMovesOnWitho
     EXPECT_EQ(server_.request_without_token("GET", "/api/customers", "", {{"Cookie", other.cookie()}}).status, 401);
 }
 
+// The page a second start opens in the browser (a file) moves on to the
+// page's address: a navigation the browser marks cross-site. Opening the page
+// so is let through; nothing else of another site is.
+TEST_F(Access, OnlyOpeningThePageItselfIsLetThroughFromAnotherSite) {
+    const std::string address = server_.page_address();
+    const std::string landing = address.substr(address.find('/', 7));
+    struct Case {
+        std::string method, target, mode, dest;
+        bool token;
+        int status;
+    };
+    const Case cases[] = {
+        {"GET", landing, "navigate", "document", false, 200},  // the token's address: lands
+        {"GET", "/", "navigate", "document", false, 401},      // the page telling how to open it
+        {"GET", "/", "navigate", "document", true, 200},       // the cookie (a browser sends none from another site)
+        {"GET", "/index.html", "navigate", "document", false, 401},
+        {"GET", landing, "navigate", "iframe", false, 403},  // framed by another site
+        {"GET", landing, "no-cors", "image", false, 403},
+        {"GET", "/api/backup", "navigate", "document", true, 403},
+        {"GET", "/js/main.js", "navigate", "document", false, 403},
+        {"POST", "/", "navigate", "document", false, 403},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method + " " + c.target.substr(0, 20) + " " + c.mode + " " + c.dest);
+        const HeaderList headers = {
+            {"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", c.mode}, {"Sec-Fetch-Dest", c.dest}};
+        const HttpReply r = c.token ? server_.request(c.method, c.target, "", headers)
+                                    : server_.request_without_token(c.method, c.target, "", headers);
+        EXPECT_EQ(r.status, c.status) << r.body.substr(0, 200);
+    }
+}
+
 TEST_F(Access, TheHostAndOriginChecksStillComeFirst) {
     EXPECT_EQ(server_.request("GET", "/api/customers", "", {{"Host", "evil.example:80"}}).status, 403);
     EXPECT_EQ(server_.request("POST", "/api/customers", kCustomer, {{"Origin", "http://evil.example"}}).status, 403);

@@ -5,9 +5,13 @@
 // beside the form and reloads it.
 'use strict';
 
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useServerAndBrowser, api, openApp, fetchWithoutToken, waitForText, waitForDialog, waitForPageIdle, readInPage, callInPage } = require('./harness');
+const { useServerAndBrowser, api, openApp, fetchWithoutToken, waitForText, waitForDialog, waitForPageIdle, readInPage, callInPage, REPO_ROOT } = require('./harness');
 const { seedMasterData } = require('./fixtures');
 
 let seed;
@@ -58,6 +62,44 @@ test('the printed address lets a browser in with a strict HttpOnly cookie and le
     assert.equal(companies, 200);
   } finally {
     await context.close();
+  }
+});
+
+test('a second start opens the running copy in the browser through a page of its own, and the browser lands in the books', async () => {
+  const { baseUrl, token, dataRoot } = env.server;
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'copperquill-e2e-second-'));
+  try {
+    // The browser the second start opens: a stand-in noting what it is given.
+    const bin = path.join(scratch, 'bin');
+    const noted = path.join(scratch, 'opened.txt');
+    fs.mkdirSync(bin);
+    fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s' "$*" > '${noted}'\n`, { mode: 0o700 });
+    const binary = process.env.COPPERQUILL_BIN || path.join(REPO_ROOT, 'build', 'copperquill');
+    execFileSync(binary, [], {
+      env: {
+        ...process.env, APPDATA: dataRoot, LOCALAPPDATA: dataRoot, DISPLAY: '', WAYLAND_DISPLAY: '',
+        XDG_CACHE_HOME: path.join(scratch, 'cache'), PATH: `${bin}:${process.env.PATH}`,
+      },
+      stdio: 'ignore',
+    });
+    for (let i = 0; i < 100 && !fs.existsSync(noted); i++) await new Promise((r) => setTimeout(r, 50));
+    const opened = fs.readFileSync(noted, 'utf8');
+    assert.equal(opened.includes(token), false, 'the token stays off the command line');
+
+    // Opened as a browser opens it: from the file, a navigation another site started.
+    const context = await env.browser.newContext({}, { landed: false });
+    try {
+      const page = await context.newPage();
+      await page.goto('file://' + opened);
+      await page.waitForURL(`${baseUrl}/`);
+      await page.waitForSelector('#dashboard-view', { state: 'visible' });
+      await waitForPageIdle(page);
+      assert.equal((await context.cookies(baseUrl)).length, 1);
+    } finally {
+      await context.close();
+    }
+  } finally {
+    fs.rmSync(scratch, { recursive: true, force: true });
   }
 });
 
