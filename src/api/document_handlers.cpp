@@ -6,12 +6,17 @@
 #include "api/query_params.hpp"
 #include "books/books_index.hpp"
 #include "books/document_save.hpp"
+#include "gst_engine/bill_payments.hpp"
 #include "gst_engine/financial_year.hpp"
 #include "gst_engine/numbering.hpp"
 #include "store/clock.hpp"
 #include "store/company_scope.hpp"
 #include "store/document_index.hpp"
 #include "store/document_query.hpp"
+#include "store/json_write.hpp"
+#include "store/money_bounds.hpp"
+
+#include <nlohmann/json.hpp>
 
 namespace cq {
 namespace {
@@ -36,6 +41,17 @@ Response list_page(AppState& state, const Request& req) {
                                       [&](const DocumentSummary& s) { return books.balance_members(s.id, today); });
         });
     return Response::json(std::move(body));
+}
+
+// How a bill was paid at the counter, as the JSON members
+// "paid_by":"Cash + UPI","change_due":12.5 (no braces); empty for a bill
+// without payments of its own.
+std::string payment_members(const Document& doc) {
+    if (doc.payments.empty()) return {};
+    std::string out = "\"paid_by\":";
+    write_json_string(out, payment_modes_text(doc));
+    out += ",\"change_due\":" + nlohmann::json(to_rupees(change_due(doc))).dump();
+    return out;
 }
 
 void append_json_field(std::string& out, std::string_view key, std::string_view value) {
@@ -88,6 +104,7 @@ Response handle_get_document(AppState& state, const Request& req) {
             if (doc == nullptr) return std::nullopt;
             std::string text = to_json(*doc);
             append_members(text, books.balance_members(doc->id, today));
+            append_members(text, payment_members(*doc));
             return text;
         });
     if (!body) throw Failure(FailureKind::not_found, "Document not found");
@@ -101,6 +118,7 @@ Response handle_save_document(AppState& state, const Request& req) {
     append_members(body, state.store.read_indexed<BooksIndex>([&](const AppData&, const BooksIndex& books) {
         return books.balance_members(doc.id, today);
     }));
+    append_members(body, payment_members(doc));
     return Response::json(std::move(body));
 }
 
@@ -110,7 +128,10 @@ Response handle_delete_document(AppState& state, const Request& req) {
 }
 
 Response handle_calculate(AppState& state, const Request& req) {
-    return Response::json(to_json(compute_document(state.store, decode_body<Document>(req))));
+    const Document doc = compute_document(state.store, decode_body<Document>(req));
+    std::string body = to_json(doc);
+    append_members(body, payment_members(doc));
+    return Response::json(std::move(body));
 }
 
 Response handle_next_invoice_number(AppState& state, const Request& req) {
@@ -134,6 +155,7 @@ Response handle_financial_year(AppState&, const Request&) {
     append_json_field(body, "today", today);
     append_json_field(body, "starts", std::to_string(year) + "-04-01");
     append_json_field(body, "ends", std::to_string(year + 1) + "-03-31");
+    append_json_field(body, "return_month", return_month_of(today));
     body += '}';
     return Response::json(std::move(body));
 }

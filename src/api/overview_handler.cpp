@@ -56,7 +56,8 @@ Overview compute_overview(const AppData& d) {
     double revenue = 0.0, tax = 0.0;
     for (const Document& doc : d.documents) {
         if (!of_active_company(doc, d)) continue;
-        ++o.total_invoices;
+        // "Invoices created": sale invoices made (drafts are not made yet).
+        if (doc.doc_type == "sale_invoice" && doc.status != "Draft") ++o.total_invoices;
         if (doc.status == "Cancelled") continue;
         // Bounded, so figures stored before amounts were checked cannot make the sums infinite.
         revenue += bounded_rupees(doc.grand_total);

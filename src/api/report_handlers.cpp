@@ -178,7 +178,9 @@ Response handle_daybook(AppState& state, const Request& req) {
                         {"status", r.status},
                         {"amount", to_rupees(r.amount)},
                         {"column", r.debit_column ? "debit" : "credit"},
-                        {"counted", r.counted}});
+                        {"counted", r.counted},
+                        {"paid_on_bill", r.paid_on_bill},
+                        {"modes", r.modes}});
     }
     Json out{{"date", book.date},
              {"type", book.type},

@@ -1,6 +1,7 @@
 #include "books/balances.hpp"
 
 #include "books/books_index.hpp"
+#include "gst_engine/bill_payments.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +103,7 @@ std::string payment_status(const BillFigures& f, std::string_view due_date, std:
 BillFigures bill_figures(const Document& bill, const AppData& data, std::string_view leave_out) {
     BillFigures f;
     f.total = to_paise(bill.grand_total);
-    f.paid = to_paise(bill.payment_received);
+    f.paid = paid_on_bill(bill);
     const std::string_view company = company_of(bill, data);
     for (const Document& d : data.documents) {
         if (!counts_in_books(d) || d.id == bill.id) continue;

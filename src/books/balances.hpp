@@ -60,7 +60,7 @@ bool adjusts(const NoteView& note, const InvoiceView& invoice);
 // What a bill stands at, in paise.
 struct BillFigures {
     std::int64_t total = 0;     // grand total
-    std::int64_t paid = 0;      // payment_received on the bill and settlements of payments
+    std::int64_t paid = 0;      // paid on the bill itself (bill_payments.hpp) and settled by receipts
     std::int64_t credited = 0;  // credit notes naming it
     std::int64_t debited = 0;   // debit notes naming it
     std::int64_t balance() const { return total + debited - credited - paid; }

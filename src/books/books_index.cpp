@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gst_engine/bill_payments.hpp"
 #include "store/company_scope.hpp"
 
 namespace cq {
@@ -25,7 +26,7 @@ void fill(BooksIndex::Entry& e, const Document& d, std::string_view company) {
     e.ref_doc_no = d.ref_doc_no;
     e.customer_id = d.customer_id;
     e.grand_total = to_paise(d.grand_total);
-    e.payment_received = to_paise(d.payment_received);
+    e.paid_on_bill = paid_on_bill(d);
     e.settlements = d.settlements;
 }
 
@@ -34,7 +35,7 @@ bool matches(const BooksIndex::Entry& e, const Document& d, std::string_view com
            e.customer_id == d.customer_id && e.gstin == d.customer_gstin && e.phone == d.customer_phone &&
            e.number == d.invoice_number && e.date == d.date && e.due_date == d.due_date && e.status == d.status &&
            e.ref_doc_no == d.ref_doc_no && e.grand_total == to_paise(d.grand_total) &&
-           e.payment_received == to_paise(d.payment_received) && e.settlements == d.settlements;
+           e.paid_on_bill == paid_on_bill(d) && e.settlements == d.settlements;
 }
 
 std::string group_key(std::string_view company, Side side) {
@@ -162,8 +163,8 @@ void BooksIndex::open_bill(std::uint32_t i) {
     moves_[i].clear();
     if (!places_[i].bill) return;
     figures_[i].total = e.grand_total;
-    figures_[i].paid = e.payment_received;
-    if (e.payment_received != 0) moves_[i].push_back({days_[i].value_or(0), e.payment_received});
+    figures_[i].paid = e.paid_on_bill;
+    if (e.paid_on_bill != 0) moves_[i].push_back({days_[i].value_or(0), e.paid_on_bill});
 }
 
 void BooksIndex::count_bill(std::uint32_t bill) {
@@ -474,7 +475,7 @@ std::string BooksIndex::balance_members(std::string_view id, std::string_view to
         f = *in_books;
         status = payment_status(f, e.due_date, today);
     } else {
-        f.paid = e.payment_received;
+        f.paid = e.paid_on_bill;
         f.total = e.status == "Draft" ? e.grand_total : f.paid;
     }
     nlohmann::ordered_json j;

@@ -27,7 +27,8 @@ public:
     struct Entry {
         std::string id, doc_type, company, party, name, gstin, phone, number, date, due_date, status, ref_doc_no;
         OptString customer_id;
-        std::int64_t grand_total = 0, payment_received = 0;
+        std::int64_t grand_total = 0;
+        std::int64_t paid_on_bill = 0;  // paid on the bill itself (bill_payments.hpp)
         std::vector<Settlement> settlements;
         bool operator==(const Entry&) const = default;
     };

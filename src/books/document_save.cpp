@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "books/balances.hpp"
+#include "gst_engine/bill_payments.hpp"
 #include "books/document_rules.hpp"
 #include "books/revisions.hpp"
 #include "books/stock_book.hpp"
@@ -88,6 +89,23 @@ std::optional<std::string> new_ids_problem(const Document& doc, const Document* 
     return std::nullopt;
 }
 
+// What the bill asks for besides its own payments, in paise: its grand total
+// with the notes naming it and what receipts settle of it as stored.
+std::int64_t room_for_payments(const Document& doc, const Document* stored, const AppData& data,
+                               const BooksIndex* books) {
+    std::int64_t room = to_paise(doc.grand_total);
+    if (stored == nullptr) return room;
+    std::optional<BillFigures> figures;
+    if (books != nullptr) {
+        if (const BillFigures* f = books->figures(doc.id)) figures = *f;
+    } else if (counts_in_books(*stored)) {
+        figures = bill_figures(*stored, data);
+    }
+    if (!figures) return room;
+    const std::int64_t settled_by_others = figures->paid - paid_on_bill(*stored);
+    return room + figures->debited - figures->credited - settled_by_others;
+}
+
 // The save's changes under the write lock: owner, number, stock, insertion.
 // Every refusal comes before the first change.
 void store_document(DocumentWrite& write, Document& doc, bool is_new, std::string_view today) {
@@ -108,6 +126,7 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
     const StockEvent event = save_event(stored, doc);
     const BooksIndex* books = write.index<BooksIndex>();
     if (auto problem = books ? settlement_problem(doc, data, *books) : settlement_problem(doc, data)) refuse(*problem);
+    if (auto problem = bill_payment_problem(doc, stored, room_for_payments(doc, stored, data, books))) refuse(*problem);
 
     fill_owner(doc, data);
     // Whether the cloud holds it is the sync's to know, never the page's.

@@ -169,7 +169,8 @@ json ledger(const AppData& data, const BooksIndex& books, std::string_view compa
     std::int64_t running = 0;
     json entries = json::array();
     std::string name = record ? record->name : who.name;
-    auto post = [&](const BooksIndex::Entry& e, std::int64_t day, std::int64_t debit, std::int64_t credit) {
+    auto post = [&](const BooksIndex::Entry& e, std::int64_t day, std::int64_t debit, std::int64_t credit,
+                    bool paid_on_bill = false) {
         const std::int64_t change = receivable ? debit - credit : credit - debit;
         if (day < first) {
             opening += change;
@@ -182,7 +183,8 @@ json ledger(const AppData& data, const BooksIndex& books, std::string_view compa
                                {"number", e.number},
                                {"debit", rupees(debit)},
                                {"credit", rupees(credit)},
-                               {"balance", 0.0}});
+                               {"balance", 0.0},
+                               {"paid_on_bill", paid_on_bill}});
     };
     if (party != nullptr) {
         for (std::uint32_t i : party->documents) {
@@ -194,8 +196,8 @@ json ledger(const AppData& data, const BooksIndex& books, std::string_view compa
             // A customer's bills are debits; a supplier's bills are credits.
             const bool debit_side = bill == receivable;
             post(e, day, debit_side ? e.grand_total : 0, debit_side ? 0 : e.grand_total);
-            if (bill && e.payment_received != 0)
-                post(e, day, debit_side ? 0 : e.payment_received, debit_side ? e.payment_received : 0);
+            if (bill && e.paid_on_bill != 0)
+                post(e, day, debit_side ? 0 : e.paid_on_bill, debit_side ? e.paid_on_bill : 0, true);
         }
     }
     std::int64_t balance = opening;

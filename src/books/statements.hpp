@@ -42,7 +42,9 @@ struct LedgerParty {
     std::string name;  // used when id is empty
 };
 
-// {"party":{..},"from","to","opening","entries":[{"id","date","doc_type","number","debit","credit","balance"}],"closing"}:
+// {"party":{..},"from","to","opening","entries":[{"id","date","doc_type","number","debit","credit","balance",
+// "paid_on_bill"}],"closing"}: what was paid on a bill itself follows the
+// bill as an entry of its own, marked paid_on_bill;
 // bills (and debit notes) on the debit side of a customer, receipts and
 // credit notes on the credit side; for a supplier bills are credits and
 // payments debits. Balances are what the party owes us (customers) or we owe

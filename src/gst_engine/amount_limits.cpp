@@ -36,7 +36,11 @@ std::optional<std::string> input_amount_problem(const Document& doc) {
                        kMaxBillAmount, kAmountBound)))
             return p;
     }
+    for (std::size_t i = 0; i < doc.payments.size(); ++i)
+        if (auto p = first_beyond({{"amount", doc.payments[i].amount}}, kMaxBillAmount, kAmountBound))
+            return "Payment " + std::to_string(i + 1) + ": " + *p;
     return first_beyond({{"payment_received", doc.payment_received},
+                         {"amount_tendered", doc.amount_tendered},
                          {"billed_igst", doc.billed_igst},
                          {"billed_cgst", doc.billed_cgst},
                          {"billed_sgst", doc.billed_sgst},

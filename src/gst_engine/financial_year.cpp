@@ -28,4 +28,15 @@ std::string financial_year_label(int start_year) {
 
 std::string financial_year_short(int start_year) { return two_digits(start_year) + "-" + two_digits(start_year + 1); }
 
+std::string return_month_of(std::string_view today) {
+    const std::optional<CalendarDate> d = parse_calendar_date(today);
+    if (!d) return {};
+    int year = d->year, month = d->month;
+    if (d->day <= 20 && --month == 0) {
+        month = 12;
+        --year;
+    }
+    return std::to_string(year) + "-" + two_digits(month);
+}
+
 }  // namespace cq

@@ -18,4 +18,10 @@ std::string financial_year_label(int start_year);
 // 2026 -> "26-27" (the {FY} token of an invoice prefix).
 std::string financial_year_short(int start_year);
 
+// The month ("YYYY-MM") whose returns are due on `today`: the month before
+// until the 20th of a month (the last day for GSTR-3B; GSTR-1 is due on the
+// 11th), the month itself from the 21st. "" for a text that is not a
+// calendar date.
+std::string return_month_of(std::string_view today);
+
 }  // namespace cq

@@ -1,5 +1,7 @@
 #include "gst_engine/upi.hpp"
 
+#include "gst_engine/bill_payments.hpp"
+
 #include <qrencode.h>
 
 #include <cmath>
@@ -43,10 +45,11 @@ std::string percent_encode(std::string_view value) {
 
 namespace {
 
-// Grand total less the payment received, in paise; 0 when not finite.
+// Grand total less what was paid on the document itself, in paise; 0 when not finite.
 std::int64_t due_on_document(const Document& doc) {
-    const double paise = std::round((doc.grand_total - doc.payment_received) * 100.0);
-    return std::isfinite(paise) && paise < 9e15 ? static_cast<std::int64_t>(paise) : 0;
+    const double paise = std::round(doc.grand_total * 100.0);
+    if (!std::isfinite(paise) || paise >= 9e15) return 0;
+    return static_cast<std::int64_t>(paise) - paid_on_bill(doc);
 }
 
 }  // namespace

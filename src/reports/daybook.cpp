@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gst_engine/bill_payments.hpp"
 #include "reports/scope.hpp"
 
 namespace cq {
@@ -57,7 +58,26 @@ DayBook build_daybook(const AppData& data, std::string_view date, std::string_vi
             Paise& column = rule->debit ? book.debit : book.credit;
             column = add_paise(column, row.amount);
         }
+        const bool counted = row.counted;
+        DayBookRow paid{row.doc_id, row.number, row.doc_type, row.party, row.status};
         book.rows.push_back(std::move(row));
+        const Paise on_bill = paid_on_bill(doc);
+        if (!counted || on_bill == 0 || rule == nullptr ||
+            (doc.doc_type != "sale_invoice" && doc.doc_type != "purchase_invoice"))
+            continue;
+        // Money in is a debit (as a receipt), money out a credit (as a payment).
+        const bool in = doc.doc_type == "sale_invoice";
+        paid.amount = on_bill;
+        paid.debit_column = in;
+        paid.counted = true;
+        paid.paid_on_bill = true;
+        paid.modes = payment_modes_text(doc);
+        DayBookCard& card = in ? book.receipts : book.payments;
+        card.total = add_paise(card.total, on_bill);
+        card.count += 1;
+        Paise& column = in ? book.debit : book.credit;
+        column = add_paise(column, on_bill);
+        book.rows.push_back(std::move(paid));
     }
     return book;
 }

@@ -3,7 +3,9 @@
 //
 // Rows are every document of the active company dated that day (of one type
 // when a type is given), in store order. Drafts and cancelled documents are
-// listed with their status but add to no card and no total.
+// listed with their status but add to no card and no total. What is paid on
+// an issued bill itself follows it as a row of its own and counts as the
+// receipts (or payments) do.
 #pragma once
 
 #include <string>
@@ -20,6 +22,10 @@ struct DayBookRow {
     Paise amount = 0;           // grand total
     bool debit_column = false;  // shown under Debit, else under Credit
     bool counted = false;       // added to the cards and totals
+    // The money paid on a bill itself (at the counter), on a row of its own
+    // after the bill's: a receipt for a sale, a payment for a purchase bill.
+    bool paid_on_bill = false;
+    std::string modes;  // "Cash + UPI"; empty when the modes were not recorded
 };
 
 struct DayBookCard {

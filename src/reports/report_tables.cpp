@@ -496,9 +496,11 @@ Table daybook_table(const DayBook& book) {
             {}};
     int n = 0;
     for (const DayBookRow& r : book.rows) {
-        t.add_row({count(++n), text(r.number), text(type_name(r.doc_type)), text(r.party),
-                   r.debit_column ? money(r.amount) : Cell{}, r.debit_column ? Cell{} : money(r.amount), text(r.status),
-                   text(r.counted ? "Yes" : "No")},
+        const std::string type = r.paid_on_bill ? (r.debit_column ? "Received" : "Paid") +
+                                                      (r.modes.empty() ? std::string() : " (" + r.modes + ")")
+                                                : std::string(type_name(r.doc_type));
+        t.add_row({count(++n), text(r.number), text(type), text(r.party), r.debit_column ? money(r.amount) : Cell{},
+                   r.debit_column ? Cell{} : money(r.amount), text(r.status), text(r.counted ? "Yes" : "No")},
                   r.doc_id);
     }
     t.footer = {text("Daily Total"), {}, {}, {}, money(book.debit), money(book.credit), {}, {}};

@@ -16,17 +16,55 @@ bool summary_matches(const DocumentSummary& s, const Document& d) {
     return same;
 }
 
+// "118000.50" and "1,18,000.50": the grand total as it is typed and as it is shown.
+void add_amount(std::string& out, double rupees) {
+    const std::int64_t p = bounded_paise(rupees);
+    const std::int64_t whole = (p < 0 ? -p : p) / 100, cents = (p < 0 ? -p : p) % 100;
+    const std::string digits = std::to_string(whole);
+    const std::string fraction = std::string(cents < 10 ? "0" : "") + std::to_string(cents);
+    out += digits + "." + fraction + "\n";
+    std::string grouped;
+    const std::size_t n = digits.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        grouped += digits[i];
+        const std::size_t left = n - 1 - i;  // digits after this one
+        if (left == 3 || (left > 3 && left % 2 == 1)) grouped += ',';
+    }
+    out += grouped + "." + fraction;
+}
+
+}  // namespace
+
+std::string search_text_of(const Document& d) {
+    std::string out;
+    auto line = [&](std::string_view text) {
+        for (char c : text)
+            if (c != '\n') out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        out += '\n';
+    };
+    line(d.invoice_number);
+    line(d.customer_name);
+    line(d.customer_gstin);
+    line(d.customer_phone);
+    line(digits_of(d.customer_phone));
+    for (const DocumentItem& item : d.items) line(item.description);
+    add_amount(out, d.grand_total);
+    return out;
+}
+
+std::string digits_of(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (c >= '0' && c <= '9') out += c;
+    return out;
+}
+
+namespace {
+
 DocumentIndex::Entry entry_of(const Document& d) {
     DocumentIndex::Entry e;
     for_each_summary_field([&](const auto& field) { e.summary.*field.summary = d.*field.document; });
-    auto lower = [&](std::string_view text) {
-        for (char c : text) e.search_text += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    lower(d.invoice_number);
-    e.search_text += '\n';
-    lower(d.customer_name);
-    e.search_text += '\n';
-    lower(d.customer_gstin);
+    e.search_text = search_text_of(d);
     e.date = date_key(d.date);
     return e;
 }
@@ -72,7 +110,8 @@ void DocumentIndex::update(const AppData& data) {
         entries_.resize(docs.size());
     }
     for (std::size_t i = 0; i < docs.size(); ++i) {
-        if (summary_matches(entries_[i].summary, docs[i])) continue;
+        if (summary_matches(entries_[i].summary, docs[i]) && entries_[i].search_text == search_text_of(docs[i]))
+            continue;
         entries_[i] = entry_of(docs[i]);
         changed = true;
     }

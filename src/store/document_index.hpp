@@ -73,6 +73,14 @@ struct PaiseTotals {
 // issued) or cancelled (no supply).
 PaiseTotals totals_of(const DocumentSummary& s);
 
+// What the register's search looks in, in lower case, one field per line:
+// number, party, GSTIN, phone as typed and its digits alone, each line's
+// description, and the grand total as typed ("1180.00") and as shown
+// ("1,180.00").
+std::string search_text_of(const Document& d);
+// The digits of a text alone ("98765 43210" gives "9876543210").
+std::string digits_of(std::string_view text);
+
 // "YYYY-MM-DD" as the number YYYYMMDD; 0 for any other text.
 std::uint32_t date_key(std::string_view date);
 
@@ -80,7 +88,7 @@ class DocumentIndex final : public DerivedIndex {
 public:
     struct Entry {
         DocumentSummary summary;
-        std::string search_text;  // number, party, GSTIN in lower case, one per line
+        std::string search_text;  // search_text_of the document
         std::uint32_t date = 0;   // date_key of summary.date
         bool operator==(const Entry&) const = default;
     };

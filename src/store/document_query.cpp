@@ -77,11 +77,18 @@ DocumentPage run_document_query(const DocumentIndex& index, const DocumentQuery&
 
     // Fields are one per line in the search text: a text across lines matches none.
     if (query.text.find('\n') != std::string::npos) return page;
-    const std::string text = lower_ascii(query.text);
+    std::string text = lower_ascii(query.text);
+    // An amount may be typed as shown, with the rupee sign.
+    if (text.rfind("\u20b9", 0) == 0) text.erase(0, std::string_view("\u20b9").size());
+    // A phone number typed with blanks or dashes is found by its digits.
+    const std::string digits = digits_of(text);
+    const bool phone_like = digits.size() >= 4 && text.find_first_not_of("0123456789 +-()") == std::string::npos;
     for (std::size_t i = 0; i < hi - lo; ++i) {
         const DocumentIndex::Entry& e = entries[at(i)];
         if (!query.status.empty() && e.summary.status != query.status) continue;
-        if (!text.empty() && e.search_text.find(text) == std::string::npos) continue;
+        if (!text.empty() && e.search_text.find(text) == std::string::npos &&
+            !(phone_like && e.search_text.find(digits) != std::string::npos))
+            continue;
         if (page.total >= query.offset && page.items.size() < query.limit) page.items.push_back(&e.summary);
         ++page.total;
         page.totals += totals_of(e.summary);

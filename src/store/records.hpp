@@ -220,6 +220,21 @@ struct Settlement {
     }
 };
 
+// Money paid on a sale invoice itself, in one mode: "cash", "upi", "card",
+// "bank" or "cheque", with the transaction or cheque number when there is one.
+struct BillPayment {
+    std::string mode;
+    double amount;
+    std::string reference;
+
+    static const auto& fields() {
+        using R = BillPayment;
+        static const auto f =
+            std::make_tuple(req("mode", &R::mode), req("amount", &R::amount), opt("reference", &R::reference));
+        return f;
+    }
+};
+
 struct Document {
     std::string id, doc_type, invoice_number, date, due_date;
     std::string company_id;  // the company that issued it; empty only in stores written before
@@ -245,6 +260,10 @@ struct Document {
     // paid, "WOPAY" under bond or letter of undertaking; the shipping bill.
     std::string export_type, shipping_bill_no, shipping_bill_date, port_code;
     std::vector<Settlement> settlements;  // receipts and payments: the bills they settle
+    // A sale paid at the counter: how it was paid (none: on credit), and the
+    // cash handed over, from which the change is given.
+    std::vector<BillPayment> payments;
+    double amount_tendered;
     std::vector<DocumentItem> items;
     double total_taxable, total_cgst, total_sgst, total_igst, total_tax, round_off, grand_total;
     double total_cess;  // within total_tax
@@ -285,7 +304,8 @@ struct Document {
             opt("ref_doc_date", &R::ref_doc_date), opt("reason", &R::reason), opt("payment_mode", &R::payment_mode),
             opt("cheque_utr_no", &R::cheque_utr_no), req("status", &R::status), opt("export_type", &R::export_type),
             opt("shipping_bill_no", &R::shipping_bill_no), opt("shipping_bill_date", &R::shipping_bill_date),
-            opt("port_code", &R::port_code), opt("settlements", &R::settlements), req("items", &R::items),
+            opt("port_code", &R::port_code), opt("settlements", &R::settlements), opt("payments", &R::payments),
+            opt("amount_tendered", &R::amount_tendered, 0.0), req("items", &R::items),
             req("total_taxable", &R::total_taxable), req("total_cgst", &R::total_cgst),
             req("total_sgst", &R::total_sgst), req("total_igst", &R::total_igst),
             opt("total_cess", &R::total_cess, 0.0), req("total_tax", &R::total_tax), req("round_off", &R::round_off),

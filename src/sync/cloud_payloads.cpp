@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gst_engine/bill_payments.hpp"
+#include "store/money_bounds.hpp"
+
 namespace cq::cloud {
 
 Json push_message(std::string_view table, Json data, std::string_view action) {
@@ -63,7 +66,8 @@ Json invoice_data(const Document& d, const std::string& user_id) {
                 {"reverse_charge", d.reverse_charge},
                 {"status", d.status},
                 {"payment_type", d.payment_type},
-                {"payment_received", d.payment_received},
+                // What was paid on the bill itself, whichever way it was kept.
+                {"payment_received", to_rupees(paid_on_bill(d))},
                 {"terms_conditions", d.terms_conditions},
                 {"notes", d.notes},
                 {"total_taxable", d.total_taxable},

@@ -64,7 +64,7 @@ TEST_F(OverviewTest, FiguresOfASmallStore) {
     const std::string body = call(handle_overview, "GET", "/api/overview").body;
     const Json o = Json::parse(body);
     EXPECT_EQ(o["total_companies"], 2);
-    EXPECT_EQ(o["total_invoices"], 4);
+    EXPECT_EQ(o["total_invoices"], 2);  // the sale invoices, the cancelled one too; not the bill or quotation
     EXPECT_EQ(o["total_customers"], 2);
     EXPECT_EQ(o["total_transporters"], 1);
     // Rounded once, after summing: per-document rounding would give 150.0 and 9.0.

@@ -29,7 +29,7 @@ async function newDocument(page, key = 'F8') {
     await page.keyboard.press('Tab');
     await page.keyboard.press('Enter');
   }
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   await page.waitForFunction(() => document.activeElement.id === 'party_name');
 }
 
@@ -70,7 +70,7 @@ test('the party field searches names, GSTINs and phones as one types; Enter pick
   await page.fill('#party_name', 'walk');
   await page.press('#party_name', 'Escape');
   assert.deepEqual(await suggestions(page), []);
-  assert.equal(await page.textContent('#page-title'), 'Copper Quill (Voucher Entry)');
+  assert.equal(await page.textContent('#page-title'), 'Copperquill (Voucher Entry)');
 
   // A purchase offers suppliers.
   await newDocument(page, 'F9');
@@ -161,13 +161,14 @@ test('goods lines show the stock left and warn, without blocking, when a sale ta
   await page.fill(`${row(1)} .line-qty`, String(stock));
   await page.keyboard.press('Alt+N');
   await page.fill(`${row(2)} .line-desc`, 'Installation service');
-  assert.deepEqual(await hints(), [{ text: `Stock: ${stock} NOS`, short: false }, { text: '', short: false }]);
+  // A line naming no product offers to add it to the products instead.
+  assert.deepEqual(await hints(), [{ text: `Stock: ${stock} NOS`, short: false }, { text: '+ Add to products', short: false }]);
 
   // Two lines of one product count together.
   await page.keyboard.press('Alt+N');
   await page.fill(`${row(3)} .line-desc`, 'widget');
   const short = { text: `Stock: ${stock} NOS (less than this sale takes)`, short: true };
-  assert.deepEqual(await hints(), [short, { text: '', short: false }, short]);
+  assert.deepEqual(await hints(), [short, { text: '+ Add to products', short: false }, short]);
 
   // A purchase brings stock in: no warning.
   await page.selectOption('#doc_type', 'purchase_invoice');
@@ -176,7 +177,7 @@ test('goods lines show the stock left and warn, without blocking, when a sale ta
 
   await page.fill('#party_name', 'Cash Sale');
   await page.keyboard.press('Alt+S');
-  assert.equal(await waitForAsk(page), 'Line 2 has no price. Issue anyway?');
+  assert.equal(await waitForAsk(page), 'Line 2 (Installation service) has no price. Issue anyway?');
   await page.click('#ask-yes');
   await waitForToast(page, /^Sale Invoice .+ saved$/);
   assert.deepEqual(app.dialogs, [], 'the warning does not block');
@@ -187,7 +188,8 @@ test('the editor names the document it edits, and the sidebar follows the view',
   const doc = Object.fromEntries(DOCUMENT_KEYS.map((k) => [k, '']));
   Object.assign(doc, {
     doc_type: 'sale_invoice', date: '2026-04-10', customer_name: 'Walk-in Retail', reverse_charge: false,
-    distance_km: 0, payment_received: 0, status: 'Issued', customer_id: null, settlements: [],
+    distance_km: 0, payment_received: 0, status: 'Issued', customer_id: null, settlements: [], payments: [],
+    amount_tendered: 0,
     items: [{ id: 'item-1', description: 'Survey', hsn_sac: '', qty: 1, uom: 'NOS', price: 100, discount: 0,
       discount_type: 'flat', tax_rate: 18, taxable_value: 0, total: 0 }],
     total_taxable: 0, total_cgst: 0, total_sgst: 0, total_igst: 0, total_tax: 0, round_off: 0, grand_total: 0,
@@ -391,7 +393,7 @@ test('Esc then Enter keeps the bill; the question is the page\'s own and names t
   await page.keyboard.press('F6'); // no shortcut runs under the question
   await page.keyboard.press('Enter');
   assert.equal(await askShown(page), null);
-  assert.equal(await page.textContent('#page-title'), 'Copper Quill (Voucher Entry)');
+  assert.equal(await page.textContent('#page-title'), 'Copperquill (Voucher Entry)');
   assert.equal(await page.inputValue('#party_name'), 'metro');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'party_name', 'the cursor is back where it was');
 
@@ -400,7 +402,7 @@ test('Esc then Enter keeps the bill; the question is the page\'s own and names t
   await waitForAsk(page);
   await page.keyboard.press('Escape');
   assert.equal(await askShown(page), null);
-  assert.equal(await page.textContent('#page-title'), 'Copper Quill (Voucher Entry)');
+  assert.equal(await page.textContent('#page-title'), 'Copperquill (Voucher Entry)');
   await page.keyboard.press('F4');
   await waitForAsk(page);
   await page.keyboard.press('Tab');
@@ -410,18 +412,7 @@ test('Esc then Enter keeps the bill; the question is the page\'s own and names t
   await app.context.close();
 });
 
-// Answers the open question by keyboard (Enter keeps the default "no", Tab
-// first moves to "yes") and waits until it has gone; returns its text.
-async function answer(page, yes) {
-  const asked = await waitForAsk(page);
-  if (yes) await page.keyboard.press('Tab');
-  await page.keyboard.press('Enter');
-  await page.waitForFunction((text) => document.getElementById('ask-modal').style.display === 'none' ||
-    document.getElementById('ask-message').textContent !== text, asked);
-  return asked;
-}
-
-test('issuing asks about a line without a price or product and a date outside the year; Enter goes back', async () => {
+test('issuing asks about a line without a price or product and a date outside the year, once each; Escape goes back, Enter issues', async () => {
   const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   const before = (await storedDocuments()).length;
@@ -431,15 +422,15 @@ test('issuing asks about a line without a price or product and a date outside th
   await page.keyboard.press('Enter');
 
   await page.keyboard.press('Alt+S');
-  assert.equal(await answer(page, false), 'Line 2 has no price. Issue anyway?');
+  assert.equal(await goBack(page), 'Line 2 (Packing) has no price. Issue anyway?');
   assert.deepEqual(await focused(page), { id: '', cls: 'line-price', line: 2 }, 'back at the price');
   await page.keyboard.type('30');
 
   await page.keyboard.press('Alt+S');
-  assert.equal(await answer(page, false), 'Line 2 is not a product in your list. Issue anyway?');
+  assert.equal(await goBack(page), 'Line 2 (Packing) is not a product in your list. Issue anyway?');
   assert.equal((await storedDocuments()).length, before, 'nothing issued while the user goes back');
 
-  // A date a year ahead: asked once, then taken.
+  // A date a year ahead: asked until taken; the line, seen already, is not asked again.
   const fy = await api(env.server.baseUrl, 'GET', '/api/financial-year');
   const ahead = `${Number(fy.ends.slice(0, 4)) + 1}-01-15`;
   await page.fill('#doc_date', ahead);
@@ -448,29 +439,48 @@ test('issuing asks about a line without a price or product and a date outside th
   await page.waitForFunction(() => document.getElementById('doc_invoice_number').value !== '');
   await page.fill('#doc_invoice_number', 'AHEAD-1');
   await page.keyboard.press('Alt+S');
-  await answer(page, true);
-  assert.match(await answer(page, false),
+  assert.match(await goBack(page),
     new RegExp(`^The date .+ is outside the financial year ${fy.financial_year}\\. Issue with this date\\?$`));
   assert.equal(await page.evaluate(() => document.activeElement.id), 'doc_date');
   assert.equal((await storedDocuments()).length, before);
 
   await page.keyboard.press('Alt+S');
-  await answer(page, true);
-  await answer(page, true);
+  await issue(page);
   await waitForToast(page, /^Sale Invoice \S+ saved$/);
   const saved = (await storedDocuments()).filter((d) => d.date === ahead);
   assert.deepEqual(saved.map((d) => d.items.map((l) => [l.description, l.price])), [[['Widget', 500], ['Packing', 30]]]);
 
-  // Saved again with the same date: the date is not asked about a second time.
+  // Saved again: neither the line nor the date is asked about a second time.
   await page.fill(`${row(1)} .line-qty`, '3');
   await page.keyboard.press('Alt+S');
-  assert.equal(await answer(page, true), 'Line 2 is not a product in your list. Issue anyway?');
   await waitForToast(page, /^Sale Invoice \S+ saved$/);
   assert.equal(await askShown(page), null);
   assert.equal((await storedDocuments()).length, before + 1);
+
+  // A new line that is not in the list is asked about; Enter issues.
+  await page.keyboard.press('Alt+N');
+  await page.keyboard.type('Twine');
+  await page.fill(`${row(3)} .line-price`, '15');
+  await page.keyboard.press('Alt+S');
+  assert.equal(await issue(page), 'Line 3 (Twine) is not a product in your list. Issue anyway?');
+  await waitForToast(page, /^Sale Invoice \S+ saved$/);
   assert.deepEqual(app.dialogs, []);
   await app.context.close();
 });
+
+// Answers the question before issuing: Escape goes back to the bill, Enter
+// (on "Issue anyway", where the question opens) issues. Returns its text
+// once it has gone.
+async function answerIssuing(page, key) {
+  const asked = await waitForAsk(page);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'ask-yes');
+  await page.keyboard.press(key);
+  await page.waitForFunction((text) => document.getElementById('ask-modal').style.display === 'none' ||
+    document.getElementById('ask-message').textContent !== text, asked);
+  return asked;
+}
+const goBack = (page) => answerIssuing(page, 'Escape');
+const issue = (page) => answerIssuing(page, 'Enter');
 
 test('at 1366 x 768 the editor shows five lines and the totals without scrolling', async () => {
   const app = await openApp(env.browser, env.server.baseUrl, { viewport: { width: 1366, height: 768 } });

@@ -45,7 +45,7 @@ async function newDocument(page, key = 'F8') {
   // Work left in the editor is discarded when the page asks (the question
   // itself: counter.test.js and lifecycle.test.js).
   if (await page.isVisible('#ask-modal')) await page.click('#ask-yes');
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   await page.waitForFunction(() => document.getElementById('doc_invoice_number').value !== '');
 }
 
@@ -90,7 +90,7 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
   // The description box suggests the products; typing a product's name in
   // another letter case takes its code, unit, price and rate.
   const suggestions = await page.$$eval('#products-datalist-0 option', (opts) => opts.map((o) => [o.value, o.label]));
-  assert.deepEqual(suggestions, [['Widget', 'Widget (₹500)'], ['Copper Cable', 'Copper Cable (₹42.5)']]);
+  assert.deepEqual(suggestions, [['Widget', 'Widget (₹500.00)'], ['Copper Cable', 'Copper Cable (₹42.50)']]);
   await fillExampleLines(page);
   assert.equal(await page.inputValue(`${row(1)} .line-desc`), 'widget', 'the typed description stays');
   assert.equal(await page.inputValue(`${row(1)} .line-hsn`), '8471');
@@ -99,7 +99,7 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
   assert.equal(await page.textContent(`${row(2)} .discount-toggle`), '₹');
 
   // Intra-state: 900 + 94.99 taxable; CGST = SGST = 81 + 2.37.
-  await waitForText(page, '#calc-grandtotal', '₹1162.00');
+  await waitForText(page, '#calc-grandtotal', '₹1,162.00');
   await waitForText(page, '#calc-cgst', '₹83.37');
   assert.equal(await page.textContent('#calc-subtotal'), '₹994.99');
   assert.equal(await page.textContent('#calc-sgst'), '₹83.37');
@@ -107,7 +107,7 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
   assert.equal(await page.textContent('#calc-words'), 'Rupees One Thousand One Hundred Sixty Two Only');
   assert.equal(await page.textContent('#tax-supply-badge'), 'Intra-State (CGST + SGST)');
   assert.equal(await isVisible(page, '#igst-row'), false);
-  assert.equal(await page.textContent(`${row(1)} .line-total`), '₹1062.00');
+  assert.equal(await page.textContent(`${row(1)} .line-total`), '₹1,062.00');
   assert.equal(await page.textContent(`${row(2)} .line-total`), '₹99.73');
   assert.deepEqual(await breakupRows(page), [
     ['GST @ 5%', '₹94.99', '₹2.37', '₹2.37', '₹0.00', '₹4.74'],
@@ -122,7 +122,7 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
   assert.equal(await isVisible(page, '#cgst-row'), false);
   assert.equal(await isVisible(page, '#sgst-row'), false);
   assert.equal(await page.textContent('#calc-roundoff'), '₹0.26');
-  assert.equal(await page.textContent('#calc-grandtotal'), '₹1162.00');
+  assert.equal(await page.textContent('#calc-grandtotal'), '₹1,162.00');
   assert.equal(await page.textContent(`${row(2)} .line-total`), '₹99.74');
   await screenshot(page, 'editor-sale-invoice.png', { fullPage: true });
 
@@ -154,7 +154,7 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
   // Reopened, the document shows its party, lines and figures, and a re-save
   // replaces it in place and keeps the link to the customer.
   await callInPage(page, 'editor/open.js', 'editDocument', doc.id);
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   assert.equal(await page.inputValue('#party_select'), seed.walkIn.id);
   assert.equal(await page.inputValue('#doc_invoice_number'), doc.invoice_number);
   assert.equal(await page.inputValue('#place_of_supply'), 'Karnataka ( 29 )');
@@ -258,7 +258,7 @@ test('the transporter: a saved one brings its id and is printed; another is type
 
   // One not in the list: its name and the id typed by hand.
   await callInPage(page, 'editor/open.js', 'editDocument', saved.id);
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   assert.deepEqual(await transporter(), ['VRL Logistics', vrl.transport_id], 'reopened as stored');
   await page.fill('#doc_transporter', 'Ramesh Tempo Service');
   await page.fill('#doc_transport_id', 'LR-7781');
@@ -419,6 +419,9 @@ test('validation refuses incomplete documents before sending anything', async ()
   for (const [i, c] of cases.entries()) {
     await newDocument(page);
     await page.fill('#party_name', c.party);
+    // On credit: a bill paid at the counter needs no name (it is a cash sale),
+    // one on credit names who owes it.
+    await page.click('[data-action="bill-pay-credit"]');
     for (const [n, text] of c.lines.entries()) {
       if (n > 0) await page.click('text=Add Line Item');
       await page.fill(`${row(n + 1)} .line-desc`, text);
@@ -581,7 +584,7 @@ test('a payment voucher: its own form, no calculation, validation, preview and s
   }
 
   await page.fill('#pay_amount', '123456.5');
-  assert.equal(await page.textContent('#calc-grandtotal'), '₹123456.50');
+  assert.equal(await page.textContent('#calc-grandtotal'), '₹1,23,456.50');
   await page.selectOption('#pay_mode', 'UPI');
   await page.fill('#pay_cheque_utr', 'UTR998877');
   await page.fill('#pay_ref_inv', 'INV-0001');

@@ -141,9 +141,15 @@ test('the period picker offers the months, quarters and whole financial year, an
   const { page } = app;
   await page.keyboard.press('F2');
   await waitForText(page, '#page-title', 'GSTR-1 Outward Supplies Audit');
-  assert.equal(await page.inputValue('#gstr1-period-select'), `m-${year}-${pad(month)}`);
-  const options = await page.$$eval('#gstr1-period-select option', (o) => o.map((x) => [x.value, x.textContent]));
+  // It opens on the month being filed: the last one until the 20th.
+  const filed = now.getDate() <= 20 ? `${prev.getFullYear()}-${pad(prev.getMonth() + 1)}` : `${year}-${pad(month)}`;
+  assert.equal((await api(env.server.baseUrl, 'GET', '/api/financial-year')).return_month, filed);
+  await page.waitForFunction((want) => document.getElementById('gstr1-period-select').value === want, `m-${filed}`);
   const fy = month >= 4 ? year : year - 1;
+  const [filedYear, filedMonth] = filed.split('-').map(Number);
+  if ((filedMonth >= 4 ? filedYear : filedYear - 1) !== fy) await page.selectOption('#gstr1-fy-select', String(fy));
+  await page.selectOption('#gstr1-period-select', `m-${year}-${pad(month)}`);
+  const options = await page.$$eval('#gstr1-period-select option', (o) => o.map((x) => [x.value, x.textContent]));
   assert.equal(options.length, 12 + 4 + 2);
   assert.deepEqual(options[0], [`m-${fy}-04`, `April ${fy}`]);
   assert.deepEqual(options[11], [`m-${fy + 1}-03`, `March ${fy + 1}`]);
@@ -223,7 +229,7 @@ test('cards agree with the tables, and a warning opens its document in the edito
   await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
 
   await page.click('#gstr1-warnings-list a:has-text("S-6")');
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   await page.waitForFunction(() => document.getElementById('doc_invoice_number').value === 'S-6');
 });
 

@@ -120,7 +120,7 @@ test('refusals are shown next to the field they name', async () => {
   // Saving is refused the same way, and nothing is stored.
   const before = (await api(env.server.baseUrl, 'GET', '/api/documents')).length;
   await page.click('#create-doc-view .editor-head-actions button:has-text("Save & Issue")');
-  assert.equal(await waitForAsk(page), 'Line 2 has no price. Issue anyway?');
+  assert.equal(await waitForAsk(page), 'Line 2 (Bolt) has no price. Issue anyway?');
   await page.click('#ask-yes');
   assert.equal(await waitForDialog(app, 1), 'Failed to save document: Line 2: qty must not be negative');
   await waitForText(page, `${row(2)} .field-error`, 'Line 2: qty must not be negative');
@@ -192,7 +192,7 @@ test('unsaved work is not thrown away without asking; dates and the year are loc
     await page.click('#ask-no');
   }
   assert.deepEqual(asked, Array(4).fill('Discard the unsaved Sale Invoice?'));
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   assert.equal(await page.inputValue('#party_name'), 'Someone');
   assert.equal(await page.inputValue('#doc_type'), 'sale_invoice');
 

@@ -6,7 +6,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { useServerAndBrowser, api, openApp, waitForText, waitForDialog, waitUntil, isVisible, waitForPageIdle, callInPage, routeNow } = require('./harness');
-const { screenshot, openFromSidebar, tableCells, waitForRows, plainInr } = require('./screens');
+const { screenshot, openFromSidebar, tableCells, waitForRows, inr } = require('./screens');
 
 const env = useServerAndBrowser();
 let app;
@@ -228,9 +228,9 @@ test('products: goods and a service, the number rules of the dialog, and the inv
   await waitForText(page, '#page-title', 'Inventory Stock Manager');
   const inventory = await waitForRows(page, '#inventory-table-body', 3);
   assert.deepEqual(inventory.map((r) => [r[0], r[3], r[5], r[6]]), [
-    ['Steel Bracket', '3', plainInr(3 * 40), 'Low Stock'],
-    ['Copper Wire', '10', plainInr(10 * 50), 'In Stock'],
-    ['Empty Drum', '0', plainInr(0), 'Out of Stock'],
+    ['Steel Bracket', '3', inr(3 * 40), 'Low Stock'],
+    ['Copper Wire', '10', inr(10 * 50), 'In Stock'],
+    ['Empty Drum', '0', inr(0), 'Out of Stock'],
   ]);
   const valuation = 3 * 40 + 10 * 50 + 0 * 90;
   await waitForText(page, '#inv-stat-items', '3');
@@ -248,7 +248,7 @@ test('products: goods and a service, the number rules of the dialog, and the inv
     ].map(stockByUnitText);
   });
   assert.deepEqual(byUnit, ['0', '120 KGS · 4 QTL', '2.75 KGS', '0', '1,50,000 NOS · 0.3 MTR', '2 · 3 NOS']);
-  await waitForText(page, '#inv-stat-valuation', '₹' + valuation.toLocaleString('en-IN'));
+  await waitForText(page, '#inv-stat-valuation', inr(valuation));
   await waitForText(page, '#inv-stat-lowstock', '1');
 
   const filters = [['lowstock', ['Steel Bracket']], ['outofstock', ['Empty Drum']], ['instock', ['Copper Wire']]];
@@ -329,7 +329,7 @@ test('stock adjustments: refused quantities, an inward and an outward entry on t
   assert.match(ledger[0][0], /^\d{2}-\d{2}-\d{4} \d{2}:\d{2}$/, 'day first, with the time');
   // 10 units is above the threshold of 5 now.
   assert.deepEqual((await tableCells(page, '#inventory-table-body'))[0].slice(3, 7),
-    ['10', 'NOS', plainInr(10 * 40), 'In Stock']);
+    ['10', 'NOS', inr(10 * 40), 'In Stock']);
   await waitForText(page, '#inv-stat-lowstock', '0');
 
   await page.click('button:has-text("Adjust Stock (+ / -)")');
@@ -345,7 +345,7 @@ test('stock adjustments: refused quantities, an inward and an outward entry on t
   ]);
   const negative = await page.$eval('#stock-adjustments-body tr:nth-child(1) td:nth-child(3) span', (e) => e.className);
   assert.equal(negative, 'qty-out');
-  await waitForText(page, '#inv-stat-valuation', '₹' + (10 * 40 + 7.5 * 50).toLocaleString('en-IN'));
+  await waitForText(page, '#inv-stat-valuation', inr(10 * 40 + 7.5 * 50));
   await screenshot(page, 'inventory.png');
 
   // A product deleted meanwhile: the server refuses, the dialog stays open.

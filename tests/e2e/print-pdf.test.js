@@ -36,6 +36,8 @@ function lines() {
 async function store(overrides) {
   const doc = Object.fromEntries(DOCUMENT_KEYS.map((k) => [k, '']));
   doc.settlements = [];
+  doc.payments = [];
+  doc.amount_tendered = 0;
   Object.assign(doc, {
     customer_id: master.walkIn.id, customer_name: 'Walk-in Retail', customer_address: 'Shop 3, FC Road, Pune',
     customer_phone: '9000000001', place_of_supply: 'Maharashtra ( 27 )', reverse_charge: false, distance_km: 0,
@@ -110,13 +112,13 @@ test('intra-state tax invoice: lines with discounts, tax summary by rate, revers
     'Date: 10-04-2026', 'Due Date: 25-04-2026', 'Place of Supply: Maharashtra ( 27 )',
     'Tax payable on reverse charge: No',
     // # description HSN qty unit rate discount taxable GST% total
-    '1 Widget 8471 2 NOS 500.00 100.00 900.00 18% 1062.00',
+    '1 Widget 8471 2 NOS 500.00 100.00 900.00 18% 1,062.00',
     '2 Copper Cable 8544 3 MTR 42.50 7.50 120.00 12% 134.40',
     // rate, taxable, CGST rate+amount, SGST rate+amount, IGST rate+amount, total tax
     '12% 120.00 6% 7.20 6% 7.20 - - 14.40',
     '18% 900.00 9% 81.00 9% 81.00 - - 162.00',
-    'Total 1020.00 88.20 88.20 0.00 176.40',
-    'Central GST (CGST): ₹88.20', 'State GST (SGST): ₹88.20', 'Round Off: -₹0.40', 'Grand Total: ₹1196.00',
+    'Total 1,020.00 88.20 88.20 0.00 176.40',
+    'Central GST (CGST): ₹88.20', 'State GST (SGST): ₹88.20', 'Round Off: −₹0.40', 'Grand Total: ₹1,196.00',
     'Rupees One Thousand One Hundred Ninety Six Only', 'Scan to pay with any UPI app',
   ], 'intra-state');
   includesNone(text, ['IGST): ', 'DRAFT', 'CANCELLED'], 'intra-state');

@@ -92,12 +92,12 @@ test('intra-state sheets print CGST and SGST, inter-state sheets only IGST', asy
   const intra = await render(invoice());
   assert.deepEqual(intra.summary, [
     'Total Taxable Amount: ₹915.00', 'Central GST (CGST): ₹81.38', 'State GST (SGST): ₹81.37',
-    'Total GST Tax: ₹162.75', 'Round Off: ₹0.25', 'Grand Total: ₹1078.00',
+    'Total GST Tax: ₹162.75', 'Round Off: ₹0.25', 'Grand Total: ₹1,078.00',
   ]);
   const inter = await render(invoice({ total_cgst: 0, total_sgst: 0, total_igst: 162.75 }));
   assert.deepEqual(inter.summary, [
     'Total Taxable Amount: ₹915.00', 'Integrated GST (IGST): ₹162.75',
-    'Total GST Tax: ₹162.75', 'Round Off: ₹0.25', 'Grand Total: ₹1078.00',
+    'Total GST Tax: ₹162.75', 'Round Off: ₹0.25', 'Grand Total: ₹1,078.00',
   ]);
   // All taxes zero still counts as intra-state.
   const zero = await render(invoice({ total_cgst: 0, total_sgst: 0, total_igst: 0, total_tax: 0 }));
@@ -106,7 +106,7 @@ test('intra-state sheets print CGST and SGST, inter-state sheets only IGST', asy
 
 test('signed round-off and GST unit codes', async () => {
   const negative = await render(invoice({ round_off: -0.12, grand_total: 1077.88 }));
-  assert.ok(negative.summary.includes('Round Off: -₹0.12'), negative.summary.join(' | '));
+  assert.ok(negative.summary.includes('Round Off: −₹0.12'), negative.summary.join(' | '));
   const tiny = await render(invoice({ round_off: -0.001 }));
   assert.ok(tiny.summary.includes('Round Off: ₹0.00'), 'no minus sign on a zero');
 
@@ -172,7 +172,7 @@ test('every tax invoice says whether tax is payable on reverse charge', async ()
 test('the items table and the fallbacks for empty texts', async () => {
   const shown = await render(invoice());
   assert.deepEqual(shown.cells, [
-    ['1', 'Widget', '8471', '2', 'NOS', '500.00', '100.00', '900.00', '18%', '1062.00'],
+    ['1', 'Widget', '8471', '2', 'NOS', '500.00', '100.00', '900.00', '18%', '1,062.00'],
     ['2', 'Loose parts', '-', '1.5', 'KGS', '10.00', '0.00', '15.00', '5%', '15.75'],
   ]);
   assert.match(shown.text, /GSTIN: Unregistered \/ Consumer/);

@@ -32,6 +32,8 @@ function generated() {
     const doc = {};
     for (const key of DOCUMENT_KEYS) doc[key] = '';
     doc.settlements = [];
+    doc.payments = [];
+    doc.amount_tendered = 0;
     const grand = 100 + ((i * 7919) % 100000) / 100;
     const taxable = Math.round(grand / 1.18 * 100) / 100;
     Object.assign(doc, {

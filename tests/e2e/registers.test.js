@@ -9,7 +9,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { useServerAndBrowser, openApp, waitForText, waitForDialog, waitForSaved, printPdf, pdfText, callInPage } = require('./harness');
 const { seedMasterData } = require('./fixtures');
-const { screenshot, tableCells, waitForRows, inr, plainInr, localToday } = require('./screens');
+const { screenshot, tableCells, waitForRows, inr, localToday } = require('./screens');
 
 let seed;
 const env = useServerAndBrowser(async () => {
@@ -30,7 +30,7 @@ function line(qty, price, rate) {
 // Fills and issues one document in the editor; returns its number.
 async function issueDocument(page, { open, partyId, lines, grandTotal }) {
   await open();
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   await page.waitForFunction(() => document.getElementById('doc_invoice_number').value !== '');
   const number = await page.inputValue('#doc_invoice_number');
   await page.selectOption('#party_select', partyId);
@@ -43,7 +43,7 @@ async function issueDocument(page, { open, partyId, lines, grandTotal }) {
     if (l.rate !== undefined) await page.selectOption(`${row(i + 1)} .line-rate`, String(l.rate));
     await page.fill(`${row(i + 1)} .line-qty`, String(l.qty));
   }
-  await waitForText(page, '#calc-grandtotal', plainInr(grandTotal));
+  await waitForText(page, '#calc-grandtotal', inr(grandTotal));
   await page.click('#create-doc-view .editor-head-actions button:has-text("Save & Issue")');
   assert.match(await waitForSaved(page), new RegExp(`^(Sale Invoice|Credit Note) ${number} saved$`));
   await page.keyboard.press('F6');
@@ -168,7 +168,8 @@ test('the day book of the day: cards, debit and credit columns, daily totals, pr
 test('the dashboard shows the figures and the latest documents first; a cancel updates it', async () => {
   const { page } = app;
   await page.click('.sidebar .nav-item:has-text("Business Overview")');
-  await waitForText(page, '#stat-invoices', '3');
+  // The two sale invoices: the credit note is no invoice.
+  await waitForText(page, '#stat-invoices', '2');
   assert.equal(await page.textContent('#stat-customers'), '2');
   assert.equal(await page.textContent('#stat-companies'), '1');
   assert.equal(await page.isVisible('#missing-profile-alert'), false, 'the seeded profile is complete');
@@ -194,7 +195,7 @@ test('the dashboard shows the figures and the latest documents first; a cancel u
   await page.click('.sidebar .nav-item:has-text("Business Overview")');
   const recentRow = page.locator(`#recent-invoices-body tr:has(td:text-is("${issued[2]}"))`);
   assert.equal((await recentRow.locator('.badge-cancelled').textContent()).trim(), 'Cancelled');
-  assert.equal(await page.textContent('#stat-invoices'), '3');
+  assert.equal(await page.textContent('#stat-invoices'), '2');
 });
 
 // ---------------------------------------------------------------- documents written as text

@@ -58,15 +58,12 @@ async function waitForRows(page, selector, count, { after = 0, timeout = 5000 } 
   return tableCells(page, selector);
 }
 
-// Rupees with Indian grouping and two decimals, from a figure the test computed.
+// Rupees as the page writes money, from a figure the test computed: Indian
+// grouping, two decimals, a true minus sign before the rupee sign.
 function inr(amount) {
   const rounded = Math.round(amount * 100) / 100;
-  return '₹' + rounded.toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
-}
-
-// Rupees with two decimals and no grouping.
-function plainInr(amount) {
-  return '₹' + (Math.round(amount * 100) / 100).toFixed(2);
+  const text = '₹' + Math.abs(rounded).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  return rounded < 0 ? '\u2212' + text : text;
 }
 
 // Today's local calendar date, yyyy-mm-dd, as the page dates things.
@@ -75,4 +72,4 @@ const localToday = () => {
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
 };
 
-module.exports = { screenshot, openFromSidebar, tableCells, loadMark, waitForRows, inr, plainInr, localToday };
+module.exports = { screenshot, openFromSidebar, tableCells, loadMark, waitForRows, inr, localToday };

@@ -52,7 +52,7 @@ test('function keys switch views from anywhere, also while typing', async () => 
     ['F7', 'inventory-view', 'Inventory Stock Manager'],
     ['F6', 'history-view', 'Document Register'],
     ['F2', 'gstr1-view', 'GSTR-1 Outward Supplies Audit'],
-    ['F8', 'create-doc-view', 'Copper Quill (Voucher Entry)'],
+    ['F8', 'create-doc-view', 'Copperquill (Voucher Entry)'],
   ];
   for (const [key, view, title] of cases) {
     await page.keyboard.press(key);
@@ -98,7 +98,7 @@ test('Escape closes one dialog per press, then leaves the editor', async () => {
   assert.deepEqual(await visibleViews(page), ['dashboard-view']);
 
   await page.keyboard.press('F8');
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   await page.evaluate(() => {
     document.getElementById('product-modal').style.display = 'flex';
     document.getElementById('print-modal').style.display = 'flex';
@@ -128,7 +128,7 @@ test('Alt+S saves only from the editor', async () => {
   assert.deepEqual(app.dialogs, []);
 
   await page.keyboard.press('F8');
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   await page.keyboard.press('Alt+S');
   assert.equal(await waitForDialog(app), 'Please enter Party Name.', 'the editor validated the save');
   await app.context.close();
@@ -138,7 +138,7 @@ test('formatting helpers', async () => {
   const { page, context } = await openApp(env.browser, env.server.baseUrl);
   const results = await page.evaluate(async () => {
     const { formatDocTypeName } = await import('/js/doc-types.js');
-    const { formatDate, formatMoney, formatMoneyIndian } = await import('/js/format.js');
+    const { formatAmount, formatDate, formatMoney } = await import('/js/format.js');
     const { escapeHtml } = await import('/js/dom.js');
     return {
     typeNames: ['sale_invoice', 'purchase_invoice', 'outward_payment', 'bulk_stock_transfer', 'custom'].map(formatDocTypeName),
@@ -147,16 +147,19 @@ test('formatting helpers', async () => {
     dates: ['', undefined, '2024-06-05', '2026-01-31', '2026-01-07 14:30', '07-01-2026',
       'not a date', '2024-6-5'].map(formatDate),
     escaped: [0, '', null, '<b class="x">Tom & Jerry\'s</b>', 42].map(escapeHtml),
-    indian: [123456.5, 0, 12345678.9].map(formatMoneyIndian),
-    plain: [1162, 0.27, -0.26, 'abc'].map(formatMoney),
+    indian: [123456.5, 0, 12345678.9, 999.999, -1234567.891].map(formatMoney),
+    small: [1162, 0.27, -0.26, -0.004, 'abc'].map(formatMoney),
+    amounts: [100000, -0.4, 12.3].map(formatAmount),
     };
   });
   assert.deepEqual(results.typeNames, ['Sale Invoice', 'Purchase Invoice', 'Outward Payment', 'BULK STOCK_TRANSFER', 'CUSTOM']);
   assert.deepEqual(results.dates, ['-', '-', '05-06-2024', '31-01-2026', '07-01-2026 14:30', '07-01-2026',
     'not a date', '2024-6-5']);
   assert.deepEqual(results.escaped, ['', '', '', '&lt;b class=&quot;x&quot;&gt;Tom &amp; Jerry&#039;s&lt;/b&gt;', '42']);
-  assert.deepEqual(results.indian, ['₹1,23,456.50', '₹0.00', '₹1,23,45,678.90']);
-  assert.deepEqual(results.plain, ['₹1162.00', '₹0.27', '₹-0.26', '₹0.00']);
+  assert.deepEqual(results.indian, ['₹1,23,456.50', '₹0.00', '₹1,23,45,678.90', '₹1,000.00', '\u2212₹12,34,567.89']);
+  // A true minus sign (U+2212), and none for an amount that rounds to nothing.
+  assert.deepEqual(results.small, ['₹1,162.00', '₹0.27', '\u2212₹0.26', '₹0.00', '₹0.00']);
+  assert.deepEqual(results.amounts, ['1,00,000.00', '\u22120.40', '12.30']);
   await context.close();
 });
 

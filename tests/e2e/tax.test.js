@@ -36,7 +36,7 @@ test('every rate drop-down offers the current slabs first and keeps a rate outsi
   const { page } = app;
 
   await page.keyboard.press('F8');
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   const line = '#items-table-body tr:nth-child(1) .line-rate';
   assert.deepEqual(await rateOptions(page, line), expectedOptions());
   assert.equal(await page.inputValue(line), '18');
@@ -73,7 +73,7 @@ test("the rate drop-downs offer the server's rate list, whatever it holds", asyn
   }));
   await page.reload({ waitUntil: 'networkidle' });
   await page.keyboard.press('F8');
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   assert.deepEqual(await rateOptions(page, '#items-table-body tr:nth-child(1) .line-rate'),
     [['', '5', '5%'], ['', '18', '18%'], ['Other rates', '12', '12%']]);
   await app.context.close();
@@ -85,7 +85,7 @@ test('a company in a union territory without a legislature charges CGST and UTGS
   const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   await page.keyboard.press('F8');
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   assert.equal(await page.inputValue('#place_of_supply'), 'Chandigarh ( 04 )');
   await page.fill('#party_name', 'Sector 17 Stores');
   await page.fill('#items-table-body tr:nth-child(1) .line-desc', 'Desk lamp');
@@ -132,7 +132,7 @@ test("a purchase from another state's supplier keeps the place of supply where t
   const app = await openApp(env.browser, env.server.baseUrl);
   const { page } = app;
   await page.keyboard.press('F9');
-  await waitForText(page, '#page-title', 'Copper Quill (Voucher Entry)');
+  await waitForText(page, '#page-title', 'Copperquill (Voucher Entry)');
   // The company's own state (the test before moved it to Chandigarh).
   const home = await page.inputValue('#place_of_supply');
   assert.notEqual(home, 'Gujarat ( 24 )');

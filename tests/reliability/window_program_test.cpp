@@ -153,8 +153,11 @@ TEST_P(ProgramWindow, ShowsTheFrontEndAtItsSizeAndEndsWithCodeZeroOnClose) {
     ASSERT_TRUE(window) << "the program ended: " << program.standard_error();
     ASSERT_TRUE(wait_for([&] { return x.attributes(*window).map_state == IsViewable; }, 20));
     const XWindowAttributes a = x.attributes(*window);
-    EXPECT_EQ(a.width, 1280 * scale);
-    EXPECT_EQ(a.height, 840 * scale);
+    // The private screen is 1600 x 1000: at scale 1 the first size fits in
+    // it; at scale 2 it is 800 x 500 logical pixels, a small screen, and the
+    // window, kept inside it, is held at its least size.
+    EXPECT_EQ(a.width, (scale == 1 ? 1280 : 1024) * scale);
+    EXPECT_EQ(a.height, (scale == 1 ? 840 : 700) * scale);
     const XSizeHints hints = x.size_hints(*window);
     EXPECT_TRUE(hints.flags & PMinSize);
     EXPECT_EQ(hints.min_width, 1024 * scale);

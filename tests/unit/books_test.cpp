@@ -166,6 +166,23 @@ TEST(Books, BalanceFollowsReceiptsNotesAndCancellations) {
          17292, 0, "Paid"},
         {[](AppData& x) { std::erase_if(x.documents, [](const Document& y) { return y.id == "r2"; }); }, 0, 17292,
          "Overdue"},
+        // Covered by credit notes alone: settled, not part paid.
+        {[](AppData& x) { x.documents.push_back(note("cn2", "credit_note", "INV-1", "2026-07-02", 10000)); }, 0, 7292,
+         "Partly paid"},
+        {[](AppData& x) { x.documents.push_back(note("cn3", "credit_note", "INV-1", "2026-07-03", 7292)); }, 0, 0,
+         "Paid"},
+        // What was paid on the bill itself, by mode, counts as its payment_received did.
+        {[](AppData& x) {
+             std::erase_if(x.documents, [](const Document& y) { return y.id == "cn3"; });
+             doc(x, "inv-1").payments = {{"cash", 5000, ""}, {"upi", 2292, "UTR9"}};
+         },
+         7292, 0, "Paid"},
+        {[](AppData& x) { doc(x, "inv-1").payments.pop_back(); }, 5000, 2292, "Partly paid"},
+        {[](AppData& x) {
+             std::erase_if(x.documents, [](const Document& y) { return y.id == "cn2"; });
+             doc(x, "inv-1").payments.clear();
+         },
+         0, 17292, "Overdue"},
     };
     int n = 0;
     for (const Step& s : steps) {

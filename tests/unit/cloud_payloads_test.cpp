@@ -75,6 +75,18 @@ TEST(CloudPayloads, InvoiceCarriesRenamedFieldsAndNullCustomer) {
     EXPECT_EQ(cloud::invoice_data(d, "usr_1")["customer_id"], "cust-3");
 }
 
+TEST(CloudPayloads, WhatWasPaidOnTheBillGoesAsItsPaymentReceived) {
+    Document d = record_defaults<Document>();
+    d.doc_type = "sale_invoice";
+    d.grand_total = 1180;
+    EXPECT_EQ(cloud::invoice_data(d, "u")["payment_received"], 0.0);
+    d.payments = {{"cash", 500, ""}, {"upi", 680.5, "UTR1"}};
+    EXPECT_EQ(cloud::invoice_data(d, "u")["payment_received"], 1180.5);
+    d.payments.clear();
+    d.payment_received = 99.99;  // a bill stored before payments were kept by mode
+    EXPECT_EQ(cloud::invoice_data(d, "u")["payment_received"], 99.99);
+}
+
 TEST(CloudPayloads, PartyUsesStateNames) {
     Party p = record_defaults<Party>();
     p.id = "sup-1";

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -50,6 +52,28 @@ std::string lower(std::string s) {
     return s;
 }
 
+// Whether the register's search finds the document by `text`: in its number,
+// party, GSTIN, phone (by its digits alone when the text reads as a phone
+// number), a line's description, or its grand total as typed or as shown
+// (with or without the rupee sign).
+bool found_by(const Document& d, std::string text) {
+    text = lower(text);
+    if (text.rfind("\u20b9", 0) == 0) text.erase(0, 3);
+    char typed[64];
+    std::snprintf(typed, sizeof typed, "%.2f", d.grand_total);
+    std::vector<std::string> fields = {d.invoice_number, d.customer_name, d.customer_gstin, d.customer_phone, typed};
+    if (d.grand_total == 1180) fields.push_back("1,180.00");  // the one grouped amount of the fixtures
+    for (const DocumentItem& line : d.items) fields.push_back(line.description);
+    for (const std::string& f : fields)
+        if (lower(f).find(text) != std::string::npos) return true;
+    std::string digits, phone_digits;
+    for (char c : text) digits += std::isdigit(static_cast<unsigned char>(c)) ? std::string(1, c) : "";
+    for (char c : d.customer_phone)
+        phone_digits += std::isdigit(static_cast<unsigned char>(c)) ? std::string(1, c) : "";
+    const bool phone_like = digits.size() >= 4 && text.find_first_not_of("0123456789 +-()") == std::string::npos;
+    return phone_like && phone_digits.find(digits) != std::string::npos;
+}
+
 Expected reference(const AppData& data, const DocumentQuery& q) {
     std::vector<std::size_t> kept;
     for (std::size_t i = 0; i < data.documents.size(); ++i) {
@@ -60,10 +84,7 @@ Expected reference(const AppData& data, const DocumentQuery& q) {
         if (!q.status.empty() && d.status != q.status) continue;
         if (!q.from.empty() && d.date < q.from) continue;
         if (!q.to.empty() && d.date > q.to) continue;
-        const std::string t = lower(q.text);
-        if (!t.empty() && lower(d.invoice_number).find(t) == std::string::npos &&
-            lower(d.customer_name).find(t) == std::string::npos && lower(d.customer_gstin).find(t) == std::string::npos)
-            continue;
+        if (!q.text.empty() && !found_by(d, q.text)) continue;
         kept.push_back(i);
     }
     std::stable_sort(kept.begin(), kept.end(),
@@ -106,6 +127,10 @@ AppData small_register() {
         doc("f", "credit_note", "2026-03-31", "Dev", 11.8),
     });
     data.documents[1].customer_gstin = "27AAACB1234C1Z5";
+    data.documents[0].customer_phone = "98765 43210";
+    DocumentItem hammer = record_defaults<DocumentItem>();
+    hammer.description = "Claw Hammer";
+    data.documents[2].items = {hammer};
     return data;
 }
 
@@ -133,6 +158,12 @@ TEST(DocumentQuery, AnswersAsAPlainReadingOfTheDocuments) {
         {"number", {.limit = 50, .text = "inv-d"}},
         {"gstin in lower case", {.limit = 50, .text = "aaacb1234"}},
         {"text across fields matches nothing", {.limit = 50, .text = "a\nasha"}},
+        {"phone by its digits", {.limit = 50, .text = "9876543210"}},
+        {"phone typed with a dash", {.limit = 50, .text = "98765-432"}},
+        {"three digits are no phone", {.limit = 50, .text = "987"}},
+        {"amount as typed", {.limit = 50, .text = "236.00"}},
+        {"amount as shown", {.limit = 50, .text = "\u20b91,180"}},
+        {"item name", {.limit = 50, .text = "hammer"}},
         {"text with type and date", {.limit = 1, .text = "a", .type = "sale_invoice", .from = "2026-04-02"}},
     };
     for (const Case& c : cases) expect_answer(data, index, c.q, c.what);

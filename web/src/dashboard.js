@@ -5,7 +5,7 @@ import { actionAttrs } from './actions.js';
 import { apiRequest, cutShort } from './api.js';
 import { GST_MODULES } from './doc-types.js';
 import { escapeHtml, setText } from './dom.js';
-import { formatDate, formatMoneyIndian } from './format.js';
+import { formatDate, formatMoney } from './format.js';
 import { beginLoad } from './loads.js';
 import { companiesList } from './state.js';
 import { emptyRow, iconButton, statusBadge, syncBadge } from './table-bits.js';
@@ -61,7 +61,7 @@ async function loadRecentDocuments() {
       <td class="doc-number">${escapeHtml(doc.invoice_number)}</td>
       <td>${escapeHtml(formatDate(doc.date))}</td>
       <td>${escapeHtml(doc.customer_name)}</td>
-      <td class="num amount strong">${formatMoneyIndian(doc.grand_total)}</td>
+      <td class="num amount strong">${formatMoney(doc.grand_total)}</td>
       <td>${statusBadge(doc.status)}</td>
       <td class="cloud-only">${syncBadge(doc.synced)}</td>
       <td class="actions-col">

@@ -4,13 +4,13 @@ import { registerActions } from './actions.js';
 import { apiRequest, cutShort } from './api.js';
 import { escapeHtml, setText } from './dom.js';
 import { downloadReportFile } from './downloads.js';
-import { formatDate, formatMoneyIndian, localDateText } from './format.js';
+import { formatDate, formatMoney, localDateText } from './format.js';
 import { beginLoad } from './loads.js';
 import { emptyRow, iconButton, statusBadge, typeBadge } from './table-bits.js';
 import { registerView } from './views.js';
 
 function setDayBookCard(name, card) {
-  setText(`db-stat-${name}`, formatMoneyIndian(card ? card.total : 0));
+  setText(`db-stat-${name}`, formatMoney(card ? card.total : 0));
   setText(`db-stat-${name}-count`, `${card ? card.count : 0} voucher(s)`);
 }
 
@@ -53,6 +53,13 @@ function voucherButtons(id) {
     iconButton('edit-document', { id }, 'fa-solid fa-pen', 'Edit Voucher');
 }
 
+// The money paid on a bill itself, on the row after the bill's: received on
+// a sale (a debit, as a receipt), paid on a purchase bill (a credit).
+function paidOnBillBadge(row) {
+  const what = row.column === 'debit' ? 'Received' : 'Paid';
+  return `<span class="badge badge-paid">${escapeHtml(what + (row.modes ? ' (' + row.modes + ')' : ''))}</span>`;
+}
+
 function drawDayBook(book, date) {
   ['sales', 'purchases', 'receipts', 'payments'].forEach((name) => setDayBookCard(name, book.cards[name]));
   const body = document.getElementById('daybook-table-body');
@@ -71,10 +78,10 @@ function drawDayBook(book, date) {
       return `<tr${row.counted ? '' : ' class="row-not-counted" title="Not added to the totals"'}>
       <td>${i + 1}</td>
       <td class="doc-number">${escapeHtml(row.number)}</td>
-      <td>${typeBadge(row.doc_type)}</td>
+      <td>${row.paid_on_bill ? paidOnBillBadge(row) : typeBadge(row.doc_type)}</td>
       <td>${escapeHtml(row.party)}</td>
-      <td class="num amount">${inDebit ? formatMoneyIndian(row.amount) : '-'}</td>
-      <td class="num amount">${inDebit ? '-' : formatMoneyIndian(row.amount)}</td>
+      <td class="num amount">${inDebit ? formatMoney(row.amount) : '-'}</td>
+      <td class="num amount">${inDebit ? '-' : formatMoney(row.amount)}</td>
       <td>${statusBadge(row.status)}</td>
       <td class="actions-col no-print">${voucherButtons(row.id)}</td>
     </tr>`;
@@ -83,8 +90,8 @@ function drawDayBook(book, date) {
   if (foot) {
     foot.innerHTML = `<tr class="total-row">
       <td colspan="4" class="num">Daily Total:</td>
-      <td class="num amount">${formatMoneyIndian(book.debit)}</td>
-      <td class="num amount">${formatMoneyIndian(book.credit)}</td>
+      <td class="num amount">${formatMoney(book.debit)}</td>
+      <td class="num amount">${formatMoney(book.credit)}</td>
       <td colspan="2"></td>
     </tr>`;
   }

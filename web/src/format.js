@@ -35,14 +35,24 @@ export function creditDaysOf(value) {
   return Math.max(0, Math.round(toNumber(value)));
 }
 
-// "₹1234.50": two decimals, no grouping.
-export function formatMoney(value) {
-  return '₹' + toNumber(value).toFixed(2);
+// The minus sign money is written with (U+2212, not the hyphen).
+export const MINUS = '\u2212';
+
+// "1,23,456.50", "−0.40": Indian lakh and crore groups, two decimals, a true
+// minus sign; for tables whose heading carries the rupee sign.
+export function formatAmount(value) {
+  const paise = Math.round(Math.abs(toNumber(value)) * 100);
+  const whole = String(Math.floor(paise / 100));
+  const fraction = String(paise % 100).padStart(2, '0');
+  const last3 = whole.slice(-3);
+  const rest = whole.slice(0, -3).replace(/\B(?=(\d{2})+$)/g, ',');
+  return (toNumber(value) < 0 && paise > 0 ? MINUS : '') + (rest ? rest + ',' : '') + last3 + '.' + fraction;
 }
 
-// "₹1,23,456.50": Indian lakh/crore grouping, at least two decimals.
-export function formatMoneyIndian(value) {
-  return '₹' + toNumber(value).toLocaleString('en-IN', { minimumFractionDigits: 2 });
+// "₹1,23,456.50", "−₹0.40": every amount of money the page shows or prints.
+export function formatMoney(value) {
+  const text = formatAmount(value);
+  return text.startsWith(MINUS) ? MINUS + '₹' + text.slice(1) : '₹' + text;
 }
 
 // The local calendar date (yyyy-mm-dd) `daysAhead` days from today: new

@@ -5,9 +5,10 @@ import { actionAttrs, registerActions } from './actions.js';
 import { apiRequest, cutShort } from './api.js';
 import { escapeHtml, setText } from './dom.js';
 import { downloadReportFile } from './downloads.js';
-import { formatDate, formatMoneyIndian, localDateText } from './format.js';
+import { formatDate, formatMoney, localDateText } from './format.js';
 import { beginLoad } from './loads.js';
 import { drawReportWarnings, reportTableHtml } from './report-tables.js';
+import { returnMonth } from './return-period.js';
 import { registerView } from './views.js';
 
 
@@ -53,16 +54,22 @@ function drawGstr1PeriodOptions(fy) {
     '<option value="custom">Custom range</option>';
 }
 
-// Filled once: this financial year and the two before it; the current month chosen.
-function fillGstr1Periods() {
+// Filled once: this financial year and the two before it; the month being
+// filed chosen (see return-period.js).
+async function fillGstr1Periods() {
   const fySelect = document.getElementById('gstr1-fy-select');
   if (!fySelect || fySelect.options.length) return;
+  const filed = await returnMonth();
+  if (fySelect.options.length) return;
   const now = new Date();
   const fy = financialYearOf(now);
+  const [filedYear, filedMonth] = filed.split('-').map(Number);
+  const filedFy = filedMonth >= 4 ? filedYear : filedYear - 1;
   fySelect.innerHTML = [fy, fy - 1, fy - 2].map((y) => `<option value="${y}">FY ${fyLabel(y)}</option>`).join('');
-  drawGstr1PeriodOptions(fy);
+  fySelect.value = String(filedFy);
+  drawGstr1PeriodOptions(filedFy);
   const select = document.getElementById('gstr1-period-select');
-  if (select) select.value = `m-${now.getFullYear()}-${pad2(now.getMonth() + 1)}`;
+  if (select) select.value = `m-${filed}`;
   const from = document.getElementById('gstr1-from');
   const to = document.getElementById('gstr1-to');
   if (from) from.value = `${fy}-04-01`;
@@ -102,14 +109,14 @@ function gstr1Period() {
 }
 
 function setGstr1Card(name, card) {
-  setText(`gstr1-${name}-taxable`, formatMoneyIndian(card.taxable));
-  setText(`gstr1-${name}-tax`, `Tax: ${formatMoneyIndian(card.tax)} | Count: ${card.count}`);
+  setText(`gstr1-${name}-taxable`, formatMoney(card.taxable));
+  setText(`gstr1-${name}-tax`, `Tax: ${formatMoney(card.tax)} | Count: ${card.count}`);
 }
 
 let gstr1Request = 0;
 
 async function loadGstr1Summary() {
-  fillGstr1Periods();
+  await fillGstr1Periods();
   const period = gstr1Period();
   const custom = document.getElementById('gstr1-custom-range');
   if (custom) custom.style.display = document.getElementById('gstr1-period-select')?.value === 'custom' ? '' : 'none';
@@ -138,8 +145,8 @@ function drawGstr1(report) {
   setGstr1Card('b2b', report.cards.b2b);
   setGstr1Card('b2c', report.cards.b2c);
   setGstr1Card('cdn', report.cards.cdn);
-  setText('gstr1-total-tax', formatMoneyIndian(report.cards.total.tax));
-  setText('gstr1-total-taxable', 'Taxable: ' + formatMoneyIndian(report.cards.total.taxable));
+  setText('gstr1-total-tax', formatMoney(report.cards.total.tax));
+  setText('gstr1-total-taxable', 'Taxable: ' + formatMoney(report.cards.total.taxable));
 
   drawReportWarnings(report.tables.find((t) => t.id === 'warnings'), 'gstr1-warnings', 'gstr1-warnings-list');
 

@@ -5,15 +5,15 @@ import { registerActions } from './actions.js';
 import { apiRequest, cutShort } from './api.js';
 import { escapeHtml, setText } from './dom.js';
 import { downloadReportFile } from './downloads.js';
-import { formatDate, formatMoneyIndian, localDateText } from './format.js';
+import { formatDate, formatMoney } from './format.js';
 import { beginLoad } from './loads.js';
 import { drawReportWarnings, reportTableHtml } from './report-tables.js';
+import { returnMonth } from './return-period.js';
 import { registerView } from './views.js';
 
 // "MMYYYY" of the month input's "YYYY-MM", or '' when none is chosen.
 function gstr3bPeriod() {
   const input = document.getElementById('gstr3b-period');
-  if (input && !input.value) input.value = localDateText().slice(0, 7);
   const match = /^(\d{4})-(\d{2})$/.exec(input ? input.value : '');
   return match ? match[2] + match[1] : '';
 }
@@ -21,6 +21,8 @@ function gstr3bPeriod() {
 let gstr3bRequest = 0;
 
 async function loadGstr3b() {
+  const monthInput = document.getElementById('gstr3b-period');
+  if (monthInput && !monthInput.value) monthInput.value = await returnMonth();
   const period = gstr3bPeriod();
   const input = document.getElementById('gstr3b-period');
   setText('gstr3b-print-period', input && input.value ? formatDate(input.value + '-01').slice(3) : '');
@@ -46,8 +48,8 @@ function headsTotal(h) {
 function drawGstr3b(report) {
   const sup = report.return.sup_details;
   const liability = headsTotal(sup.osup_det) + headsTotal(sup.osup_zero) + headsTotal(sup.isup_rev);
-  setText('gstr3b-liability', formatMoneyIndian(Math.round(liability * 100) / 100));
-  setText('gstr3b-itc', formatMoneyIndian(headsTotal(report.return.itc_elg.itc_net)));
+  setText('gstr3b-liability', formatMoney(Math.round(liability * 100) / 100));
+  setText('gstr3b-itc', formatMoney(headsTotal(report.return.itc_elg.itc_net)));
   drawReportWarnings(report.tables.find((t) => t.id === 'warnings'), 'gstr3b-warnings', 'gstr3b-warnings-list');
   const holder = document.getElementById('gstr3b-tables');
   if (holder) {

@@ -55,7 +55,7 @@ function renderInventoryTable() {
   setText('inv-stat-units', stockByUnitText(goods));
   renderLedgerProductChoice(goods);
   const valuation = goods.reduce((sum, p) => sum + stockValue(p), 0);
-  setText('inv-stat-valuation', '₹' + valuation.toLocaleString('en-IN', { maximumFractionDigits: 0 }));
+  setText('inv-stat-valuation', formatMoney(valuation));
   setText('inv-stat-lowstock', String(goods.filter((p) => stockStatus(p) === 'lowstock').length));
 
   const body = document.getElementById('inventory-table-body');

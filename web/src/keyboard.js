@@ -1,10 +1,12 @@
 // The page's keyboard shortcuts: function keys open the usual screens from
-// anywhere, Alt+S saves and Ctrl+P saves and prints in the editor, and
-// Escape closes one dialog per press, then leaves the editor. The reload keys
-// ask first, as closing the window does, when a bill being made would be lost.
+// anywhere, Alt+S saves, Ctrl+P saves and prints and Alt+T goes to the cash
+// tendered in the editor, and Escape closes one dialog per press, then leaves
+// the editor. The reload keys ask first, as closing the window does, when a
+// bill being made would be lost.
 import { registerActions } from './actions.js';
 import { closeTopDialog } from './dialogs.js';
 import { isDisplayed } from './dom.js';
+import { focusTendered } from './editor/bill-payment.js';
 import { startNewDocument } from './editor/open.js';
 import { saveAndPrint, saveDocument } from './editor/save.js';
 import { confirmLeavingEditor, editorWouldLoseWork, showView } from './views.js';
@@ -39,6 +41,12 @@ export function setupKeyboardShortcuts() {
         isDisplayed(document.getElementById('create-doc-view'))) {
       e.preventDefault();
       saveAndPrint();
+      return;
+    }
+    if (e.altKey && !e.ctrlKey && (e.code === 'KeyT' || String(e.key).toLowerCase() === 't') &&
+        isDisplayed(document.getElementById('create-doc-view'))) {
+      e.preventDefault();
+      focusTendered();
       return;
     }
     if (e.altKey && (e.code === 'KeyS' || String(e.key).toLowerCase() === 's')) {

@@ -25,6 +25,7 @@ import './access.js';
 import './backup.js';
 import './bill-actions.js';
 import './daybook.js';
+import './editor/bill-payment.js';
 import './editor/open.js';
 import './editor/party-search.js';
 import './editor/save.js';

@@ -26,7 +26,9 @@ let pendingAnswer = null;
 // Asks a yes/no question in the page's own box. Resolves true for `yes`,
 // false for `no`, Escape or a second question; `no` has the focus, so Enter
 // answers it.
-export function askInPage(message, { yes = 'Discard', no = 'Keep editing', title = 'Copperquill' } = {}) {
+// `focus` names the button Enter answers at first: 'no' (keep, the default)
+// or 'yes' where going on is what the user usually wants.
+export function askInPage(message, { yes = 'Discard', no = 'Keep editing', title = 'Copperquill', focus = 'no' } = {}) {
   if (pendingAnswer) answerAsk(false);
   setText('ask-title', title);
   setText('ask-message', message);
@@ -35,7 +37,7 @@ export function askInPage(message, { yes = 'Discard', no = 'Keep editing', title
   const modal = document.getElementById('ask-modal');
   const returnFocus = document.activeElement;
   modal.style.display = 'flex';
-  document.getElementById('ask-no').focus();
+  document.getElementById(focus === 'yes' ? 'ask-yes' : 'ask-no').focus();
   return new Promise((resolve) => {
     pendingAnswer = (answer) => {
       modal.style.display = 'none';

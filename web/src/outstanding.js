@@ -2,7 +2,7 @@
 import { registerActions } from './actions.js';
 import { apiRequest, cutShort } from './api.js';
 import { escapeHtml, fieldValue, setFieldValue, setText } from './dom.js';
-import { formatDate, formatMoneyIndian, localDateText, toNumber } from './format.js';
+import { formatDate, formatMoney, localDateText, toNumber } from './format.js';
 import { beginLoad } from './loads.js';
 import { emptyRow, iconButton } from './table-bits.js';
 import { registerView } from './views.js';
@@ -35,9 +35,9 @@ function renderOutstanding(answer, side) {
   const buckets = answer.buckets || {};
   setText('outstanding-side-name', side === 'payable' ? 'Payables' : 'Receivables');
   setText('outstanding-print-date', formatDate(answer.as_of));
-  setText('out-total', formatMoneyIndian(answer.total));
+  setText('out-total', formatMoney(answer.total));
   setText('out-parties', `${parties.length} part${parties.length === 1 ? 'y' : 'ies'}`);
-  AGE_BUCKETS.forEach((b, i) => setText('out-b' + i, formatMoneyIndian(buckets[b])));
+  AGE_BUCKETS.forEach((b, i) => setText('out-b' + i, formatMoney(buckets[b])));
   const body = document.getElementById('outstanding-table-body');
   const foot = document.getElementById('outstanding-table-foot');
   if (!body) return;
@@ -50,8 +50,8 @@ function renderOutstanding(answer, side) {
   body.innerHTML = parties.map((p) => outstandingRow(p, idKey, side)).join('');
   if (foot) {
     foot.innerHTML = `<tr class="total-row"><td colspan="2" class="strong">Total</td>` +
-      AGE_BUCKETS.map((b) => `<td class="num amount strong">${formatMoneyIndian(buckets[b])}</td>`).join('') +
-      `<td class="num amount strong">${formatMoneyIndian(answer.total)}</td><td class="no-print"></td></tr>`;
+      AGE_BUCKETS.map((b) => `<td class="num amount strong">${formatMoney(buckets[b])}</td>`).join('') +
+      `<td class="num amount strong">${formatMoney(answer.total)}</td><td class="no-print"></td></tr>`;
   }
 }
 
@@ -67,8 +67,8 @@ function outstandingRow(p, idKey, side) {
       (p.gstin ? `<div class="mono muted">${escapeHtml(p.gstin)}</div>` : '') +
       (bills ? `<div class="muted outstanding-bills">${bills}</div>` : '') + `</td>
       <td>${escapeHtml(p.phone || '-')}</td>
-      ${AGE_BUCKETS.map((b) => `<td class="num amount">${formatMoneyIndian((p.buckets || {})[b])}</td>`).join('')}
-      <td class="num amount strong">${formatMoneyIndian(p.balance)}</td>
+      ${AGE_BUCKETS.map((b) => `<td class="num amount">${formatMoney((p.buckets || {})[b])}</td>`).join('')}
+      <td class="num amount strong">${formatMoney(p.balance)}</td>
       <td class="actions-col no-print">${ledger}</td>
     </tr>`;
 }

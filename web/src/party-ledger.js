@@ -3,7 +3,7 @@
 import { registerActions } from './actions.js';
 import { apiRequest, cutShort } from './api.js';
 import { escapeHtml, fieldValue, setText } from './dom.js';
-import { formatDate, formatMoneyIndian, toNumber } from './format.js';
+import { formatDate, formatMoney, toNumber } from './format.js';
 import { beginLoad } from './loads.js';
 import { fileNamePart, nativeBridge, openExternal } from './native.js';
 import { printReportView } from './report-tables.js';
@@ -65,24 +65,24 @@ function renderLedger(answer) {
     ? `${answer.from ? formatDate(answer.from) : 'the start'} to ${answer.to ? formatDate(answer.to) : 'today'}` : 'all dates';
   setText('ledger-party-details', [party.gstin ? 'GSTIN ' + party.gstin : '', party.phone || '', period]
     .filter(Boolean).join(' · '));
-  setText('ledger-opening', formatMoneyIndian(answer.opening));
-  setText('ledger-closing', formatMoneyIndian(answer.closing));
-  setText('ledger-debit', formatMoneyIndian(entries.reduce((s, e) => s + toNumber(e.debit), 0)));
-  setText('ledger-credit', formatMoneyIndian(entries.reduce((s, e) => s + toNumber(e.credit), 0)));
+  setText('ledger-opening', formatMoney(answer.opening));
+  setText('ledger-closing', formatMoney(answer.closing));
+  setText('ledger-debit', formatMoney(entries.reduce((s, e) => s + toNumber(e.debit), 0)));
+  setText('ledger-credit', formatMoney(entries.reduce((s, e) => s + toNumber(e.credit), 0)));
   const body = document.getElementById('ledger-table-body');
   if (!body) return;
   const opening = `<tr class="ledger-opening-row"><td colspan="5" class="strong">Opening balance</td>` +
-    `<td class="num amount strong">${formatMoneyIndian(answer.opening)}</td></tr>`;
+    `<td class="num amount strong">${formatMoney(answer.opening)}</td></tr>`;
   const rows = entries.map((e) => `<tr>
       <td>${escapeHtml(formatDate(e.date))}</td>
-      <td>${typeBadge(e.doc_type)}</td>
+      <td>${e.paid_on_bill ? '<span class="badge badge-paid">Paid on the bill</span>' : typeBadge(e.doc_type)}</td>
       <td class="doc-number">${escapeHtml(e.number)}</td>
-      <td class="num amount">${toNumber(e.debit) ? formatMoneyIndian(e.debit) : ''}</td>
-      <td class="num amount">${toNumber(e.credit) ? formatMoneyIndian(e.credit) : ''}</td>
-      <td class="num amount">${formatMoneyIndian(e.balance)}</td>
+      <td class="num amount">${toNumber(e.debit) ? formatMoney(e.debit) : ''}</td>
+      <td class="num amount">${toNumber(e.credit) ? formatMoney(e.credit) : ''}</td>
+      <td class="num amount">${formatMoney(e.balance)}</td>
     </tr>`).join('');
   const closing = `<tr class="ledger-closing-row"><td colspan="5" class="strong">Closing balance</td>` +
-    `<td class="num amount strong">${formatMoneyIndian(answer.closing)}</td></tr>`;
+    `<td class="num amount strong">${formatMoney(answer.closing)}</td></tr>`;
   body.innerHTML = opening + rows + closing;
 }
 
@@ -105,7 +105,7 @@ function ledgerShareText(answer) {
   const company = currentProfile || {};
   const owing = answer.side === 'payable' ? 'Balance payable to you' : 'Balance due';
   const parts = [`Statement of account: ${party.name || ''}`,
-    `${owing}: ${formatMoneyIndian(answer.closing)}`];
+    `${owing}: ${formatMoney(answer.closing)}`];
   if (answer.side !== 'payable' && company.upi_id && toNumber(answer.closing) > 0) {
     parts.push(`Pay by UPI to ${company.upi_id}`);
   }

@@ -3,7 +3,8 @@
 // discount), the tax summary by rate and the totals; the two payment types
 // print as a receipt.
 import { escapeHtml } from './dom.js';
-import { formatDate, formatMoneyIndian, toNumber } from './format.js';
+import { formatAmount, formatDate, formatMoney, toNumber } from './format.js';
+import { paymentModeName } from './payment-modes.js';
 import { stateTaxName } from './gst.js';
 import { activeCompanyId, companiesList, currentProfile } from './state.js';
 import { gstUnitCode } from './units.js';
@@ -38,17 +39,6 @@ export function safeImageSource(value) {
   return /^data:image\/[a-z0-9.+-]+[;,]/i.test(text) ? text : '';
 }
 
-function plainAmount(value) {
-  return toNumber(value).toFixed(2);
-}
-
-// "₹0.12", "-₹0.12": the sign goes before the rupee sign.
-function signedMoney(value) {
-  const n = toNumber(value);
-  const text = Math.abs(n).toFixed(2);
-  return (n < 0 && text !== '0.00' ? '-₹' : '₹') + text;
-}
-
 export function isPaymentDocument(doc) {
   return doc.doc_type === 'inward_payment' || doc.doc_type === 'outward_payment';
 }
@@ -63,6 +53,23 @@ export function hasBalance(doc) {
 export function amountDue(doc) {
   if (hasBalance(doc)) return Math.max(0, toNumber(doc.balance_due));
   return Math.max(0, toNumber(doc.grand_total) - toNumber(doc.payment_received));
+}
+
+// An issued bill with nothing left to pay.
+export function paidInFull(doc) {
+  return hasBalance(doc) && doc.status === 'Issued' && amountDue(doc) < 0.005 && toNumber(doc.grand_total) > 0;
+}
+
+// The payments made on the bill at the counter, by mode, with the cash
+// tendered and the change.
+function printPaymentRows(doc, row) {
+  const payments = Array.isArray(doc.payments) ? doc.payments : [];
+  let out = payments.map((p) => row(`Paid by ${escapeHtml(paymentModeName(p.mode))}` +
+    `${p.reference ? ' (' + escapeHtml(p.reference) + ')' : ''}:`, formatMoney(p.amount))).join('');
+  if (toNumber(doc.amount_tendered) > 0) {
+    out += row('Cash Tendered:', formatMoney(doc.amount_tendered)) + row('Change:', formatMoney(doc.change_due));
+  }
+  return out;
 }
 
 // The number as printed and shared: a draft has none yet.
@@ -101,7 +108,8 @@ function printMetaRows(doc) {
   const note = doc.doc_type === 'credit_note' || doc.doc_type === 'debit_note';
   const rows = [['Doc No:', documentNumberText(doc), true], ['Date:', formatDate(doc.date), true]];
   if (isPaymentDocument(doc)) return rows;
-  rows.push(['Due Date:', doc.due_date ? formatDate(doc.due_date) : '', false]);
+  // A bill paid in full is due on no date.
+  if (!paidInFull(doc)) rows.push(['Due Date:', doc.due_date ? formatDate(doc.due_date) : '', false]);
   if (note) {
     rows.push(['Original Invoice No:', doc.ref_doc_no, true]);
     rows.push(['Original Invoice Date:', doc.ref_doc_date ? formatDate(doc.ref_doc_date) : '', false]);
@@ -150,7 +158,7 @@ export function printReceipt(doc) {
         <div class="inv-payment-heading">${received ? 'Receipt' : 'Payment'} Particulars</div>
         <div class="inv-payment-grid">
           <div>${received ? 'Received From:' : 'Paid To:'}</div><div><strong>${escapeHtml(doc.customer_name)}</strong></div>
-          <div>Amount ${received ? 'Received' : 'Paid'}:</div><div><strong>${formatMoneyIndian(doc.grand_total)}</strong></div>
+          <div>Amount ${received ? 'Received' : 'Paid'}:</div><div><strong>${formatMoney(doc.grand_total)}</strong></div>
           <div>Amount in Words:</div><div class="inv-words">${escapeHtml(doc.amount_in_words)}</div>
           <div>Payment Mode:</div><div><strong>${escapeHtml(doc.payment_mode || doc.payment_type || 'Bank Transfer')}</strong></div>
           <div>Cheque / UTR No:</div><div>${escapeHtml(doc.cheque_utr_no || 'N/A')}</div>
@@ -174,11 +182,11 @@ export function printItemsTable(doc) {
           <td class="c">${escapeHtml(line.hsn_sac || '-')}</td>
           <td class="r">${escapeHtml(String(line.qty ?? ''))}</td>
           <td class="c">${escapeHtml(gstUnitCode(line.uom))}</td>
-          <td class="r">${plainAmount(line.price)}</td>
-          <td class="r">${plainAmount(lineDiscount(line))}</td>
-          <td class="r">${plainAmount(line.taxable_value)}</td>
+          <td class="r">${formatAmount(line.price)}</td>
+          <td class="r">${formatAmount(lineDiscount(line))}</td>
+          <td class="r">${formatAmount(line.taxable_value)}</td>
           <td class="c">${escapeHtml(String(line.tax_rate ?? 0))}%</td>
-          <td class="r inv-strong">${plainAmount(line.total)}</td>
+          <td class="r inv-strong">${formatAmount(line.total)}</td>
         </tr>`).join('');
   return `
     <table class="inv-items">
@@ -222,16 +230,16 @@ export function printTaxSummary(doc) {
   const stateTax = stateTaxName(doc);
   const half = (rate) => `${+(rate / 2).toFixed(3)}%`;
   const pair = (shown, rate, amount) => (shown
-    ? `<td class="c">${rate}</td><td class="r">${plainAmount(amount)}</td>`
+    ? `<td class="c">${rate}</td><td class="r">${formatAmount(amount)}</td>`
     : '<td class="c">-</td><td class="r">-</td>');
   const row = (s) => `
         <tr>
           <td class="c">${+s.rate.toFixed(3)}%</td>
-          <td class="r">${plainAmount(s.taxable)}</td>
+          <td class="r">${formatAmount(s.taxable)}</td>
           ${pair(!interState, half(s.rate), s.cgst)}
           ${pair(!interState, half(s.rate), s.sgst)}
           ${pair(interState, `${+s.rate.toFixed(3)}%`, s.igst)}
-          <td class="r">${plainAmount(s.cgst + s.sgst + s.igst)}</td>
+          <td class="r">${formatAmount(s.cgst + s.sgst + s.igst)}</td>
         </tr>`;
   return `
     <table class="inv-tax-summary">
@@ -249,11 +257,11 @@ export function printTaxSummary(doc) {
       <tbody>${slabs.map(row).join('')}</tbody>
       <tfoot>
         <tr>
-          <td class="c">Total</td><td class="r">${plainAmount(doc.total_taxable)}</td>
-          <td></td><td class="r">${plainAmount(doc.total_cgst)}</td>
-          <td></td><td class="r">${plainAmount(doc.total_sgst)}</td>
-          <td></td><td class="r">${plainAmount(doc.total_igst)}</td>
-          <td class="r">${plainAmount(doc.total_tax)}</td>
+          <td class="c">Total</td><td class="r">${formatAmount(doc.total_taxable)}</td>
+          <td></td><td class="r">${formatAmount(doc.total_cgst)}</td>
+          <td></td><td class="r">${formatAmount(doc.total_sgst)}</td>
+          <td></td><td class="r">${formatAmount(doc.total_igst)}</td>
+          <td class="r">${formatAmount(doc.total_tax)}</td>
         </tr>
       </tfoot>
     </table>`;
@@ -276,9 +284,14 @@ function printUpiQr(doc, profile) {
 function printBalanceRows(doc, row) {
   if (!hasBalance(doc) || doc.status === 'Draft' || doc.status === 'Cancelled') return '';
   const due = amountDue(doc);
-  if (Math.abs(due - toNumber(doc.grand_total)) < 0.005) return '';
-  return row('Amount Paid:', signedMoney(doc.amount_paid)) +
-    row('Balance Due:', signedMoney(due), 'inv-strong inv-balance-due');
+  const payments = printPaymentRows(doc, row);
+  if (paidInFull(doc)) {
+    const by = doc.paid_by ? ` (${escapeHtml(doc.paid_by)})` : '';
+    return payments + row('Status:', `Paid${by}`, 'inv-strong inv-paid');
+  }
+  if (Math.abs(due - toNumber(doc.grand_total)) < 0.005) return payments;
+  return payments + row('Amount Paid:', formatMoney(doc.amount_paid)) +
+    row('Balance Due:', formatMoney(due), 'inv-strong inv-balance-due');
 }
 
 export function printSummary(doc, profile) {
@@ -287,9 +300,9 @@ export function printSummary(doc, profile) {
     `<div class="inv-sum-row ${cls}"><span>${label}</span><span>${text}</span></div>`;
   const stateTax = stateTaxName(doc);
   const taxes = interState
-    ? row('Integrated GST (IGST):', signedMoney(doc.total_igst))
-    : row('Central GST (CGST):', signedMoney(doc.total_cgst)) +
-      row(`${stateTax === 'UTGST' ? 'Union Territory' : 'State'} GST (${stateTax}):`, signedMoney(doc.total_sgst));
+    ? row('Integrated GST (IGST):', formatMoney(doc.total_igst))
+    : row('Central GST (CGST):', formatMoney(doc.total_cgst)) +
+      row(`${stateTax === 'UTGST' ? 'Union Territory' : 'State'} GST (${stateTax}):`, formatMoney(doc.total_sgst));
   return `
     <div class="inv-summary">
       <div class="inv-summary-left">
@@ -304,11 +317,11 @@ export function printSummary(doc, profile) {
         <div class="inv-words">${escapeHtml(doc.amount_in_words)}</div>
       </div>
       <div class="inv-summary-right">
-        ${row('Total Taxable Amount:', signedMoney(doc.total_taxable), 'inv-bold-amount')}
+        ${row('Total Taxable Amount:', formatMoney(doc.total_taxable), 'inv-bold-amount')}
         ${taxes}
-        ${row('Total GST Tax:', signedMoney(doc.total_tax), 'inv-strong')}
-        ${row('Round Off:', signedMoney(doc.round_off))}
-        ${row('Grand Total:', signedMoney(doc.grand_total), 'inv-grand')}
+        ${row('Total GST Tax:', formatMoney(doc.total_tax), 'inv-strong')}
+        ${row('Round Off:', formatMoney(doc.round_off))}
+        ${row('Grand Total:', formatMoney(doc.grand_total), 'inv-grand')}
         ${printBalanceRows(doc, row)}
       </div>
     </div>`;

@@ -8,7 +8,7 @@ import { anyDialogOpen } from './dialogs.js';
 import { formatDocTypeName } from './doc-types.js';
 import { escapeHtml, fieldValue, setText, showElement } from './dom.js';
 import { downloadReportFile } from './downloads.js';
-import { formatDate, formatMoneyIndian, toNumber } from './format.js';
+import { formatDate, formatMoney, toNumber } from './format.js';
 import { loadProducts } from './lists.js';
 import { beginLoad } from './loads.js';
 import { emptyRow, iconButton, statusBadge, syncBadge, typeBadge } from './table-bits.js';
@@ -118,9 +118,9 @@ export function renderHistoryPage(answer) {
     : 'Choose one document type to see its totals.');
   showElement('history-totals-amounts', !!type);
   const totals = answer.totals || {};
-  setText('history-total-taxable', formatMoneyIndian(totals.taxable));
-  setText('history-total-tax', formatMoneyIndian(totals.tax));
-  setText('history-total-grand', formatMoneyIndian(totals.grand_total));
+  setText('history-total-taxable', formatMoney(totals.taxable));
+  setText('history-total-tax', formatMoney(totals.tax));
+  setText('history-total-grand', formatMoney(totals.grand_total));
 }
 
 // PageUp / PageDown page the register while it is shown and no dialog is open.
@@ -140,8 +140,8 @@ function historyRow(doc) {
       <td>${typeBadge(doc.doc_type)}</td>
       <td>${escapeHtml(formatDate(doc.date))}</td>
       <td>${escapeHtml(doc.customer_name)}</td>
-      <td class="num amount">${formatMoneyIndian(doc.total_taxable)}</td>
-      <td class="num amount strong">${formatMoneyIndian(doc.grand_total)}</td>
+      <td class="num amount">${formatMoney(doc.total_taxable)}</td>
+      <td class="num amount strong">${formatMoney(doc.grand_total)}</td>
       <td>${statusBadge(doc.status)}${paymentBadge(doc)}</td>
       <td class="cloud-only">${syncBadge(doc.synced)}</td>
       <td class="actions-col">
@@ -158,7 +158,7 @@ function historyRow(doc) {
 function paymentBadge(doc) {
   if (!doc.payment_status) return '';
   const kind = doc.payment_status.toLowerCase().replace(/\s+/g, '-');
-  return ` <span class="badge badge-pay-${kind}" title="Balance due ${formatMoneyIndian(doc.balance_due)}">${escapeHtml(doc.payment_status)}</span>`;
+  return ` <span class="badge badge-pay-${kind}" title="Balance due ${formatMoney(doc.balance_due)}">${escapeHtml(doc.payment_status)}</span>`;
 }
 
 // "Receive payment" while an issued bill has a balance; "Credit note" on an issued sale invoice.

@@ -2,13 +2,13 @@
 // their warnings, and printing a report view.
 import { actionAttrs, registerActions } from './actions.js';
 import { escapeHtml } from './dom.js';
-import { formatDate, formatMoneyIndian } from './format.js';
+import { formatDate, formatMoney } from './format.js';
 import { emptyRow } from './table-bits.js';
 
 // A table the server computed (columns with a kind, rows, footer) as HTML.
 function reportCell(value, kind) {
   if (value === null || value === undefined || value === '') return '';
-  if (kind === 'money') return formatMoneyIndian(value);
+  if (kind === 'money') return formatMoney(value);
   if (kind === 'rate') return `${value}%`;
   if (kind === 'quantity' || kind === 'count') return String(value);
   if (kind === 'date') return escapeHtml(formatDate(value));

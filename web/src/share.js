@@ -1,7 +1,7 @@
 // What a document is shared with: one summary text for every channel, and
 // the WhatsApp and mail addresses that carry it.
 import { formatDocTypeName } from './doc-types.js';
-import { formatDate, formatMoneyIndian } from './format.js';
+import { formatDate, formatMoney } from './format.js';
 import { amountDue, documentNumberText, hasBalance, issuingCompany } from './print-sheet.js';
 import { customersList, suppliersList } from './state.js';
 
@@ -12,7 +12,7 @@ export function shareSummary(doc) {
   const due = amountDue(doc);
   const paid = hasBalance(doc) && due < 0.01 && doc.status !== 'Draft';
   const parts = [`${title} ${documentNumberText(doc)} dated ${formatDate(doc.date)}`,
-    paid ? `Paid in full: ${formatMoneyIndian(doc.grand_total)}` : `Amount due: ${formatMoneyIndian(due)}`];
+    paid ? `Paid in full: ${formatMoney(doc.grand_total)}` : `Amount due: ${formatMoney(due)}`];
   if (profile.upi_id && !paid) parts.push(`Pay by UPI to ${profile.upi_id}`);
   if (profile.company_name) parts.push(profile.company_name);
   return parts.join('\n');

@@ -13,6 +13,7 @@
 #include "platform/file_names.hpp"
 #include "platform/page_bridge.hpp"
 #include "platform/window.hpp"
+#include "platform/window_placement.hpp"
 
 namespace cq::window {
 
@@ -182,6 +183,32 @@ void on_window_destroy(GtkWidget*, gpointer data) {
     *state->alive = false;
 }
 
+// The frame a window manager usually draws round a window (its title bar),
+// which GTK cannot tell before the window is shown.
+constexpr int kFrameAllowance = 40;
+
+// The first size and place inside the work area of the primary monitor
+// (the screen less panels and docks), maximised on a small screen.
+void place_in_work_area(GtkWindow* window) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (monitor == nullptr && display != nullptr && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) {
+        gtk_window_set_default_size(window, initial_width, initial_height);
+        return;
+    }
+    GdkRectangle screen{}, work{};
+    gdk_monitor_get_geometry(monitor, &screen);
+    gdk_monitor_get_workarea(monitor, &work);
+    const Placement p =
+        initial_placement({screen.x, screen.y, screen.width, screen.height}, {work.x, work.y, work.width, work.height},
+                          initial_width, initial_height, 0, kFrameAllowance);
+    gtk_window_set_default_size(window, p.outer.width, p.outer.height - kFrameAllowance);
+    gtk_window_move(window, p.outer.x, p.outer.y);
+    if (p.maximised) gtk_window_maximize(window);
+}
+
 void delete_state(gpointer data) { delete static_cast<WindowState*>(data); }
 
 }  // namespace
@@ -193,7 +220,7 @@ MainWindow create_main_window(const std::string& url, const std::filesystem::pat
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), title().c_str());
-    gtk_window_set_default_size(GTK_WINDOW(window), initial_width, initial_height);
+    place_in_work_area(GTK_WINDOW(window));
     GdkGeometry limits{};
     limits.min_width = min_width;
     limits.min_height = min_height;

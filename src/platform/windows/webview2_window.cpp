@@ -21,6 +21,7 @@
 #include "platform/windows/webview2_interfaces.hpp"
 #include "platform/windows/view_recovery.hpp"
 #include "platform/windows/webview2_runtime.hpp"
+#include "platform/window_placement.hpp"
 
 #ifndef COPPERQUILL_WEBVIEW2_DOWNLOAD_URL
 #error "COPPERQUILL_WEBVIEW2_DOWNLOAD_URL is set by the build (CMakeLists.txt)"
@@ -66,6 +67,7 @@ struct WindowState {
     std::string origin;  // the program's own address: the only one shown
     fs::path profile;
     HWND hwnd = nullptr;
+    bool open_maximised = false;  // a small screen: shown maximised
     ComRef<ICoreWebView2Environment> environment;
     ComRef<ICoreWebView2Controller> controller;
     ComRef<ICoreWebView2> view;
@@ -402,6 +404,27 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     return ::DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
+// The first size, in the logical pixels of the monitor the system placed the
+// window on, inside that monitor's work area (the screen less the task bar),
+// centred there; whether a small screen wants it maximised.
+bool place_in_work_area(HWND hwnd) {
+    const UINT dpi = ::GetDpiForWindow(hwnd);
+    const SIZE first = outer_size(window::initial_width, window::initial_height, dpi);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info)) {
+        ::SetWindowPos(hwnd, nullptr, 0, 0, first.cx, first.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return false;
+    }
+    const RECT& m = info.rcMonitor;
+    const RECT& w = info.rcWork;
+    const window::Placement p = window::initial_placement({m.left, m.top, m.right - m.left, m.bottom - m.top},
+                                                          {w.left, w.top, w.right - w.left, w.bottom - w.top}, first.cx,
+                                                          first.cy, 0, 0, dpi / 96.0);
+    ::SetWindowPos(hwnd, nullptr, p.outer.x, p.outer.y, p.outer.width, p.outer.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    return p.maximised;
+}
+
 HWND create_window(WindowState& state, std::string& why) {
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW type{};
@@ -426,9 +449,7 @@ HWND create_window(WindowState& state, std::string& why) {
         return nullptr;
     }
     ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
-    // The first size in the logical pixels of the monitor the system placed it on.
-    const SIZE first = outer_size(window::initial_width, window::initial_height, ::GetDpiForWindow(hwnd));
-    ::SetWindowPos(hwnd, nullptr, 0, 0, first.cx, first.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    state.open_maximised = place_in_work_area(hwnd);
     return hwnd;
 }
 
@@ -580,7 +601,7 @@ void run_webview2_window(const std::string& url, const fs::path& log_dir, const 
     if (state->hwnd == nullptr) window_failed(reports, why);
     std::error_code ignored;
     fs::create_directories(state->profile, ignored);
-    ::ShowWindow(state->hwnd, SW_SHOWNORMAL);
+    ::ShowWindow(state->hwnd, state->open_maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     ::UpdateWindow(state->hwnd);
     start_web_view(*state);
 

@@ -3,7 +3,7 @@
 import { actionAttrs, registerActions } from '../actions.js';
 import { apiRequest } from '../api.js';
 import { escapeHtml, fieldValue, setText } from '../dom.js';
-import { formatDate, formatMoneyIndian, toNumber } from '../format.js';
+import { formatDate, formatMoney, toNumber } from '../format.js';
 import { emptyRow } from '../table-bits.js';
 import { isPaymentType } from './types.js';
 
@@ -87,9 +87,9 @@ function renderOpenBills() {
   body.innerHTML = openBills.map((b, i) => `<tr>
       <td class="doc-number">${escapeHtml(b.invoice_number)}</td>
       <td>${escapeHtml(formatDate(b.date))}</td>
-      <td class="num amount">${formatMoneyIndian(b.balance)}</td>
+      <td class="num amount">${formatMoney(b.balance)}</td>
       <td class="num"><input type="number" class="form-control mono pay-settle" step="0.01" min="0"
-        id="pay_settle_${i}" value="${b.settle ? b.settle.toFixed(2) : ''}"${actionAttrs('settle-bill', { index: i })}></td>
+        id="pay_settle_${i}" value="${b.settle ? (Math.round(b.settle * 100) / 100).toFixed(2) : ''}"${actionAttrs('settle-bill', { index: i })}></td>
     </tr>`).join('');
   showUnsettledAmount();
 }
@@ -103,8 +103,8 @@ function onSettlementInput(index, value) {
 function showUnsettledAmount() {
   const settled = openBills.reduce((s, b) => s + Math.round(toNumber(b.settle) * 100), 0);
   const left = Math.round(toNumber(fieldValue('pay_amount')) * 100) - settled;
-  setText('pay-bills-left', left > 0 ? `On account: ${formatMoneyIndian(left / 100)}`
-    : left < 0 ? `Settled ${formatMoneyIndian(-left / 100)} more than the amount` : '');
+  setText('pay-bills-left', left > 0 ? `On account: ${formatMoney(left / 100)}`
+    : left < 0 ? `Settled ${formatMoney(-left / 100)} more than the amount` : '');
 }
 
 // The receipt amount changed: share it out again unless the user set the amounts.
@@ -123,11 +123,11 @@ export function collectSettlements() {
     .map((b) => ({ document_id: b.id, amount: Math.round(toNumber(b.settle) * 100) / 100 }));
 }
 
-// Settles `amount` of one bill and nothing of the others, as if the user had
-// typed it.
+// Settles `amount` of one bill and nothing of the others. Until the user
+// types a settlement, a changed amount is shared out again oldest first.
 export function settleOnly(billId, amount) {
   openBills.forEach((b) => { b.settle = b.id === billId ? Math.min(b.balance, amount) : 0; });
-  settlementsEdited = true;
+  settlementsEdited = false;
   renderOpenBills();
 }
 

@@ -7,6 +7,7 @@ import { clearFieldErrors, showFieldError } from '../fields.js';
 import { formatMoney, toNumber } from '../format.js';
 import { stateTaxName } from '../gst.js';
 import { openPrintPreview, savePrintedPdf } from '../print.js';
+import { showBillPaymentFigures } from './bill-payment.js';
 import { buildDocumentObjectFromForm } from './form.js';
 import { currentLineItems, showLineTotals } from './lines.js';
 import { isPaymentType } from './types.js';
@@ -76,6 +77,7 @@ function showCalculation(result) {
     badge.className = interState ? 'badge badge-warning' : 'badge badge-issued';
   }
   renderTaxBreakup(result.items);
+  showBillPaymentFigures(result);
 }
 
 export async function triggerCalculation(openPreview = false) {

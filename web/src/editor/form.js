@@ -8,6 +8,7 @@ import { creditDaysOf, formatMoney, toNumber } from '../format.js';
 import { activeCompanyId, companiesList, customersList, subscribe, suppliersList, transportersList } from '../state.js';
 import { findStateEntry } from '../states.js';
 import { highlightNavigation } from '../views.js';
+import { amountTendered, billPayments, followPartyForPayment, refreshBillPaymentSection, storedPaymentReceived } from './bill-payment.js';
 import { collectSettlements, loadOpenBills, onPaymentAmountForBills } from './bills.js';
 import { triggerCalculation } from './calculation.js';
 import { currentLineItems, refreshProductSuggestions } from './lines.js';
@@ -80,7 +81,20 @@ export function onDocTypeChange() {
   showElement('totals-side', !payment);
   showElement('grp-due-date', !payment);
   showElement('grp-address-dispatch', !payment);
+  placeNumberField(type);
+  refreshBillPaymentSection();
   refreshProductSuggestions();
+}
+
+// A purchase bill's number is the supplier's, typed from its bill: the field
+// follows the supplier, in the form and in the Tab order.
+function placeNumberField(type) {
+  const number = document.getElementById('grp-doc-number');
+  const party = document.getElementById('grp-party-name');
+  const date = document.getElementById('doc_date');
+  if (!number || !party || !date) return;
+  if (type === 'purchase_invoice') party.after(number);
+  else date.closest('.form-group').before(number);
 }
 
 // The party drop-down lists the customers, or the suppliers on a purchase-side document.
@@ -160,6 +174,7 @@ export function onPartySelect(partyId) {
     if (state && !isInwardPurchase(fieldValue('doc_type'))) setFieldValue('place_of_supply', state);
     followDueDate();
   }
+  followPartyForPayment(party);
   showExportFields();
   triggerCalculation();
   loadOpenBills();
@@ -194,7 +209,10 @@ export function buildDocumentObjectFromForm(status = 'Issued') {
     date: fieldValue('doc_date'),
     due_date: fieldValue('doc_due_date'),
     customer_id: fieldValue('party_select') || null,
-    customer_name: fieldValue('party_name'),
+    // A walk-in sale paid at the counter needs no buyer's name: it is the
+    // counter's cash sale. One on credit needs the name of who owes it.
+    customer_name: type === 'sale_invoice' && !fieldValue('party_name').trim() && billPayments().length
+      ? 'Cash Sale' : fieldValue('party_name'),
     customer_address: fieldValue('party_address'),
     customer_phone: fieldValue('party_phone'),
     customer_gstin: fieldValue('party_gstin'),
@@ -213,7 +231,10 @@ export function buildDocumentObjectFromForm(status = 'Issued') {
     terms_conditions: OTHERS_PAPER_TYPES.includes(type) ? '' : fieldValue('doc_terms_conditions'),
     notes: payment ? fieldValue('pay_remarks') : fieldValue('doc_notes'),
     payment_type: payment ? fieldValue('pay_mode') : 'Bank Transfer',
-    payment_received: payment ? amount : 0,
+    // A bill keeps what was paid on it before payments were kept by mode.
+    payment_received: payment ? amount : storedPaymentReceived(),
+    payments: billPayments(),
+    amount_tendered: amountTendered(),
     ref_doc_no: payment ? fieldValue('pay_ref_inv') : fieldValue('ref_doc_no'),
     ref_doc_date: fieldValue('ref_doc_date'),
     reason: NOTE_TYPES.includes(type) ? fieldValue('doc_reason') : '',

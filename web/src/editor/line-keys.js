@@ -10,9 +10,23 @@ import { session } from './session.js';
 // Tab at the counter walks product, quantity, price, discount, then the next
 // line's product (a new line after the last one that names something);
 // Shift+Tab walks back. Enter walks forward the same way, and on the product
-// it first completes a partly typed name. Other line fields are reached with
-// the mouse.
+// it first completes a partly typed name. A line naming no product of the
+// list also walks its HSN/SAC, unit, discount type and rate, and the button
+// that adds it to the products.
 const LINE_TAB_ORDER = ['line-desc', 'line-qty', 'line-price', 'line-discount'];
+const NEW_ITEM_TAB_ORDER = ['line-desc', 'line-hsn', 'line-qty', 'line-uom', 'line-price', 'line-discount',
+  'discount-toggle', 'line-rate', 'line-add-product'];
+
+// The fields Tab walks on line `index`, those of its row that are shown.
+function tabOrderOf(index) {
+  const line = currentLineItems[index];
+  const named = line && String(line.description || '').trim();
+  const order = named && !productOfLine(line) ? NEW_ITEM_TAB_ORDER : LINE_TAB_ORDER;
+  return order.filter((cls) => {
+    const field = lineField(index, cls);
+    return field && field.offsetParent !== null;
+  });
+}
 
 export function lineField(index, cls) {
   return document.querySelector(`#items-table-body tr[data-line-index="${index}"] .${cls}`);
@@ -54,16 +68,21 @@ function onLineKeydown(event) {
   const enter = event.key === 'Enter' && !event.shiftKey;
   if ((event.key !== 'Tab' && !enter) || event.altKey || event.ctrlKey || event.metaKey) return;
   const row = event.target.closest('tr[data-line-index]');
-  const step = LINE_TAB_ORDER.findIndex((cls) => event.target.classList.contains(cls));
-  if (!row || step < 0) return;
+  if (!row) return;
   const index = Number(row.dataset.lineIndex);
-  if (enter) {
+  // Enter on a button of the line presses it.
+  if (enter && event.target.tagName === 'BUTTON') return;
+  if (enter && event.target.classList.contains('line-desc')) {
     event.preventDefault();
-    if (step === 0) completeLineProduct(index);
+    completeLineProduct(index);
   }
+  const order = tabOrderOf(index);
+  const step = order.findIndex((cls) => event.target.classList.contains(cls));
+  if (step < 0) return;
+  if (enter) event.preventDefault();
   let target;
   if (!event.shiftKey) {
-    if (step < LINE_TAB_ORDER.length - 1) target = lineField(index, LINE_TAB_ORDER[step + 1]);
+    if (step < order.length - 1) target = lineField(index, order[step + 1]);
     else if (index + 1 < currentLineItems.length) target = lineField(index + 1, 'line-desc');
     else if (String(currentLineItems[index].description || '').trim()) {
       event.preventDefault();
@@ -71,9 +90,10 @@ function onLineKeydown(event) {
       return;
     }
   } else if (step > 0) {
-    target = lineField(index, LINE_TAB_ORDER[step - 1]);
+    target = lineField(index, order[step - 1]);
   } else if (index > 0) {
-    target = lineField(index - 1, LINE_TAB_ORDER[LINE_TAB_ORDER.length - 1]);
+    const before = tabOrderOf(index - 1);
+    target = lineField(index - 1, before[before.length - 1]);
   }
   if (!target) return;
   event.preventDefault();

@@ -1,9 +1,12 @@
 // The editor's lines: one row per line of goods or services, the product
 // a line names filling its HSN, unit, price and rate, and the stock left.
 import { registerActions } from '../actions.js';
+import { apiRequest } from '../api.js';
 import { escapeHtml, fieldValue, isDisplayed } from '../dom.js';
 import { formatMoney, toNumber } from '../format.js';
 import { taxRateOptionsHtml } from '../gst.js';
+import { loadProducts } from '../lists.js';
+import { showToast } from '../notice.js';
 import { gstUnits, productsList, subscribe } from '../state.js';
 import { gstUnitCode } from '../units.js';
 import { triggerCalculation } from './calculation.js';
@@ -101,6 +104,12 @@ function refreshStockHints() {
     const hint = row.querySelector('.line-stock');
     if (!line || !hint) return;
     const product = productOfLine(line);
+    if (!product && String(line.description || '').trim()) {
+      hint.className = 'line-stock';
+      hint.innerHTML = '<button type="button" class="btn-link line-add-product" data-action="line-add-product"' +
+        ' title="Add this item to the products">+ Add to products</button>';
+      return;
+    }
     if (!product || product.item_type === 'service') {
       hint.textContent = '';
       hint.className = 'line-stock';
@@ -120,12 +129,44 @@ function toggleDiscountType(lineId) {
   line.discount_type = line.discount_type === 'percentage' ? 'flat' : 'percentage';
   session.changed = true;
   renderLineItemsTable();
+  // The key that flipped it may flip it back.
+  const toggle = document.querySelector(
+    `#items-table-body tr[data-line-index="${currentLineItems.indexOf(line)}"] .discount-toggle`);
+  if (toggle) toggle.focus();
   triggerCalculation();
+}
+
+// A line naming no product becomes a product of the list, with the line's
+// HSN/SAC, unit, price and rate (a SAC code, 99..., makes it a service).
+async function addLineToProducts(lineId) {
+  const line = currentLineItems.find((l) => l.id === lineId);
+  const name = line ? String(line.description || '').trim() : '';
+  if (!name || productOfLine(line)) return;
+  const purchase = isSupplierSide(fieldValue('doc_type'));
+  const body = {
+    id: '', name, item_type: String(line.hsn_sac || '').startsWith('99') ? 'service' : 'goods', sku: '',
+    hsn_sac: String(line.hsn_sac || '').trim(), uom: gstUnitCode(line.uom) || 'PCS',
+    price: purchase ? 0 : toNumber(line.price), purchase_price: purchase ? toNumber(line.price) : 0,
+    tax_rate: toNumber(line.tax_rate), supply_kind: line.supply_kind || '', current_stock: 0,
+    low_stock_threshold: 5, description: '',
+  };
+  try {
+    await apiRequest('/api/products', body);
+  } catch (e) {
+    showToast(`Could not add ${name} to the products: ${e.message}`, 'error');
+    return;
+  }
+  line.description = name;
+  await loadProducts();
+  showToast(`${name} added to the products`);
+  const index = currentLineItems.indexOf(line);
+  const qty = document.querySelector(`#items-table-body tr[data-line-index="${index}"] .line-qty`);
+  if (qty) qty.focus();
 }
 
 function productSuggestionsHtml() {
   return productsList.map((p) =>
-    `<option value="${escapeHtml(p.name)}" label="${escapeHtml(p.name)} (₹${escapeHtml(String(productPrice(p)))})"></option>`,
+    `<option value="${escapeHtml(p.name)}" label="${escapeHtml(p.name)} (${escapeHtml(formatMoney(productPrice(p)))})"></option>`,
   ).join('');
 }
 
@@ -227,5 +268,6 @@ registerActions({
   'line-field': { input: (el) => updateLineItem(lineIdOf(el), el.dataset.field, el.value) },
   'line-choice': { change: (el) => updateLineItem(lineIdOf(el), el.dataset.field, el.value) },
   'line-discount-type': { click: (el) => toggleDiscountType(lineIdOf(el)) },
+  'line-add-product': { click: (el) => addLineToProducts(lineIdOf(el)) },
   'remove-line': { click: (el) => removeItemRow(lineIdOf(el)) },
 });

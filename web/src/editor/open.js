@@ -8,6 +8,7 @@ import { localDateText } from '../format.js';
 import { currentProfile } from '../state.js';
 import { findStateEntry } from '../states.js';
 import { confirmLeavingEditor, registerView, showView } from '../views.js';
+import { openBillPayments, startBillPayments } from './bill-payment.js';
 import { loadOpenBills } from './bills.js';
 import { triggerCalculation } from './calculation.js';
 import { followDueDate, onDocTypeChange, showExportFields, updatePaymentAmount } from './form.js';
@@ -51,6 +52,9 @@ export async function startNewDocument(type = 'sale_invoice') {
   setFieldValue('export_type', 'WPAY');
   setFieldValue('ref_doc_date', localDateText());
   session.pickedTransportId = null;
+  session.paymentTouched = false;
+  session.seenDoubts = new Set();
+  startBillPayments(true);
 
   const profile = currentProfile || {};
   const home = findStateEntry(profile.state_name);
@@ -115,6 +119,8 @@ export async function editDocument(id) {
   if (opening !== session.openSeq) return;
   session.changed = false;
   session.previewedNumber = '';
+  session.paymentTouched = true;
+  session.seenDoubts = new Set();
   clearFieldErrors(document.getElementById('create-doc-view'));
   hideStaleNotice(document.getElementById('create-doc-view'));
   session.docId = doc.id;
@@ -172,12 +178,13 @@ export async function editDocument(id) {
   } else {
     setLineItems(Array.isArray(doc.items) && doc.items.length ? doc.items : [createEmptyLineItem()]);
     renderLineItemsTable();
+    openBillPayments(doc);
     triggerCalculation();
   }
   showView('create-doc-view');
 }
 
-registerView('create-doc-view', { title: 'Copper Quill (Voucher Entry)' });
+registerView('create-doc-view', { title: 'Copperquill (Voucher Entry)' });
 
 registerActions({
   // Without data-doc-type: another document of the type in the editor.

@@ -54,7 +54,15 @@ function onPartyNameInput(text) {
 
 // Arrows move through the offered parties, Enter picks, Escape closes the list.
 function onPartyNameKey(event) {
-  if (!partyMatches.length) return;
+  // A walk-in name (no saved party offered) goes straight to the first line.
+  if (!partyMatches.length) {
+    if (event.key === 'Enter' && !event.shiftKey && !event.altKey && !event.ctrlKey &&
+        isDisplayed(document.getElementById('items-section'))) {
+      event.preventDefault();
+      focusLineDescription(0);
+    }
+    return;
+  }
   const count = partyMatches.length;
   if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
     event.preventDefault();

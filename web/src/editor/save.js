@@ -73,16 +73,21 @@ export function refreshDraftButton() {
 
 // Lines of a document about to be issued that look like a slip: a goods line
 // naming no known product, or any line without a price. Services (a service
-// product, or a SAC code, which starts with 99) need not be in the list.
+// product, or a SAC code, which starts with 99) need not be in the list. Each
+// names the line and what is odd about it; a doubt the user has already been
+// asked about for a line is not asked again.
 function doubtfulLines(doc) {
   if (isPaymentType(doc.doc_type)) return [];
   const doubts = [];
   doc.items.forEach((line, i) => {
-    if (!String(line.description || '').trim()) return;
+    const name = String(line.description || '').trim();
+    if (!name) return;
     const product = productOfLine(line);
     const service = product ? product.item_type === 'service' : String(line.hsn_sac || '').startsWith('99');
-    if (!(toNumber(line.price) > 0)) doubts.push(`Line ${i + 1} has no price.`);
-    else if (!product && !service) doubts.push(`Line ${i + 1} is not a product in your list.`);
+    let doubt = null;
+    if (!(toNumber(line.price) > 0)) doubt = { kind: 'price', text: `Line ${i + 1} (${name}) has no price.` };
+    else if (!product && !service) doubt = { kind: 'product', text: `Line ${i + 1} (${name}) is not a product in your list.` };
+    if (doubt && !session.seenDoubts.has(`${line.id}:${doubt.kind}`)) doubts.push({ ...doubt, index: i, key: `${line.id}:${doubt.kind}` });
   });
   return doubts;
 }
@@ -96,19 +101,23 @@ function outsideCurrentYear(date) {
 // Asks before issuing what is probably a slip; resolves whether to go on.
 async function confirmIssuing(doc) {
   const doubts = doubtfulLines(doc);
-  if (doubts.length && !(await askInPage(doubts.join('\n') + ' Issue anyway?', { yes: 'Issue anyway', no: 'Go back' }))) {
-    const first = Number((/^Line (\d+)/.exec(doubts[0]) || [])[1]) - 1;
-    const field = lineField(first, doubts[0].endsWith('no price.') ? 'line-price' : 'line-desc');
-    if (field) {
-      field.focus();
-      field.select();
+  if (doubts.length) {
+    const go = await askInPage(doubts.map((d) => d.text).join('\n') + ' Issue anyway?',
+      { yes: 'Issue anyway', no: 'Go back', focus: 'yes' });
+    doubts.forEach((d) => session.seenDoubts.add(d.key));
+    if (!go) {
+      const field = lineField(doubts[0].index, doubts[0].kind === 'price' ? 'line-price' : 'line-desc');
+      if (field) {
+        field.focus();
+        field.select();
+      }
+      return false;
     }
-    return false;
   }
   if (doc.date !== session.acceptedDate && outsideCurrentYear(doc.date)) {
     const question = `The date ${formatDate(doc.date)} is outside the financial year ` +
       `${currentFinancialYear.financial_year}. Issue with this date?`;
-    if (!(await askInPage(question, { yes: 'Issue with this date', no: 'Go back' }))) {
+    if (!(await askInPage(question, { yes: 'Issue with this date', no: 'Go back', focus: 'yes' }))) {
       document.getElementById('doc_date').focus();
       return false;
     }

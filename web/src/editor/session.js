@@ -23,6 +23,10 @@ export const session = {
   openSeq: 0,
   // The transporter id a pick of a saved transporter brought into the form.
   pickedTransportId: null,
+  // The user set how the bill is paid: a change of party no longer sets it.
+  paymentTouched: false,
+  // The questions before issuing already seen, by line id and question.
+  seenDoubts: new Set(),
 };
 
 function editorHoldsUnsavedWork() {
