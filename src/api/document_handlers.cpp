@@ -6,6 +6,7 @@
 #include "api/query_params.hpp"
 #include "books/books_index.hpp"
 #include "books/document_save.hpp"
+#include "books/eway_bill_save.hpp"
 #include "gst_engine/bill_payments.hpp"
 #include "gst_engine/financial_year.hpp"
 #include "gst_engine/numbering.hpp"
@@ -33,12 +34,21 @@ std::string_view id_from_path(const Request& req) {
 
 // One page of the active company's documents (see document_query.hpp).
 Response list_page(AppState& state, const Request& req) {
-    const DocumentQuery query = document_query_of(req, "newest");
+    DocumentQuery query = document_query_of(req, "newest");
+    const bool eway_wanted = eway_due_param(req), einvoice_wanted = einvoice_due_param(req);
     const std::string today = local_date_now();
     std::string body = state.store.read_indexed<DocumentIndex, BooksIndex>(
-        [&](const AppData&, const DocumentIndex& index, const BooksIndex& books) {
-            return document_page_json(run_document_query(index, query),
-                                      [&](const DocumentSummary& s) { return books.balance_members(s.id, today); });
+        [&](const AppData& d, const DocumentIndex& index, const BooksIndex& books) {
+            keep_due(query, d, eway_wanted, einvoice_wanted);  // the "due" filters
+
+            return document_page_json(run_document_query(index, query), [&](const DocumentSummary& s) {
+                std::string members = books.balance_members(s.id, today);
+                if (const Document* doc = stored_document(d, books, s.id)) {
+                    if (!members.empty()) members += ',';
+                    members += eway_register_members(*doc, d);
+                }
+                return members;
+            });
         });
     return Response::json(std::move(body));
 }

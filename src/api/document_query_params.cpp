@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api/query_params.hpp"
+#include "books/eway_bill_save.hpp"
 #include "store/calendar_date.hpp"
 
 namespace cq {
@@ -32,6 +33,27 @@ DocumentQuery document_query_of(const Request& req, std::string_view default_sor
     if (sort != "newest" && sort != "oldest") throw Failure(FailureKind::refused, "sort must be newest or oldest");
     q.newest_first = sort == "newest";
     return q;
+}
+
+bool eway_due_param(const Request& req) {
+    const std::string eway = query_param(req.query, "eway").value_or("");
+    if (!eway.empty() && eway != "due") throw Failure(FailureKind::refused, "eway must be due");
+    return eway == "due";
+}
+
+bool einvoice_due_param(const Request& req) {
+    const std::string due = query_param(req.query, "einvoice").value_or("");
+    if (!due.empty() && due != "due") throw Failure(FailureKind::refused, "einvoice must be due");
+    return due == "due";
+}
+
+void keep_due(DocumentQuery& query, const AppData& data, bool eway_due, bool einvoice_due_only) {
+    if (!eway_due && !einvoice_due_only) return;
+    query.keep = [&data, eway_due, einvoice_due_only](std::size_t at) {
+        if (at >= data.documents.size()) return false;
+        const Document& doc = data.documents[at];
+        return (!eway_due || eway_bill_due(doc, data)) && (!einvoice_due_only || einvoice_due(doc, data));
+    };
 }
 
 }  // namespace cq

@@ -15,4 +15,16 @@ namespace cq {
 // is refused with 400 naming the parameter.
 DocumentQuery document_query_of(const Request& req, std::string_view default_sort);
 
+// Whether the query asks, with eway=due, for the documents that need an
+// e-way bill and have none recorded; another value of eway is refused with 400.
+bool eway_due_param(const Request& req);
+
+// Whether the query asks, with einvoice=due, for the documents to report to
+// the invoice registration portal that have no IRN; another value is refused.
+bool einvoice_due_param(const Request& req);
+
+// Adds those filters to `query` for the documents of `data` (read under the
+// same lock the query runs under).
+void keep_due(DocumentQuery& query, const AppData& data, bool eway_due, bool einvoice_due);
+
 }  // namespace cq

@@ -39,7 +39,9 @@ Response handle_export_documents(AppState& state, const Request& req) {
     DocumentQuery query = document_query_of(req, "oldest");
     query.offset = 0;
     query.limit = std::numeric_limits<std::size_t>::max();
+    const bool eway_wanted = eway_due_param(req), einvoice_wanted = einvoice_due_param(req);
     const Table table = state.store.read_indexed<DocumentIndex>([&](const AppData& d, const DocumentIndex& index) {
+        keep_due(query, d, eway_wanted, einvoice_wanted);
         const DocumentPage page = run_document_query(index, query);
         std::unordered_map<std::string_view, const Document*> by_id;
         by_id.reserve(d.documents.size());

@@ -8,6 +8,8 @@
 #include "api/books_handlers.hpp"
 #include "api/company_handlers.hpp"
 #include "api/document_handlers.hpp"
+#include "api/einvoice_handlers.hpp"
+#include "api/eway_handlers.hpp"
 #include "api/export_handlers.hpp"
 #include "api/failure_status.hpp"
 #include "api/gst_rate_handler.hpp"
@@ -45,8 +47,11 @@ namespace {
 //               "/api/reports/gstr3b/portal", "/api/reports/daybook" and the exports
 //               "/api/export/documents.csv" (.xlsx), "/api/export/daybook.csv" (.xlsx),
 //               "/api/export/gstr1.xlsx", "/api/export/gstr3b.xlsx", "/api/platform", "/api/units",
-//               "/api/gst-rates", "/api/gstin-check"
-//   GET pattern: "/api/documents/*/upi-qr.svg"
+//               "/api/gst-rates", "/api/gstin-check", "/api/eway-bills/check",
+//               "/api/eway-bills/file", "/api/eway-bills/vehicle-file", "/api/einvoices/check",
+//               "/api/einvoices/file"
+//   GET pattern: "/api/documents/*/upi-qr.svg", "/api/documents/*/einvoice-qr.svg",
+//               "/api/documents/*/einvoice-cancel.json"
 //   GET prefix: "/api/documents/", "/api/export/gstr1/" (one table as CSV),
 //               "/js/" (the page's script modules) and "/assets/" (the other built-in
 //               files of web/resources.list: icons, logo, the icon set and the page's
@@ -58,6 +63,9 @@ namespace {
 //               "/api/updater/toggle", "/api/updater/install", "/api/companies/switch",
 //               "/api/inventory/adjust", "/api/updater/download", "/api/backups/restore",
 //               "/api/store/replay-journal"
+//   POST exact (the portals' answers): "/api/einvoices/answer"
+//   POST pattern: "/api/documents/*/eway-bill", "/api/documents/*/vehicle-update",
+//               "/api/documents/*/einvoice-cancel"
 //   DELETE prefix (tried in this order): "/api/documents/", "/api/customers/",
 //               "/api/suppliers/", "/api/products/", "/api/transporters/"
 const Route kRoutes[] = {
@@ -117,9 +125,21 @@ const Route kRoutes[] = {
     {"GET", "/api/units", Match::exact, &handle_list_units, Changes::nothing},
     {"GET", "/api/gst-rates", Match::exact, &handle_list_gst_rates, Changes::nothing},
     {"GET", "/api/gstin-check", Match::exact, &handle_gstin_check, Changes::nothing},
+    {"GET", "/api/eway-bills/check", Match::exact, &handle_eway_bill_check, Changes::nothing, BodySize::record,
+     Weight::heavy},
+    {"GET", "/api/eway-bills/file", Match::exact, &handle_eway_bill_file, Changes::nothing, BodySize::record,
+     Weight::heavy},
+    {"GET", "/api/eway-bills/vehicle-file", Match::exact, &handle_eway_vehicle_file, Changes::nothing, BodySize::record,
+     Weight::heavy},
+    {"GET", "/api/einvoices/check", Match::exact, &handle_einvoice_check, Changes::nothing, BodySize::record,
+     Weight::heavy},
+    {"GET", "/api/einvoices/file", Match::exact, &handle_einvoice_file, Changes::nothing, BodySize::record,
+     Weight::heavy},
 
     // GET: a document's payment QR code, then one document ("/api/documents/" + identifier)
     {"GET", "/api/documents/*/upi-qr.svg", Match::pattern, &handle_document_upi_qr, Changes::nothing},
+    {"GET", "/api/documents/*/einvoice-qr.svg", Match::pattern, &handle_einvoice_qr, Changes::nothing},
+    {"GET", "/api/documents/*/einvoice-cancel.json", Match::pattern, &handle_einvoice_cancel_file, Changes::nothing},
     {"GET", "/api/documents/", Match::prefix, &handle_get_document, Changes::nothing},
     // GET: one GSTR-1 table as CSV ("/api/export/gstr1/" + table id + ".csv")
     {"GET", "/api/export/gstr1/", Match::prefix, &handle_export_gstr1_table, Changes::nothing, BodySize::record,
@@ -156,6 +176,13 @@ const Route kRoutes[] = {
      Weight::heavy},
     {"POST", "/api/store/replay-journal", Match::exact, &handle_replay_journal, Changes::store, BodySize::record,
      Weight::heavy},
+    // POST: what the e-way bill portal answered for one document
+    {"POST", "/api/documents/*/eway-bill", Match::pattern, &handle_record_eway_bill, Changes::store},
+    {"POST", "/api/documents/*/vehicle-update", Match::pattern, &handle_record_vehicle_update, Changes::store},
+    // POST: what the invoice registration portal answered, and an IRN's cancellation
+    {"POST", "/api/einvoices/answer", Match::exact, &handle_einvoice_answer, Changes::store, BodySize::record,
+     Weight::heavy},
+    {"POST", "/api/documents/*/einvoice-cancel", Match::pattern, &handle_einvoice_cancel, Changes::store},
 
     // DELETE: records by identifier
     {"DELETE", "/api/documents/", Match::prefix, &handle_delete_document, Changes::store},

@@ -12,6 +12,7 @@
 #include "books/stock_book.hpp"
 #include "gst_engine/amount_limits.hpp"
 #include "gst_engine/doc_types.hpp"
+#include "gst_engine/einvoice_rules.hpp"
 #include "gst_engine/document_checks.hpp"
 #include "gst_engine/numbering.hpp"
 #include "gst_engine/stock_effect.hpp"
@@ -116,6 +117,8 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
     if (auto problem = new_ids_problem(doc, stored)) refuse(*problem);
     if (auto problem = document_input_problem(doc, stored)) refuse(*problem);
     if (stored && reverts_to_draft(*stored, doc)) throw Failure(FailureKind::conflict, std::string(kCancelInstead));
+    if (stored)
+        if (auto problem = irn_edit_problem(*stored, doc)) throw Failure(FailureKind::conflict, *problem);
     check_number(doc, stored, data, write.index<DocumentIndex>());
     // What the document moved stays with it: a change reverses exactly that.
     std::vector<ProductQty> moves = moves_after_save(stored, doc, data.products);
@@ -131,6 +134,10 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
     fill_owner(doc, data);
     // Whether the cloud holds it is the sync's to know, never the page's.
     doc.cloud_inserted = stored != nullptr && stored->cloud_inserted;
+    // What the portals answered is kept with the document and changed only
+    // by their own operations (books/eway_bill_save.hpp), never by an edit.
+    doc.eway_bill = stored ? stored->eway_bill : record_defaults<EwayBill>();
+    doc.einvoice = stored ? stored->einvoice : record_defaults<Einvoice>();
     const Series series = series_of(doc, data, today);
     const DocumentIndex* index = write.index<DocumentIndex>();
     switch (assign_number(doc, series, data, write.part(&AppData::number_series), is_new, index)) {

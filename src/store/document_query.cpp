@@ -66,7 +66,7 @@ DocumentPage run_document_query(const DocumentIndex& index, const DocumentQuery&
     // The i-th document of the range in the order asked for.
     auto at = [&](std::size_t i) { return group->order[query.newest_first ? hi - 1 - i : lo + i]; };
 
-    if (query.text.empty() && query.status.empty()) {
+    if (query.text.empty() && query.status.empty() && !query.keep) {
         page.total = hi - lo;
         page.totals = group->running[hi] - group->running[lo];
         for (std::size_t i = query.offset; i < page.total && page.items.size() < query.limit; ++i) {
@@ -84,8 +84,10 @@ DocumentPage run_document_query(const DocumentIndex& index, const DocumentQuery&
     const std::string digits = digits_of(text);
     const bool phone_like = digits.size() >= 4 && text.find_first_not_of("0123456789 +-()") == std::string::npos;
     for (std::size_t i = 0; i < hi - lo; ++i) {
-        const DocumentIndex::Entry& e = entries[at(i)];
+        const std::uint32_t position = at(i);
+        const DocumentIndex::Entry& e = entries[position];
         if (!query.status.empty() && e.summary.status != query.status) continue;
+        if (query.keep && !query.keep(position)) continue;
         if (!text.empty() && e.search_text.find(text) == std::string::npos &&
             !(phone_like && e.search_text.find(digits) != std::string::npos))
             continue;

@@ -20,6 +20,9 @@ struct DocumentQuery {
     std::string status{};      // exact status, "" for every status
     std::string from{}, to{};  // inclusive "YYYY-MM-DD" bounds, "" for none
     bool newest_first = true;
+    // A further filter the caller's rules decide: keeps the document at this
+    // position of the store (and of the index's entries). Empty: keeps all.
+    std::function<bool(std::size_t position)> keep{};
 };
 
 struct DocumentPage {
@@ -28,9 +31,9 @@ struct DocumentPage {
     std::vector<const DocumentSummary*> items;  // at most `limit`, from `offset`
 };
 
-// The page of `index` the query asks for. Without a text or status filter the
-// cost is the page's (the count and totals come from the running totals);
-// with one, the summaries within the date range are scanned.
+// The page of `index` the query asks for. Without a text, status or `keep`
+// filter the cost is the page's (the count and totals come from the running
+// totals); with one, the summaries within the date range are scanned.
 DocumentPage run_document_query(const DocumentIndex& index, const DocumentQuery& query);
 
 // {"total":N,"totals":{"taxable":..,"tax":..,"grand_total":..},"items":[summaries]};

@@ -40,11 +40,23 @@ struct UserAccount {
     }
 };
 
+// The version string of the e-way bill portal's bulk-generation JSON that a
+// new company starts with.
+inline constexpr const char* kEwayJsonVersion = "1.0.0621";
+
 struct Profile {
     std::string id, company_name, gstin, pan, business_address, state_name, state_code, company_phone, company_email,
         bank_name, bank_account_no, bank_ifsc, bank_branch, upi_id, invoice_prefix, default_terms, default_notes, logo,
         signature;
     double default_credit_days;  // a bill falls due this many days on when its party names no days of its own
+    std::string pin_code, city;  // the business address's PIN code (6 digits) and town
+    // The version the e-way bill portal's bulk-generation tool names in the
+    // files it takes; the portal retires old versions, so it is a setting.
+    std::string eway_json_version;
+    // E-invoicing: whether the company must report its B2B documents to the
+    // invoice registration portal, and whether it may not report one older
+    // than 30 days (aggregate turnover of ₹10 crore or more).
+    bool einvoice_applies, einvoice_30_day_limit;
     OptString user_id;
     bool synced;
     std::uint64_t revision;  // raised by 1 on each save (0: stored before revisions)
@@ -60,8 +72,11 @@ struct Profile {
             req("bank_branch", &R::bank_branch), req("upi_id", &R::upi_id), req("invoice_prefix", &R::invoice_prefix),
             req("default_terms", &R::default_terms), req("default_notes", &R::default_notes), opt("logo", &R::logo),
             opt("signature", &R::signature), opt("default_credit_days", &R::default_credit_days, 0.0),
-            opt("user_id", &R::user_id), opt("synced", &R::synced, false),
-            opt("revision", &R::revision, std::uint64_t{0}));
+            opt("pin_code", &R::pin_code), opt("city", &R::city),
+            opt("eway_json_version", &R::eway_json_version, kEwayJsonVersion),
+            opt("einvoice_applies", &R::einvoice_applies, false),
+            opt("einvoice_30_day_limit", &R::einvoice_30_day_limit, false), opt("user_id", &R::user_id),
+            opt("synced", &R::synced, false), opt("revision", &R::revision, std::uint64_t{0}));
         return f;
     }
 };
@@ -76,6 +91,7 @@ struct Party {
     // exports (an EOU, an advance-authorisation holder). Documents copy it
     // into `customer_kind`.
     std::string buyer_kind;
+    std::string pin_code, city;  // of `address`: PIN code (6 digits) and town
     OptString user_id;
     bool synced;
     std::uint64_t revision;  // raised by 1 on each save (0: stored before revisions)
@@ -87,8 +103,9 @@ struct Party {
                             req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
                             req("state_name", &R::state_name), req("state_code", &R::state_code),
                             opt("opening_balance", &R::opening_balance, 0.0), opt("credit_days", &R::credit_days, 0.0),
-                            opt("buyer_kind", &R::buyer_kind), opt("user_id", &R::user_id),
-                            opt("synced", &R::synced, false), opt("revision", &R::revision, std::uint64_t{0}));
+                            opt("buyer_kind", &R::buyer_kind), opt("pin_code", &R::pin_code), opt("city", &R::city),
+                            opt("user_id", &R::user_id), opt("synced", &R::synced, false),
+                            opt("revision", &R::revision, std::uint64_t{0}));
         return f;
     }
 };
@@ -220,6 +237,76 @@ struct Settlement {
     }
 };
 
+// An address of a document besides its parties' own: where the goods go
+// (`ship_to`, when the recipient is not the buyer) or leave from
+// (`dispatch_from`, when not the company's own address). Empty: the party's
+// or the company's own.
+struct DocumentAddress {
+    std::string name, gstin, address, city, pin_code, state_code;
+
+    static const auto& fields() {
+        using R = DocumentAddress;
+        static const auto f =
+            std::make_tuple(opt("name", &R::name), opt("gstin", &R::gstin), opt("address", &R::address),
+                            opt("city", &R::city), opt("pin_code", &R::pin_code), opt("state_code", &R::state_code));
+        return f;
+    }
+};
+
+// A change of the vehicle that carries the goods (the e-way bill's Part B).
+struct VehicleUpdate {
+    std::string vehicle_no, from_place, from_state_code;
+    std::string reason_code;  // the portal's: "1" breakdown, "2" transhipment, "3" others, "4" first time
+    std::string reason;       // remarks
+    std::string trans_doc_no, trans_doc_date;
+    std::string recorded_at;  // when it was recorded, RFC 3339 in UTC
+
+    static const auto& fields() {
+        using R = VehicleUpdate;
+        static const auto f =
+            std::make_tuple(req("vehicle_no", &R::vehicle_no), opt("from_place", &R::from_place),
+                            opt("from_state_code", &R::from_state_code), opt("reason_code", &R::reason_code),
+                            opt("reason", &R::reason), opt("trans_doc_no", &R::trans_doc_no),
+                            opt("trans_doc_date", &R::trans_doc_date), opt("recorded_at", &R::recorded_at));
+        return f;
+    }
+};
+
+// The e-way bill the portal generated for a document: its number (12
+// digits), when it was generated ("YYYY-MM-DD HH:MM", local time) and the
+// end of its validity (the same form), and the vehicle changes since.
+struct EwayBill {
+    std::string number, date, valid_until;
+    std::vector<VehicleUpdate> vehicle_updates;
+
+    static const auto& fields() {
+        using R = EwayBill;
+        static const auto f =
+            std::make_tuple(opt("number", &R::number), opt("date", &R::date), opt("valid_until", &R::valid_until),
+                            opt("vehicle_updates", &R::vehicle_updates));
+        return f;
+    }
+};
+
+// What the invoice registration portal answered for a document: the IRN,
+// the acknowledgement number and date, the signed QR code text (a JWT, kept
+// as returned), and whether the IRN stands ("active") or was cancelled.
+struct Einvoice {
+    std::string irn, ack_no, ack_date, signed_qr, status, cancelled_at, cancel_reason;
+    std::string cancel_remarks;
+    std::string ewb_no, ewb_date, ewb_valid_until;  // an e-way bill made with the IRN
+
+    static const auto& fields() {
+        using R = Einvoice;
+        static const auto f = std::make_tuple(
+            opt("irn", &R::irn), opt("ack_no", &R::ack_no), opt("ack_date", &R::ack_date),
+            opt("signed_qr", &R::signed_qr), opt("status", &R::status), opt("cancelled_at", &R::cancelled_at),
+            opt("cancel_reason", &R::cancel_reason), opt("cancel_remarks", &R::cancel_remarks),
+            opt("ewb_no", &R::ewb_no), opt("ewb_date", &R::ewb_date), opt("ewb_valid_until", &R::ewb_valid_until));
+        return f;
+    }
+};
+
 // Money paid on a sale invoice itself, in one mode: "cash", "upi", "card",
 // "bank" or "cheque", with the transaction or cheque number when there is one.
 struct BillPayment {
@@ -280,6 +367,9 @@ struct Document {
     // sends change it rather than add it again.
     bool cloud_inserted;
     std::vector<ProductQty> stock_moves;  // what it moved in its company's stock, set by the server
+    DocumentAddress ship_to, dispatch_from;
+    EwayBill eway_bill;
+    Einvoice einvoice;
     // Raised by 1 on each save (0: stored before revisions); a save names the
     // revision it was made from, so a stale copy cannot undo a later change.
     std::uint64_t revision;
@@ -315,6 +405,10 @@ struct Document {
             req("amount_in_words", &R::amount_in_words), req("created_at", &R::created_at),
             req("updated_at", &R::updated_at), opt("user_id", &R::user_id), opt("synced", &R::synced, false),
             opt("cloud_inserted", &R::cloud_inserted, false), opt("stock_moves", &R::stock_moves),
+            opt("ship_to", &R::ship_to, record_defaults<DocumentAddress>()),
+            opt("dispatch_from", &R::dispatch_from, record_defaults<DocumentAddress>()),
+            opt("eway_bill", &R::eway_bill, record_defaults<EwayBill>()),
+            opt("einvoice", &R::einvoice, record_defaults<Einvoice>()),
             opt("revision", &R::revision, std::uint64_t{0}));
         return f;
     }

@@ -322,7 +322,7 @@ TEST(Responses, BuiltInFilesCarryTheirKindsHeadersAndBytes) {
          "web/src/backup.view.html,web/src/print.dialog.html,web/src/customer.dialog.html,"
          "web/src/supplier.dialog.html,web/src/product.dialog.html,"
          "web/src/stock-adjust.dialog.html,web/src/transporter.dialog.html,"
-         "web/src/account.dialog.html,web/src/ask.dialog.html,web/src/shell.end.html",
+         "web/src/account.dialog.html,web/src/ask.dialog.html,web/src/eway.dialog.html,web/src/shell.end.html",
          "text/html; charset=utf-8", "no-cache"},
         {"/style.css", "web/style.css", "text/css; charset=utf-8", "no-cache"},
         {"/assets/icon.ico", "web/assets/icon.ico", "image/x-icon", "public, max-age=86400"},

@@ -56,10 +56,8 @@ async function printed(id, copy) {
   await callInPage(page, 'print.js', 'viewPrintDocument', id);
   await page.waitForSelector('#print-modal', { state: 'visible' });
   if (copy) await page.selectOption('#print-copy-label', copy);
-  await page.waitForFunction(() => {
-    const qr = document.querySelector('#printable-invoice .inv-upi-qr');
-    return !qr || (qr.complete && qr.naturalWidth > 0);
-  });
+  await page.waitForFunction(() => [...document.querySelectorAll('#printable-invoice .inv-upi-qr, #printable-invoice .inv-einvoice-qr')]
+    .every((qr) => qr.complete && qr.naturalWidth > 0));
   const pdf = await printPdf(page, { format: 'A4' });
   await callInPage(page, 'print.js', 'closePrintModal');
   return { pdf, text: rowText(pdf) };
@@ -182,4 +180,32 @@ test('drafts and cancelled documents carry a watermark and no payment QR', async
     includesNone(text, [other, 'Scan to pay'], mark);
     assert.deepEqual(qrCodesOn(pdf), [], mark);
   }
+});
+
+// A token of the portal's form (header.payload.signature, base64url); the
+// program keeps and draws it as returned.
+function token(claims) {
+  const part = (text) => Buffer.from(text).toString('base64url');
+  return `${part('{"alg":"RS256","typ":"JWT"}')}.${part(JSON.stringify(claims))}.${part('test-signature')}`;
+}
+
+test('an e-invoice prints its IRN, acknowledgement and the QR of the signed text, and the e-way bill', async () => {
+  const profile = await api(env.server.baseUrl, 'GET', '/api/profile');
+  const doc = await store({
+    customer_id: master.bangalore.id, customer_name: master.bangalore.name, customer_gstin: master.bangalore.gstin,
+    place_of_supply: 'Karnataka ( 29 )', distance_km: 150,
+  });
+  const irn = 'a'.repeat(32) + 'b'.repeat(32);
+  const dmy = doc.date.split('-').reverse().join('/');
+  const signedQr = token({ data: JSON.stringify({ SellerGstin: profile.gstin, DocNo: doc.invoice_number, DocTyp: 'INV', DocDt: dmy, Irn: irn }) });
+  const answer = await api(env.server.baseUrl, 'POST', '/api/einvoices/answer',
+    [{ AckNo: 112610000012345, AckDt: '2026-04-10 11:05:00', Irn: irn, SignedQRCode: signedQr, Status: 'ACT' }]);
+  assert.equal(answer.stored, 1, JSON.stringify(answer));
+  await api(env.server.baseUrl, 'POST', `/api/documents/${doc.id}/eway-bill`,
+    { answer: 'E-Way Bill No: 381001234567 Generated Date: 10/04/2026 11:20:00 AM' });
+
+  const { pdf, text } = await printed(doc.id);
+  includesAll(text, [`IRN: ${irn}`, 'Ack No: 112610000012345', 'Ack Date: 2026-04-10 11:05:00',
+    'E-Way Bill No: 381001234567', 'E-Way Bill Valid Until: 2026-04-11 23:59'], 'e-invoice');
+  assert.ok(qrCodesOn(pdf).includes(signedQr), 'the signed QR text is drawn as returned');
 });

@@ -31,6 +31,7 @@ const PROFILE_FIELDS = [
   ['set_bank_branch', 'bank_branch'],
   ['set_upi_id', 'upi_id'],
   ['set_default_terms', 'default_terms'],
+  ['set_eway_json_version', 'eway_json_version'],
 ];
 
 // Company images are stored inside the store file, which is rewritten on
@@ -164,6 +165,31 @@ function populateSettingsForm() {
   showProfileImage('logo');
   showProfileImage('signature');
   showPrefixRoom(fieldValue('set_invoice_prefix'));
+  setChecked('set_einvoice_applies', !!profile.einvoice_applies);
+  setChecked('set_einvoice_30_day_limit', !!profile.einvoice_30_day_limit);
+  showEinvoicePrefixWarning();
+}
+
+function setChecked(id, on) {
+  const box = document.getElementById(id);
+  if (box) box.checked = on;
+}
+
+function isChecked(id) {
+  return !!document.getElementById(id)?.checked;
+}
+
+// The invoice registration portal takes document numbers in upper case only:
+// a series prefix with lower-case letters is told here, before the first invoice.
+function showEinvoicePrefixWarning() {
+  const box = document.getElementById('set_einvoice_warning');
+  if (!box) return;
+  const lower = /[a-z]/.test(fieldValue('set_invoice_prefix'));
+  const show = isChecked('set_einvoice_applies') && lower;
+  box.style.display = show ? '' : 'none';
+  box.textContent = show
+    ? 'The invoice prefix has lower-case letters: the invoice registration portal takes document numbers in upper case only. Write the prefix in capitals.'
+    : '';
 }
 
 // Invoice numbers hold at most 16 characters: warn while the prefix (with
@@ -214,6 +240,12 @@ async function saveSettings() {
   body.logo = profile.logo || '';
   body.signature = profile.signature || '';
   body.default_credit_days = creditDaysOf(fieldValue('set_default_credit_days'));
+  body.eway_json_version = body.eway_json_version || '1.0.0621';
+  body.einvoice_applies = isChecked('set_einvoice_applies');
+  body.einvoice_30_day_limit = isChecked('set_einvoice_30_day_limit');
+  // Kept as they are until the form shows them.
+  body.pin_code = body.pin_code ?? profile.pin_code ?? '';
+  body.city = body.city ?? profile.city ?? '';
   // The revision of the profile as it was loaded: a copy older than the stored one is refused.
   body.revision = profile.revision || 0;
 
@@ -327,7 +359,8 @@ registerActions({
   'add-company': { click: () => addNewCompany() },
   'save-company': { click: () => saveSettings() },
   'company-gstin': { input: (el) => onSettingsGstinChange(el.value), change: (el) => checkGstinField(el) },
-  'invoice-prefix': { input: (el) => showPrefixRoom(el.value) },
+  'invoice-prefix': { input: (el) => { showPrefixRoom(el.value); showEinvoicePrefixWarning(); } },
+  'einvoice-setting': { change: () => showEinvoicePrefixWarning() },
   'profile-image': { change: (el, event) => handleProfileImage(el.dataset.image, event) },
   'clear-profile-image': { click: (el) => clearProfileImage(el.dataset.image) },
 });

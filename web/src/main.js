@@ -29,6 +29,7 @@ import './editor/bill-payment.js';
 import './editor/open.js';
 import './editor/party-search.js';
 import './editor/save.js';
+import './eway.js';
 import './gstr1.js';
 import './gstr3b.js';
 import './inventory.js';

@@ -120,6 +120,8 @@ function printMetaRows(doc) {
   rows.push(['Vehicle No:', doc.vehicle_no, false]);
   rows.push(['Transporter:', doc.dispatch_through, false]);
   rows.push(['Transporter ID:', doc.transport_id, false]);
+  rows.push(['E-Way Bill No:', doc.eway_bill?.number, true]);
+  rows.push(['E-Way Bill Valid Until:', doc.eway_bill?.valid_until, false]);
   if (TAX_INVOICE_TYPES.includes(doc.doc_type)) {
     rows.push(['Tax payable on reverse charge:', doc.reverse_charge ? 'Yes' : 'No', true]);
   }
@@ -265,6 +267,23 @@ export function printTaxSummary(doc) {
         </tr>
       </tfoot>
     </table>`;
+}
+
+// The e-invoice's registration: IRN, acknowledgement number and date, and
+// the QR code the server draws from the portal's signed QR text.
+export function printEinvoiceBlock(doc) {
+  const e = doc.einvoice || {};
+  if (!e.irn || !doc.id) return '';
+  const cancelled = e.status === 'cancelled' ? ' <strong>(IRN cancelled)</strong>' : '';
+  return `
+    <div class="inv-einvoice">
+      <div class="inv-einvoice-text">
+        <div>IRN: <span class="mono">${escapeHtml(e.irn)}</span>${cancelled}</div>
+        <div>Ack No: <strong>${escapeHtml(e.ack_no)}</strong></div>
+        <div>Ack Date: <strong>${escapeHtml(e.ack_date)}</strong></div>
+      </div>
+      <img class="inv-einvoice-qr" src="/api/documents/${encodeURIComponent(doc.id)}/einvoice-qr.svg" alt="E-invoice QR code">
+    </div>`;
 }
 
 // The UPI QR code of a stored document that the customer pays from, while

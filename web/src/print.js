@@ -6,7 +6,7 @@ import { apiRequest } from './api.js';
 import { closeModal, openModal } from './dialogs.js';
 import { escapeHtml, isDisplayed, setFieldValue, setText, showElement } from './dom.js';
 import { fileNamePart, nativeBridge, openExternal } from './native.js';
-import { PRINT_TITLES, PRINT_WATERMARKS, isPaymentDocument, issuingCompany, printCompanyHeader, printFooter, printItemsTable, printPartyBlock, printReceipt, printSummary, printTaxSummary } from './print-sheet.js';
+import { PRINT_TITLES, PRINT_WATERMARKS, isPaymentDocument, issuingCompany, printCompanyHeader, printEinvoiceBlock, printFooter, printItemsTable, printPartyBlock, printReceipt, printSummary, printTaxSummary } from './print-sheet.js';
 import { mailLink, whatsappLink } from './share.js';
 
 // The copy labels offered in the print dialog; the first is the default.
@@ -37,6 +37,7 @@ export function renderPrintInvoice(doc) {
       ${watermark ? `<div class="inv-watermark">${watermark}</div>` : ''}
       <div class="inv-title">${title}<span class="inv-copy">${escapeHtml(chosenCopyLabel())}</span></div>
       ${printCompanyHeader(profile)}
+      ${printEinvoiceBlock(doc)}
       ${printPartyBlock(doc)}
       ${body}
       ${printFooter(doc, profile)}

@@ -1,7 +1,7 @@
 // The document register: one page of the active company's documents at a
 // time, filtered and counted by the server, with each row's actions (print,
 // PDF, edit, cancel or delete, receive payment, credit note).
-import { registerActions } from './actions.js';
+import { actionAttrs, registerActions } from './actions.js';
 import { apiRequest, cutShort } from './api.js';
 import { loadOverview } from './dashboard.js';
 import { anyDialogOpen } from './dialogs.js';
@@ -30,7 +30,8 @@ const historyPage = { offset: 0, total: 0, request: 0, searchTimer: null };
 function historyFilters(params) {
   const value = (id) => (document.getElementById(id)?.value || '').trim();
   const filters = { q: value('history-search'), type: value('history-type-filter'),
-    status: value('history-status-filter'), from: value('history-from'), to: value('history-to') };
+    status: value('history-status-filter'), from: value('history-from'), to: value('history-to'),
+    eway: value('history-eway-filter'), einvoice: value('history-einvoice-filter') };
   for (const [key, text] of Object.entries(filters)) if (text) params.set(key, text);
   return params;
 }
@@ -136,22 +137,35 @@ window.addEventListener('keydown', (e) => {
 function historyRow(doc) {
   const id = doc.id;
   return `<tr>
-      <td class="doc-number">${doc.invoice_number ? escapeHtml(doc.invoice_number) : (doc.status === 'Draft' ? '<span class="muted">Draft</span>' : '')}</td>
+      <td class="doc-number"><input type="checkbox" class="row-pick" title="Choose for the portals' files"${actionAttrs('register-select', { id })}>${doc.invoice_number ? escapeHtml(doc.invoice_number) : (doc.status === 'Draft' ? '<span class="muted">Draft</span>' : '')}</td>
       <td>${typeBadge(doc.doc_type)}</td>
       <td>${escapeHtml(formatDate(doc.date))}</td>
       <td>${escapeHtml(doc.customer_name)}</td>
       <td class="num amount">${formatMoney(doc.total_taxable)}</td>
       <td class="num amount strong">${formatMoney(doc.grand_total)}</td>
-      <td>${statusBadge(doc.status)}${paymentBadge(doc)}</td>
+      <td>${statusBadge(doc.status)}${paymentBadge(doc)}${ewayBadge(doc)}</td>
       <td class="cloud-only">${syncBadge(doc.synced)}</td>
       <td class="actions-col">
         ${billActions(doc, id)}
+        ${iconButton('record-eway-bill', { id }, 'fa-solid fa-truck', 'E-way bill')}
+        ${doc.einvoice_status === 'active' ? iconButton('cancel-irn', { id }, 'fa-solid fa-file-circle-xmark', 'Cancel IRN', 'btn-icon-danger') : ''}
         ${iconButton('print-document', { id }, 'fa-solid fa-print', 'Print')}
         ${iconButton('pdf-of-document', { id }, 'fa-solid fa-file-pdf', 'Save as PDF')}
         ${iconButton('edit-document', { id }, 'fa-solid fa-pen', 'Edit')}
         ${registerRemoveButton(doc, id)}
       </td>
     </tr>`;
+}
+
+// The e-way bill recorded on the document, or that one is needed and none is;
+// and that the document is to be reported for an IRN.
+function ewayBadge(doc) {
+  if (doc.eway_bill_number) {
+    const until = doc.eway_bill_valid_until ? ` valid until ${doc.eway_bill_valid_until}` : '';
+    return ` <span class="badge badge-type" title="E-way bill${escapeHtml(until)}">EWB ${escapeHtml(doc.eway_bill_number)}</span>`;
+  }
+  const eway = doc.eway_bill_due ? ' <span class="badge badge-warning">E-way bill due</span>' : '';
+  return eway + (doc.einvoice_due ? ' <span class="badge badge-warning">IRN due</span>' : '');
 }
 
 // How much of an issued bill is paid: "Paid", "Partly paid", "Unpaid" or "Overdue".
