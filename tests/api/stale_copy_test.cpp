@@ -195,3 +195,29 @@ TEST_F(StaleCopy, ClientsThatNameNoRevisionChangeNoTaxDocumentsStatus) {
 
 }  // namespace
 }  // namespace cq::test
+
+namespace cq::test {
+namespace {
+
+// Recording the e-way bill changes the stored invoice: a copy opened before
+// it is stale, one opened after it saves.
+TEST_F(StaleCopy, RecordingAnEwayBillMakesTheCopyOpenedBeforeItStale) {
+    const Document issued = saved("/api/documents", document("sale_invoice", {item("Widget", 3)}));
+    const HttpReply recorded =
+        post("/api/documents/" + issued.id + "/eway-bill",
+             R"({"answer":"E-Way Bill No: 381001234567 Generated Date: 02/01/2026 10:00:00 AM"})");
+    ASSERT_EQ(recorded.status, 200) << recorded.body;
+    EXPECT_EQ(books().documents.at(0).revision, 2u);
+    EXPECT_EQ(books().documents.at(0).eway_bill.number, "381001234567");
+
+    Document stale = issued;
+    stale.notes = "from the copy opened before";
+    EXPECT_EQ(post("/api/documents", to_json(stale)).status, 409);
+    EXPECT_EQ(books().documents.at(0).notes, "");
+    Document fresh = books().documents.at(0);
+    fresh.notes = "from the copy opened after";
+    EXPECT_EQ(saved("/api/documents", fresh).eway_bill.number, "381001234567");
+}
+
+}  // namespace
+}  // namespace cq::test
