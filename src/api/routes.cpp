@@ -19,6 +19,7 @@
 #include "api/overview_handler.hpp"
 #include "api/platform_handler.hpp"
 #include "api/query_params.hpp"
+#include "api/filed_return_handlers.hpp"
 #include "api/report_handlers.hpp"
 #include "api/store_status_handler.hpp"
 #include "api/sync_handlers.hpp"
@@ -41,7 +42,7 @@ namespace {
 //               "/api/transporters", "/api/updater/status", "/api/next-invoice-number",
 //               "/api/financial-year",
 //               "/api/inventory/adjustments", "/api/store/status", "/api/backups",
-//               "/api/outstanding", "/api/ledger",
+//               "/api/outstanding", "/api/ledger", "/api/returns/filed",
 //               the reports "/api/reports/gstr1",
 //               "/api/reports/gstr1/portal", "/api/reports/gstr3b",
 //               "/api/reports/gstr3b/portal", "/api/reports/daybook" and the exports
@@ -58,7 +59,7 @@ namespace {
 //               fonts; any other path is 404)
 //   POST exact: "/api/profile", "/api/restore", "/api/products", "/api/companies",
 //               "/api/customers", "/api/suppliers", "/api/documents", "/api/calculate",
-//               "/api/transporters", "/api/sync/trigger", "/api/account/login",
+//               "/api/returns/filed", "/api/returns/unfiled", "/api/transporters", "/api/sync/trigger", "/api/account/login",
 //               "/api/updater/check", "/api/account/update", "/api/account/logout",
 //               "/api/updater/toggle", "/api/updater/install", "/api/companies/switch",
 //               "/api/inventory/adjust", "/api/updater/download", "/api/backups/restore",
@@ -96,6 +97,7 @@ const Route kRoutes[] = {
     {"GET", "/api/backups", Match::exact, &handle_list_backups, Changes::nothing},
     {"GET", "/api/outstanding", Match::exact, &handle_outstanding, Changes::nothing},
     {"GET", "/api/ledger", Match::exact, &handle_ledger, Changes::nothing, BodySize::record, Weight::heavy},
+    {"GET", "/api/returns/filed", Match::exact, &handle_list_filed_returns, Changes::nothing},
 
     // GET: reports and exports
     {"GET", "/api/reports/gstr1", Match::exact, &handle_gstr1_report, Changes::nothing, BodySize::record,
@@ -159,6 +161,8 @@ const Route kRoutes[] = {
     {"POST", "/api/suppliers", Match::exact, &handle_save_supplier, Changes::store},
     {"POST", "/api/documents", Match::exact, &handle_save_document, Changes::store},
     {"POST", "/api/calculate", Match::exact, &handle_calculate, Changes::nothing},
+    {"POST", "/api/returns/filed", Match::exact, &handle_mark_filed, Changes::store},
+    {"POST", "/api/returns/unfiled", Match::exact, &handle_unmark_filed, Changes::store},
     {"POST", "/api/transporters", Match::exact, &handle_save_transporter, Changes::store},
     {"POST", "/api/sync/trigger", Match::exact, &handle_sync_trigger, Changes::store, BodySize::record, Weight::heavy},
     {"POST", "/api/account/login", Match::exact, &handle_account_login, Changes::store, BodySize::record,

@@ -46,7 +46,7 @@ bool counts_in_books(const Document& d) { return counts_in_books(d.status); }
 
 std::optional<Side> bill_side(std::string_view t) {
     if (t == "sale_invoice" || t == "debit_note") return Side::receivable;
-    if (t == "purchase_invoice") return Side::payable;
+    if (t == "purchase_invoice" || t == "supplier_debit_note") return Side::payable;
     return std::nullopt;
 }
 
@@ -60,6 +60,7 @@ std::optional<Side> books_side(std::string_view t) {
     if (auto s = bill_side(t)) return s;
     if (auto s = payment_side(t)) return s;
     if (t == "credit_note") return Side::receivable;
+    if (t == "supplier_credit_note") return Side::payable;
     return std::nullopt;
 }
 
@@ -79,9 +80,9 @@ std::string party_key(const Document& d) {
 }
 
 bool adjusts(const NoteView& note, const InvoiceView& invoice) {
-    return (note.doc_type == "credit_note" || note.doc_type == "debit_note") && invoice.doc_type == "sale_invoice" &&
-           counts_in_books(note.status) && !note.ref_doc_no.empty() && note.ref_doc_no == invoice.number &&
-           note.company == invoice.company &&
+    const std::string_view bill_type = bill_type_adjusted(note.doc_type);
+    return !bill_type.empty() && invoice.doc_type == bill_type && counts_in_books(note.status) &&
+           !note.ref_doc_no.empty() && note.ref_doc_no == invoice.number && note.company == invoice.company &&
            same_party(note.customer_id, note.name, invoice.customer_id, invoice.name);
 }
 
@@ -112,7 +113,7 @@ BillFigures bill_figures(const Document& bill, const AppData& data, std::string_
             for (const Settlement& s : d.settlements)
                 if (s.document_id == bill.id) f.paid += to_paise(s.amount);
         } else if (adjusts(d, bill, company_of(d, data), company)) {
-            (d.doc_type == "credit_note" ? f.credited : f.debited) += to_paise(d.grand_total);
+            (lowers_bill(d.doc_type) ? f.credited : f.debited) += to_paise(d.grand_total);
         }
     }
     return f;

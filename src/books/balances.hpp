@@ -24,13 +24,14 @@ bool counts_in_books(const Document& d);
 bool counts_in_books(std::string_view status);
 
 // The side whose bills a document of this type is (sale invoices and debit
-// notes: receivable; purchase bills: payable), or nullopt.
+// notes: receivable; purchase bills and suppliers' debit notes: payable), or
+// nullopt. A debit note names a bill it raises, or stands as a bill itself.
 std::optional<Side> bill_side(std::string_view doc_type);
 // The side whose bills a payment type settles (receipts: receivable,
 // payments: payable), or nullopt for anything that is not a payment.
 std::optional<Side> payment_side(std::string_view doc_type);
 // The side a document of this type appears on in a party's books at all
-// (bills, payments, credit notes), or nullopt.
+// (bills, payments, credit notes, suppliers' credit notes), or nullopt.
 std::optional<Side> books_side(std::string_view doc_type);
 
 // Two documents name the same party: the same customer/supplier id when both
@@ -41,8 +42,9 @@ bool same_party(const OptString& id_a, std::string_view name_a, const OptString&
 std::string party_key(const Document& d);
 std::string party_key_of_name(std::string_view name);
 
-// A credit note (lowers) or debit note (raises) that adjusts a sale invoice:
-// issued, of the same company and party, its ref_doc_no the invoice's number.
+// A credit note (lowers) or debit note (raises) that adjusts a bill: our
+// notes a sale invoice, a supplier's notes its purchase bill; issued, of the
+// same company and party, its ref_doc_no the bill's number.
 bool adjusts(const Document& note, const Document& invoice, std::string_view note_company,
              std::string_view invoice_company);
 // The same rule on what it looks at: the note's type, status and reference,

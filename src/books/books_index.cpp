@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gst_engine/bill_payments.hpp"
+#include "gst_engine/doc_types.hpp"
 #include "store/company_scope.hpp"
 
 namespace cq {
@@ -61,7 +62,10 @@ void BooksIndex::update(const AppData& data) {
 
 namespace {
 
-bool is_note(std::string_view type) { return type == "credit_note" || type == "debit_note"; }
+bool is_note(std::string_view type) { return !bill_type_adjusted(type).empty(); }
+
+// The bills notes name by number: our sale invoices and suppliers' bills.
+bool is_noted_bill(std::string_view type) { return type == "sale_invoice" || type == "purchase_invoice"; }
 
 // Keeps `list` ascending and without repeats.
 void insert_sorted(std::vector<std::uint32_t>& list, std::uint32_t position) {
@@ -106,7 +110,7 @@ bool BooksIndex::counted(std::uint32_t i) const {
 
 void BooksIndex::add_to_lookups(std::uint32_t i) {
     const Entry& e = entries_[i];
-    if (e.doc_type == "sale_invoice") insert_sorted(invoices_[company_key(e.company, e.number)], i);
+    if (is_noted_bill(e.doc_type)) insert_sorted(invoices_[company_key(e.company, e.number)], i);
     if (is_note(e.doc_type) && !e.ref_doc_no.empty())
         insert_sorted(notes_naming_[company_key(e.company, e.ref_doc_no)], i);
     if (payment_side(e.doc_type))
@@ -115,7 +119,7 @@ void BooksIndex::add_to_lookups(std::uint32_t i) {
 
 void BooksIndex::remove_from_lookups(std::uint32_t i) {
     const Entry& e = entries_[i];
-    if (e.doc_type == "sale_invoice") erase_sorted(invoices_, company_key(e.company, e.number), i);
+    if (is_noted_bill(e.doc_type)) erase_sorted(invoices_, company_key(e.company, e.number), i);
     if (is_note(e.doc_type) && !e.ref_doc_no.empty())
         erase_sorted(notes_naming_, company_key(e.company, e.ref_doc_no), i);
     if (payment_side(e.doc_type))
@@ -144,7 +148,7 @@ void BooksIndex::add_share(std::uint32_t i, std::uint32_t bill) {
     const Entry& e = entries_[i];
     const std::int64_t day = days_[i].value_or(0);
     if (places_[i].target == bill) {
-        const bool credit = e.doc_type == "credit_note";
+        const bool credit = lowers_bill(e.doc_type);
         (credit ? figures_[bill].credited : figures_[bill].debited) += e.grand_total;
         moves_[bill].push_back({day, credit ? e.grand_total : -e.grand_total});
         return;
@@ -172,7 +176,7 @@ void BooksIndex::count_bill(std::uint32_t bill) {
     if (!places_[bill].bill) return;
     const Entry& e = entries_[bill];
     std::vector<std::uint32_t> sources;
-    if (e.doc_type == "sale_invoice")
+    if (is_noted_bill(e.doc_type))
         if (const auto it = notes_naming_.find(company_key(e.company, e.number)); it != notes_naming_.end())
             for (std::uint32_t note : it->second)
                 if (places_[note].target == bill) sources.push_back(note);
@@ -190,7 +194,7 @@ void BooksIndex::count_on_account(std::uint32_t i) {
     const Entry& e = entries_[i];
     on_account_[i] = 0;
     if (!places_[i].counted || places_[i].target) return;
-    if (e.doc_type == "credit_note") {
+    if (is_note(e.doc_type) && lowers_bill(e.doc_type)) {
         on_account_[i] = e.grand_total;
     } else if (const auto side = payment_side(e.doc_type)) {
         std::int64_t left = e.grand_total;
@@ -355,9 +359,9 @@ void BooksIndex::restate(std::uint32_t i, Entry fresh) {
         const auto it = notes_naming_.find(company_key(company, number));
         if (it != notes_naming_.end()) restated.insert(restated.end(), it->second.begin(), it->second.end());
     };
-    if (places_[i].counted && entries_[i].doc_type == "sale_invoice")
+    if (places_[i].counted && is_noted_bill(entries_[i].doc_type))
         notes_naming(entries_[i].company, entries_[i].number);
-    if (fresh.doc_type == "sale_invoice") notes_naming(fresh.company, fresh.number);
+    if (is_noted_bill(fresh.doc_type)) notes_naming(fresh.company, fresh.number);
     sort_unique(restated);
 
     // Bills whose figures and payments whose amount on account are counted

@@ -9,6 +9,8 @@
 #include "gst_engine/bill_payments.hpp"
 #include "books/document_rules.hpp"
 #include "books/revisions.hpp"
+#include "books/filed_months.hpp"
+#include "books/reverse_charge_papers.hpp"
 #include "books/stock_book.hpp"
 #include "gst_engine/amount_limits.hpp"
 #include "gst_engine/doc_types.hpp"
@@ -90,6 +92,53 @@ std::optional<std::string> new_ids_problem(const Document& doc, const Document* 
     return std::nullopt;
 }
 
+bool is_reverse_charge_paper(std::string_view type) { return type == "self_invoice" || type == "rcm_payment_voucher"; }
+
+// What the server keeps on a document, whatever the page sends: the papers
+// made for it and its amendments.
+void keep_server_fields(Document& doc, const Document* stored) {
+    doc.self_invoice_id = stored ? stored->self_invoice_id : std::string();
+    doc.payment_voucher_id = stored ? stored->payment_voucher_id : std::string();
+    doc.source_document_id = stored ? stored->source_document_id : std::string();
+    doc.amendments = stored ? stored->amendments : std::vector<Amendment>{};
+}
+
+// The self-invoice and payment voucher a reverse-charge purchase from an
+// unregistered supplier needs, made or brought in line with it (or
+// cancelled once it no longer needs them), numbered in their own series.
+// The purchase gets their ids. Put after the purchase.
+std::vector<Document> reverse_charge_papers(DocumentWrite& write, Document& doc, std::string_view today) {
+    std::vector<Document> papers;
+    const bool needed = needs_reverse_charge_papers(doc);
+    const Profile company = company_profile(write.data(), company_of(doc, write.data()));
+    const std::pair<std::string_view, std::string Document::*> kinds[] = {
+        {"self_invoice", &Document::self_invoice_id}, {"rcm_payment_voucher", &Document::payment_voucher_id}};
+    for (const auto& [type, link] : kinds) {
+        const Document* existing = (doc.*link).empty() ? nullptr : write.find(doc.*link);
+        if (existing == nullptr) (doc.*link).clear();
+        if (!needed && (existing == nullptr || existing->status == kCancelled)) continue;
+        Document paper = needed ? reverse_charge_paper(type, doc, existing, company) : *existing;
+        if (!needed) paper.status = std::string(kCancelled);
+        if (existing != nullptr && records_equal(paper, *existing)) continue;
+        const bool paper_is_new = paper.id.empty();
+        if (paper_is_new) paper.id = new_id(kDocumentIdPrefix);
+        paper.company_id = doc.company_id;
+        paper.updated_at = doc.updated_at;
+        paper.synced = false;
+        fill_owner(paper, write.data());
+        const Series series = series_of(paper, write.data(), today);
+        switch (assign_number(paper, series, write.data(), write.part(&AppData::number_series), paper_is_new)) {
+            case NumberOutcome::exhausted:
+                refuse("document numbering is exhausted: the series' counter is at its maximum");
+            case NumberOutcome::too_long: refuse(too_long_message(series, write.data()));
+            default: break;
+        }
+        doc.*link = paper.id;
+        papers.push_back(std::move(paper));
+    }
+    return papers;
+}
+
 // What the bill asks for besides its own payments, in paise: its grand total
 // with the notes naming it and what receipts settle of it as stored.
 std::int64_t room_for_payments(const Document& doc, const Document* stored, const AppData& data,
@@ -114,11 +163,17 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
     const Document* stored = is_new ? nullptr : write.find(doc.id);
     // A copy older than the stored one is refused before anything else is said of it.
     settle_document_revision(doc, stored);
+    if (is_reverse_charge_paper(doc.doc_type) || (stored && is_reverse_charge_paper(stored->doc_type)))
+        refuse(doc_type_name(doc.doc_type) +
+               "s are made from their reverse-charge purchase bill: enter or change the bill instead");
     if (auto problem = new_ids_problem(doc, stored)) refuse(*problem);
     if (auto problem = document_input_problem(doc, stored)) refuse(*problem);
     if (stored && reverts_to_draft(*stored, doc)) throw Failure(FailureKind::conflict, std::string(kCancelInstead));
     if (stored)
         if (auto problem = irn_edit_problem(*stored, doc)) throw Failure(FailureKind::conflict, *problem);
+    keep_server_fields(doc, stored);
+    const FiledMonthRule filed = filed_month_rule(stored, doc, data, company_of(doc, data));
+    if (filed.refusal) refuse(*filed.refusal);
     check_number(doc, stored, data, write.index<DocumentIndex>());
     // What the document moved stays with it: a change reverses exactly that.
     std::vector<ProductQty> moves = moves_after_save(stored, doc, data.products);
@@ -146,10 +201,13 @@ void store_document(DocumentWrite& write, Document& doc, bool is_new, std::strin
         default: break;
     }
     doc.stock_moves = std::move(moves);
+    if (filed.amend) record_amendment(doc, *stored, today, doc.updated_at);
+    std::vector<Document> papers = reverse_charge_papers(write, doc, today);
     const std::string active(active_company(data));
     write.add_to_ledger(move_products(change, company, ledger_reason(doc, event), local_minute_now(),
                                       write.part(&AppData::products), active));
     write.put(doc);
+    for (const Document& paper : papers) write.put(paper);
 }
 
 }  // namespace
@@ -187,14 +245,27 @@ void delete_document(Store& store, std::string_view id) {
         const Document* doc = write.find(id);
         if (doc == nullptr) return false;
         if (is_issued_tax_document(*doc)) throw Failure(FailureKind::conflict, std::string(kCancelInstead));
+        if (doc->status != kDraft && in_filed_month(d, company_of(*doc, d), doc->doc_type, doc->date))
+            refuse(month_name(month_of(doc->date)) + "'s " + std::string(return_of_type(doc->doc_type)) +
+                   " is marked filed: " + doc->invoice_number + " cannot be deleted");
         const std::vector<ProductQty> change = moves_change(doc->stock_moves, {});
         const std::string company(company_of(*doc, d));
         check_stock_change(change, company, d);
         const std::string reason = ledger_reason(*doc, StockEvent::deleted);
         const std::string active(active_company(d));
+        std::vector<Document> papers;
+        for (const std::string* link : {&doc->self_invoice_id, &doc->payment_voucher_id}) {
+            const Document* paper = link->empty() ? nullptr : write.find(*link);
+            if (paper == nullptr || paper->status == kCancelled) continue;
+            papers.push_back(*paper);
+            papers.back().status = std::string(kCancelled);
+            papers.back().updated_at = rfc3339_utc_now();
+            papers.back().synced = false;
+        }
         write.add_to_ledger(
             move_products(change, company, reason, local_minute_now(), write.part(&AppData::products), active));
         write.drop(id);
+        for (const Document& paper : papers) write.put(paper);
         return true;
     });
     if (deleted) (void)store.save();

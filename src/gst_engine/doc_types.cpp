@@ -36,4 +36,19 @@ bool is_inward_type(std::string_view doc_type) {
     return t != nullptr && t->inward;
 }
 
+bool is_outward_gst_type(std::string_view doc_type) {
+    const DocType* t = find_doc_type(doc_type);
+    return t != nullptr && t->gst_number && !t->inward;
+}
+
+std::string_view bill_type_adjusted(std::string_view doc_type) {
+    const DocType* t = find_doc_type(doc_type);
+    return t == nullptr ? std::string_view() : t->adjusts_bill;
+}
+
+bool lowers_bill(std::string_view doc_type) {
+    const DocType* t = find_doc_type(doc_type);
+    return t != nullptr && t->lowers_bill;
+}
+
 }  // namespace cq

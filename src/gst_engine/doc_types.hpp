@@ -1,5 +1,5 @@
-// The twelve document types: identifiers, names, number series, the stock
-// effect of an issued document of the type and the number rules.
+// The document types: identifiers, names, number series, the stock effect
+// of an issued document of the type and the number rules.
 #pragma once
 
 #include <array>
@@ -26,10 +26,14 @@ struct DocType {
     // A supply made to us: the party is the supplier, whose state against the
     // place of supply decides the tax heads (see is_inter_state in tax.hpp).
     bool inward = false;
+    // A note on a bill: the kind of bill it adjusts ("sale_invoice" or
+    // "purchase_invoice") and whether it lowers (credit) or raises it.
+    std::string_view adjusts_bill = "";
+    bool lowers_bill = false;
 };
 
 // In the order the front end lists them.
-inline constexpr std::array<DocType, 12> kDocTypes{{
+inline constexpr std::array<DocType, 16> kDocTypes{{
     {"sale_invoice", "Sale Invoice", "", StockMove::out, "", "Sale Invoice", false, true},
     {"purchase_invoice", "Purchase Invoice", "BILL-", StockMove::in, "", "Purchase Bill", true, false, true},
     {"quotation", "Quotation", "QT-", StockMove::none, "", "Quotation", false, false},
@@ -38,10 +42,23 @@ inline constexpr std::array<DocType, 12> kDocTypes{{
     {"purchase_order", "Purchase Order", "PO-", StockMove::none, "", "Purchase Order", false, false, true},
     {"sale_order", "Sale Order", "SO-", StockMove::none, "", "Sale Order", false, false},
     {"job_work", "Job Work", "JW-", StockMove::none, "", "Job Work", false, false},
-    {"credit_note", "Credit Note", "CN-", StockMove::in, "Sales Return", "Credit Note", false, true},
-    {"debit_note", "Debit Note", "DN-", StockMove::none, "", "Debit Note", false, true},
+    {"credit_note", "Credit Note", "CN-", StockMove::in, "Sales Return", "Credit Note", false, true, false,
+     "sale_invoice", true},
+    {"debit_note", "Debit Note", "DN-", StockMove::none, "", "Debit Note", false, true, false, "sale_invoice", false},
     {"inward_payment", "Inward Payment", "RCP-", StockMove::none, "", "Inward Payment", false, false},
     {"outward_payment", "Outward Payment", "PV-", StockMove::none, "", "Outward Payment", false, false},
+    // Notes our suppliers issue to us on their bills, under their own numbers;
+    // a credit note for goods sent back takes them out of stock.
+    {"supplier_credit_note", "Supplier Credit Note", "SCN-", StockMove::out, "Purchase Return", "Supplier Credit Note",
+     true, false, true, "purchase_invoice", true},
+    {"supplier_debit_note", "Supplier Debit Note", "SDN-", StockMove::none, "", "Supplier Debit Note", true, false,
+     true, "purchase_invoice", false},
+    // What the recipient issues on a reverse-charge purchase from an
+    // unregistered supplier: the invoice for the supply made to it and the
+    // voucher for its payment (made with the purchase, never moving stock).
+    {"self_invoice", "Self Invoice", "SI-", StockMove::none, "", "Self Invoice", false, true, true},
+    {"rcm_payment_voucher", "RCM Payment Voucher", "RPV-", StockMove::none, "", "RCM Payment Voucher", false, true,
+     true},
 }};
 
 // The type with exactly this identifier (case-sensitive), or nullptr.
@@ -62,5 +79,14 @@ StockMove stock_move_of(std::string_view doc_type);
 // Whether documents of this type are supplies made to us (DocType::inward);
 // false for unknown types.
 bool is_inward_type(std::string_view doc_type);
+
+// Whether documents of this type are filed in GSTR-1 as outward supplies:
+// sale invoices and the notes on them.
+bool is_outward_gst_type(std::string_view doc_type);
+
+// The note types: the bill type they adjust, or "" for any other type; and
+// whether the note lowers the bill's balance (a credit note).
+std::string_view bill_type_adjusted(std::string_view doc_type);
+bool lowers_bill(std::string_view doc_type);
 
 }  // namespace cq

@@ -25,6 +25,8 @@ constexpr VoucherRule kRules[] = {
     {"outward_payment", &DayBook::payments, false},
     {"credit_note", nullptr, true},
     {"debit_note", nullptr, false},
+    {"supplier_credit_note", nullptr, false},
+    {"supplier_debit_note", nullptr, true},
 };
 
 const VoucherRule* rule_of(std::string_view type) {

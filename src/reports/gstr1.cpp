@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -20,10 +21,7 @@ namespace cq {
 namespace {
 
 // The types whose documents go into the GST returns (sale invoices, credit and debit notes).
-bool is_outward_type(std::string_view type) {
-    const DocType* t = find_doc_type(type);
-    return t != nullptr && t->gst_number;
-}
+bool is_outward_type(std::string_view type) { return is_outward_gst_type(type); }
 
 // The natures of document of the documents-issued table, by the portal's numbers.
 constexpr std::string_view kIssuedKinds[] = {
@@ -53,9 +51,34 @@ void add_to(SectionTotal& total, const Gstr1Doc& doc) {
     total.amounts.add(doc.amounts(), doc.sign());
 }
 
+std::string month7(std::string_view date) { return date.size() >= 7 ? std::string(date.substr(0, 7)) : std::string(); }
+
+// "2026-12" of "2027-01".
+std::string previous_month(std::string_view month) {
+    if (month.size() != 7) return std::string(month);
+    int year = std::stoi(std::string(month.substr(0, 4))), m = std::stoi(std::string(month.substr(5, 2))) - 1;
+    if (m == 0) {
+        m = 12;
+        --year;
+    }
+    const std::string mm = (m < 10 ? "0" : "") + std::to_string(m);
+    return std::to_string(year) + "-" + mm;
+}
+
+// "MMYYYY" of "YYYY-MM".
+std::string return_period_of(std::string_view month) {
+    return std::string(month.substr(5, 2)) + std::string(month.substr(0, 4));
+}
+
 class Gstr1Builder {
 public:
-    Gstr1Builder(const AppData& data, std::string_view from, std::string_view to) : data_(data) {
+    // `as_of`: the month whose view of amended documents the report takes
+    // (the period's last month); `late_until`: for the revised B2CS rows of
+    // an earlier month, the notes dated after the period up to this date on
+    // its invoices are netted in as well.
+    Gstr1Builder(const AppData& data, std::string_view from, std::string_view to, std::string as_of = {},
+                 std::string late_until = {})
+        : data_(data), as_of_(as_of.empty() ? month7(to) : std::move(as_of)), late_until_(std::move(late_until)) {
         report_.from = from;
         report_.to = to;
         report_.gstin = trimmed_upper(data.profile.gstin);
@@ -65,13 +88,24 @@ public:
     }
 
     Gstr1Report build() {
-        for (const Document& doc : data_.documents) {
-            const bool outward = is_outward_type(doc.doc_type);
-            const int kind = documents_issued_kind(doc);
-            if ((!outward && kind == 0) || is_draft(doc) || !of_active_company(doc, data_)) continue;
-            if (!date_in(doc.date, report_.from, report_.to)) continue;
-            if (kind != 0) count_issued(doc, kind);
-            if (outward && !is_cancelled(doc)) file(doc);
+        Document scratch;
+        for (const Document& stored : data_.documents) {
+            const bool outward = is_outward_type(stored.doc_type);
+            const int kind = documents_issued_kind(stored);
+            if ((!outward && kind == 0) || is_draft(stored) || !of_active_company(stored, data_)) continue;
+            const Document* doc = &stored;
+            if (!stored.amendments.empty()) {
+                scratch = version_as_of(stored, as_of_);
+                doc = &scratch;
+            }
+            if (!date_in(doc->date, report_.from, report_.to)) {
+                if (!outward || is_cancelled(stored)) continue;
+                if (!late_until_.empty()) net_late_note(*doc);
+                else if (!stored.amendments.empty() && doc->date < report_.from) amend(stored);
+                continue;
+            }
+            if (kind != 0) count_issued(*doc, kind);
+            if (outward && !is_cancelled(*doc)) file(*doc);
         }
         finish();
         return std::move(report_);
@@ -79,6 +113,7 @@ public:
 
 private:
     void warn(const Document& doc, std::string message) {
+        if (quiet_) return;
         report_.warnings.push_back({doc.id, doc.invoice_number, std::move(message)});
     }
 
@@ -141,6 +176,13 @@ private:
         if (!valid_gst_number(doc.invoice_number))
             warn(doc, "number \"" + doc.invoice_number +
                           "\" is not accepted by the portal: at most 16 characters, only A-Z, a-z, 0-9, / and -");
+        // Before suppliers' notes had a type of their own, a purchase return
+        // could be entered as our debit note to the supplier: it is filed as
+        // it stands, and named.
+        if (doc.doc_type == "debit_note" && doc.customer_id && doc.customer_id->starts_with("sup-"))
+            warn(doc,
+                 "debit note to a supplier, filed as an outward debit note; a purchase return is the "
+                 "supplier's credit note (enter it as a Supplier Credit Note and cancel this one)");
         if (f.note_type != 0 && (trimmed_upper(doc.ref_doc_no).empty() || doc.ref_doc_date.empty()))
             warn(doc, std::string(f.note_type == 'C' ? "credit" : "debit") +
                           " note without its original invoice number and date");
@@ -216,12 +258,125 @@ private:
             } else {
                 if (registered) report_.cdnr.push_back(f);
                 else if (f.export_supply || amends_b2cl(doc, f)) report_.cdnur.push_back(f);
+                else if (const std::string month = original_month(doc); !month.empty() && month < month7(report_.from))
+                    revise_b2cs(month, f, nullptr);
                 else net_into_b2cs(f);
             }
         }
         if (!f.zero_rated()) add_nil(doc, f);
         add_hsn(doc, f, !report_.hsn_split ? hsn_ : registered ? hsn_b2b_ : hsn_b2c_);
         for (const DocumentItem& item : doc.items) rates_[item.tax_rate].add(split_of(item), f.sign());
+    }
+
+    // The month of the invoice a note names: the invoice's own date when
+    // it is found by number, else the note's reference date.
+    std::string original_month(const Document& note) {
+        index_invoices();
+        auto it = invoices_.find(trimmed_upper(note.ref_doc_no));
+        return month7(it != invoices_.end() ? it->second->date : note.ref_doc_date);
+    }
+
+    void index_invoices() {
+        if (!invoices_.empty()) return;
+        for (const Document& d : data_.documents)
+            if (d.doc_type == "sale_invoice" && !is_draft(d) && of_active_company(d, data_))
+                invoices_.emplace(trimmed_upper(d.invoice_number), &d);
+    }
+
+    // A supply to an unregistered buyer that changes a B2CS row of an earlier
+    // month (`month`): the row is filed again as revised, and the change
+    // (`after` less `before`) counts in this period.
+    void revise_b2cs(const std::string& month, const Gstr1Doc& after, const Gstr1Doc* before) {
+        const std::pair<const Gstr1Doc*, int> versions[] = {{&after, 1}, {before, -1}};
+        for (const auto& [f, sign] : versions) {
+            if (f == nullptr) continue;
+            const bool b2cs = f->gstin.empty() && !f->export_supply;
+            for (const Gstr1Line& l : f->lines) {
+                if (b2cs) {
+                    b2csa_changes_[{month, f->pos, l.rate, f->inter_state}].add(l.amounts, sign * f->sign());
+                } else {
+                    Gstr1Doc one = *f;  // a version filed elsewhere (a B2B invoice before)
+                    one.lines = {l};
+                    count_change(one, sign);
+                }
+            }
+        }
+    }
+
+    // A document's amounts into the period's change of earlier months.
+    void count_change(const Gstr1Doc& f, int sign) {
+        AmendedChange& c = report_.amended;
+        const int s = sign * f.sign();
+        (f.zero_rated() ? c.zero_rated : c.taxable_supplies).add(f.amounts(), s);
+        if (f.reverse_charge) {
+            TaxSplit tax = f.amounts();
+            tax.taxable = 0;
+            c.reverse_charge.add(tax, s);
+        }
+        if (f.gstin.empty() && f.inter_state && !f.export_supply) {
+            auto it = std::find_if(c.unregistered_inter.begin(), c.unregistered_inter.end(),
+                                   [&](const auto& p) { return p.first == f.pos; });
+            if (it == c.unregistered_inter.end())
+                it = c.unregistered_inter.insert(c.unregistered_inter.end(), {f.pos, {}});
+            it->second.add(f.amounts(), s);
+        }
+    }
+
+    // The form a version of a document is filed in, without warnings.
+    Gstr1Doc quiet_form(const Document& doc) {
+        const bool was = quiet_;
+        quiet_ = true;
+        Gstr1Doc f = filed_form(doc);
+        quiet_ = was;
+        return f;
+    }
+
+    // A document of an earlier month changed in this period: filed in the
+    // amendment table of the table it now belongs to.
+    void amend(const Document& stored) {
+        const std::string first = month7(report_.from), last = month7(report_.to);
+        if (std::none_of(stored.amendments.begin(), stored.amendments.end(),
+                         [&](const Amendment& a) { return a.made_in >= first && a.made_in <= last; }))
+            return;
+        const Document after = version_as_of(stored, last);
+        const Document before = version_as_of(stored, previous_month(first));
+        if (refused(after)) return;
+        Gstr1Doc fa = filed_form(after);
+        const Gstr1Doc fb = quiet_form(before);
+        fa.amended_number = stored.amendments.front().invoice_number;
+        fa.amended_date = stored.amendments.front().date;
+        const bool registered = !fa.gstin.empty();
+        if (fa.lines.empty()) return;
+        if (fa.note_type == 0) {
+            if (registered) report_.b2ba.push_back(fa);
+            else if (fa.export_supply) report_.expa.push_back(fa);
+            else if (fa.inter_state && fa.value > b2cl_limit(fa.date)) report_.b2cla.push_back(fa);
+            else {
+                revise_b2cs(month7(fa.date), fa, &fb);
+                return;
+            }
+        } else {
+            if (registered) report_.cdnra.push_back(fa);
+            else if (fa.export_supply || amends_b2cl(after, fa)) report_.cdnura.push_back(fa);
+            else {
+                revise_b2cs(month7(fa.date), fa, &fb);
+                return;
+            }
+        }
+        count_change(fa, 1);
+        count_change(fb, -1);
+    }
+
+    // For the revised B2CS rows of this (earlier) period: a note dated
+    // after it, up to late_until_, on an invoice of the period.
+    void net_late_note(const Document& doc) {
+        if (doc.doc_type == "sale_invoice" || doc.date <= report_.to || doc.date > late_until_) return;
+        const std::string month = original_month(doc);
+        if (month.empty() || month < month7(report_.from) || month > month7(report_.to)) return;
+        if (refused(doc)) return;
+        const Gstr1Doc f = filed_form(doc);
+        if (f.lines.empty() || !f.gstin.empty() || f.export_supply || amends_b2cl(doc, f)) return;
+        net_into_b2cs(f);
     }
 
     void add_nil(const Document& doc, const Gstr1Doc& f) {
@@ -294,6 +449,14 @@ private:
             return std::tie(a.gstin, a.date, a.number) < std::tie(b.gstin, b.date, b.number);
         };
         std::stable_sort(report_.b2b.begin(), report_.b2b.end(), by_party);
+        std::stable_sort(report_.b2ba.begin(), report_.b2ba.end(), by_party);
+        std::stable_sort(report_.cdnra.begin(), report_.cdnra.end(), by_party);
+        std::stable_sort(report_.b2cla.begin(), report_.b2cla.end(), [](const Gstr1Doc& a, const Gstr1Doc& b) {
+            return std::tie(a.pos, a.date, a.number) < std::tie(b.pos, b.date, b.number);
+        });
+        std::stable_sort(report_.expa.begin(), report_.expa.end(), [](const Gstr1Doc& a, const Gstr1Doc& b) {
+            return std::tie(a.export_type, a.date, a.number) < std::tie(b.export_type, b.date, b.number);
+        });
         std::stable_sort(report_.cdnr.begin(), report_.cdnr.end(), by_party);
         std::stable_sort(report_.b2cl.begin(), report_.b2cl.end(), [](const Gstr1Doc& a, const Gstr1Doc& b) {
             return std::tie(a.pos, a.date, a.number) < std::tie(b.pos, b.date, b.number);
@@ -309,16 +472,17 @@ private:
             row.pos = std::get<0>(key);
             row.rate = std::get<1>(key);
             row.inter_state = std::get<2>(key);
-            const TaxSplit& a = row.amounts;
-            if (a.taxable < 0 || a.igst < 0 || a.cgst < 0 || a.sgst < 0) {
+            if (!b2cs_row_filed(row.amounts)) {
                 std::ostringstream rate;
                 rate << row.rate;
                 report_.warnings.push_back({"", "",
                                             "B2CS row for place of supply " + row.pos + " at " + rate.str() +
-                                                " % is negative after credit notes; left out of the portal file"});
+                                                " % is negative after credit notes; left out of the portal file "
+                                                "and of GSTR-3B"});
             }
             report_.b2cs.push_back(row);
         }
+        revised_b2cs_rows();
         for (auto& [key, row] : hsn_b2b_) report_.hsn_b2b.push_back(row);
         for (auto& [key, row] : hsn_b2c_) report_.hsn_b2c.push_back(row);
         for (auto& [key, row] : hsn_) report_.hsn.push_back(row);
@@ -342,7 +506,41 @@ private:
         }
     }
 
+    // Each touched row of an earlier month as it now stands: that month's
+    // return as of this period's end, with the notes on its invoices since.
+    void revised_b2cs_rows() {
+        if (!late_until_.empty()) return;  // the earlier month's own view: its rows are all it gives
+        std::map<std::string, Gstr1Report> months;
+        for (const auto& [key, change] : b2csa_changes_) {
+            const auto& [month, pos, rate, inter] = key;
+            auto it = months.find(month);
+            if (it == months.end())
+                it = months
+                         .emplace(month, Gstr1Builder(data_, month + "-01", month + "-31", month7(report_.to),
+                                                      std::string(report_.to))
+                                             .build())
+                         .first;
+            B2csaRow row{return_period_of(month), inter, pos, rate, {}, change};
+            for (const B2csRow& r : it->second.b2cs)
+                if (r.pos == pos && r.rate == rate && r.inter_state == inter) row.amounts = r.amounts;
+            if (!b2cs_row_filed(row.amounts)) {
+                std::ostringstream r;
+                r << rate;
+                report_.warnings.push_back(
+                    {"", "",
+                     "B2CS row for place of supply " + pos + " at " + r.str() + " % is negative as revised for " +
+                         return_period_of(month) +
+                         " (its invoices are not in the books): left out of the portal file and of GSTR-3B"});
+            }
+            report_.b2csa.push_back(row);
+        }
+    }
+
     const AppData& data_;
+    const std::string as_of_, late_until_;
+    bool quiet_ = false;
+    // The revised rows of earlier months (month, pos, rate, inter) and what this period changed in each.
+    std::map<std::tuple<std::string, std::string, double, bool>, TaxSplit> b2csa_changes_;
     Gstr1Report report_;
     std::unordered_map<std::string, const Document*> invoices_;
     std::map<std::tuple<std::string, double, bool>, B2csRow> b2cs_;
@@ -356,6 +554,39 @@ private:
 
 Gstr1Report build_gstr1(const AppData& data, std::string_view from, std::string_view to) {
     return Gstr1Builder(data, from, to).build();
+}
+
+bool b2cs_row_filed(const TaxSplit& a) {
+    return a.taxable >= 0 && a.igst >= 0 && a.cgst >= 0 && a.sgst >= 0 && a.cess >= 0;
+}
+
+Document version_as_of(const Document& doc, std::string_view month) {
+    for (const Amendment& a : doc.amendments) {
+        if (a.made_in <= month) continue;
+        Document v = doc;
+        v.invoice_number = a.invoice_number;
+        v.date = a.date;
+        v.customer_name = a.customer_name;
+        v.customer_gstin = a.customer_gstin;
+        v.customer_state_code = a.customer_state_code;
+        v.place_of_supply = a.place_of_supply;
+        v.customer_kind = a.customer_kind;
+        v.export_type = a.export_type;
+        v.ref_doc_no = a.ref_doc_no;
+        v.ref_doc_date = a.ref_doc_date;
+        v.reverse_charge = a.reverse_charge;
+        v.items = a.items;
+        v.total_taxable = a.total_taxable;
+        v.total_cgst = a.total_cgst;
+        v.total_sgst = a.total_sgst;
+        v.total_igst = a.total_igst;
+        v.total_cess = a.total_cess;
+        v.total_tax = a.total_tax;
+        v.round_off = a.round_off;
+        v.grand_total = a.grand_total;
+        return v;
+    }
+    return doc;
 }
 
 TaxSplit Gstr1Doc::amounts() const {
@@ -379,8 +610,10 @@ std::optional<DateRange> return_period_range(std::string_view fp, bool quarterly
 
 int documents_issued_kind(const Document& doc) {
     if (doc.doc_type == "sale_invoice") return 1;
+    if (doc.doc_type == "self_invoice") return 2;
     if (doc.doc_type == "debit_note") return 4;
     if (doc.doc_type == "credit_note") return 5;
+    if (doc.doc_type == "rcm_payment_voucher") return 7;
     if (doc.doc_type == "job_work") return 9;
     if (doc.doc_type != "delivery_challan") return 0;
     const std::string purpose = trimmed_upper(doc.reason);

@@ -29,6 +29,16 @@
 //    notes subtract their quantity, debit notes revise value only; services
 //    (SAC codes "99...") have unit "NA" and quantity 0; descriptions cut to
 //    30 characters.
+//  - Amendments (tables 9A, 9C, 10): an invoice or note of a filed month
+//    changed later is filed in its month as it stood (Document::amendments)
+//    and, in the return of the month the change was made in, in B2BA, B2CLA,
+//    EXPA, CDNRA or CDNURA as it stands now with its original number and
+//    date, or, for a supply to an unregistered buyer netted into B2CS, as a
+//    B2CSA row: the original month's row (place of supply and rate) as it
+//    now stands. A credit or debit note to an unregistered buyer on an
+//    invoice of an earlier month revises that month's B2CS row the same way
+//    (the portal takes no negative B2CS row), so the file and GSTR-3B count
+//    it alike, in the month of the note.
 //  - Documents issued (table 13): per nature of document and number series,
 //    the documents of every type the table lists (documents_issued_kind),
 //    drafts left out, cancelled ones counted as cancelled.
@@ -77,6 +87,8 @@ struct Gstr1Doc {
     std::vector<Gstr1Line> lines;  // taxable lines only (all lines of a zero-rated supply)
     bool sez = false;              // to an SEZ unit or developer; export_type "WPAY" or "WOPAY"
     std::string inv_type = "R";    // the portal's invoice type: "R", "SEWP", "SEWOP", "DE"
+    // In an amendment table: the number and date first filed, the month.
+    std::string amended_number, amended_date;
 
     int sign() const { return note_type == 'C' ? -1 : 1; }
     bool zero_rated() const { return export_supply || sez; }
@@ -88,6 +100,30 @@ struct B2csRow {
     std::string pos;
     double rate = 0;
     TaxSplit amounts;  // signed: credit notes netted in
+};
+
+// A revised B2CS row of an earlier month (B2CSA): `month` "MMYYYY".
+struct B2csaRow {
+    std::string month;
+    bool inter_state = false;
+    std::string pos;
+    double rate = 0;
+    TaxSplit amounts;  // the row as it now stands
+    TaxSplit change;   // what this period's documents changed in it (signed)
+};
+
+// Whether the portal takes a B2CS or B2CSA row: none of its figures is
+// negative. A row it does not take is left out of the file and of GSTR-3B
+// alike, and warned of.
+bool b2cs_row_filed(const TaxSplit& amounts);
+
+// What the amended invoices and notes of the period (other than the B2CS
+// rows, which carry their own change) change in the earlier months'
+// outward supplies, as GSTR-3B counts them in this period.
+struct AmendedChange {
+    TaxSplit taxable_supplies, zero_rated;                             // signed differences (3.1(a), 3.1(b))
+    TaxSplit reverse_charge;                                           // of them, tax the recipients pay
+    std::vector<std::pair<std::string, TaxSplit>> unregistered_inter;  // 3.2: by place of supply
 };
 
 // Table 8: one row per kind of supply, INTRB2B, INTRAB2B, INTRB2C, INTRAB2C.
@@ -104,7 +140,9 @@ struct HsnRow {
 
 // The nature of document a document is counted under in table 13, by the
 // portal's numbers (doc_num), or 0 for a type the table does not list:
-// 1 sale invoices, 4 debit notes, 5 credit notes, 9 job-work challans; a
+// 1 sale invoices, 2 self-invoices (inward supplies from unregistered
+// persons under reverse charge), 4 debit notes, 5 credit notes, 7 the
+// payment vouchers of those supplies, 9 job-work challans; a
 // delivery challan by its `reason`, the purpose it was issued for:
 // "Job Work" 9, "Supply on Approval" 10, "Liquid Gas" 11 (liquid gas whose
 // quantity is not known at removal), any other (or none) 12, a challan
@@ -141,12 +179,16 @@ struct SectionTotal {
 
 struct Gstr1Report {
     std::string from, to, gstin, company_state;
-    std::vector<Gstr1Doc> b2b;                  // by GSTIN, date, number
-    std::vector<Gstr1Doc> b2cl;                 // by place of supply, date, number
-    std::vector<B2csRow> b2cs;                  // by place of supply, rate
-    std::vector<Gstr1Doc> cdnr;                 // by GSTIN, date, number
-    std::vector<Gstr1Doc> cdnur;                // by date, number
-    std::vector<Gstr1Doc> exp;                  // by export type, date, number
+    std::vector<Gstr1Doc> b2b;    // by GSTIN, date, number
+    std::vector<Gstr1Doc> b2cl;   // by place of supply, date, number
+    std::vector<B2csRow> b2cs;    // by place of supply, rate
+    std::vector<Gstr1Doc> cdnr;   // by GSTIN, date, number
+    std::vector<Gstr1Doc> cdnur;  // by date, number
+    std::vector<Gstr1Doc> exp;    // by export type, date, number
+    // Amendments made in the period of documents of earlier months.
+    std::vector<Gstr1Doc> b2ba, b2cla, expa, cdnra, cdnura;
+    std::vector<B2csaRow> b2csa;  // by month, place of supply, rate
+    AmendedChange amended;
     std::vector<NilRow> nil;                    // the four kinds of supply, in the portal's order
     bool hsn_split = true;                      // hsn_b2b/hsn_b2c, else the one list `hsn`
     std::vector<HsnRow> hsn_b2b, hsn_b2c, hsn;  // by code, rate
@@ -164,6 +206,11 @@ struct Gstr1Report {
 // The report of the active company for documents dated from `from` to `to`
 // (both "YYYY-MM-DD", inclusive).
 Gstr1Report build_gstr1(const AppData& data, std::string_view from, std::string_view to);
+
+// A document as the return of a period ending in `month` ("YYYY-MM") takes
+// it: as it stood before the first change made after that month, or as it
+// stands.
+Document version_as_of(const Document& doc, std::string_view month);
 
 // The dates a return period covers: `fp` is "MMYYYY"; a monthly return
 // covers that month, a quarterly one the quarter ending in that month (March,

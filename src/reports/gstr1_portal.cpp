@@ -139,7 +139,48 @@ Json nil_supplies(const std::vector<NilRow>& rows) {
     return inv.empty() ? Json::object() : Json{{"inv", std::move(inv)}};
 }
 
-bool negative(const TaxSplit& a) { return a.taxable < 0 || a.igst < 0 || a.cgst < 0 || a.sgst < 0 || a.cess < 0; }
+// An amended invoice: the number and date first filed, then the invoice as
+// it now stands.
+Json amended_invoice(const Gstr1Doc& d, bool registered) {
+    Json inv{{"oinum", d.amended_number}, {"oidt", portal_date(d.amended_date)}};
+    inv.update(invoice(d, registered));
+    return inv;
+}
+
+Json amended_note(const Gstr1Doc& d, bool registered) {
+    Json nt{{"ont_num", d.amended_number}, {"ont_dt", portal_date(d.amended_date)}};
+    nt.update(note(d, registered));
+    return nt;
+}
+
+Json amended_exports(const std::vector<Gstr1Doc>& docs) {
+    Json out = exports(docs);
+    std::size_t at = 0;
+    for (Json& group : out)
+        for (Json& inv : group["inv"]) {
+            const Gstr1Doc& d = docs[at++];
+            Json amended{{"oinum", d.amended_number}, {"oidt", portal_date(d.amended_date)}};
+            amended.update(inv);
+            inv = std::move(amended);
+        }
+    return out;
+}
+
+// Table 10: the revised rows of earlier months, one entry per month, place
+// of supply and kind of supply, its rates as items.
+Json revised_b2cs(const std::vector<B2csaRow>& rows) {
+    Json out = Json::array();
+    for (const B2csaRow& row : rows) {
+        if (!b2cs_row_filed(row.amounts)) continue;  // warned of
+        const char* supply = row.inter_state ? "INTER" : "INTRA";
+        if (out.empty() || out.back()["omon"] != row.month || out.back()["pos"] != row.pos ||
+            out.back()["sply_ty"] != supply)
+            out.push_back(
+                {{"omon", row.month}, {"sply_ty", supply}, {"pos", row.pos}, {"typ", "OE"}, {"itms", Json::array()}});
+        out.back()["itms"].push_back(item_detail(row.rate, row.amounts, row.inter_state));
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -155,7 +196,7 @@ std::string gstr1_portal_json(const Gstr1Report& r, std::string_view fp) {
                    [](const Gstr1Doc& d) { return invoice(d, false); }));
     Json b2cs = Json::array();
     for (const B2csRow& row : r.b2cs) {
-        if (negative(row.amounts)) continue;  // the portal takes no negative rows; warned of
+        if (!b2cs_row_filed(row.amounts)) continue;  // the portal takes no negative rows; warned of
         Json entry{{"sply_ty", row.inter_state ? "INTER" : "INTRA"}, {"rt", row.rate}, {"typ", "OE"}, {"pos", row.pos}};
         entry.update(item_detail(row.rate, row.amounts, row.inter_state));
         b2cs.push_back(std::move(entry));
@@ -170,6 +211,24 @@ std::string gstr1_portal_json(const Gstr1Report& r, std::string_view fp) {
     Json cdnur = Json::array();
     for (const Gstr1Doc& d : r.cdnur) cdnur.push_back(note(d, false));
     put_if_any(out, "cdnur", std::move(cdnur));
+
+    put_if_any(out, "b2ba",
+               grouped(
+                   r.b2ba, "ctin", "inv", [](const Gstr1Doc& d) { return d.gstin; },
+                   [](const Gstr1Doc& d) { return amended_invoice(d, true); }));
+    put_if_any(out, "b2cla",
+               grouped(
+                   r.b2cla, "pos", "inv", [](const Gstr1Doc& d) { return d.pos; },
+                   [](const Gstr1Doc& d) { return amended_invoice(d, false); }));
+    put_if_any(out, "b2csa", revised_b2cs(r.b2csa));
+    put_if_any(out, "expa", amended_exports(r.expa));
+    put_if_any(out, "cdnra",
+               grouped(
+                   r.cdnra, "ctin", "nt", [](const Gstr1Doc& d) { return d.gstin; },
+                   [](const Gstr1Doc& d) { return amended_note(d, true); }));
+    Json cdnura = Json::array();
+    for (const Gstr1Doc& d : r.cdnura) cdnura.push_back(amended_note(d, false));
+    put_if_any(out, "cdnura", std::move(cdnura));
 
     Json hsn = Json::object();
     if (r.hsn_split) {

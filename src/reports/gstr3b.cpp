@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gst_engine/doc_types.hpp"
 #include "gst_engine/gstin.hpp"
 #include "gst_engine/tax.hpp"
 #include "reports/scope.hpp"
@@ -19,12 +20,22 @@ TaxSplit tax_only(const TaxSplit& a) { return {0, a.igst, a.cgst, a.sgst, a.cess
 TaxHeads heads_of(const TaxSplit& a) { return {a.igst, a.cgst, a.sgst, a.cess}; }
 
 void outward(const Gstr1Report& g, Gstr3bReport& r) {
-    for (const SectionTotal* s : {&g.b2cl_total, &g.b2cs_total}) r.osup_det.add(s->amounts);
+    // The B2CS rows as the portal file carries them (a negative one is left
+    // out of both), and the change of the revised rows of earlier months.
+    r.osup_det.add(g.b2cl_total.amounts);
+    for (const B2csRow& row : g.b2cs)
+        if (b2cs_row_filed(row.amounts)) r.osup_det.add(row.amounts);
+    for (const B2csaRow& row : g.b2csa)
+        if (b2cs_row_filed(row.amounts)) r.osup_det.add(row.change);
     for (const std::vector<Gstr1Doc>* docs : {&g.b2b, &g.cdnr})
         for (const Gstr1Doc& d : *docs) (d.zero_rated() ? r.osup_zero : r.osup_det).add(d.amounts(), d.sign());
     for (const Gstr1Doc& d : g.cdnur) (d.export_supply ? r.osup_zero : r.osup_det).add(d.amounts(), d.sign());
     r.osup_zero.add(g.exp_total.amounts);
     r.osup_det.add(tax_only(g.reverse_charge), -1);
+    // What this period's amendments and late notes change in earlier months.
+    r.osup_det.add(g.amended.taxable_supplies);
+    r.osup_zero.add(g.amended.zero_rated);
+    r.osup_det.add(tax_only(g.amended.reverse_charge), -1);
     for (const NilRow& n : g.nil) {
         r.osup_nil_exmp.taxable += n.nil + n.exempt;
         r.osup_nongst.taxable += n.non_gst;
@@ -41,7 +52,10 @@ void outward(const Gstr1Report& g, Gstr3bReport& r) {
     for (const Gstr1Doc& d : g.cdnur)
         if (!d.export_supply) add(d.pos, d.amounts(), d.sign());
     for (const B2csRow& row : g.b2cs)
-        if (row.inter_state) add(row.pos, row.amounts, 1);
+        if (row.inter_state && b2cs_row_filed(row.amounts)) add(row.pos, row.amounts, 1);
+    for (const B2csaRow& row : g.b2csa)
+        if (row.inter_state && b2cs_row_filed(row.amounts)) add(row.pos, row.change, 1);
+    for (const auto& [pos, change] : g.amended.unregistered_inter) add(pos, change, 1);
     for (auto& [pos, row] : unregistered)
         if (row.taxable != 0 || row.igst != 0) r.unregistered.push_back(row);
 }
@@ -103,11 +117,29 @@ void add_exempt_inward(const Document& bill, const Profile& company, const TaxSp
     }
 }
 
+// The sign a supply made to us counts with in table 4: a supplier's credit
+// note takes back credit of its bill, a debit note adds to it; 0 for types
+// outside the table (a self-invoice repeats its purchase bill).
+int inward_sign(std::string_view doc_type) {
+    if (doc_type == "purchase_invoice" || doc_type == "supplier_debit_note") return 1;
+    if (doc_type == "supplier_credit_note") return -1;
+    return 0;
+}
+
+// The tax of the lines whose credit the law blocks (s. 17(5)).
+TaxSplit blocked_tax(const Document& doc) {
+    TaxSplit blocked;
+    for (const DocumentItem& item : doc.items)
+        if (item.credit_blocked) blocked.add(split_of(item));
+    blocked.taxable = 0;
+    return blocked;
+}
+
 void inward(const AppData& data, Gstr3bReport& r) {
     std::map<std::tuple<std::string, bool, double>, PurchaseRow> rows;
     for (const Document& doc : data.documents) {
-        if (doc.doc_type != "purchase_invoice" || is_draft(doc) || is_cancelled(doc) || !of_active_company(doc, data))
-            continue;
+        const int sign = inward_sign(doc.doc_type);
+        if (sign == 0 || is_draft(doc) || is_cancelled(doc) || !of_active_company(doc, data)) continue;
         if (!date_in(doc.date, r.from, r.to)) continue;
         const std::string gstin = trimmed_upper(doc.customer_gstin);
         const bool registered = has_gstin_form(gstin);
@@ -122,25 +154,34 @@ void inward(const AppData& data, Gstr3bReport& r) {
                 row.rate = rate.rate;
                 row.reverse_charge = doc.reverse_charge;
             }
-            row.amounts.add(rate.amounts);
+            row.amounts.add(rate.amounts, sign);
             row.bills += 1;
-            bill.add(rate.amounts);
+            bill.add(rate.amounts, sign);
         }
 
-        add_exempt_inward(doc, data.profile, bill, r);
+        if (sign > 0 && doc.doc_type == "purchase_invoice") add_exempt_inward(doc, data.profile, bill, r);
+        // Credit blocked by s. 17(5) is shown as available and reversed in
+        // 4(B)(1), as the return's table asks since September 2022.
+        const TaxSplit blocked = blocked_tax(doc);
         if (doc.reverse_charge) {
             r.isup_rev.add(bill);
             r.itc_isrc.add(tax_only(bill));
+            r.itc_rev_rules.add(blocked, sign);
         } else if (registered) {
             r.itc_oth.add(tax_only(bill));
+            r.itc_rev_rules.add(blocked, sign);
         } else if (bill.tax() != 0) {
-            r.warnings.push_back({doc.id, doc.invoice_number,
-                                  "purchase bill without the supplier's GSTIN: its tax is not claimed as input tax"});
+            r.warnings.push_back(
+                {doc.id, doc.invoice_number,
+                 std::string(doc.doc_type == "purchase_invoice" ? "purchase bill" : "supplier's note") +
+                     " without the supplier's GSTIN: its tax is not claimed as input tax"});
         }
     }
     for (auto& [key, row] : rows) r.purchases.push_back(row);
     r.itc_net.add(r.itc_isrc);
     r.itc_net.add(r.itc_oth);
+    r.itc_net.add(r.itc_rev_rules, -1);
+    r.itc_net.add(r.itc_rev_other, -1);
 }
 
 double amount(Paise p) { return to_rupees(p); }
@@ -242,7 +283,7 @@ std::string gstr3b_portal_json(const Gstr3bReport& r, std::string_view fp) {
         {"itc_elg",
          {{"itc_avl", Json::array({itc_row("IMPG", none, false), itc_row("IMPS", none, false),
                                    itc_row("ISRC", r.itc_isrc), itc_row("ISD", none), itc_row("OTH", r.itc_oth)})},
-          {"itc_rev", Json::array({itc_row("RUL", none), itc_row("OTH", none)})},
+          {"itc_rev", Json::array({itc_row("RUL", r.itc_rev_rules), itc_row("OTH", r.itc_rev_other)})},
           {"itc_net", heads(r.itc_net, false)},
           {"itc_inelg", Json::array({itc_row("RUL", none), itc_row("OTH", none)})}}},
         {"inward_sup",

@@ -18,9 +18,13 @@
 // of supply (taxable value and IGST).
 // Table 3.1.1: supplies through electronic commerce operators (s. 9(5));
 // documents name no operator, so both rows are zero.
-// Table 4: ITC available: "ISRC" the tax of the reverse-charge bills, "OTH"
-// the tax of the other purchase bills from suppliers with a GSTIN; nothing
-// is reversed, so the net ITC is their sum. Each bill counts by the heads it
+// Table 4: ITC available: "ISRC" (4(A)(3)) the tax of the reverse-charge
+// bills, "OTH" (4(A)(5)) the tax of the other purchase bills from suppliers
+// with a GSTIN, suppliers' debit notes adding and their credit notes taking
+// away. Lines marked credit_blocked (s. 17(5)) count there in full and are
+// reversed in 4(B)(1) ("RUL" of itc_rev), as the table stands since
+// September 2022 (before then they went to 4(D)(1)); the net ITC (4(C)) is
+// what is available less what is reversed. Each bill counts by the heads it
 // was stored with (bill_tax_by_rate): a bill whose heads disagree with its
 // supplier's state and place of supply is warned of, never recomputed.
 // Table 5: the value of the nil-rated, exempt and non-GST lines of purchase
@@ -77,6 +81,7 @@ struct Gstr3bReport {
     TaxSplit eco_sup, eco_reg_sup;
     std::vector<UnregisteredRow> unregistered;  // by place of supply
     TaxSplit itc_isrc, itc_oth, itc_net;
+    TaxSplit itc_rev_rules, itc_rev_other;         // 4(B)(1) blocked credit, 4(B)(2) other reversals
     InterIntra inward_nil_exempt, inward_non_gst;  // table 5
     TaxHeads interest, late_fee;                   // table 5.1
     SetOff payment;                                // 6.1 (A), other than reverse charge

@@ -272,6 +272,34 @@ Table payment_table(const Gstr3bReport& r) {
                 money(fee)};
     return t;
 }
+// Tables 9A, 9C: amended invoices and notes, with the number and date
+// first filed, as they now stand.
+Table amended_table(const char* id, const char* sheet, const char* title, const std::vector<Gstr1Doc>& docs) {
+    Table t{id,
+            sheet,
+            title,
+            with_tax({{"GSTIN of Recipient"},
+                      {"Receiver Name"},
+                      {"Original Number"},
+                      {"Original Date", K::date},
+                      {"Revised Number"},
+                      {"Revised Date", K::date},
+                      {"Value", K::money},
+                      {"Place Of Supply"},
+                      {"Rate", K::rate}}),
+            {},
+            {},
+            {}};
+    for (const Gstr1Doc& d : docs)
+        for (const Gstr1Line& l : d.lines) {
+            std::vector<Cell> row{text(d.gstin),        text(d.party_name), text(d.amended_number),
+                                  date(d.amended_date), text(d.number),     date(d.date),
+                                  money(d.value),       text(d.pos),        l.rate};
+            append_tax(row, l.amounts, false);
+            t.add_row(std::move(row), d.doc_id);
+        }
+    return t;
+}
 
 }  // namespace
 
@@ -296,6 +324,29 @@ std::vector<Table> gstr1_tables(const Gstr1Report& r) {
     tables.push_back(std::move(b2cs));
     tables.push_back(exports_table(r));
     tables.push_back(nil_table(r.nil));
+    // The amendment tables appear in the months that have amendments.
+    const std::tuple<const char*, const char*, const char*, const std::vector<Gstr1Doc>*> amended[] = {
+        {"b2ba", "B2BA", "Table 9A: Amended B2B Invoices", &r.b2ba},
+        {"b2cla", "B2CLA", "Table 9A: Amended B2C Large Invoices", &r.b2cla},
+        {"expa", "EXPA", "Table 9A: Amended Exports", &r.expa},
+        {"cdnra", "CDNRA", "Table 9C: Amended Credit / Debit Notes (Registered)", &r.cdnra},
+        {"cdnura", "CDNURA", "Table 9C: Amended Credit / Debit Notes (Unregistered)", &r.cdnura},
+    };
+    for (const auto& [id, sheet, title, docs] : amended)
+        if (!docs->empty()) tables.push_back(amended_table(id, sheet, title, *docs));
+    Table b2csa{"b2csa",
+                "B2CSA",
+                "Table 10: Amended B2C Small (rows of earlier months as revised)",
+                with_tax({{"Original Month"}, {"Supply Type"}, {"Place Of Supply"}, {"Rate", K::rate}}),
+                {},
+                {},
+                {}};
+    for (const B2csaRow& row : r.b2csa) {
+        std::vector<Cell> cells{text(row.month), text(row.inter_state ? "INTER" : "INTRA"), text(row.pos), row.rate};
+        append_tax(cells, row.amounts);
+        b2csa.add_row(std::move(cells));
+    }
+    if (!r.b2csa.empty()) tables.push_back(std::move(b2csa));
 
     tables.push_back(
         notes_table("cdnr", "CDNR", "Table 9B: Credit / Debit Notes (Registered)", r.cdnr, r.cdnr_total, true));
@@ -419,7 +470,10 @@ std::vector<Table> gstr3b_tables(const Gstr3bReport& r) {
         {"(A)(3) Inward supplies liable to reverse charge", &r.itc_isrc},
         {"(A)(4) Inward supplies from ISD", &none},
         {"(A)(5) All other ITC", &r.itc_oth},
-        {"(B) ITC Reversed", &none},
+        {"(B)(1) As per rules 38, 42 & 43 of CGST Rules and section 17(5)", &r.itc_rev_rules},
+        {"(B)(2) Others", &r.itc_rev_other},
+        {"(D)(1) ITC reclaimed which was reversed under Table 4(B)(2) in earlier tax period", &none},
+        {"(D)(2) Ineligible ITC under section 16(4) & ITC restricted due to PoS rules", &none},
     };
     for (const auto& [label, a] : rows4)
         itc.add_row({text(label), money(a->igst), money(a->cgst), money(a->sgst), money(a->cess)});

@@ -43,11 +43,14 @@ void write_key(std::string& out, std::string_view key) {
 }
 
 // The key of a list's item: its id; a number series has none and is known by
-// its company, type and year.
+// its company, type and year, a filed-return mark by its company, return,
+// month and when it was made.
 template <class T>
 std::string item_key(const T& item) {
     if constexpr (std::is_same_v<T, NumberSeries>)
         return item.company_id + "|" + item.doc_type + "|" + item.financial_year;
+    else if constexpr (std::is_same_v<T, FiledReturn>)
+        return item.company_id + "|" + item.return_type + "|" + item.period + "|" + item.marked_at;
     else return item.id;
 }
 

@@ -208,6 +208,10 @@ struct DocumentItem {
     // Compensation cess as on Product (copied from it when the line is
     // picked), and the cess the line bears, computed.
     double cess_rate, cess_per_unit, cess_amount;
+    // On a purchase: input tax credit not allowed on this line (CGST Act
+    // s. 17(5): food, motor vehicles, works contracts for immovable property
+    // ...); the tax is paid to the supplier but not taken as credit.
+    bool credit_blocked;
 
     static const auto& fields() {
         using R = DocumentItem;
@@ -220,7 +224,7 @@ struct DocumentItem {
             opt("sgst_amount", &R::sgst_amount, 0.0), opt("igst_rate", &R::igst_rate, 0.0),
             opt("igst_amount", &R::igst_amount, 0.0), req("total", &R::total), opt("supply_kind", &R::supply_kind),
             opt("cess_rate", &R::cess_rate, 0.0), opt("cess_per_unit", &R::cess_per_unit, 0.0),
-            opt("cess_amount", &R::cess_amount, 0.0));
+            opt("cess_amount", &R::cess_amount, 0.0), opt("credit_blocked", &R::credit_blocked, false));
         return f;
     }
 };
@@ -307,6 +311,35 @@ struct Einvoice {
     }
 };
 
+// A document of a month whose GSTR-1 was filed, as it stood before a change
+// made later (an amendment): what the return of its month holds, and what
+// the amendment tables of the month the change was made in name as original.
+struct Amendment {
+    std::string made_in;  // "YYYY-MM": the month the change was made in
+    std::string made_at;  // when, RFC 3339 in UTC
+    std::string invoice_number, date, customer_name, customer_gstin, customer_state_code, place_of_supply,
+        customer_kind, export_type, ref_doc_no, ref_doc_date;
+    bool reverse_charge;
+    std::vector<DocumentItem> items;
+    double total_taxable, total_cgst, total_sgst, total_igst, total_cess, total_tax, round_off, grand_total;
+
+    static const auto& fields() {
+        using R = Amendment;
+        static const auto f = std::make_tuple(
+            req("made_in", &R::made_in), opt("made_at", &R::made_at), req("invoice_number", &R::invoice_number),
+            req("date", &R::date), opt("customer_name", &R::customer_name), opt("customer_gstin", &R::customer_gstin),
+            opt("customer_state_code", &R::customer_state_code), opt("place_of_supply", &R::place_of_supply),
+            opt("customer_kind", &R::customer_kind), opt("export_type", &R::export_type),
+            opt("ref_doc_no", &R::ref_doc_no), opt("ref_doc_date", &R::ref_doc_date),
+            opt("reverse_charge", &R::reverse_charge, false), opt("items", &R::items),
+            opt("total_taxable", &R::total_taxable, 0.0), opt("total_cgst", &R::total_cgst, 0.0),
+            opt("total_sgst", &R::total_sgst, 0.0), opt("total_igst", &R::total_igst, 0.0),
+            opt("total_cess", &R::total_cess, 0.0), opt("total_tax", &R::total_tax, 0.0),
+            opt("round_off", &R::round_off, 0.0), opt("grand_total", &R::grand_total, 0.0));
+        return f;
+    }
+};
+
 // Money paid on a sale invoice itself, in one mode: "cash", "upi", "card",
 // "bank" or "cheque", with the transaction or cheque number when there is one.
 struct BillPayment {
@@ -370,6 +403,12 @@ struct Document {
     DocumentAddress ship_to, dispatch_from;
     EwayBill eway_bill;
     Einvoice einvoice;
+    // A reverse-charge purchase from an unregistered supplier: the
+    // self-invoice and payment voucher made for it; and on those two, the
+    // purchase they were made for. Set by the server.
+    std::string self_invoice_id, payment_voucher_id, source_document_id;
+    // Changes made after its month's GSTR-1 was filed, oldest first.
+    std::vector<Amendment> amendments;
     // Raised by 1 on each save (0: stored before revisions); a save names the
     // revision it was made from, so a stale copy cannot undo a later change.
     std::uint64_t revision;
@@ -408,8 +447,9 @@ struct Document {
             opt("ship_to", &R::ship_to, record_defaults<DocumentAddress>()),
             opt("dispatch_from", &R::dispatch_from, record_defaults<DocumentAddress>()),
             opt("eway_bill", &R::eway_bill, record_defaults<EwayBill>()),
-            opt("einvoice", &R::einvoice, record_defaults<Einvoice>()),
-            opt("revision", &R::revision, std::uint64_t{0}));
+            opt("einvoice", &R::einvoice, record_defaults<Einvoice>()), opt("self_invoice_id", &R::self_invoice_id),
+            opt("payment_voucher_id", &R::payment_voucher_id), opt("source_document_id", &R::source_document_id),
+            opt("amendments", &R::amendments), opt("revision", &R::revision, std::uint64_t{0}));
         return f;
     }
 };
@@ -424,6 +464,26 @@ struct NumberSeries {
         using R = NumberSeries;
         static const auto f = std::make_tuple(req("company_id", &R::company_id), req("doc_type", &R::doc_type),
                                               req("financial_year", &R::financial_year), req("next", &R::next));
+        return f;
+    }
+};
+
+// A month's return marked as filed on the portal by the user, per company.
+// Unmarking keeps the entry, with when and why.
+struct FiledReturn {
+    std::string company_id;
+    std::string return_type;  // "GSTR-1" or "GSTR-3B"
+    std::string period;       // "YYYY-MM"
+    std::string ack_no;       // the portal's acknowledgement (ARN), when given
+    std::string filed_on;     // the date it was filed, when given ("YYYY-MM-DD")
+    std::string marked_at, unmarked_at, unmark_reason;
+
+    static const auto& fields() {
+        using R = FiledReturn;
+        static const auto f = std::make_tuple(
+            req("company_id", &R::company_id), req("return_type", &R::return_type), req("period", &R::period),
+            opt("ack_no", &R::ack_no), opt("filed_on", &R::filed_on), opt("marked_at", &R::marked_at),
+            opt("unmarked_at", &R::unmarked_at), opt("unmark_reason", &R::unmark_reason));
         return f;
     }
 };
@@ -447,6 +507,7 @@ struct AppData {
     // 1 once stock is kept per company and documents carry their moves; 0 in
     // stores written before, which are brought up to it when loaded.
     std::uint64_t books_version;
+    std::vector<FiledReturn> filed_returns;  // in the order they were marked
 
     static const auto& fields() {
         using R = AppData;
@@ -456,7 +517,8 @@ struct AppData {
             req("customers", &R::customers), req("suppliers", &R::suppliers), req("products", &R::products),
             opt("stock_adjustments", &R::stock_adjustments), req("transporters", &R::transporters),
             req("documents", &R::documents), req("next_invoice_num", &R::next_invoice_num),
-            opt("number_series", &R::number_series), opt("books_version", &R::books_version, std::uint64_t{0}));
+            opt("number_series", &R::number_series), opt("books_version", &R::books_version, std::uint64_t{0}),
+            opt("filed_returns", &R::filed_returns));
         return f;
     }
 };

@@ -456,7 +456,10 @@ test('the document type relabels the form and keeps number, dates and lines', as
   const cases = [
     // type, heading, number label, party label, first party option, notes group, reason, challan, payment
     ['quotation', 'New Quotation', 'Quotation Number', 'Select Customer', '-- Select Existing Customer --', false, false, false, false],
-    ['debit_note', 'New Debit Note', 'PO Number', 'Select Supplier / Vendor', '-- Select Existing Supplier --', true, true, false, false],
+    // Our debit note raises a sale invoice; a supplier's notes are the supplier's papers.
+    ['debit_note', 'New Debit Note', 'Invoice Number', 'Select Customer', '-- Select Existing Customer --', true, true, false, false],
+    ['supplier_credit_note', 'New Supplier Credit Note', "Supplier's Note Number", 'Select Supplier / Vendor', '-- Select Existing Supplier --', true, true, false, false],
+    ['supplier_debit_note', 'New Supplier Debit Note', "Supplier's Note Number", 'Select Supplier / Vendor', '-- Select Existing Supplier --', true, true, false, false],
     ['credit_note', 'New Credit Note', 'Invoice Number', 'Select Customer', '-- Select Existing Customer --', true, true, false, false],
     ['delivery_challan', 'New Delivery Challan', 'Invoice Number', 'Select Customer', '-- Select Existing Customer --', true, false, true, false],
     ['job_work', 'New Job Work', 'Invoice Number', 'Select Customer', '-- Select Existing Customer --', true, false, true, false],
@@ -493,7 +496,7 @@ test('the document type relabels the form and keeps number, dates and lines', as
   }
   assert.equal(await page.inputValue(`${row(1)} .line-desc`), 'Kept line');
 
-  await page.selectOption('#doc_type', 'debit_note');
+  await page.selectOption('#doc_type', 'supplier_credit_note');
   const supplierOptions = await page.$$eval('#party_select option', (opts) => opts.map((o) => o.textContent));
   assert.deepEqual(supplierOptions, ['-- Select Existing Supplier --', 'Metro Steel Suppliers (Unregistered)']);
   await page.selectOption('#doc_type', 'sale_invoice');

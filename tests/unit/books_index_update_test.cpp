@@ -12,12 +12,14 @@ namespace cq {
 namespace {
 
 Document make(std::mt19937& rng, std::size_t serial, const AppData& data) {
-    static const char* kTypes[] = {"sale_invoice", "sale_invoice",   "purchase_invoice", "credit_note",
-                                   "debit_note",   "inward_payment", "outward_payment"};
+    static const char* kTypes[] = {"sale_invoice",    "sale_invoice",         "purchase_invoice",   "credit_note",
+                                   "debit_note",      "inward_payment",       "outward_payment",    "purchase_invoice",
+                                   "outward_payment", "supplier_credit_note", "supplier_debit_note"};
     Document d = record_defaults<Document>();
     d.id = "doc-" + std::to_string(serial);
     d.doc_type = kTypes[rng() % std::size(kTypes)];
-    const bool purchase = d.doc_type == "purchase_invoice" || d.doc_type == "outward_payment";
+    const bool purchase = d.doc_type == "purchase_invoice" || d.doc_type == "outward_payment" ||
+                          d.doc_type == "supplier_credit_note" || d.doc_type == "supplier_debit_note";
     const int who = static_cast<int>(rng() % 2);
     d.customer_id = purchase ? "sup-c" : (who == 0 ? "cust-a" : "cust-b");
     d.customer_name = purchase ? "Chetan Mills" : (who == 0 ? "Asha Traders" : "Bharat Stores");
@@ -35,6 +37,9 @@ Document make(std::mt19937& rng, std::size_t serial, const AppData& data) {
         d.customer_id = "cust-a";
         d.customer_name = "Asha Traders";
     }
+    // A supplier's notes name the supplier's bill numbers.
+    if (d.doc_type == "supplier_credit_note" || d.doc_type == "supplier_debit_note")
+        d.ref_doc_no = "N-" + std::to_string(rng() % (serial + 3));
     if (d.doc_type == "inward_payment" || d.doc_type == "outward_payment") {
         d.payment_received = d.grand_total;
         for (int k = 0; k < 2 && !data.documents.empty(); ++k) {
@@ -89,7 +94,9 @@ void edit(std::mt19937& rng, Document& d, const AppData& data) {
             break;
         case 7: d.company_id = d.company_id == "comp-1" ? "" : "comp-1"; break;
         default: {
-            static const char* kTypes[] = {"sale_invoice", "debit_note", "credit_note", "inward_payment"};
+            static const char* kTypes[] = {"sale_invoice",     "debit_note",           "credit_note",
+                                           "inward_payment",   "supplier_credit_note", "supplier_debit_note",
+                                           "purchase_invoice", "outward_payment"};
             d.doc_type = kTypes[rng() % std::size(kTypes)];
         }
     }

@@ -504,6 +504,18 @@ TEST(TaxCalculation, PurchaseTaxedBySupplierState) {
         {"neither GSTIN nor state code", "purchase_invoice", "URP", "", "Maharashtra ( 27 )", "", "", "27", false},
         {"no place of supply: our own state", "purchase_invoice", gujarat, "", "", "", "24", "27", true},
         {"a purchase order alike", "purchase_order", gujarat, "", "Maharashtra ( 27 )", "", "24", "27", true},
+        // Notes our suppliers issue to us follow their bills: the supplier's state decides.
+        {"a supplier's debit note from Gujarat", "supplier_debit_note", gujarat, "", "Maharashtra ( 27 )", "", "24",
+         "27", true},
+        {"a supplier's credit note from Gujarat", "supplier_credit_note", gujarat, "", "Maharashtra ( 27 )", "", "24",
+         "27", true},
+        {"a supplier's debit note from our state", "supplier_debit_note", maharashtra, "", "Maharashtra ( 27 )", "",
+         "27", "27", false},
+        {"a self-invoice for an unregistered supplier of Gujarat", "self_invoice", "", "24", "Maharashtra ( 27 )", "",
+         "24", "27", true},
+        // Our own debit note is a sale's: our state against its place of supply.
+        {"our debit note to a Gujarat buyer in our state", "debit_note", gujarat, "", "Maharashtra ( 27 )", "", "27",
+         "27", false},
         // A sale is ours: our state against the place of supply, whatever the party's GSTIN.
         {"a sale to a Gujarat buyer in our state", "sale_invoice", gujarat, "", "Maharashtra ( 27 )", "", "27", "27",
          false},

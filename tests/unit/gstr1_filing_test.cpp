@@ -188,8 +188,12 @@ TEST_F(FilingMonth, SuppliesThePortalRefusesAreListedNotFiled) {
     for (const char* absent : {"\"M-4\"", "\"M-5\"", "\"123\""})
         EXPECT_EQ(file.find(absent), std::string::npos) << absent;
     for (const Json& row : j["b2cs"]) EXPECT_GE(row["txval"].get<double>(), 0) << row;
-    // The screen still shows the negative row.
-    EXPECT_TRUE(std::any_of(r.b2cs.begin(), r.b2cs.end(), [](const B2csRow& b) { return b.amounts.taxable < 0; }));
+    // The screen still shows the negative row: MC-1 names an invoice of June, so it revises
+    // June's row, which the books (without June's invoice) make negative; the file leaves it out.
+    EXPECT_TRUE(std::any_of(r.b2csa.begin(), r.b2csa.end(), [](const B2csaRow& b) {
+        return b.month == "062025" && b.pos == "24" && b.amounts.taxable < 0;
+    }));
+    EXPECT_FALSE(j.contains("b2csa"));
     // Only the document without a code blocks the file.
     ASSERT_EQ(r.missing_hsn.size(), 1u);
     EXPECT_EQ(r.missing_hsn[0].number, "M-8");

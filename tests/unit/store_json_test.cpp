@@ -227,13 +227,15 @@ TEST(StoreJsonWrite, IndentedAndCompactForms) {
     EXPECT_EQ(compact.find("\": "), std::string::npos);
     EXPECT_EQ(compact.find(", "), std::string::npos);
     EXPECT_EQ(compact.rfind(R"({"user_account":{"id":"usr_local","email":"","full_name":"Offline User")", 0), 0u);
-    EXPECT_NE(compact.find(R"("next_invoice_num":1,"number_series":[],"books_version":1})"), std::string::npos);
+    EXPECT_NE(compact.find(R"("next_invoice_num":1,"number_series":[],"books_version":1,"filed_returns":[]})"),
+              std::string::npos);
 
     const std::string file = to_json(d, {.indent = true});
     EXPECT_EQ(file.rfind("{\n  \"user_account\": {\n    \"id\": \"usr_local\",\n", 0), 0u);
     EXPECT_NE(file.find("\"customers\": [],\n"), std::string::npos);
     EXPECT_NE(file.find("  \"companies\": [\n    {\n      \"id\": \"comp-1\","), std::string::npos);
-    const std::string end = "\n  \"next_invoice_num\": 1,\n  \"number_series\": [],\n  \"books_version\": 1\n}";
+    const std::string end =
+        "\n  \"next_invoice_num\": 1,\n  \"number_series\": [],\n  \"books_version\": 1,\n  \"filed_returns\": []\n}";
     EXPECT_EQ(file.substr(file.size() - end.size()), end);
     EXPECT_EQ(read_json<AppData>(file), d);
 

@@ -1,5 +1,5 @@
-// The twelve document types: identifier, name, and the colours and icon of
-// their card on the dashboard.
+// The document types: identifier, name, and the colours and icon of their
+// card on the dashboard (the twelve of GST_MODULES) or of their badge.
 
 export const GST_MODULES = [
   { id: 'sale_invoice', name: 'Sale Invoice', bg: '#0F5092', accent: '#0F5092', icon: 'fa-solid fa-file-invoice' },
@@ -16,8 +16,21 @@ export const GST_MODULES = [
   { id: 'outward_payment', name: 'Outward Payment', bg: '#7f1d1d', accent: '#7f1d1d', icon: 'fa-solid fa-credit-card' },
 ];
 
+// Notes our suppliers issue to us, and the papers the server makes for a
+// reverse-charge purchase from an unregistered supplier (never typed in).
+export const MORE_DOC_TYPES = [
+  { id: 'supplier_credit_note', name: 'Supplier Credit Note', bg: '#0f766e', accent: '#0f766e', icon: 'fa-solid fa-file-circle-minus' },
+  { id: 'supplier_debit_note', name: 'Supplier Debit Note', bg: '#9a3412', accent: '#9a3412', icon: 'fa-solid fa-file-circle-plus' },
+  { id: 'self_invoice', name: 'Self Invoice', bg: '#475569', accent: '#475569', icon: 'fa-solid fa-file-signature' },
+  { id: 'rcm_payment_voucher', name: 'RCM Payment Voucher', bg: '#475569', accent: '#475569', icon: 'fa-solid fa-money-check' },
+];
+
+export function docTypeInfo(type) {
+  return GST_MODULES.find((m) => m.id === type) || MORE_DOC_TYPES.find((m) => m.id === type);
+}
+
 export function formatDocTypeName(type) {
-  const module = GST_MODULES.find((m) => m.id === type);
+  const module = docTypeInfo(type);
   if (module) return module.name;
   return String(type).replace('_', ' ').toUpperCase();
 }

@@ -5,6 +5,7 @@ import { actionAttrs, registerActions } from './actions.js';
 import { apiRequest, cutShort } from './api.js';
 import { escapeHtml, setText } from './dom.js';
 import { downloadReportFile } from './downloads.js';
+import { drawFiledState } from './filed-months.js';
 import { formatDate, formatMoney, localDateText } from './format.js';
 import { beginLoad } from './loads.js';
 import { drawReportWarnings, reportTableHtml } from './report-tables.js';
@@ -126,6 +127,8 @@ async function loadGstr1Summary() {
     jsonButton.disabled = !period.fp;
     jsonButton.title = period.fp ? '' : 'A return file covers one month or one quarter';
   }
+  const month = /^m-(\d{4}-\d{2})$/.exec(document.getElementById('gstr1-period-select')?.value || '');
+  drawFiledState('gstr1-filed', 'GSTR-1', month ? month[1] : '');
   if (!period.from || !period.to) return;
   const request = ++gstr1Request;
   const load = beginLoad('gstr1', ['gstr1-tables']);

@@ -5,6 +5,7 @@ import { registerActions } from './actions.js';
 import { apiRequest, cutShort } from './api.js';
 import { escapeHtml, setText } from './dom.js';
 import { downloadReportFile } from './downloads.js';
+import { drawFiledState } from './filed-months.js';
 import { formatDate, formatMoney } from './format.js';
 import { beginLoad } from './loads.js';
 import { drawReportWarnings, reportTableHtml } from './report-tables.js';
@@ -26,6 +27,7 @@ async function loadGstr3b() {
   const period = gstr3bPeriod();
   const input = document.getElementById('gstr3b-period');
   setText('gstr3b-print-period', input && input.value ? formatDate(input.value + '-01').slice(3) : '');
+  drawFiledState('gstr3b-filed', 'GSTR-3B', input ? input.value : '');
   if (!period) return;
   const request = ++gstr3bRequest;
   const load = beginLoad('gstr3b', ['gstr3b-tables']);

@@ -22,10 +22,15 @@ export const PRINT_TITLES = {
   debit_note: 'DEBIT NOTE',
   inward_payment: 'PAYMENT RECEIPT (VOUCHER)',
   outward_payment: 'PAYMENT VOUCHER',
+  supplier_credit_note: "SUPPLIER'S CREDIT NOTE",
+  supplier_debit_note: "SUPPLIER'S DEBIT NOTE",
+  self_invoice: 'SELF INVOICE (REVERSE CHARGE)',
+  rcm_payment_voucher: 'PAYMENT VOUCHER (REVERSE CHARGE)',
 };
 
 // Documents that carry GST and so state whether tax is payable on reverse charge.
-const TAX_INVOICE_TYPES = ['sale_invoice', 'purchase_invoice', 'credit_note', 'debit_note'];
+const TAX_INVOICE_TYPES = ['sale_invoice', 'purchase_invoice', 'credit_note', 'debit_note', 'supplier_credit_note',
+  'supplier_debit_note', 'self_invoice', 'rcm_payment_voucher'];
 
 // Documents a customer pays from: they carry the UPI QR code.
 const UPI_QR_TYPES = ['sale_invoice', 'proforma'];

@@ -134,6 +134,11 @@ export function showRefusalAtField(message) {
     showFieldError(document.getElementById('party_gstin'), text);
     return true;
   }
+  // A month whose return is marked filed: the refusal says what to do instead.
+  if (text.includes(' is marked filed')) {
+    showFieldError(document.getElementById('doc_date'), text);
+    return true;
+  }
   return false;
 }
 

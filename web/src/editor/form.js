@@ -1,7 +1,7 @@
 // The editor's form: the document type and what it shows, the party and its
 // state, due date and transporter, and the document the form describes.
 import { registerActions } from '../actions.js';
-import { GST_MODULES } from '../doc-types.js';
+import { docTypeInfo } from '../doc-types.js';
 import { escapeHtml, fieldValue, setFieldValue, setText, showElement } from '../dom.js';
 import { checkGstinField, followGstinState } from '../fields.js';
 import { creditDaysOf, formatMoney, toNumber } from '../format.js';
@@ -11,10 +11,13 @@ import { highlightNavigation } from '../views.js';
 import { amountTendered, billPayments, followPartyForPayment, refreshBillPaymentSection, storedPaymentReceived } from './bill-payment.js';
 import { collectSettlements, loadOpenBills, onPaymentAmountForBills } from './bills.js';
 import { triggerCalculation } from './calculation.js';
-import { currentLineItems, refreshProductSuggestions } from './lines.js';
+import { currentLineItems, refreshProductSuggestions, renderLineItemsTable } from './lines.js';
+import { loadSupplierBills } from './ref-bill.js';
 import { refreshDraftButton } from './save.js';
 import { session } from './session.js';
-import { CHALLAN_TYPES, NOTE_TYPES, OTHERS_PAPER_TYPES, isInwardPurchase, isPaymentType, isSupplierSide } from './types.js';
+import {
+  CHALLAN_TYPES, NOTE_TYPES, OTHERS_PAPER_TYPES, SUPPLIER_NOTE_TYPES, isInwardPurchase, isPaymentType, isSupplierSide,
+} from './types.js';
 
 // An export (place of supply "Other Countries ( 96 )") shows its shipping fields.
 function isExportPlace(place) {
@@ -33,7 +36,7 @@ function onPlaceOfSupplyChange() {
 
 // "New Sale Invoice", or "Edit Sale Invoice INV-0003" for a stored document.
 export function editorHeading() {
-  const module = GST_MODULES.find((m) => m.id === fieldValue('doc_type'));
+  const module = docTypeInfo(fieldValue('doc_type'));
   const name = module ? module.name : 'GST Document';
   if (!session.docId) return 'New ' + name;
   const number = fieldValue('doc_invoice_number');
@@ -49,7 +52,9 @@ export function onDocTypeChange() {
   let numberLabel;
   if (type === 'inward_payment') numberLabel = 'Receipt Number';
   else if (type === 'outward_payment') numberLabel = 'Voucher Number';
-  else if (supplierSide) numberLabel = type === 'purchase_invoice' ? 'Supplier Bill Number' : 'PO Number';
+  else if (type === 'purchase_invoice') numberLabel = 'Supplier Bill Number';
+  else if (SUPPLIER_NOTE_TYPES.includes(type)) numberLabel = "Supplier's Note Number";
+  else if (supplierSide) numberLabel = 'PO Number';
   else if (type === 'quotation') numberLabel = 'Quotation Number';
   else numberLabel = 'Invoice Number';
   setText('lbl-doc-number', numberLabel);
@@ -84,6 +89,8 @@ export function onDocTypeChange() {
   placeNumberField(type);
   refreshBillPaymentSection();
   refreshProductSuggestions();
+  renderLineItemsTable();
+  loadSupplierBills();
 }
 
 // A purchase bill's number is the supplier's, typed from its bill: the field
@@ -178,6 +185,7 @@ export function onPartySelect(partyId) {
   showExportFields();
   triggerCalculation();
   loadOpenBills();
+  loadSupplierBills();
 }
 
 function onPartyGstinChange(input) {

@@ -11,7 +11,7 @@ import { gstUnits, productsList, subscribe } from '../state.js';
 import { gstUnitCode } from '../units.js';
 import { triggerCalculation } from './calculation.js';
 import { session } from './session.js';
-import { STOCK_OUT_TYPES, isSupplierSide } from './types.js';
+import { STOCK_OUT_TYPES, isSupplierSide, takesInputCredit } from './types.js';
 
 // The lines of the document in the editor, in their order.
 export let currentLineItems = [];
@@ -36,6 +36,7 @@ export function createEmptyLineItem() {
     taxable_value: 0,
     total: 0,
     supply_kind: '',
+    credit_blocked: false,
   };
 }
 
@@ -183,6 +184,11 @@ function lineRowHtml(line, i) {
       `${uom === u.code ? ' selected' : ''}>${escapeHtml(u.code)}</option>`).join('');
   const rates = taxRateOptionsHtml(line.tax_rate);
   const flat = line.discount_type === 'flat';
+  // On a bill or note from a supplier: credit the law does not allow (s. 17(5)).
+  const blocked = takesInputCredit(fieldValue('doc_type')) ? `
+        <label class="line-credit-blocked" title="Input tax credit not allowed under section 17(5): food, motor vehicles, works contracts for immovable property and the like">
+          <input type="checkbox" class="line-blocked" data-action="line-check" data-field="credit_blocked"${line.credit_blocked ? ' checked' : ''}> ITC blocked (s.17(5))
+        </label>` : '';
   return `
     <tr data-line-index="${i}">
       <td class="col-num">${i + 1}</td>
@@ -190,7 +196,7 @@ function lineRowHtml(line, i) {
         <input type="text" class="form-control line-desc" list="products-datalist-${i}" autocomplete="off"
                value="${escapeHtml(line.description)}" placeholder="Item or service description"${field('description')}>
         <datalist id="products-datalist-${i}">${suggestions}</datalist>
-        <div class="line-stock"></div>
+        <div class="line-stock"></div>${blocked}
       </td>
       <td><input type="text" class="form-control mono line-hsn" value="${escapeHtml(line.hsn_sac)}"${field('hsn_sac')}></td>
       <td><input type="number" class="form-control mono num line-qty" min="0.01" step="any"
@@ -268,6 +274,7 @@ registerActions({
   'line-field': { input: (el) => updateLineItem(lineIdOf(el), el.dataset.field, el.value) },
   'line-choice': { change: (el) => updateLineItem(lineIdOf(el), el.dataset.field, el.value) },
   'line-discount-type': { click: (el) => toggleDiscountType(lineIdOf(el)) },
+  'line-check': { change: (el) => updateLineItem(lineIdOf(el), el.dataset.field, el.checked) },
   'line-add-product': { click: (el) => addLineToProducts(lineIdOf(el)) },
   'remove-line': { click: (el) => removeItemRow(lineIdOf(el)) },
 });

@@ -1,8 +1,9 @@
 // Opening the editor: a new document of a type (the form reset at once, the
 // previewed number filled in when it arrives) or a stored one.
-import { registerActions } from '../actions.js';
-import { apiRequest } from '../api.js';
-import { fieldValue, setFieldValue } from '../dom.js';
+import { actionAttrs, registerActions } from '../actions.js';
+import { apiRequest, cutShort } from '../api.js';
+import { formatDocTypeName } from '../doc-types.js';
+import { escapeHtml, fieldValue, setFieldValue } from '../dom.js';
 import { clearFieldErrors } from '../fields.js';
 import { localDateText } from '../format.js';
 import { currentProfile } from '../state.js';
@@ -43,6 +44,7 @@ export async function startNewDocument(type = 'sale_invoice') {
   showDraftSaving(null);
   setFieldValue('doc_type', type);
   onDocTypeChange();
+  showReverseChargePapers({});
 
   setFieldValue('doc_date', localDateText());
   followDueDate();
@@ -181,7 +183,35 @@ export async function editDocument(id) {
     openBillPayments(doc);
     triggerCalculation();
   }
+  showReverseChargePapers(doc);
   showView('create-doc-view');
+}
+
+// A reverse-charge purchase from an unregistered supplier: the self-invoice
+// and payment voucher the server made for it, to print; on those papers,
+// the purchase they belong to.
+export async function showReverseChargePapers(doc) {
+  const box = document.getElementById('rcm-papers');
+  if (!box) return;
+  box.style.display = 'none';
+  box.innerHTML = '';
+  const ids = [doc.self_invoice_id, doc.payment_voucher_id, doc.source_document_id].filter(Boolean);
+  if (!ids.length) return;
+  const opening = session.openSeq;
+  let papers;
+  try {
+    papers = await Promise.all(ids.map((id) => apiRequest('/api/documents/' + encodeURIComponent(id))));
+  } catch (e) {
+    if (!cutShort(e)) console.warn('Failed to load the reverse-charge papers:', e);
+    return;
+  }
+  if (opening !== session.openSeq) return;
+  const heading = doc.source_document_id ? 'Made for the reverse-charge purchase' : 'Reverse charge (s. 31(3)(f), (g))';
+  box.innerHTML = `<strong>${escapeHtml(heading)}:</strong> ` + papers.map((p) =>
+    `<button type="button" class="btn btn-sm btn-light rcm-paper" data-doc-type="${escapeHtml(p.doc_type)}"
+       ${actionAttrs('print-document', { id: p.id })}><i class="fa-solid fa-print"></i>
+       ${escapeHtml(formatDocTypeName(p.doc_type))} ${escapeHtml(p.invoice_number)}${p.status === 'Cancelled' ? ' (cancelled)' : ''}</button>`).join(' ');
+  box.style.display = '';
 }
 
 registerView('create-doc-view', { title: 'Copperquill (Voucher Entry)' });

@@ -21,7 +21,7 @@ import { lineField } from './line-keys.js';
 import { productOfLine } from './lines.js';
 import { session } from './session.js';
 import { isStaleRefusal, showStaleNotice } from '../stale.js';
-import { editDocument, fetchNextNumber } from './open.js';
+import { editDocument, fetchNextNumber, showReverseChargePapers } from './open.js';
 import { isPaymentType } from './types.js';
 
 let saveInFlight = false;
@@ -176,6 +176,7 @@ export async function saveDocument(status = 'Issued') {
   setText('doc-form-heading', editorHeading());
   showDraftSaving(saved);
   showSavedActions(true);
+  showReverseChargePapers(saved);
   showToast(`${formatDocTypeName(saved.doc_type)} ${saved.invoice_number || '(draft)'} saved`);
   const print = document.getElementById('btn-saved-print');
   if (print) print.focus();
