@@ -6,10 +6,12 @@
 #include "api/query_params.hpp"
 #include "books/books_index.hpp"
 #include "books/document_save.hpp"
+#include "gst_engine/address.hpp"
 #include "books/eway_bill_save.hpp"
 #include "gst_engine/bill_payments.hpp"
 #include "gst_engine/financial_year.hpp"
 #include "gst_engine/numbering.hpp"
+#include "gst_engine/tax.hpp"
 #include "store/clock.hpp"
 #include "store/company_scope.hpp"
 #include "store/document_index.hpp"
@@ -71,6 +73,35 @@ void append_json_field(std::string& out, std::string_view key, std::string_view 
     write_json_string(out, value);
 }
 
+// What the page shows and prints a document by, as the server decides it:
+// its tax heads (tax_heads_name, against the company that issued it), what
+// it is as a paper (bill_kind), its kind of zero-rated or deemed supply
+// (supply_class), what each line supplies (supply_kind_of) and whether it
+// names the recipient's address (names_recipient_address), and for a
+// stored bill whether its heads disagree with the rule (stored_heads_disagree),
+// as the members "tax_heads":..,"bill_kind":..,"supply_class":..,
+// "line_kinds":[..],"names_recipient_address":..,"stored_heads_disagree":..
+// (no braces).
+std::string shown_as_members(const Document& doc, const AppData& d) {
+    const Profile& company = company_profile(d, company_of(doc, d));
+    std::string out = "\"tax_heads\":";
+    write_json_string(out, tax_heads_name(doc, company));
+    out += ",\"bill_kind\":";
+    write_json_string(out, bill_kind(doc));
+    out += ",\"supply_class\":";
+    write_json_string(out, supply_class(doc));
+    out += ",\"line_kinds\":[";
+    for (std::size_t i = 0; i < doc.items.size(); ++i) {
+        if (i > 0) out += ',';
+        write_json_string(out, supply_kind_of(doc.items[i]));
+    }
+    out += "],\"names_recipient_address\":";
+    out += names_recipient_address(doc) ? "true" : "false";
+    out += ",\"stored_heads_disagree\":";
+    out += stored_heads_disagree(doc, company) ? "true" : "false";
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string_view> query_value(std::string_view query, std::string_view name) {
@@ -114,6 +145,7 @@ Response handle_get_document(AppState& state, const Request& req) {
             if (doc == nullptr) return std::nullopt;
             std::string text = to_json(*doc);
             append_members(text, books.balance_members(doc->id, today));
+            append_members(text, shown_as_members(*doc, d));
             append_members(text, payment_members(*doc));
             return text;
         });
@@ -125,8 +157,10 @@ Response handle_save_document(AppState& state, const Request& req) {
     const std::string today = local_date_now();
     const Document doc = save_document(state.store, decode_body<Document>(req), today);
     std::string body = to_json(doc);
-    append_members(body, state.store.read_indexed<BooksIndex>([&](const AppData&, const BooksIndex& books) {
-        return books.balance_members(doc.id, today);
+    append_members(body, state.store.read_indexed<BooksIndex>([&](const AppData& d, const BooksIndex& books) {
+        std::string members = shown_as_members(doc, d);
+        append_members(body, books.balance_members(doc.id, today));
+        return members;
     }));
     append_members(body, payment_members(doc));
     return Response::json(std::move(body));
@@ -140,6 +174,7 @@ Response handle_delete_document(AppState& state, const Request& req) {
 Response handle_calculate(AppState& state, const Request& req) {
     const Document doc = compute_document(state.store, decode_body<Document>(req));
     std::string body = to_json(doc);
+    append_members(body, state.store.read([&](const AppData& d) { return shown_as_members(doc, d); }));
     append_members(body, payment_members(doc));
     return Response::json(std::move(body));
 }

@@ -5,6 +5,7 @@
 
 #include "books/revisions.hpp"
 #include "books/stock_book.hpp"
+#include "gst_engine/address.hpp"
 #include "gst_engine/gstin.hpp"
 #include "gst_engine/numbering.hpp"
 #include "store/company_scope.hpp"
@@ -14,8 +15,10 @@
 namespace cq {
 namespace {
 
-void check_prefix(const Profile& company) {
+// The fields of a company no save takes: its number prefix, its PIN code.
+void check_fields(const Profile& company) {
     if (auto problem = invoice_prefix_problem(company.invoice_prefix)) throw Failure(FailureKind::refused, *problem);
+    if (auto problem = pin_code_problem("pin_code", company.pin_code)) throw Failure(FailureKind::refused, *problem);
 }
 
 // A company id the store holds nowhere (neither as a company nor as the
@@ -31,7 +34,7 @@ void check_new_id(const Profile& company, const AppData& d) {
 }  // namespace
 
 Profile save_company(Store& store, Profile company) {
-    check_prefix(company);
+    check_fields(company);
     if (company.id.empty()) company.id = new_id(kCompanyIdPrefix);
     company.synced = false;
     store.write([&](AppData& d) {
@@ -68,7 +71,7 @@ void switch_company(Store& store, std::string_view company_id) {
 }
 
 void save_profile(Store& store, Profile profile) {
-    check_prefix(profile);
+    check_fields(profile);
     profile.synced = false;
     store.write([&](AppData& d) {
         if (profile.id.empty()) profile.id = std::string(active_company(d));

@@ -12,6 +12,7 @@
 #include "books/filed_months.hpp"
 #include "books/reverse_charge_papers.hpp"
 #include "books/stock_book.hpp"
+#include "gst_engine/address.hpp"
 #include "gst_engine/amount_limits.hpp"
 #include "gst_engine/doc_types.hpp"
 #include "gst_engine/einvoice_rules.hpp"
@@ -42,12 +43,13 @@ Profile claim_company(const Store& store, Document& doc) {
 }
 
 // Refuses line values no document can hold, tax fields no computation can
-// take and amounts beyond any bill, then runs the tax computation and refuses
+// take, delivery and dispatch addresses no address can have, and amounts beyond any bill, then runs the tax computation and refuses
 // a document whose amounts grew beyond it, or whose billed figures are more
 // than rounding away from the computed ones.
 void compute_or_refuse(Document& doc, const Profile& company) {
     if (auto problem = line_problem(doc)) refuse(*problem);
     if (auto problem = tax_field_problem(doc)) refuse(*problem);
+    if (auto problem = document_address_problem(doc)) refuse(*problem);
     if (auto problem = input_amount_problem(doc)) refuse(*problem);
     calculate(doc, company);
     if (auto problem = computed_amount_problem(doc)) refuse(*problem);

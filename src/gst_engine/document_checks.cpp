@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "gst_engine/address.hpp"
 #include "gst_engine/decimal.hpp"
 #include "gst_engine/doc_types.hpp"
 #include "gst_engine/tax.hpp"
@@ -106,7 +107,7 @@ std::optional<std::string> billed_tax_problem(const Document& doc) {
 std::optional<std::string> party_problem(const Party& party) {
     if (!is_buyer_kind(party.buyer_kind))
         return "buyer_kind must be \"\", \"sez\" or \"deemed_export\", not \"" + party.buyer_kind + "\"";
-    return std::nullopt;
+    return pin_code_problem("pin_code", party.pin_code);
 }
 
 }  // namespace cq

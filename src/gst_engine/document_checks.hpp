@@ -27,7 +27,8 @@ std::optional<std::string> tax_field_problem(const Document& doc);
 // 1.00"). nullopt for any other document.
 std::optional<std::string> billed_tax_problem(const Document& doc);
 
-// A party's `buyer_kind` other than "", "sez" and "deemed_export".
+// A party's `buyer_kind` other than "", "sez" and "deemed_export", or a
+// `pin_code` that is not one (gst_engine/address.hpp).
 std::optional<std::string> party_problem(const Party& party);
 
 // A product's price, purchase_price or cess below 0 ("price must not be

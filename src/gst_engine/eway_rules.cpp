@@ -218,8 +218,6 @@ std::string eway_vehicle_type(std::string_view delivery_mode) {
     return delivery_mode.find("Over Dimensional") != std::string_view::npos ? "O" : "R";
 }
 
-bool is_pin_code(std::string_view pin) { return pin.size() == 6 && all_of(pin, is_digit) && pin[0] != '0'; }
-
 bool is_eway_doc_number(std::string_view no) {
     if (no.empty() || no.size() > 16) return false;
     for (char c : no)

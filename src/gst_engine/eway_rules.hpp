@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "gst_engine/address.hpp"
 #include "store/records.hpp"
 
 namespace cq {
@@ -87,7 +88,7 @@ std::string eway_trans_mode(std::string_view delivery_mode);
 std::string eway_vehicle_type(std::string_view delivery_mode);
 
 // The forms the portal takes.
-bool is_pin_code(std::string_view pin);        // 6 digits, the first 1 to 9
+// is_pin_code: gst_engine/address.hpp.
 bool is_eway_doc_number(std::string_view no);  // 1 to 16 of A-Z a-z 0-9 / -
 // A vehicle number in one of the portal's formats: AB12A1234, AB121234,
 // AB12AB1234, AB12ABC1234, AB123A1234, ABC1234 (the first two letters a

@@ -175,6 +175,21 @@ std::optional<bool> stored_inter_state(const Document& doc) {
     return std::nullopt;
 }
 
+bool taxed_inter_state(const Document& doc, const Profile& company) {
+    return stored_inter_state(doc).value_or(is_inter_state(doc, company));
+}
+
+bool stored_heads_disagree(const Document& doc, const Profile& company) {
+    if (!is_inward_type(doc.doc_type)) return false;
+    const std::optional<bool> stored = stored_inter_state(doc);
+    return stored && *stored != is_inter_state(doc, company);
+}
+
+std::string_view tax_heads_name(const Document& doc, const Profile& company) {
+    if (is_payment_type(doc.doc_type)) return "";
+    return taxed_inter_state(doc, company) ? "igst" : "cgst_sgst";
+}
+
 std::string_view supply_kind_of(const DocumentItem& line) {
     for (std::string_view kind : {"taxable", "nil", "exempt", "non_gst"})
         if (line.supply_kind == kind) return kind;
@@ -192,6 +207,21 @@ bool is_deemed_export(const Document& doc) {
 bool is_zero_rated(const Document& doc) { return is_export(doc) || is_sez_supply(doc); }
 
 bool is_zero_rated_without_tax(const Document& doc) { return doc.export_type == "WOPAY" && is_zero_rated(doc); }
+
+std::string_view supply_class(const Document& doc) {
+    if (is_inward_type(doc.doc_type) || is_payment_type(doc.doc_type)) return "";
+    if (is_export(doc)) return "export";
+    if (is_sez_supply(doc)) return "sez";
+    if (is_deemed_export(doc)) return "deemed_export";
+    return "";
+}
+
+std::string_view bill_kind(const Document& doc) {
+    bool taxable = false, untaxed = false;
+    for (const DocumentItem& line : doc.items) (supply_kind_of(line) == "taxable" ? taxable : untaxed) = true;
+    if (!untaxed) return "tax_invoice";
+    return taxable ? "invoice_cum_bill" : "bill_of_supply";
+}
 
 bool keeps_billed_tax(const Document& doc) { return doc.billed_tax && is_inward_type(doc.doc_type); }
 

@@ -81,10 +81,30 @@ bool is_inter_state(const Document& doc, const Profile& company);
 // CGST and SGST, nullopt when no line bears either (every rate 0, no lines).
 std::optional<bool> stored_inter_state(const Document& doc);
 
+// The heads a computed or stored document is shown and printed with: IGST
+// (true) as its lines were taxed (stored_inter_state), and where no line
+// tells (an export under bond, a bill of supply) by is_inter_state. An
+// inter-state document shows its IGST head even when the IGST is 0.
+bool taxed_inter_state(const Document& doc, const Profile& company);
+// A stored supply made to us whose lines were taxed otherwise than
+// is_inter_state now makes it (a place of supply once copied from the
+// supplier, a supplier's state corrected since): filed as stored, and named
+// so that it can be put right.
+bool stored_heads_disagree(const Document& doc, const Profile& company);
+// "igst" or "cgst_sgst", as the document answers of the API carry it in
+// `tax_heads`; "" for a payment, which bears no tax.
+std::string_view tax_heads_name(const Document& doc, const Profile& company);
+
 // What a line supplies: its own `supply_kind` when that is "taxable", "nil",
 // "exempt" or "non_gst"; otherwise "nil" at rate 0 and "taxable" at any other
 // rate. Only taxable lines bear tax.
 std::string_view supply_kind_of(const DocumentItem& line);
+
+// What an item-bearing document is as a paper: "bill_of_supply" when every
+// line is nil-rated, exempt or non-GST (a bill of supply), "invoice_cum_bill"
+// when some are and some are taxable (an invoice-cum-bill of supply), else
+// "tax_invoice" (also for a document without lines).
+std::string_view bill_kind(const Document& doc);
 
 // The place-of-supply code of a supply out of India ("Other Countries ( 96 )").
 inline constexpr std::string_view kExportStateCode = "96";
@@ -100,6 +120,8 @@ bool is_zero_rated(const Document& doc);
 // A zero-rated supply under bond or letter of undertaking ("WOPAY" in
 // `export_type`): its lines keep their rate but bear no tax and no cess.
 bool is_zero_rated_without_tax(const Document& doc);
+// "export", "sez" or "deemed_export" for those supplies, else "".
+std::string_view supply_class(const Document& doc);
 
 // Payments carry their amount in payment_received and have no lines.
 bool is_payment_type(std::string_view doc_type);

@@ -193,6 +193,7 @@ private:
             warn(doc, "IGST charged on a supply within the state (place of supply " + f.pos + ")");
         bool without_hsn = false;
         for (std::size_t i = 0; i < doc.items.size(); ++i) {
+            if (supply_kind_of(doc.items[i]) == "non_gst") continue;  // no HSN summary row: none needed
             const std::string code = trimmed_upper(doc.items[i].hsn_sac);
             const std::string line = "line " + std::to_string(i + 1);
             if (code.empty()) {
@@ -401,6 +402,8 @@ private:
     using HsnKey = std::tuple<std::string, std::string, double>;  // code, unit, rate
     void add_hsn(const Document& doc, const Gstr1Doc& f, std::map<HsnKey, HsnRow>& table) {
         for (const DocumentItem& item : doc.items) {
+            // Non-GST supplies are outside the tax: table 8 holds them, the HSN summary does not.
+            if (supply_kind_of(item) == "non_gst") continue;
             const std::string code = trimmed_upper(item.hsn_sac);
             const bool service = code.starts_with("99");
             const std::string unit(service ? kServiceUqc : uqc_of(item.uom));

@@ -65,13 +65,12 @@ std::string state_or_unknown(const std::string& code) { return code.empty() ? "u
 // A stored bill taxed otherwise than its supplier's state and place of
 // supply make it: filed as stored, and named so that it can be put right.
 void check_tax_type(const Document& doc, const Profile& company, Gstr3bReport& r) {
-    const std::optional<bool> stored = stored_inter_state(doc);
-    const bool rule = is_inter_state(doc, company);
-    if (!stored || *stored == rule) return;
+    if (!stored_heads_disagree(doc, company)) return;
+    const bool stored = *stored_inter_state(doc), rule = !stored;
     const SupplyStates states = supply_states(doc, company);
     r.warnings.push_back(
         {doc.id, doc.invoice_number,
-         std::string("purchase bill taxed as ") + (*stored ? "IGST" : "CGST/SGST") + ", but the supplier's state (" +
+         std::string("purchase bill taxed as ") + (stored ? "IGST" : "CGST/SGST") + ", but the supplier's state (" +
              state_or_unknown(states.supplier) + ") and the place of supply (" + state_or_unknown(states.place) +
              ") make it " + (rule ? "inter-state (IGST)" : "a supply within the state (CGST/SGST)") +
              "; filed as stored: correct the place of supply, or enter the tax type as the supplier charged it, "

@@ -49,7 +49,8 @@ struct Profile {
         bank_name, bank_account_no, bank_ifsc, bank_branch, upi_id, invoice_prefix, default_terms, default_notes, logo,
         signature;
     double default_credit_days;  // a bill falls due this many days on when its party names no days of its own
-    std::string pin_code, city;  // the business address's PIN code (6 digits) and town
+    // The business address's PIN code (6 digits or empty: gst_engine/address.hpp) and town.
+    std::string pin_code, city;
     // The version the e-way bill portal's bulk-generation tool names in the
     // files it takes; the portal retires old versions, so it is a setting.
     std::string eway_json_version;
@@ -241,10 +242,10 @@ struct Settlement {
     }
 };
 
-// An address of a document besides its parties' own: where the goods go
-// (`ship_to`, when the recipient is not the buyer) or leave from
-// (`dispatch_from`, when not the company's own address). Empty: the party's
-// or the company's own.
+// An address a document names besides its party's: where the goods are
+// delivered (ship_to, with the party that receives them) or sent from
+// (dispatch_from, whose `gstin` stays empty). Every field empty: the same as
+// the buyer's (ship_to) or the company's (dispatch_from) address.
 struct DocumentAddress {
     std::string name, gstin, address, city, pin_code, state_code;
 
@@ -379,6 +380,11 @@ struct Document {
     // An export (place of supply "Other Countries ( 96 )"): "WPAY" with IGST
     // paid, "WOPAY" under bond or letter of undertaking; the shipping bill.
     std::string export_type, shipping_bill_no, shipping_bill_date, port_code;
+    // ... its country of destination, and the invoice value in the buyer's
+    // currency (ISO 4217 code, "USD") where one was agreed; 0: none given.
+    std::string export_country, export_currency;
+    double foreign_value;
+    DocumentAddress ship_to, dispatch_from;
     std::vector<Settlement> settlements;  // receipts and payments: the bills they settle
     // A sale paid at the counter: how it was paid (none: on credit), and the
     // cash handed over, from which the change is given.
@@ -400,7 +406,6 @@ struct Document {
     // sends change it rather than add it again.
     bool cloud_inserted;
     std::vector<ProductQty> stock_moves;  // what it moved in its company's stock, set by the server
-    DocumentAddress ship_to, dispatch_from;
     EwayBill eway_bill;
     Einvoice einvoice;
     // A reverse-charge purchase from an unregistered supplier: the
@@ -433,8 +438,10 @@ struct Document {
             opt("ref_doc_date", &R::ref_doc_date), opt("reason", &R::reason), opt("payment_mode", &R::payment_mode),
             opt("cheque_utr_no", &R::cheque_utr_no), req("status", &R::status), opt("export_type", &R::export_type),
             opt("shipping_bill_no", &R::shipping_bill_no), opt("shipping_bill_date", &R::shipping_bill_date),
-            opt("port_code", &R::port_code), opt("settlements", &R::settlements), opt("payments", &R::payments),
-            opt("amount_tendered", &R::amount_tendered, 0.0), req("items", &R::items),
+            opt("port_code", &R::port_code), opt("export_country", &R::export_country),
+            opt("export_currency", &R::export_currency), opt("foreign_value", &R::foreign_value, 0.0),
+            opt("ship_to", &R::ship_to), opt("dispatch_from", &R::dispatch_from), opt("settlements", &R::settlements),
+            opt("payments", &R::payments), opt("amount_tendered", &R::amount_tendered, 0.0), req("items", &R::items),
             req("total_taxable", &R::total_taxable), req("total_cgst", &R::total_cgst),
             req("total_sgst", &R::total_sgst), req("total_igst", &R::total_igst),
             opt("total_cess", &R::total_cess, 0.0), req("total_tax", &R::total_tax), req("round_off", &R::round_off),
@@ -444,8 +451,6 @@ struct Document {
             req("amount_in_words", &R::amount_in_words), req("created_at", &R::created_at),
             req("updated_at", &R::updated_at), opt("user_id", &R::user_id), opt("synced", &R::synced, false),
             opt("cloud_inserted", &R::cloud_inserted, false), opt("stock_moves", &R::stock_moves),
-            opt("ship_to", &R::ship_to, record_defaults<DocumentAddress>()),
-            opt("dispatch_from", &R::dispatch_from, record_defaults<DocumentAddress>()),
             opt("eway_bill", &R::eway_bill, record_defaults<EwayBill>()),
             opt("einvoice", &R::einvoice, record_defaults<Einvoice>()), opt("self_invoice_id", &R::self_invoice_id),
             opt("payment_voucher_id", &R::payment_voucher_id), opt("source_document_id", &R::source_document_id),

@@ -3,6 +3,7 @@
 // computation can take is refused before anything is stored.
 #include <regex>
 
+#include "api/company_handlers.hpp"
 #include "api/document_handlers.hpp"
 #include "api/master_handlers.hpp"
 #include "handler_fixture.hpp"
@@ -194,6 +195,100 @@ TEST_F(TaxFieldEndpoints, SezSales) {
     EXPECT_EQ(refused(400, handle_save_document, "POST", "/api/documents",
                       body("sale_invoice", "", kMH, "", R"("customer_kind":"deemed_export","export_type":"WOPAY")")),
               "A deemed export bears its tax: export_type WOPAY is for exports and SEZ supplies");
+}
+
+// PIN codes are 6 digits not starting with 0, on parties, companies and
+// the addresses of a document; a refusal stores nothing.
+TEST_F(TaxFieldEndpoints, PinCodesRefusedWhereverTheyAreTyped) {
+    const std::string customer = R"({"id":"","name":"Shah Traders","gstin":"","pan":"","email":"","phone":"",)"
+                                 R"("address":"FC Road","city":"Pune","state_name":"Maharashtra","state_code":"27",)";
+    Json company = Json::parse(to_json(snapshot().profile));
+    struct Case {
+        const char* name;
+        Handler handler;
+        const char* path;
+        std::string body;
+        const char* refusal;
+    };
+    auto with_pin = [&](const char* pin) { return customer + "\"pin_code\":\"" + pin + "\"}"; };
+    auto company_with = [&](const char* pin) {
+        Json c = company;
+        c["pin_code"] = pin;
+        return c.dump();
+    };
+    const Case cases[] = {
+        {"customer, five digits", handle_save_customer, "/api/customers", with_pin("41100"),
+         "pin_code must be 6 digits not starting with 0, not \"41100\""},
+        {"supplier, leading zero", handle_save_supplier, "/api/suppliers", with_pin("011004"),
+         "pin_code must be 6 digits not starting with 0, not \"011004\""},
+        {"company, letters", handle_save_company, "/api/companies", company_with("41l004"),
+         "pin_code must be 6 digits not starting with 0, not \"41l004\""},
+        {"profile, spaces", handle_save_profile, "/api/profile", company_with("411 004"),
+         "pin_code must be 6 digits not starting with 0, not \"411 004\""},
+        {"document ship-to", handle_save_document, "/api/documents",
+         body("sale_invoice", "", kMH, "", R"("ship_to":{"name":"Depot","pin_code":"4220011"})"),
+         "ship_to.pin_code must be 6 digits not starting with 0, not \"4220011\""},
+        {"preview of a dispatch address", handle_calculate, "/api/calculate",
+         body("sale_invoice", "", kMH, "", R"("dispatch_from":{"pin_code":"000000"})"),
+         "dispatch_from.pin_code must be 6 digits not starting with 0, not \"000000\""},
+    };
+    const AppData before = snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refused(400, c.handler, "POST", c.path, c.body), c.refusal);
+    }
+    const AppData after = snapshot();
+    EXPECT_EQ(after.customers.size(), before.customers.size());
+    EXPECT_EQ(after.suppliers.size(), before.suppliers.size());
+    EXPECT_EQ(after.profile.pin_code, before.profile.pin_code);
+    EXPECT_EQ(after.documents.size(), before.documents.size());
+
+    EXPECT_EQ(ok(handle_save_customer, "POST", "/api/customers", with_pin("411004"))["pin_code"], "411004");
+    EXPECT_EQ(ok(handle_save_company, "POST", "/api/companies", company_with("560001"))["pin_code"], "560001");
+    EXPECT_EQ(snapshot().profile.pin_code, "560001");
+}
+
+// The address and export fields come back as sent, from the save, the
+// stored document and the file; the answers say how the server shows the
+// document (its heads at 0 IGST on an export under bond, its paper).
+TEST_F(TaxFieldEndpoints, AddressAndExportFieldsRoundTrip) {
+    const std::string sent = body(
+        "sale_invoice", "", "Other Countries ( 96 )", "",
+        R"("export_type":"WOPAY","shipping_bill_no":"4567890",)"
+        R"("shipping_bill_date":"2026-04-06","port_code":"INNSA1","export_country":"United Arab Emirates",)"
+        R"("export_currency":"AED","foreign_value":13250.5,)"
+        R"("ship_to":{"name":"Gulf Stores LLC","gstin":"","address":"Deira","city":"Dubai","pin_code":"","state_code":""},)"
+        R"("dispatch_from":{"name":"Bhiwandi Warehouse","address":"Gala 12","city":"Bhiwandi","pin_code":"421302",)"
+        R"("state_code":"27"})");
+    const Json saved = ok(handle_save_document, "POST", "/api/documents", sent);
+    const Json stored = ok(handle_get_document, "GET", "/api/documents/" + saved["id"].get<std::string>());
+    for (const Json* doc : {&saved, &stored}) {
+        EXPECT_EQ((*doc)["export_country"], "United Arab Emirates");
+        EXPECT_EQ((*doc)["export_currency"], "AED");
+        EXPECT_EQ((*doc)["foreign_value"], 13250.5);
+        EXPECT_EQ((*doc)["ship_to"]["name"], "Gulf Stores LLC");
+        EXPECT_EQ((*doc)["ship_to"]["city"], "Dubai");
+        EXPECT_EQ((*doc)["dispatch_from"], Json::parse(R"({"name":"Bhiwandi Warehouse","gstin":"","address":"Gala 12",
+            "city":"Bhiwandi","pin_code":"421302","state_code":"27"})"));
+        EXPECT_EQ((*doc)["total_igst"], 0.0);
+        EXPECT_EQ((*doc)["tax_heads"], "igst");
+        EXPECT_EQ((*doc)["supply_class"], "export");
+        EXPECT_EQ((*doc)["bill_kind"], "tax_invoice");
+        EXPECT_EQ((*doc)["line_kinds"], Json::parse(R"(["taxable"])"));
+        EXPECT_EQ((*doc)["names_recipient_address"], false);  // 3,000 of taxable value
+    }
+    EXPECT_EQ(snapshot().documents.at(0).dispatch_from.pin_code, "421302");
+    EXPECT_NE(file_text().find("\"export_country\": \"United Arab Emirates\""), std::string::npos);
+
+    // A sale of exempt lines only is a bill of supply, in the preview as well.
+    const Json exempt = ok(handle_calculate, "POST", "/api/calculate",
+                           body("sale_invoice", "", kMH, R"("supply_kind":"exempt")", "", 3000, 0));
+    EXPECT_EQ(exempt["bill_kind"], "bill_of_supply");
+    EXPECT_EQ(exempt["tax_heads"], "cgst_sgst");
+    EXPECT_EQ(exempt["line_kinds"], Json::parse(R"(["exempt"])"));
+    EXPECT_EQ(ok(handle_calculate, "POST", "/api/calculate",
+                 body("sale_invoice", "", kMH, "", "", 50000, 18))["names_recipient_address"],
+              true);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const {
   useServerAndBrowser, api, openApp, waitForText, waitUntil, waitForDialog, waitForSaved, isVisible, printPdf, pdfText, waitForPageIdle, callInPage, startInPage, readInPage, routeNow } = require('./harness');
-const { seedMasterData, DOCUMENT_KEYS } = require('./fixtures');
+const { seedMasterData, DOCUMENT_KEYS, EDITOR_GST_KEYS } = require('./fixtures');
 
 let seed;
 
@@ -131,7 +131,7 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
   assert.deepEqual(app.dialogs, []);
 
   const sent = JSON.parse(postedDocuments(app)[0].body);
-  assert.deepEqual(Object.keys(sent), [...DOCUMENT_KEYS, 'revision']);
+  assert.deepEqual(Object.keys(sent), [...DOCUMENT_KEYS, ...EDITOR_GST_KEYS, 'revision']);
   assert.equal(sent.revision, 0, 'a new document names no revision');
   assert.equal(sent.reason, '', 'a sale invoice carries no note reason');
   assert.equal(sent.customer_id, seed.walkIn.id);

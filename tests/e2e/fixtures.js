@@ -65,4 +65,10 @@ const DOCUMENT_KEYS = [
 // Then the editor sends the revision of the document it opened (a number, 0
 // for a new one), which the tests that fill every key above with '' leave out.
 
-module.exports = { COMPANY, seedMasterData, DOCUMENT_KEYS };
+// ... then the GST fields beside the party, after them.
+const EDITOR_GST_KEYS = [
+  'customer_kind', 'tax_type_override', 'billed_tax', 'billed_igst', 'billed_cgst', 'billed_sgst', 'billed_cess',
+  'export_country', 'export_currency', 'foreign_value', 'ship_to', 'dispatch_from',
+];
+
+module.exports = { COMPANY, seedMasterData, DOCUMENT_KEYS, EDITOR_GST_KEYS };

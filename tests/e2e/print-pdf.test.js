@@ -182,6 +182,109 @@ test('drafts and cancelled documents carry a watermark and no payment QR', async
   }
 });
 
+// What a sale's lines supply decides its title, and the lines that bear no
+// GST say which they are; a non-GST line stays out of the tax summary.
+test('bills of supply: untaxed lines only, and beside taxable ones', async () => {
+  const line = (id, description, hsn, price, rate, kind) => ({
+    id, description, hsn_sac: hsn, qty: 1, uom: 'NOS', price, discount: 0, discount_type: 'flat', tax_rate: rate,
+    supply_kind: kind, taxable_value: 0, total: 0,
+  });
+  const cases = [
+    {
+      name: 'bill of supply',
+      items: [line('l1', 'Fresh Vegetables', '0709', 1200, 0, 'exempt'), line('l2', 'Petrol', '2710', 800, 0, 'non_gst')],
+      title: 'BILL OF SUPPLY',
+      wanted: ['Fresh Vegetables (Exempt)', 'Petrol (Non-GST supply)', '1,200.00 Exempt 1,200.00',
+        '800.00 Non-GST 800.00', '0% 1,200.00', 'Grand Total: ₹2,000.00'],
+      unwanted: ['TAX INVOICE', 'INVOICE-CUM-BILL', '0% 2,000.00'],
+    },
+    {
+      name: 'invoice-cum-bill of supply',
+      items: [line('l1', 'Widget', '8471', 1000, 18, ''), line('l2', 'Unbranded Rice', '1006', 500, 0, '')],
+      title: 'INVOICE-CUM-BILL OF SUPPLY',
+      wanted: ['Unbranded Rice (Nil rated)', '500.00 Nil 500.00', '18% 1,000.00 9% 90.00 9% 90.00',
+        'Grand Total: ₹1,680.00'],
+      unwanted: ['TAX INVOICE', 'Widget ('],
+    },
+  ];
+  for (const c of cases) {
+    const doc = await store({ items: c.items });
+    const { text } = await printed(doc.id);
+    includesAll(text, [c.title, ...c.wanted], c.name);
+    includesNone(text, c.unwanted, c.name);
+  }
+});
+
+// An export prints the endorsement of its kind, the destination, shipping
+// bill and foreign value, and IGST heads (at 0 under bond, never CGST/SGST).
+test('exports: endorsement, shipping bill and IGST heads even at 0', async () => {
+  const exportDoc = (exportType, extra = {}) => store({
+    customer_id: null, customer_name: 'Gulf Stores LLC', customer_address: 'Deira, Dubai', customer_gstin: '',
+    place_of_supply: 'Other Countries ( 96 )', export_type: exportType, shipping_bill_no: '4567890',
+    shipping_bill_date: '2026-04-12', port_code: 'INNSA1', export_country: 'United Arab Emirates', ...extra,
+  });
+  const cases = [
+    {
+      name: 'under bond',
+      doc: await exportDoc('WOPAY', { export_currency: 'AED', foreign_value: 4400.5 }),
+      wanted: ['SUPPLY MEANT FOR EXPORT UNDER BOND OR LETTER OF UNDERTAKING WITHOUT PAYMENT OF INTEGRATED TAX',
+        'Country of Destination: United Arab Emirates', 'Shipping Bill No: 4567890', 'Shipping Bill Date: 12-04-2026',
+        'Port Code: INNSA1', 'Invoice Value in Foreign Currency: AED 4,400.50', 'Integrated GST (IGST): ₹0.00',
+        'Total 1,020.00 0.00 0.00 0.00 0.00', 'Grand Total: ₹1,020.00'],
+      unwanted: ['ON PAYMENT OF INTEGRATED TAX', 'Central GST', 'State GST'],
+    },
+    {
+      name: 'with IGST',
+      doc: await exportDoc('WPAY'),
+      wanted: ['SUPPLY MEANT FOR EXPORT ON PAYMENT OF INTEGRATED TAX', 'Shipping Bill No: 4567890',
+        'Integrated GST (IGST): ₹176.40'],
+      unwanted: ['UNDER BOND', 'Central GST', 'Foreign Currency'],
+    },
+  ];
+  for (const c of cases) {
+    const { text } = await printed(c.doc.id);
+    includesAll(text, ['TAX INVOICE', ...c.wanted], c.name);
+    includesNone(text, c.unwanted, c.name);
+  }
+});
+
+test('delivery and dispatch addresses, and an unregistered buyer of ₹50,000 or more', async () => {
+  await api(env.server.baseUrl, 'POST', '/api/companies', { ...master.company, city: 'Pune', pin_code: '411037' });
+  await callInPage(app.page, 'company.js', 'loadCompanies');
+  const shipped = await store({
+    ship_to: { name: 'Nashik Depot', gstin: '27AAPFU0939F1ZV', address: 'Plot 4, Ambad MIDC', city: 'Nashik',
+      pin_code: '422010', state_code: '27' },
+    dispatch_from: { name: 'Vapi Warehouse', gstin: '', address: 'Gala 12, GIDC', city: 'Vapi',
+      pin_code: '396195', state_code: '24' },
+  });
+  const { text } = await printed(shipped.id);
+  // Captions print in capitals.
+  includesAll(text, ['Pune - 411037', 'SHIP TO (ADDRESS OF DELIVERY):', 'Nashik Depot', 'Plot 4, Ambad MIDC', 'Nashik - 422010',
+    'GSTIN: 27AAPFU0939F1ZV', 'DISPATCH FROM:', 'Vapi Warehouse', 'Gala 12, GIDC', 'Vapi - 396195',
+    'State: Gujarat (24)'], 'addresses');
+
+  const large = await store({
+    customer_state: 'Goa ( 30 )', place_of_supply: 'Goa ( 30 )',
+    items: [{ id: 'l1', description: 'Laptop', hsn_sac: '8471', qty: 1, uom: 'NOS', price: 50000, discount: 0,
+      discount_type: 'flat', tax_rate: 18, taxable_value: 0, total: 0 }],
+  });
+  const big = await printed(large.id);
+  includesAll(big.text, ['Shop 3, FC Road, Pune', 'State: Goa (30)', 'GSTIN: Unregistered / Consumer',
+    'SHIP TO (ADDRESS OF DELIVERY): Same as the recipient\'s address above'], 'unregistered at 50,000');
+  const small = await printed((await store({ customer_state: 'Goa ( 30 )', place_of_supply: 'Goa ( 30 )' })).id);
+  includesNone(small.text, ['SHIP TO', 'DISPATCH FROM'], 'a small sale to the same buyer');
+});
+
+test('cess on a line prints on the line, in the tax summary and in the totals', async () => {
+  const doc = await store({
+    items: [{ id: 'l1', description: 'Aerated Drink', hsn_sac: '2202', qty: 10, uom: 'NOS', price: 300, discount: 0,
+      discount_type: 'flat', tax_rate: 28, cess_rate: 12, taxable_value: 0, total: 0 }],
+  });
+  const { text } = await printed(doc.id);
+  includesAll(text, ['Cess: 360.00', 'Cess (₹)', '28% 3,000.00 14% 420.00 14% 420.00 - - 360.00 1,200.00',
+    'Compensation Cess: ₹360.00', 'Total GST Tax: ₹1,200.00', 'Grand Total: ₹4,200.00'], 'cess');
+});
+
 // A token of the portal's form (header.payload.signature, base64url); the
 // program keeps and draws it as returned.
 function token(claims) {

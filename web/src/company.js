@@ -25,6 +25,8 @@ const PROFILE_FIELDS = [
   ['set_company_email', 'company_email'],
   ['set_invoice_prefix', 'invoice_prefix'],
   ['set_business_address', 'business_address'],
+  ['set_city', 'city'],
+  ['set_pin_code', 'pin_code'],
   ['set_bank_name', 'bank_name'],
   ['set_bank_account_no', 'bank_account_no'],
   ['set_bank_ifsc', 'bank_ifsc'],
@@ -135,7 +137,7 @@ function addNewCompany() {
   showView('settings-view');
   const draft = {
     id: 'comp-' + Date.now(),
-    company_name: '', gstin: '', pan: '', business_address: '', state_name: '', state_code: '',
+    company_name: '', gstin: '', pan: '', business_address: '', city: '', pin_code: '', state_name: '', state_code: '',
     company_phone: '', company_email: '', bank_name: '', bank_account_no: '', bank_ifsc: '',
     bank_branch: '', upi_id: '', invoice_prefix: 'INV-', default_terms: '', default_notes: '',
     logo: '', signature: '', default_credit_days: 0,

@@ -55,3 +55,12 @@ export function stateTaxName(doc) {
   const code = stateCodeOfText(doc && doc.place_of_supply) || String((currentProfile || {}).state_code || '');
   return UTGST_STATE_CODES.includes(code) ? 'UTGST' : 'SGST';
 }
+
+// Whether a document computed or stored by the server is shown with the IGST
+// head: the server's `tax_heads` says, by the one rule it taxes by. An answer
+// without it (none the server gives for an item-bearing document) falls back
+// to the IGST charged.
+export function interStateHeads(doc) {
+  if (doc && doc.tax_heads) return doc.tax_heads === 'igst';
+  return toNumber(doc && doc.total_igst) > 0;
+}

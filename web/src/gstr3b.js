@@ -47,11 +47,38 @@ function headsTotal(h) {
   return (h.iamt || 0) + (h.camt || 0) + (h.samt || 0) + (h.csamt || 0);
 }
 
+const HEAD_NAMES = { igst: 'Integrated Tax', cgst: 'Central Tax', sgst: 'State/UT Tax', cess: 'Cess' };
+
+// One card per head of 6.1 (A): payable, the credit of each head used for
+// it and the cash, as the server set them off; the reverse-charge tax is cash.
+function paymentCardsHtml(payment) {
+  const reverse = payment.reverse_charge || {};
+  const reverseOf = { igst: reverse.iamt, cgst: reverse.camt, sgst: reverse.samt, cess: reverse.csamt };
+  return (payment.other_than_reverse_charge || []).map((h) => {
+    const credits = [['igst_credit', 'IGST credit'], ['cgst_credit', 'CGST credit'], ['sgst_credit', 'SGST/UTGST credit'],
+      ['cess_credit', 'Cess credit']].filter(([key]) => h[key]);
+    const rc = reverseOf[h.head] || 0;
+    return `<div class="payment-head" data-head="${escapeHtml(h.head)}">
+        <div class="payment-head-name">${escapeHtml(HEAD_NAMES[h.head] || h.head)}</div>
+        <div class="summary-row"><span>Payable</span><span class="amount">${formatMoney(h.payable)}</span></div>
+        ${credits.map(([key, label]) =>
+          `<div class="summary-row"><span>Paid by ${label}</span><span class="amount">${formatMoney(h[key])}</span></div>`).join('')}
+        <div class="summary-row"><span>Paid in cash</span><span class="amount payment-cash">${formatMoney(h.cash)}</span></div>
+        ${rc ? `<div class="summary-row"><span>Reverse charge, in cash</span><span class="amount">${formatMoney(rc)}</span></div>` : ''}
+      </div>`;
+  }).join('');
+}
+
 function drawGstr3b(report) {
   const sup = report.return.sup_details;
   const liability = headsTotal(sup.osup_det) + headsTotal(sup.osup_zero) + headsTotal(sup.isup_rev);
   setText('gstr3b-liability', formatMoney(Math.round(liability * 100) / 100));
   setText('gstr3b-itc', formatMoney(headsTotal(report.return.itc_elg.itc_net)));
+  const payment = report.payment || {};
+  setText('gstr3b-cash', formatMoney(payment.cash_total || 0));
+  setText('gstr3b-credit-left', formatMoney(Math.round(headsTotal(payment.credit_left || {}) * 100) / 100));
+  const cards = document.getElementById('gstr3b-payment-cards');
+  if (cards) cards.innerHTML = paymentCardsHtml(payment);
   drawReportWarnings(report.tables.find((t) => t.id === 'warnings'), 'gstr3b-warnings', 'gstr3b-warnings-list');
   const holder = document.getElementById('gstr3b-tables');
   if (holder) {

@@ -12,6 +12,7 @@ import { renderModulesGrid } from './dashboard.js';
 import { setupKeyboardShortcuts } from './keyboard.js';
 import { loadFinancialYear, loadPlatformName } from './platform.js';
 import { pdfFailed, pdfSaved } from './print.js';
+import { fillAddressStates } from './editor/supply-fields.js';
 import { loadAllData } from './reload.js';
 import { fillStateDropdowns } from './states.js';
 import { watchStoreStatus } from './store-status.js';
@@ -45,6 +46,7 @@ document.addEventListener('DOMContentLoaded', () => {
   listenForActions();
   watchStoreStatus();
   fillStateDropdowns();
+  fillAddressStates();
   renderModulesGrid();
   loadPlatformName();
   loadUnits();

@@ -4,8 +4,9 @@
 // print as a receipt.
 import { escapeHtml } from './dom.js';
 import { formatAmount, formatDate, formatMoney, toNumber } from './format.js';
+import { interStateHeads, stateTaxName } from './gst.js';
 import { paymentModeName } from './payment-modes.js';
-import { stateTaxName } from './gst.js';
+import { INDIAN_STATES, stateEntryOfCode } from './states.js';
 import { activeCompanyId, companiesList, currentProfile } from './state.js';
 import { gstUnitCode } from './units.js';
 
@@ -27,6 +28,29 @@ export const PRINT_TITLES = {
   self_invoice: 'SELF INVOICE (REVERSE CHARGE)',
   rcm_payment_voucher: 'PAYMENT VOUCHER (REVERSE CHARGE)',
 };
+
+// A sale invoice is titled by what its lines supply, as the server tells
+// (`bill_kind`): only nil-rated, exempt or non-GST lines make a bill of
+// supply, some of them beside taxable lines an invoice-cum-bill of supply.
+const BILL_KIND_TITLES = {
+  bill_of_supply: 'BILL OF SUPPLY',
+  invoice_cum_bill: 'INVOICE-CUM-BILL OF SUPPLY',
+};
+
+export function printTitle(doc) {
+  if (doc.doc_type === 'sale_invoice' && BILL_KIND_TITLES[doc.bill_kind]) return BILL_KIND_TITLES[doc.bill_kind];
+  return PRINT_TITLES[doc.doc_type] || 'TAX INVOICE';
+}
+
+// What a line that bears no GST says it is, by the server's `line_kinds`:
+// beside its description, and in short in the rate column.
+const LINE_KIND_NAMES = { nil: 'Nil rated', exempt: 'Exempt', non_gst: 'Non-GST supply' };
+const LINE_KIND_RATES = { nil: 'Nil', exempt: 'Exempt', non_gst: 'Non-GST' };
+
+function lineKind(doc, index) {
+  const kinds = Array.isArray(doc.line_kinds) ? doc.line_kinds : [];
+  return kinds[index] || 'taxable';
+}
 
 // Documents that carry GST and so state whether tax is payable on reverse charge.
 const TAX_INVOICE_TYPES = ['sale_invoice', 'purchase_invoice', 'credit_note', 'debit_note', 'supplier_credit_note',
@@ -87,6 +111,11 @@ function printMetaRow(label, value, strong) {
     `<span class="${strong ? 'inv-strong' : ''}">${escapeHtml(value)}</span></div>`;
 }
 
+// "Pune - 411004": a company's or party's city and PIN code, where it has them.
+function placeLine(record) {
+  return [record.city, record.pin_code].map((v) => String(v || '').trim()).filter(Boolean).join(' - ');
+}
+
 export function printCompanyHeader(profile) {
   const logo = safeImageSource(profile.logo);
   return `
@@ -96,6 +125,7 @@ export function printCompanyHeader(profile) {
         <div>
           <h2 class="inv-company-name">${escapeHtml(profile.company_name || 'Business Name')}</h2>
           <div>${escapeHtml(profile.business_address)}</div>
+          ${placeLine(profile) ? `<div>${escapeHtml(placeLine(profile))}</div>` : ''}
           <div>Phone: +91 ${escapeHtml(profile.company_phone)} | Email: ${escapeHtml(profile.company_email)}</div>
         </div>
       </div>
@@ -139,14 +169,17 @@ export function printPartyBlock(doc) {
   if (doc.doc_type === 'inward_payment') caption = 'Received From:';
   else if (doc.doc_type === 'outward_payment') caption = 'Paid To:';
   else caption = supplierSide ? 'Paid / Vendor To (Supplier):' : 'Billed To (Customer):';
-  const place = isPaymentDocument(doc)
+  const payment = isPaymentDocument(doc);
+  const place = payment
     ? '' : `<div>Place of Supply: <strong>${escapeHtml(doc.place_of_supply)}</strong></div>`;
+  const state = payment ? '' : partyStateText(doc);
   return `
     <div class="inv-parties">
       <div class="inv-party">
         <div class="inv-caption">${caption}</div>
         <div class="inv-party-name">${escapeHtml(doc.customer_name)}</div>
-        <div>${escapeHtml(doc.customer_address)}</div>
+        <div class="inv-address">${multiline(doc.customer_address)}</div>
+        ${state ? `<div>State: ${escapeHtml(state)}</div>` : ''}
         <div>Phone: ${escapeHtml(doc.customer_phone || 'N/A')}</div>
         <div>GSTIN: <strong>${escapeHtml(doc.customer_gstin || 'Unregistered / Consumer')}</strong></div>
         ${place}
@@ -154,6 +187,102 @@ export function printPartyBlock(doc) {
       <div class="inv-meta">
         ${printMetaRows(doc).map(([label, value, strong]) => printMetaRow(label, value, strong)).join('')}
       </div>
+    </div>
+    ${payment ? '' : printAddressBlocks(doc)}
+    ${payment ? '' : printExportBlock(doc)}`;
+}
+
+function multiline(text) {
+  return escapeHtml(text || '').replace(/\r?\n/g, '<br>');
+}
+
+// "Maharashtra (27)": the party's state as the document names it, else its code.
+function stateNameOfCode(code) {
+  const entry = stateEntryOfCode(code);
+  return entry ? entry.replace(/\s*\(\s*(\d{2})\s*\)\s*$/, ' ($1)') : '';
+}
+
+function partyStateText(doc) {
+  const named = String(doc.customer_state || '').trim();
+  const entry = named && INDIAN_STATES.find((s) => s === named);
+  if (entry) return stateNameOfCode(/\((\s*\d{2}\s*)\)/.exec(entry)[1].trim());
+  if (/^\d{2}$/.test(doc.customer_state_code || '')) return stateNameOfCode(doc.customer_state_code);
+  return named;
+}
+
+function addressFilled(address) {
+  return !!address && ['name', 'gstin', 'address', 'city', 'pin_code', 'state_code']
+    .some((key) => String(address[key] || '').trim() !== '');
+}
+
+function addressLines(address) {
+  const place = placeLine(address);
+  const state = stateNameOfCode(address.state_code);
+  return [
+    address.name ? `<div class="inv-party-name">${escapeHtml(address.name)}</div>` : '',
+    address.address ? `<div>${multiline(address.address)}</div>` : '',
+    place ? `<div>${escapeHtml(place)}</div>` : '',
+    state ? `<div>State: ${escapeHtml(state)}</div>` : '',
+    address.gstin ? `<div>GSTIN: <strong>${escapeHtml(address.gstin)}</strong></div>` : '',
+  ].join('');
+}
+
+// The delivery (ship-to) and dispatch-from addresses, where the document has them.
+function printAddressBlocks(doc) {
+  const shipTo = addressFilled(doc.ship_to);
+  const dispatch = addressFilled(doc.dispatch_from);
+  // An invoice to an unregistered buyer of ₹50,000 or more taxable value
+  // names the address of delivery, the buyer's own when no other is given
+  // (the server says which invoices: `names_recipient_address`).
+  const unregisteredLarge = doc.names_recipient_address === true;
+  if (!shipTo && !dispatch && !unregisteredLarge) return '';
+  const blocks = [];
+  if (shipTo) {
+    blocks.push(`<div class="inv-address-block"><div class="inv-caption">Ship To (Address of Delivery):</div>${addressLines(doc.ship_to)}</div>`);
+  } else if (unregisteredLarge) {
+    blocks.push('<div class="inv-address-block"><div class="inv-caption">Ship To (Address of Delivery):</div>' +
+      '<div>Same as the recipient\'s address above</div></div>');
+  }
+  if (dispatch) {
+    blocks.push(`<div class="inv-address-block"><div class="inv-caption">Dispatch From:</div>${addressLines(doc.dispatch_from)}</div>`);
+  }
+  return `<div class="inv-addresses">${blocks.join('')}</div>`;
+}
+
+const EXPORT_ENDORSEMENTS = {
+  export: {
+    WOPAY: 'SUPPLY MEANT FOR EXPORT UNDER BOND OR LETTER OF UNDERTAKING WITHOUT PAYMENT OF INTEGRATED TAX',
+    WPAY: 'SUPPLY MEANT FOR EXPORT ON PAYMENT OF INTEGRATED TAX',
+  },
+  sez: {
+    WOPAY: 'SUPPLY MEANT FOR SEZ UNIT OR DEVELOPER FOR AUTHORISED OPERATIONS UNDER BOND OR LETTER OF UNDERTAKING WITHOUT PAYMENT OF INTEGRATED TAX',
+    WPAY: 'SUPPLY MEANT FOR SEZ UNIT OR DEVELOPER FOR AUTHORISED OPERATIONS ON PAYMENT OF INTEGRATED TAX',
+  },
+};
+
+// An export's (or SEZ supply's) endorsement, and for an export its
+// destination, shipping bill and foreign value.
+function printExportBlock(doc) {
+  const texts = EXPORT_ENDORSEMENTS[doc.supply_class];
+  if (!texts) return doc.supply_class === 'deemed_export' ? '<div class="inv-endorsement">DEEMED EXPORT</div>' : '';
+  const endorsement = texts[doc.export_type === 'WOPAY' ? 'WOPAY' : 'WPAY'];
+  const rows = [];
+  if (doc.supply_class === 'export') {
+    rows.push(['Country of Destination:', doc.export_country]);
+    rows.push(['Shipping Bill No:', doc.shipping_bill_no]);
+    rows.push(['Shipping Bill Date:', doc.shipping_bill_date ? formatDate(doc.shipping_bill_date) : '']);
+    rows.push(['Port Code:', doc.port_code]);
+    if (doc.export_currency || toNumber(doc.foreign_value)) {
+      rows.push(['Invoice Value in Foreign Currency:',
+        `${doc.export_currency || ''} ${toNumber(doc.foreign_value) ? formatAmount(doc.foreign_value) : ''}`.trim()]);
+    }
+  }
+  const shown = rows.filter(([, value]) => value);
+  return `
+    <div class="inv-export">
+      <div class="inv-endorsement">${escapeHtml(endorsement)}</div>
+      ${shown.length ? `<div class="inv-export-rows">${shown.map(([label, value]) =>
+        `<span><span class="inv-export-label">${label}</span> <strong>${escapeHtml(value)}</strong></span>`).join('')}</div>` : ''}
     </div>`;
 }
 
@@ -182,19 +311,24 @@ function lineDiscount(line) {
 }
 
 export function printItemsTable(doc) {
-  const rows = (Array.isArray(doc.items) ? doc.items : []).map((line, i) => `
+  const rows = (Array.isArray(doc.items) ? doc.items : []).map((line, i) => {
+    const kind = LINE_KIND_NAMES[lineKind(doc, i)];
+    const rate = LINE_KIND_RATES[lineKind(doc, i)] || `${escapeHtml(String(line.tax_rate ?? 0))}%`;
+    const cess = toNumber(line.cess_amount) ? `<div class="inv-line-cess">Cess: ${formatAmount(line.cess_amount)}</div>` : '';
+    return `
         <tr>
           <td class="c">${i + 1}</td>
-          <td class="inv-desc">${escapeHtml(line.description)}</td>
+          <td class="inv-desc">${escapeHtml(line.description)}${kind ? ` <span class="inv-line-kind">(${kind})</span>` : ''}${cess}</td>
           <td class="c">${escapeHtml(line.hsn_sac || '-')}</td>
           <td class="r">${escapeHtml(String(line.qty ?? ''))}</td>
           <td class="c">${escapeHtml(gstUnitCode(line.uom))}</td>
           <td class="r">${formatAmount(line.price)}</td>
           <td class="r">${formatAmount(lineDiscount(line))}</td>
           <td class="r">${formatAmount(line.taxable_value)}</td>
-          <td class="c">${escapeHtml(String(line.tax_rate ?? 0))}%</td>
+          <td class="c inv-rate">${rate}</td>
           <td class="r inv-strong">${formatAmount(line.total)}</td>
-        </tr>`).join('');
+        </tr>`;
+  }).join('');
   return `
     <table class="inv-items">
       <thead>
@@ -216,11 +350,14 @@ export function printItemsTable(doc) {
 }
 
 // The lines grouped by GST rate, lowest rate first, with the taxes of each group.
+// Non-GST lines are outside the tax and stay out of it.
 function taxSlabs(doc) {
   const slabs = new Map();
-  (Array.isArray(doc.items) ? doc.items : []).forEach((line) => {
+  (Array.isArray(doc.items) ? doc.items : []).forEach((line, i) => {
+    if (lineKind(doc, i) === 'non_gst') return;
     const rate = toNumber(line.tax_rate);
-    const slab = slabs.get(rate) || { rate, taxable: 0, cgst: 0, sgst: 0, igst: 0 };
+    const slab = slabs.get(rate) || { rate, taxable: 0, cgst: 0, sgst: 0, igst: 0, cess: 0 };
+    slab.cess += toNumber(line.cess_amount);
     slab.taxable += toNumber(line.taxable_value);
     slab.cgst += toNumber(line.cgst_amount);
     slab.sgst += toNumber(line.sgst_amount);
@@ -233,7 +370,8 @@ function taxSlabs(doc) {
 export function printTaxSummary(doc) {
   const slabs = taxSlabs(doc);
   if (!slabs.length) return '';
-  const interState = toNumber(doc.total_igst) > 0;
+  const interState = interStateHeads(doc);
+  const withCess = toNumber(doc.total_cess) !== 0;
   const stateTax = stateTaxName(doc);
   const half = (rate) => `${+(rate / 2).toFixed(3)}%`;
   const pair = (shown, rate, amount) => (shown
@@ -246,7 +384,8 @@ export function printTaxSummary(doc) {
           ${pair(!interState, half(s.rate), s.cgst)}
           ${pair(!interState, half(s.rate), s.sgst)}
           ${pair(interState, `${+s.rate.toFixed(3)}%`, s.igst)}
-          <td class="r">${formatAmount(s.cgst + s.sgst + s.igst)}</td>
+          ${withCess ? `<td class="r">${formatAmount(s.cess)}</td>` : ''}
+          <td class="r">${formatAmount(s.cgst + s.sgst + s.igst + s.cess)}</td>
         </tr>`;
   return `
     <table class="inv-tax-summary">
@@ -254,7 +393,7 @@ export function printTaxSummary(doc) {
         <tr>
           <th rowspan="2" class="c">GST Rate</th><th rowspan="2" class="r">Taxable Value (₹)</th>
           <th colspan="2" class="c">CGST</th><th colspan="2" class="c">${stateTax}</th>
-          <th colspan="2" class="c">IGST</th><th rowspan="2" class="r">Total Tax (₹)</th>
+          <th colspan="2" class="c">IGST</th>${withCess ? '<th rowspan="2" class="r">Cess (₹)</th>' : ''}<th rowspan="2" class="r">Total Tax (₹)</th>
         </tr>
         <tr>
           <th class="c">Rate</th><th class="r">Amount (₹)</th><th class="c">Rate</th><th class="r">Amount (₹)</th>
@@ -268,6 +407,7 @@ export function printTaxSummary(doc) {
           <td></td><td class="r">${formatAmount(doc.total_cgst)}</td>
           <td></td><td class="r">${formatAmount(doc.total_sgst)}</td>
           <td></td><td class="r">${formatAmount(doc.total_igst)}</td>
+          ${withCess ? `<td class="r">${formatAmount(doc.total_cess)}</td>` : ''}
           <td class="r">${formatAmount(doc.total_tax)}</td>
         </tr>
       </tfoot>
@@ -319,7 +459,7 @@ function printBalanceRows(doc, row) {
 }
 
 export function printSummary(doc, profile) {
-  const interState = toNumber(doc.total_igst) > 0;
+  const interState = interStateHeads(doc);
   const row = (label, text, cls = '') =>
     `<div class="inv-sum-row ${cls}"><span>${label}</span><span>${text}</span></div>`;
   const stateTax = stateTaxName(doc);
@@ -327,6 +467,7 @@ export function printSummary(doc, profile) {
     ? row('Integrated GST (IGST):', formatMoney(doc.total_igst))
     : row('Central GST (CGST):', formatMoney(doc.total_cgst)) +
       row(`${stateTax === 'UTGST' ? 'Union Territory' : 'State'} GST (${stateTax}):`, formatMoney(doc.total_sgst));
+  const cess = toNumber(doc.total_cess) ? row('Compensation Cess:', formatMoney(doc.total_cess)) : '';
   return `
     <div class="inv-summary">
       <div class="inv-summary-left">
@@ -343,6 +484,7 @@ export function printSummary(doc, profile) {
       <div class="inv-summary-right">
         ${row('Total Taxable Amount:', formatMoney(doc.total_taxable), 'inv-bold-amount')}
         ${taxes}
+        ${cess}
         ${row('Total GST Tax:', formatMoney(doc.total_tax), 'inv-strong')}
         ${row('Round Off:', formatMoney(doc.round_off))}
         ${row('Grand Total:', formatMoney(doc.grand_total), 'inv-grand')}

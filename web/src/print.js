@@ -6,7 +6,7 @@ import { apiRequest } from './api.js';
 import { closeModal, openModal } from './dialogs.js';
 import { escapeHtml, isDisplayed, setFieldValue, setText, showElement } from './dom.js';
 import { fileNamePart, nativeBridge, openExternal } from './native.js';
-import { PRINT_TITLES, PRINT_WATERMARKS, isPaymentDocument, issuingCompany, printCompanyHeader, printEinvoiceBlock, printFooter, printItemsTable, printPartyBlock, printReceipt, printSummary, printTaxSummary } from './print-sheet.js';
+import { PRINT_WATERMARKS, isPaymentDocument, issuingCompany, printCompanyHeader, printEinvoiceBlock, printFooter, printItemsTable, printPartyBlock, printReceipt, printSummary, printTaxSummary, printTitle } from './print-sheet.js';
 import { mailLink, whatsappLink } from './share.js';
 
 // The copy labels offered in the print dialog; the first is the default.
@@ -27,7 +27,7 @@ export function renderPrintInvoice(doc) {
   if (!target) return;
   const profile = issuingCompany(doc);
   printedDocument = doc;
-  const title = PRINT_TITLES[doc.doc_type] || 'TAX INVOICE';
+  const title = printTitle(doc);
   const watermark = PRINT_WATERMARKS[doc.status];
   const body = isPaymentDocument(doc)
     ? printReceipt(doc)

@@ -5,11 +5,12 @@ import { apiRequest, cutShort } from '../api.js';
 import { isDisplayed, setText, showElement } from '../dom.js';
 import { clearFieldErrors, showFieldError } from '../fields.js';
 import { formatMoney, toNumber } from '../format.js';
-import { stateTaxName } from '../gst.js';
+import { interStateHeads, stateTaxName } from '../gst.js';
 import { openPrintPreview, savePrintedPdf } from '../print.js';
 import { showBillPaymentFigures } from './bill-payment.js';
 import { buildDocumentObjectFromForm } from './form.js';
 import { currentLineItems, showLineTotals } from './lines.js';
+import { rememberComputedTax } from './supply-fields.js';
 import { isPaymentType } from './types.js';
 
 // Every calculation request takes the next number; an answer is shown only if
@@ -17,13 +18,15 @@ import { isPaymentType } from './types.js';
 // latest state of the form.
 let calculationSeq = 0;
 
+// The lines by rate; a rate's total tax takes in its cess.
 function renderTaxBreakup(lines) {
   const body = document.getElementById('voucher-tax-breakup-body');
   if (!body) return;
   const slabs = new Map();
   lines.forEach((line) => {
     const rate = toNumber(line.tax_rate);
-    const slab = slabs.get(rate) || { taxable: 0, cgst: 0, sgst: 0, igst: 0 };
+    const slab = slabs.get(rate) || { taxable: 0, cgst: 0, sgst: 0, igst: 0, cess: 0 };
+    slab.cess += toNumber(line.cess_amount);
     slab.taxable += toNumber(line.taxable_value);
     slab.cgst += toNumber(line.cgst_amount);
     slab.sgst += toNumber(line.sgst_amount);
@@ -39,7 +42,7 @@ function renderTaxBreakup(lines) {
     return `<tr><td>GST @ ${rate}%</td><td class="num amount">${formatMoney(s.taxable)}</td>` +
       `<td class="num amount">${formatMoney(s.cgst)}</td><td class="num amount">${formatMoney(s.sgst)}</td>` +
       `<td class="num amount">${formatMoney(s.igst)}</td>` +
-      `<td class="num amount">${formatMoney(s.cgst + s.sgst + s.igst)}</td></tr>`;
+      `<td class="num amount">${formatMoney(s.cgst + s.sgst + s.igst + s.cess)}</td></tr>`;
   }).join('');
 }
 
@@ -58,13 +61,18 @@ function showCalculation(result) {
   setText('calc-grandtotal', formatMoney(result.grand_total));
   setText('calc-words', result.amount_in_words || '');
 
-  const interState = toNumber(result.total_igst) > 0;
+  // The heads the server taxed the document with: an export under bond shows IGST at 0.
+  const interState = interStateHeads(result);
   const stateTax = stateTaxName(result);
   setText('lbl-sgst', stateTax + ':');
   setText('th-sgst', stateTax + ' (₹)');
   showElement('cgst-row', !interState);
   showElement('sgst-row', !interState);
   showElement('igst-row', interState);
+  const cess = toNumber(result.total_cess);
+  showElement('cess-row', cess !== 0);
+  setText('calc-cess', formatMoney(cess));
+  rememberComputedTax(result);
   if (interState) {
     setText('calc-igst', formatMoney(result.total_igst));
   } else {
@@ -112,7 +120,9 @@ async function saveEditorPdf() {
 }
 
 // The line fields a refusal may name, and the box of each in a line's row.
-const LINE_FIELD_BOXES = { qty: '.line-qty', price: '.line-price', discount: '.line-discount', tax_rate: '.line-rate' };
+const LINE_FIELD_BOXES = {
+  qty: '.line-qty', price: '.line-price', discount: '.line-discount', tax_rate: '.line-rate', cess_rate: '.line-cess',
+};
 
 // Puts a refusal of the server next to the field it names ("Line 2: qty must
 // not be negative", "Number INV-0003 is already used ..."); answers whether
@@ -128,6 +138,15 @@ export function showRefusalAtField(message) {
   }
   if (text.startsWith('Number ')) {
     showFieldError(document.getElementById('doc_invoice_number'), text);
+    return true;
+  }
+  // A delivery or dispatch address the server refused: its field, with the addresses opened.
+  const address = /^(ship_to|dispatch_from)(?:\.(pin_code|state_code)|: GSTIN)/.exec(text);
+  if (address) {
+    const suffix = { pin_code: 'pin', state_code: 'state' }[address[2]] || 'gstin';
+    const details = document.getElementById('grp-addresses');
+    if (details) details.open = true;
+    showFieldError(document.getElementById(`${address[1]}_${suffix}`), text);
     return true;
   }
   if (text.startsWith('GSTIN ')) {

@@ -15,6 +15,7 @@ import { currentLineItems, refreshProductSuggestions, renderLineItemsTable } fro
 import { loadSupplierBills } from './ref-bill.js';
 import { refreshDraftButton } from './save.js';
 import { session } from './session.js';
+import { followBuyerKind, showSupplyFields, supplyFieldsOfForm } from './supply-fields.js';
 import {
   CHALLAN_TYPES, NOTE_TYPES, OTHERS_PAPER_TYPES, SUPPLIER_NOTE_TYPES, isInwardPurchase, isPaymentType, isSupplierSide,
 } from './types.js';
@@ -86,6 +87,7 @@ export function onDocTypeChange() {
   showElement('totals-side', !payment);
   showElement('grp-due-date', !payment);
   showElement('grp-address-dispatch', !payment);
+  showSupplyFields();
   placeNumberField(type);
   refreshBillPaymentSection();
   refreshProductSuggestions();
@@ -166,6 +168,15 @@ function onTransporterInput(name) {
   }
 }
 
+// A party's address as the document prints it: the address, then its city
+// and PIN code when the record has them ("Pune - 411004").
+export function partyAddressText(party) {
+  const place = [party.city, party.pin_code].map((v) => String(v || '').trim()).filter(Boolean).join(' - ');
+  const address = String(party.address || '').trim();
+  if (!place || address.includes(place)) return address;
+  return address ? address + '\n' + place : place;
+}
+
 export function onPartySelect(partyId) {
   if (!partyId) return;
   const parties = isSupplierSide(fieldValue('doc_type')) ? suppliersList : customersList;
@@ -174,7 +185,8 @@ export function onPartySelect(partyId) {
     setFieldValue('party_name', party.name || '');
     setFieldValue('party_gstin', party.gstin || '');
     setFieldValue('party_phone', party.phone || '');
-    setFieldValue('party_address', party.address || '');
+    setFieldValue('party_address', partyAddressText(party));
+    if (!isSupplierSide(fieldValue('doc_type'))) followBuyerKind(party);
     // A purchase's place of supply is where the goods arrive, not where the
     // supplier is: the supplier's state goes with the bill (see below).
     const state = findStateEntry(party.state_name);
@@ -197,6 +209,13 @@ function onPartyGstinChange(input) {
 export function updatePaymentAmount(amount) {
   setText('calc-grandtotal', formatMoney(amount));
   onPaymentAmountForBills();
+}
+
+// A note's reason, or a challan's purpose (the kinds the returns count challans by).
+function documentReason(type) {
+  if (NOTE_TYPES.includes(type)) return fieldValue('doc_reason');
+  if (CHALLAN_TYPES.includes(type)) return fieldValue('challan_type');
+  return '';
 }
 
 export function buildDocumentObjectFromForm(status = 'Issued') {
@@ -245,7 +264,7 @@ export function buildDocumentObjectFromForm(status = 'Issued') {
     amount_tendered: amountTendered(),
     ref_doc_no: payment ? fieldValue('pay_ref_inv') : fieldValue('ref_doc_no'),
     ref_doc_date: fieldValue('ref_doc_date'),
-    reason: NOTE_TYPES.includes(type) ? fieldValue('doc_reason') : '',
+    reason: documentReason(type),
     payment_mode: fieldValue('pay_mode'),
     cheque_utr_no: fieldValue('pay_cheque_utr'),
     export_type: isExportPlace(place) ? fieldValue('export_type') : '',
@@ -265,6 +284,7 @@ export function buildDocumentObjectFromForm(status = 'Issued') {
     amount_in_words: '',
     created_at: '',
     updated_at: '',
+    ...supplyFieldsOfForm(type, isExportPlace(place)),
     revision: session.docId ? session.revision : 0,
   };
 }

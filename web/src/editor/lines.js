@@ -20,7 +20,7 @@ export function setLineItems(lines) {
   currentLineItems = lines;
 }
 
-const NUMERIC_LINE_FIELDS = ['qty', 'price', 'discount', 'tax_rate'];
+const NUMERIC_LINE_FIELDS = ['qty', 'price', 'discount', 'tax_rate', 'cess_rate'];
 
 export function createEmptyLineItem() {
   return {
@@ -36,6 +36,8 @@ export function createEmptyLineItem() {
     taxable_value: 0,
     total: 0,
     supply_kind: '',
+    cess_rate: 0,
+    cess_per_unit: 0,
     credit_blocked: false,
   };
 }
@@ -71,6 +73,8 @@ export function updateLineItem(lineId, field, value) {
       line.price = productPrice(product);
       line.tax_rate = toNumber(product.tax_rate);
       line.supply_kind = product.supply_kind || '';
+      line.cess_rate = toNumber(product.cess_rate);
+      line.cess_per_unit = toNumber(product.cess_per_unit);
       renderLineItemsTable();
       focusLineDescription(currentLineItems.indexOf(line));
     }
@@ -212,7 +216,15 @@ function lineRowHtml(line, i) {
                   data-action="line-discount-type">${flat ? '₹' : '%'}</button>
         </div>
       </td>
-      <td><select class="form-control line-rate"${choice('tax_rate')}>${rates}</select></td>
+      <td>
+        <div class="rate-cell">
+          <select class="form-control line-rate"${choice('tax_rate')}>${rates}</select>
+          <input type="number" class="form-control mono num line-cess" min="0" step="any" placeholder="Cess %"
+                 aria-label="Cess %" title="Compensation cess, % of the taxable value${toNumber(line.cess_per_unit)
+    ? ` (and ₹${escapeHtml(String(toNumber(line.cess_per_unit)))} a unit)` : ''}"
+                 value="${toNumber(line.cess_rate) ? escapeHtml(String(toNumber(line.cess_rate))) : ''}"${field('cess_rate')}>
+        </div>
+      </td>
       <td class="col-total amount line-total">${formatMoney(line.total)}</td>
       <td class="col-remove"><button type="button" class="btn-remove" title="Remove line"
               data-action="remove-line">&times;</button></td>

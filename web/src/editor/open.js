@@ -17,7 +17,8 @@ import { createEmptyLineItem, renderLineItemsTable, setLineItems } from './lines
 import { showDraftSaving, showSavedActions } from './save.js';
 import { session } from './session.js';
 import { hideStaleNotice } from '../stale.js';
-import { isPaymentType } from './types.js';
+import { showSupplyFieldsOf } from './supply-fields.js';
+import { CHALLAN_TYPES, isPaymentType } from './types.js';
 
 // The number the server would give a new document of this type and date.
 export async function fetchNextNumber(type, date) {
@@ -52,6 +53,8 @@ export async function startNewDocument(type = 'sale_invoice') {
     'doc_transporter', 'doc_transport_id', 'ref_doc_no', 'pay_amount', 'pay_cheque_utr', 'pay_ref_inv', 'pay_remarks', 'shipping_bill_no',
     'shipping_bill_date', 'port_code'].forEach((id) => setFieldValue(id, ''));
   setFieldValue('export_type', 'WPAY');
+  setFieldValue('challan_type', 'Job Work');
+  showSupplyFieldsOf(null);
   setFieldValue('ref_doc_date', localDateText());
   session.pickedTransportId = null;
   session.paymentTouched = false;
@@ -155,7 +158,9 @@ export async function editDocument(id) {
   setFieldValue('shipping_bill_date', doc.shipping_bill_date || '');
   setFieldValue('port_code', doc.port_code || '');
   showExportFields();
-  setFieldValue('doc_reason', doc.reason || 'Sales Return');
+  if (CHALLAN_TYPES.includes(doc.doc_type)) setFieldValue('challan_type', doc.reason || 'Other');
+  else setFieldValue('doc_reason', doc.reason || 'Sales Return');
+  showSupplyFieldsOf(doc);
   setFieldValue('doc_bank_details', doc.bank_details);
   setFieldValue('doc_terms_conditions', doc.terms_conditions);
   setFieldValue('doc_notes', doc.notes);

@@ -22,6 +22,7 @@ import { productOfLine } from './lines.js';
 import { session } from './session.js';
 import { isStaleRefusal, showStaleNotice } from '../stale.js';
 import { editDocument, fetchNextNumber, showReverseChargePapers } from './open.js';
+import { missesRecipientAddress } from './supply-fields.js';
 import { isPaymentType } from './types.js';
 
 let saveInFlight = false;
@@ -111,6 +112,14 @@ async function confirmIssuing(doc) {
         field.focus();
         field.select();
       }
+      return false;
+    }
+  }
+  if (missesRecipientAddress(doc)) {
+    const question = 'An invoice of ₹50,000 or more taxable value to a buyer without a GSTIN must name the ' +
+      'buyer\'s address. Issue without an address?';
+    if (!(await askInPage(question, { yes: 'Issue anyway', no: 'Go back' }))) {
+      document.getElementById('party_address').focus();
       return false;
     }
   }
