@@ -671,6 +671,7 @@ int main(int argc, char** argv) try {
         Context ctx{state, updater};
         HttpServer server;
         if (auto err = server.bind(0)) throw std::runtime_error("bind: " + *err);
+        test::remember_token(server.port(), server.access_token());  // as a program other than a browser sends it
         std::thread serving([&] { server.run(ctx, routes); });
         try {
             if (opt.reports_only || opt.fold_only) {

@@ -108,6 +108,12 @@ ProgramProcess::ProgramProcess(const fs::path& appdata, int port, const std::str
 
 namespace {
 
+// The header that carries the program's connection token, as one line ("" when unknown).
+std::string access_line(int port) {
+    const auto access = test::access_header(port);
+    return access ? access->first + ": " + access->second + "\r\n" : std::string();
+}
+
 // One GET over a fresh connection; the status, or 0 when nothing answered.
 int get_status(int port, const std::string& target) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -117,8 +123,8 @@ int get_status(int port, const std::string& target) {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int status = 0;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        const std::string req =
-            "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+        const std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" +
+                                access_line(port) + "Connection: close\r\n\r\n";
         if (::send(fd, req.data(), req.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(req.size())) {
             char head[16] = {};
             if (::recv(fd, head, sizeof head - 1, MSG_WAITALL) >= 12) status = std::atoi(head + 9);
@@ -131,6 +137,9 @@ int get_status(int port, const std::string& target) {
 }  // namespace
 
 double ProgramProcess::ms_until_answered(const std::string& target, int timeout_ms) {
+    // The token comes with the address line, printed once the server is bound.
+    if (!test::access_header(port_))
+        (void)test::headless_address(program_.first_line(std::chrono::seconds(std::max(1, timeout_ms / 1000))));
     while (ms_since(launched_) < timeout_ms) {
         if (get_status(port_, target) == 200) return ms_since(launched_);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -189,7 +198,8 @@ bool DiscardingClient::fill(Clock::time_point deadline) {
 int DiscardingClient::get(const std::string& target, int timeout_ms, std::size_t* body_bytes) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     if (fd_ < 0 && !connect_now()) return 0;
-    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n";
+    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n" +
+                                access_line(port_) + "\r\n";
     if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
         disconnect();
         return 0;
@@ -238,6 +248,8 @@ WrkResult run_wrk(int port, const std::string& method, const std::string& target
         lua << "wrk.method = \"" << method << "\"\n"
             << "wrk.body = \"" << quoted << "\"\n"
             << "wrk.headers[\"Content-Type\"] = \"application/json\"\n";
+        if (const auto access = test::access_header(port))
+            lua << "wrk.headers[\"" << access->first << "\"] = \"" << access->second << "\"\n";
     }
     const std::string cmd = "wrk -t2 -c8 -d" + std::to_string(seconds) + "s -s " + script.string() +
                             " http://127.0.0.1:" + std::to_string(port) + target + " 2>&1";

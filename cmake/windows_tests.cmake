@@ -72,10 +72,10 @@ set_tests_properties(WindowsUnitSuite PROPERTIES TIMEOUT 900)
 
 # The API suite: the route table and the real server on loopback.
 #  program_test     starts the Linux program with fork/exec; the Windows
-#                   program has its own test in tests/windows/program/
+#  program_token_test  program has its own test in tests/windows/program/
 #  http_client_test already part of windows_platform_tests
 file(GLOB CQ_WINDOWS_API_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/api/*.cpp)
-list(FILTER CQ_WINDOWS_API_SOURCES EXCLUDE REGEX ".*/(program_test|http_client_test)\\.cpp$")
+list(FILTER CQ_WINDOWS_API_SOURCES EXCLUDE REGEX ".*/(program_test|program_token_test|http_client_test)\\.cpp$")
 add_executable(windows_api_tests ${CQ_WINDOWS_API_SOURCES} ${CQ_TEST_SIGNER_SOURCES})
 target_link_libraries(windows_api_tests PRIVATE copperquill_lib PkgConfig::HTTPLIB GTest::gtest GTest::gtest_main)
 target_include_directories(windows_api_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/page_access.hpp"
 #include "api/query_params.hpp"
 #include "api/serving_threads.hpp"
 #include "platform/crash_log.hpp"
@@ -476,14 +477,24 @@ bool is_local_authority(const std::string& value, std::string_view scheme, int p
     return false;
 }
 
+// A top-level navigation to the page ("/", "/index.html"), as browsers mark it.
+bool opens_the_page(const httplib::Request& req) {
+    return req.method == "GET" && (req.path == "/" || req.path == "/index.html") &&
+           lower(req.get_header_value("Sec-Fetch-Mode")) == "navigate" &&
+           lower(req.get_header_value("Sec-Fetch-Dest")) == "document";
+}
+
 // Requests a page on another site could make the browser send: a Host that is
 // not ours (DNS rebinding) or a changing request from another origin.
 std::optional<Response> refuse_foreign(const httplib::Request& req, int port) {
     if (req.get_header_value_count("Host") != 1 || !is_local_authority(req.get_header_value("Host"), "", port)) {
         return Response::error(403, "Host not allowed");
     }
-    // Browsers mark what a page of another site makes them send.
-    if (lower(req.get_header_value("Sec-Fetch-Site")) == "cross-site")
+    // Browsers mark what a page of another site makes them send. Opening the
+    // page itself from elsewhere (a link, the page a second start opens in
+    // the browser) is let through: without the token it is only the page
+    // telling how to open the program, and the strict cookie is not sent.
+    if (lower(req.get_header_value("Sec-Fetch-Site")) == "cross-site" && !opens_the_page(req))
         return Response::error(403, "Cross-site request not allowed");
     if ((req.method == "POST" || req.method == "DELETE") && req.has_header("Origin") &&
         (req.get_header_value_count("Origin") != 1 ||
@@ -491,6 +502,33 @@ std::optional<Response> refuse_foreign(const httplib::Request& req, int port) {
         return Response::error(403, "Origin not allowed");
     }
     return std::nullopt;
+}
+
+// Every value of a header, joined as one (cookies: "; ").
+std::string joined_header(const httplib::Request& req, const char* name, const char* separator) {
+    std::string all;
+    const std::size_t n = req.get_header_value_count(name);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i != 0) all += separator;
+        all += req.get_header_value(name, i);
+    }
+    return all;
+}
+
+// A request without the connection token (api/page_access.hpp): refused, or
+// the page that tells how to open the program; the page opened with the
+// token keeps it and moves on.
+std::optional<Response> refuse_without_token(const httplib::Request& req, const Request& request,
+                                             std::string_view token, int port) {
+    const std::string cookies = joined_header(req, "Cookie", "; ");
+    const std::string authorization = req.get_header_value("Authorization");
+    switch (decide_access(request.path, request.query, {cookies, authorization}, token, port)) {
+        case Access::allowed: return std::nullopt;
+        case Access::land: return landing_answer(request.path, request.query, token, port);
+        case Access::refuse: return refused_answer();
+        case Access::explain: return explaining_answer();
+    }
+    return refused_answer();
 }
 
 // Methods whose body httplib reads (it never reads one for the others).
@@ -613,6 +651,8 @@ struct HttpServer::Impl {
     platform::socket_handle listener = platform::no_socket;
     platform::WakeSignal wake;  // raised by stop() to end the accepting loop
     std::atomic<int> port{0};
+    // Made at each start; every API request must carry it.
+    const std::string token = new_access_token();
 
     // Takes every connection as it arrives and hands it to the gate, until stop().
     void accept_until_stopped() {
@@ -645,6 +685,7 @@ struct HttpServer::Impl {
         if (auto refused = refuse_foreign(req, port)) return std::move(*refused);
         Request request = to_request(req, {});
         if (auto refused = refuse_path(request)) return std::move(*refused);
+        if (auto refused = refuse_without_token(req, request, token, port)) return std::move(*refused);
         return dispatch(ctx, request, table);
     }
 
@@ -660,6 +701,7 @@ struct HttpServer::Impl {
         Request request = to_request(req, {});
         std::optional<Response> refused = refuse_foreign(req, port);
         if (!refused) refused = refuse_path(request);
+        if (!refused) refused = refuse_without_token(req, request, token, port);
         const std::size_t cap = body_cap(table, request);
         const std::optional<std::size_t> declared = declared_length(req);
         std::string body;
@@ -751,7 +793,9 @@ struct HttpServer::Impl {
         }));
         server.set_exception_handler(
             [](const httplib::Request& req, httplib::Response& res, std::exception_ptr failure) {
-                write_crash_log("Request " + req.method + " " + req.target + " failed: " + failure_report(failure));
+                // Without the query, which may hold the connection token.
+                write_crash_log("Request " + req.method + " " + req.target.substr(0, req.target.find('?')) +
+                                " failed: " + failure_report(failure));
                 send(res, Response::error(500, "Internal Server Error"));
             });
     }
@@ -785,6 +829,8 @@ std::optional<std::string> HttpServer::bind(int port) {
 }
 
 int HttpServer::port() const { return impl_->port; }
+
+const std::string& HttpServer::access_token() const { return impl_->token; }
 
 void HttpServer::run(Context& ctx, std::span<const Route> table) {
     impl_->install(ctx, table);

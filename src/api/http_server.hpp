@@ -8,11 +8,16 @@
 //  * a POST or DELETE carrying an Origin header must come from one of those
 //    origins (blocks cross-site form posts), else 403;
 //  * a request the browser marks "Sec-Fetch-Site: cross-site" (an image,
-//    script or form of another site) is refused with 403, whatever its method;
+//    script or form of another site) is refused with 403, whatever its method,
+//    except opening the page itself (a top-level navigation to "/"), which
+//    without the connection token shows only how to open the program;
 //  * request bodies are capped by route (413): a restore takes a whole store,
 //    every other route a record; the bodies being received at once share one
 //    budget (503 beyond it); two different Content-Length headers are refused
-//    (400) and the connection closed.
+//    (400) and the connection closed;
+//  * every API request must carry the connection token this server made when
+//    it was created, else 401 (api/page_access.hpp); the page without it is
+//    a short page telling how to open the program.
 //
 // Connections cannot hold the server: one thread watches every connection
 // until its request line and headers have arrived (within a deadline), and
@@ -68,6 +73,8 @@ public:
     std::optional<std::string> bind(int port);
     // The bound port (0 before a successful bind).
     int port() const;
+    // The connection token, made when the server was created (page_access.hpp).
+    const std::string& access_token() const;
 
     // Serves until stop() or a failure of the listening socket; blocks.
     void run(Context& ctx, std::span<const Route> table = route_table());

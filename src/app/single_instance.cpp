@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "api/page_access.hpp"
 #include "app/cli.hpp"
 #include "platform/platform.hpp"
 
@@ -13,19 +14,41 @@ namespace cq {
 
 namespace {
 
-std::optional<int> read_port(const std::filesystem::path& file) {
+// The note's port (its first line) and token (its second, when there is one).
+struct Note {
+    std::optional<int> port;
+    std::string token;
+};
+
+Note read_note(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return parse_port(text);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    auto line = [&](std::size_t from, std::size_t& next) {
+        std::size_t end = text.find('\n', from);
+        next = end == std::string::npos ? text.size() : end + 1;
+        std::string l = text.substr(from, (end == std::string::npos ? text.size() : end) - from);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        return l;
+    };
+    std::size_t next = 0;
+    Note note;
+    note.port = parse_port(line(0, next));
+    if (note.port && next < text.size()) {
+        std::size_t after = 0;
+        note.token = line(next, after);
+    }
+    return note;
 }
 
 std::string folder_text(const std::filesystem::path& dir) { return platform::path_to_utf8(dir); }
 
 }  // namespace
 
-InstanceCheck claim_single_instance(const std::filesystem::path& data_dir, int port, const LockTaker& take) {
-    platform::FolderLockClaim claim = take(data_dir, std::to_string(port) + "\n");
+InstanceCheck claim_single_instance(const std::filesystem::path& data_dir, int port, const LockTaker& take,
+                                    std::string_view token) {
+    std::string note = std::to_string(port) + "\n";
+    if (!token.empty()) note += std::string(token) + "\n";
+    platform::FolderLockClaim claim = take(data_dir, note);
     switch (claim.outcome) {
         case platform::LockOutcome::taken: {
             InstanceCheck check;
@@ -45,9 +68,11 @@ InstanceCheck claim_single_instance(const std::filesystem::path& data_dir, int p
     // moment when both start together), and makes the file again within a
     // few seconds when it was deleted.
     const auto file = data_dir / platform::kLockFileName;
-    InstanceCheck check{false, std::nullopt, nullptr, {}};
+    InstanceCheck check{false, std::nullopt, {}, nullptr, {}};
     for (int attempt = 0; attempt < 80 && !check.running_port; ++attempt) {
-        check.running_port = read_port(file);
+        Note note = read_note(file);
+        check.running_port = note.port;
+        check.running_token = std::move(note.token);
         if (!check.running_port) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return check;
@@ -78,9 +103,14 @@ WriteGate::Guard instance_write_guard(const InstanceCheck& check, const std::fil
     };
 }
 
-std::string already_running_text(std::optional<int> port) {
+std::string running_copy_address(int port, std::string_view token) {
+    if (token.empty()) return "http://127.0.0.1:" + std::to_string(port);
+    return page_address(port, token);
+}
+
+std::string already_running_text(std::optional<int> port, std::string_view token) {
     std::string text = "Copperquill is already running";
-    if (port) text += " at http://127.0.0.1:" + std::to_string(*port);
+    if (port) text += " at " + running_copy_address(*port, token);
     return text;
 }
 

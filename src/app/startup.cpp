@@ -11,6 +11,7 @@
 
 #include "api/app_state.hpp"
 #include "api/http_server.hpp"
+#include "api/page_access.hpp"
 #include "api/routes.hpp"
 #include "app/cli.hpp"
 #include "app/exit_save.hpp"
@@ -21,7 +22,9 @@
 #include "platform/crash_log.hpp"
 #include "platform/dirs.hpp"
 #include "platform/failure.hpp"
+#include "platform/page_opener.hpp"
 #include "platform/platform.hpp"
+#include "platform/private_folder.hpp"
 #include "store/save_retry.hpp"
 #include "sync/sync_thread.hpp"
 #include "updater/update_thread.hpp"
@@ -30,15 +33,21 @@ namespace cq {
 
 namespace {
 
-int report_other_copy(bool headless, bool has_output, std::optional<int> port) {
-    const std::string text = already_running_text(port);
+// The running copy's address with its token: printed in headless mode, else
+// opened in the browser (or shown, when no browser opens).
+int report_other_copy(bool headless, bool has_output, std::optional<int> port, const std::string& token) {
+    const std::string text = already_running_text(port, token);
     if (headless) {
         // Started without a console to print in: the line goes to a box.
         if (has_output) std::fprintf(stderr, "%s\n", text.c_str());
         else platform::message_box("Copperquill", text, platform::BoxButtons::ok);
         return 1;
     }
-    if (port && platform::open_in_browser("http://127.0.0.1:" + std::to_string(*port))) return 0;
+    // The token never goes on the browser's command line.
+    const auto private_dir = platform::user_cache_dir() / "Copperquill";
+    if (port && !token.empty() && platform::open_address_privately(running_copy_address(*port, token), private_dir))
+        return 0;
+    if (port && token.empty() && platform::open_in_browser(running_copy_address(*port, token))) return 0;
     platform::message_box("Copperquill", text, platform::BoxButtons::ok);
     return 0;
 }
@@ -103,10 +112,12 @@ int run_app(int argc, char** argv, const platform::P256PublicKey& update_key) {
     auto server = std::make_unique<HttpServer>();
     if (auto err = bind_startup_port(*server, cl.port)) fatal_startup_error(kServerStartupErrorTitle, *err);
     const int port = server->port();
-    const std::string address = "127.0.0.1:" + std::to_string(port);
+    // The page's address with the connection token this start made.
+    const std::string address = page_address(port, server->access_token());
 
-    const auto instance = claim_single_instance(data, port);
-    if (!instance.first) return report_other_copy(cl.headless, has_output, instance.running_port);
+    const auto instance = claim_single_instance(data, port, platform::lock_folder, server->access_token());
+    if (!instance.first)
+        return report_other_copy(cl.headless, has_output, instance.running_port, instance.running_token);
 
     if (auto problem = unusable_store_file(store_file)) fatal_startup_error(kStorageErrorTitle, *problem);
     // A token in protected form that no longer opens (another user's key, a
@@ -153,7 +164,7 @@ int run_app(int argc, char** argv, const platform::P256PublicKey& update_key) {
     std::thread server_thread([server = server.release(), context] { run_reported([&] { server->run(*context); }); });
 
     if (cl.headless) {
-        const std::string line = "Copperquill running in headless mode at http://" + address;
+        const std::string line = "Copperquill running in headless mode at " + address;
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
         // Nowhere to print (a GUI start without a console): the log keeps the address.
@@ -163,7 +174,7 @@ int run_app(int argc, char** argv, const platform::P256PublicKey& update_key) {
         end_process(1);  // the server only stops when its socket fails
     }
     server_thread.detach();
-    platform::run_window("http://" + address, log_dir(), [exit_path] { exit_path->run(); });
+    platform::run_window(address, log_dir(), [exit_path] { exit_path->run(); });
 }
 
 }  // namespace cq

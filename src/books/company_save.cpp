@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "books/revisions.hpp"
 #include "books/stock_book.hpp"
 #include "gst_engine/address.hpp"
 #include "gst_engine/gstin.hpp"
@@ -45,6 +46,7 @@ Profile save_company(Store& store, Profile company) {
         check_new_id(company, d);
         auto stored =
             std::find_if(d.companies.begin(), d.companies.end(), [&](const Profile& p) { return p.id == company.id; });
+        settle_record_revision(company, stored != d.companies.end() ? &*stored : nullptr, "company");
         if (auto problem = saved_gstin_problem(company.gstin, stored != d.companies.end() ? &stored->gstin : nullptr))
             throw Failure(FailureKind::refused, *problem);
         fill_owner(company, d);
@@ -80,6 +82,9 @@ void save_profile(Store& store, Profile profile) {
         if (profile.id.empty()) profile.id = std::string(active_company(d));
         if (profile.id.empty()) profile.id = new_id(kCompanyIdPrefix);
         check_new_id(profile, d);
+        const auto stored =
+            std::find_if(d.companies.begin(), d.companies.end(), [&](const Profile& p) { return p.id == profile.id; });
+        settle_record_revision(profile, stored != d.companies.end() ? &*stored : nullptr, "company");
         if (d.active_company_id.empty()) {
             hold_unassigned_stock(d);
             d.active_company_id = profile.id;

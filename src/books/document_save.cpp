@@ -8,6 +8,7 @@
 #include "books/balances.hpp"
 #include "gst_engine/bill_payments.hpp"
 #include "books/document_rules.hpp"
+#include "books/revisions.hpp"
 #include "books/filed_months.hpp"
 #include "books/reverse_charge_papers.hpp"
 #include "books/stock_book.hpp"
@@ -162,6 +163,8 @@ std::int64_t room_for_payments(const Document& doc, const Document* stored, cons
 void store_document(DocumentWrite& write, Document& doc, bool is_new, std::string_view today) {
     const AppData& data = write.data();
     const Document* stored = is_new ? nullptr : write.find(doc.id);
+    // A copy older than the stored one is refused before anything else is said of it.
+    settle_document_revision(doc, stored);
     if (is_reverse_charge_paper(doc.doc_type) || (stored && is_reverse_charge_paper(stored->doc_type)))
         refuse(doc_type_name(doc.doc_type) +
                "s are made from their reverse-charge purchase bill: enter or change the bill instead");

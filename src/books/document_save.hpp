@@ -29,9 +29,12 @@ namespace cq {
 // hold, tax fields no computation can take or billed figures beyond rounding
 // (gst_engine/document_checks.hpp), a field a return cannot use (document_rules.hpp), a number of the
 // wrong form, a stock movement out of range, settlements the bills do not
-// allow, an exhausted series or a number too long for its prefix. Conflict:
-// a number another document of the series holds, an issued tax document
-// turned back into a draft.
+// allow, an exhausted series or a number too long for its prefix, a status
+// change of a stored tax document that names no revision. Conflict: a copy
+// older than the stored document (its `revision` is not the stored one:
+// books/revisions.hpp), a number another document of the series holds, an
+// issued tax document turned back into a draft. The stored document's
+// revision is raised by 1.
 Document save_document(Store& store, Document doc, std::string_view today);
 
 // Deletes a stored document and reverses what it moved in stock, then saves

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "books/revisions.hpp"
 #include "gst_engine/einvoice_rules.hpp"
 #include "gst_engine/gstin.hpp"
 #include "store/clock.hpp"
@@ -139,6 +140,7 @@ std::string store_entry(DocumentWrite& write, const Json& entry, IrnImported& re
             changed.eway_bill.date = e.ewb_date.substr(0, 16);
             changed.eway_bill.valid_until = e.ewb_valid_until.substr(0, 16);
         }
+        changed.revision = next_revision(&doc.revision);  // a copy opened before is now stale
         changed.updated_at = now;
         changed.synced = false;
         write.put(changed);
@@ -190,6 +192,7 @@ Document cancel_irn(Store& store, std::string_view id, std::string_view reason_c
         doc.einvoice.cancelled_at = std::string(now_local);
         doc.einvoice.cancel_reason = std::string(reason_code);
         doc.einvoice.cancel_remarks = std::string(remarks);
+        doc.revision = next_revision(&stored->revision);
         doc.updated_at = now;
         doc.synced = false;
         write.put(doc);

@@ -1,5 +1,6 @@
 #include "books/eway_bill_save.hpp"
 
+#include "books/revisions.hpp"
 #include "gst_engine/doc_types.hpp"
 #include "gst_engine/einvoice_rules.hpp"
 #include "gst_engine/eway_rules.hpp"
@@ -24,6 +25,7 @@ Document change_document(Store& store, std::string_view id, Change change) {
         if (stored == nullptr) throw Failure(FailureKind::not_found, "Document not found");
         Document doc = *stored;
         change(doc);
+        doc.revision = next_revision(&stored->revision);  // a copy opened before is now stale
         doc.updated_at = now;
         doc.synced = false;
         write.put(doc);

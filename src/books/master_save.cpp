@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "books/product_codes.hpp"
+#include "books/revisions.hpp"
 #include "books/stock_book.hpp"
 #include "gst_engine/amount_limits.hpp"
 #include "gst_engine/barcode.hpp"
@@ -75,6 +76,7 @@ R save_master(Store& store, const MasterList<R>& kind, R record) {
     store.write_tracked([&](DocumentWrite& write) {
         const auto& list = write.data().*kind.list;
         auto stored = std::find_if(list.begin(), list.end(), [&](const R& r) { return r.id == record.id; });
+        settle_record_revision(record, stored != list.end() ? &*stored : nullptr, kind.noun);
         if (id_problem && stored == list.end()) refuse(*id_problem);
         if constexpr (std::is_same_v<R, Party>)
             if (auto problem = saved_gstin_problem(record.gstin, stored != list.end() ? &stored->gstin : nullptr))

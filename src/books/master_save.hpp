@@ -23,13 +23,16 @@ struct MasterList {
     std::vector<R> AppData::*list;
     std::string_view id_prefix;
     std::span<const std::string_view> reserved;
+    std::string_view noun;  // "customer": what one record is called in messages
 };
 
-inline constexpr MasterList<Customer> kCustomerList{&AppData::customers, kCustomerIdPrefix, kReservedCustomerIds};
-inline constexpr MasterList<Supplier> kSupplierList{&AppData::suppliers, kSupplierIdPrefix, kReservedSupplierIds};
-inline constexpr MasterList<Product> kProductList{&AppData::products, kProductIdPrefix, kReservedProductIds};
+inline constexpr MasterList<Customer> kCustomerList{&AppData::customers, kCustomerIdPrefix, kReservedCustomerIds,
+                                                    "customer"};
+inline constexpr MasterList<Supplier> kSupplierList{&AppData::suppliers, kSupplierIdPrefix, kReservedSupplierIds,
+                                                    "supplier"};
+inline constexpr MasterList<Product> kProductList{&AppData::products, kProductIdPrefix, kReservedProductIds, "product"};
 inline constexpr MasterList<Transporter> kTransporterList{&AppData::transporters, kTransporterIdPrefix,
-                                                          kReservedTransporterIds};
+                                                          kReservedTransporterIds, "transporter"};
 
 // Creates (empty id) or replaces by id one record, then saves the store.
 // Records that carry the cloud flag are marked unsynced and given the local
@@ -42,8 +45,11 @@ inline constexpr MasterList<Transporter> kTransporterList{&AppData::transporters
 // the books (gst_engine/amount_limits.hpp: a party's opening balance, a
 // product's prices, cess per unit, threshold and, when new, its opening
 // stock), a party's GSTIN that is neither valid nor the one stored, a party's
-// buyer_kind other than "", "sez" and "deemed_export". Answers the record as
-// stored.
+// buyer_kind other than "", "sez" and "deemed_export". Conflict: a record
+// saved from a copy older than the stored one (its `revision` names another
+// than the stored revision; a save naming none replaces the record as it
+// always did: books/revisions.hpp). The stored revision is raised by 1.
+// Answers the record as stored.
 template <class R>
 R save_master(Store& store, const MasterList<R>& kind, R record);
 

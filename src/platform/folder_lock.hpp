@@ -5,11 +5,14 @@
 // deleted or renamed to free it, and a check compares the folder the path
 // names now with the one locked, so a folder moved away or replaced is
 // noticed. Beside it the note file "copperquill.lock" holds the running
-// copy's port for a second start, and is flock'ed as well (which copies of
+// copy's port and connection token for a second start (mode 0600: this user
+// alone reads it), and is flock'ed as well (which copies of
 // before this lock, and other machines sharing the folder over NFS, take
 // for the lock); deleted or replaced, it is made again by the next check.
 //
-// Windows: "copperquill.lock" is opened without FILE_SHARE_DELETE, so that
+// Windows: "copperquill.lock", in the data folder under the user's own
+// application data (which grants this user, the system and administrators
+// alone), is opened without FILE_SHARE_DELETE, so that
 // while it is held nobody can delete or rename it (nor the folder it is in),
 // and locked with LockFileEx. A check compares the file the path names with
 // the one held.
@@ -52,7 +55,7 @@ struct FolderLockClaim {
     std::string reason;                // when unavailable: why, in the system's words
 };
 
-// Takes the lock of `folder` without waiting; `note` (the port) is written
+// Takes the lock of `folder` without waiting; `note` (port and token) is written
 // into the lock file once it is held. held_elsewhere when another process
 // holds it; unavailable when no lock can be had here (the folder cannot be
 // opened, the file system has no locks).

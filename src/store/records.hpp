@@ -62,6 +62,7 @@ struct Profile {
     std::string receipt_format;
     OptString user_id;
     bool synced;
+    std::uint64_t revision;  // raised by 1 on each save (0: stored before revisions)
 
     static const auto& fields() {
         using R = Profile;
@@ -79,7 +80,7 @@ struct Profile {
             opt("einvoice_applies", &R::einvoice_applies, false),
             opt("einvoice_30_day_limit", &R::einvoice_30_day_limit, false),
             opt("receipt_format", &R::receipt_format, "a4"), opt("user_id", &R::user_id),
-            opt("synced", &R::synced, false));
+            opt("synced", &R::synced, false), opt("revision", &R::revision, std::uint64_t{0}));
         return f;
     }
 };
@@ -100,16 +101,18 @@ struct Party {
     std::string price_list;
     OptString user_id;
     bool synced;
+    std::uint64_t revision;  // raised by 1 on each save (0: stored before revisions)
 
     static const auto& fields() {
         using R = Party;
-        static const auto f = std::make_tuple(
-            req("id", &R::id), req("name", &R::name), req("gstin", &R::gstin), req("pan", &R::pan),
-            req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
-            req("state_name", &R::state_name), req("state_code", &R::state_code),
-            opt("opening_balance", &R::opening_balance, 0.0), opt("credit_days", &R::credit_days, 0.0),
-            opt("buyer_kind", &R::buyer_kind), opt("pin_code", &R::pin_code), opt("city", &R::city),
-            opt("price_list", &R::price_list, "retail"), opt("user_id", &R::user_id), opt("synced", &R::synced, false));
+        static const auto f =
+            std::make_tuple(req("id", &R::id), req("name", &R::name), req("gstin", &R::gstin), req("pan", &R::pan),
+                            req("email", &R::email), req("phone", &R::phone), req("address", &R::address),
+                            req("state_name", &R::state_name), req("state_code", &R::state_code),
+                            opt("opening_balance", &R::opening_balance, 0.0), opt("credit_days", &R::credit_days, 0.0),
+                            opt("buyer_kind", &R::buyer_kind), opt("pin_code", &R::pin_code), opt("city", &R::city),
+                            opt("price_list", &R::price_list, "retail"), opt("user_id", &R::user_id),
+                            opt("synced", &R::synced, false), opt("revision", &R::revision, std::uint64_t{0}));
         return f;
     }
 };
@@ -160,6 +163,7 @@ struct Product {
     OptString user_id;
     bool synced;
     std::vector<CompanyStock> company_stock;  // every company's stock; the record of it
+    std::uint64_t revision;                   // raised by 1 on each save (0: stored before revisions)
 
     static const auto& fields() {
         using R = Product;
@@ -171,19 +175,21 @@ struct Product {
             opt("item_type", &R::item_type, "goods"), opt("supply_kind", &R::supply_kind),
             opt("cess_rate", &R::cess_rate, 0.0), opt("cess_per_unit", &R::cess_per_unit, 0.0),
             opt("barcode", &R::barcode), opt("wholesale_price", &R::wholesale_price, 0.0), opt("mrp", &R::mrp, 0.0),
-            opt("user_id", &R::user_id), opt("synced", &R::synced, false), opt("company_stock", &R::company_stock));
+            opt("user_id", &R::user_id), opt("synced", &R::synced, false), opt("company_stock", &R::company_stock),
+            opt("revision", &R::revision, std::uint64_t{0}));
         return f;
     }
 };
 
 struct Transporter {
     std::string id, name, transport_id, vehicle_no, phone;
+    std::uint64_t revision;  // raised by 1 on each save (0: stored before revisions)
 
     static const auto& fields() {
         using R = Transporter;
-        static const auto f =
-            std::make_tuple(req("id", &R::id), req("name", &R::name), req("transport_id", &R::transport_id),
-                            req("vehicle_no", &R::vehicle_no), req("phone", &R::phone));
+        static const auto f = std::make_tuple(req("id", &R::id), req("name", &R::name),
+                                              req("transport_id", &R::transport_id), req("vehicle_no", &R::vehicle_no),
+                                              req("phone", &R::phone), opt("revision", &R::revision, std::uint64_t{0}));
         return f;
     }
 };
@@ -424,6 +430,9 @@ struct Document {
     std::string self_invoice_id, payment_voucher_id, source_document_id;
     // Changes made after its month's GSTR-1 was filed, oldest first.
     std::vector<Amendment> amendments;
+    // Raised by 1 on each save (0: stored before revisions); a save names the
+    // revision it was made from, so a stale copy cannot undo a later change.
+    std::uint64_t revision;
 
     static const auto& fields() {
         using R = Document;
@@ -461,7 +470,7 @@ struct Document {
             opt("eway_bill", &R::eway_bill, record_defaults<EwayBill>()),
             opt("einvoice", &R::einvoice, record_defaults<Einvoice>()), opt("self_invoice_id", &R::self_invoice_id),
             opt("payment_voucher_id", &R::payment_voucher_id), opt("source_document_id", &R::source_document_id),
-            opt("amendments", &R::amendments));
+            opt("amendments", &R::amendments), opt("revision", &R::revision, std::uint64_t{0}));
         return f;
     }
 };

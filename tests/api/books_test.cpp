@@ -108,6 +108,7 @@ TEST_F(Books, StockChangesOnlyThroughTheLedger) {
     EXPECT_EQ(stock("Bolt"), 7);
     stale["current_stock"] = 1000;
     stale["company_stock"] = Json::array({{{"company_id", "comp-1"}, {"current_stock", 1000}}});
+    stale["revision"] = saved["revision"];  // the form as the save left it
     ok(handle_save_product, "POST", "/api/products", stale.dump());
     EXPECT_EQ(stock("Bolt"), 7);
     // Every stock the ledger shows adds up to what the product holds.

@@ -205,6 +205,7 @@ TEST_F(DocumentEndpoints, UpdateReplacesInPlaceAndMovesTheDifference) {
     EXPECT_EQ(series_next(data, "quotation"), 3u);
 
     // Sent back without a number, it is numbered again from the counter.
+    edit.revision = updated.revision;
     edit.invoice_number = "";
     EXPECT_EQ(save(edit).invoice_number, "INV-0002");
     EXPECT_EQ(series_next(snapshot(), "sale_invoice"), 3u);
@@ -219,11 +220,11 @@ TEST_F(DocumentEndpoints, ASaveKeepsWhetherTheCloudHoldsTheDocument) {
     EXPECT_FALSE(snapshot().documents[0].cloud_inserted) << "a new document is not in the cloud";
 
     state_->store.write([](AppData& d) { d.documents[0].cloud_inserted = true; });
+    Document edit = fresh;
     for (const bool page_says : {false, true}) {
-        Document edit = fresh;
         edit.notes = page_says ? "again" : "edited";
         edit.cloud_inserted = page_says;
-        save(edit);
+        edit.revision = save(edit).revision;  // the next edit is made from the copy saved
         EXPECT_TRUE(snapshot().documents[0].cloud_inserted);
     }
 }

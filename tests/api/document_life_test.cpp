@@ -425,6 +425,7 @@ TEST_F(Life, EachCompanyKeepsItsOwnDocuments) {
     EXPECT_EQ(resaved.total_igst, 0);
     EXPECT_EQ(resaved.total_cgst, 2 * a_doc.total_cgst);
     // Numbered again from the counter, it takes A's prefix.
+    edit.revision = resaved.revision;
     edit.invoice_number = "";
     EXPECT_EQ(save(edit).invoice_number, "INV-0002");
     // The same number may be used by each company.

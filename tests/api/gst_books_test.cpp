@@ -347,7 +347,12 @@ TEST_F(GstBooks, AFiledMonthRefusesOrAmends) {
               "Say why the month is unmarked: the reason is kept with it");
     ok(handle_unmark_filed, "POST", "/api/returns/unfiled",
        R"({"return_type":"GSTR-1","period":"2026-12","reason":"Filing a revised return"})");
-    EXPECT_EQ(save(moved, "2027-01-20").date, "2027-01-02");
+    // Re-dated from the invoice as it stands now (the copy `moved` was made before its amendment).
+    const AppData now = snapshot();
+    Document redated =
+        *std::find_if(now.documents.begin(), now.documents.end(), [&](const Document& d) { return d.id == moved.id; });
+    redated.date = moved.date;
+    EXPECT_EQ(save(redated, "2027-01-20").date, "2027-01-02");
     const Json marks = ok(handle_list_filed_returns, "GET", "/api/returns/filed");
     ASSERT_EQ(marks["filed_returns"].size(), 1u);
     EXPECT_EQ(marks["filed_returns"][0]["ack_no"], "AA2712260012345");

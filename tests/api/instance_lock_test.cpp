@@ -174,6 +174,28 @@ TEST(InstanceLock, AnotherCopyIsFoundByThePortItNotes) {
     EXPECT_EQ(already_running_text(check.running_port), "Copperquill is already running at http://127.0.0.1:19333");
 }
 
+// The note of a copy of this version holds its connection token too, which
+// the second start hands on with the address; the note it writes says both.
+TEST(InstanceLock, AnotherCopysTokenIsReadFromItsNoteAndHandedOnWithTheAddress) {
+    TempDir tmp;
+    const std::string token(64, 'c');
+    write_file(tmp.path / platform::kLockFileName, "19333\n" + token + "\n");
+    const InstanceCheck check = claim_single_instance(tmp.path, 19280, answering(LockOutcome::held_elsewhere));
+    EXPECT_EQ(check.running_port, 19333);
+    EXPECT_EQ(check.running_token, token);
+    EXPECT_EQ(already_running_text(check.running_port, check.running_token),
+              "Copperquill is already running at http://127.0.0.1:19333/?token=" + token);
+    EXPECT_EQ(already_running_text(std::nullopt, token), "Copperquill is already running");
+
+    std::string noted;
+    const LockTaker noting = [&](const fs::path&, std::string_view note) {
+        noted = note;
+        return FolderLockClaim{LockOutcome::taken, std::make_unique<FakeLock>(), {}};
+    };
+    (void)claim_single_instance(tmp.path, 19280, noting, token);
+    EXPECT_EQ(noted, "19280\n" + token + "\n");
+}
+
 // load_store cuts a torn journal, sets a damaged file aside and writes a new
 // store where there is none; loaded without the lock, the folder is only read.
 TEST(InstanceLock, TheReadOnlyLoadLeavesTheFolderAsItWas) {

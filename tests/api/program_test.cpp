@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 TEST(Program, HeadlessServesAndASecondCopyLeavesTheStoreAlone) {
     TempDir tmp;
     Program first({"--headless", "--port", "0"}, tmp.path / "roam", tmp.path / "local");
-    const int port = headless_port(first.first_line());
+    const HeadlessAddress address = headless_address(first.first_line());
+    const int port = address.port;
     ASSERT_GT(port, 0);
 
     Connection c(port);
@@ -31,8 +32,8 @@ TEST(Program, HeadlessServesAndASecondCopyLeavesTheStoreAlone) {
 
     Program second({"--server-only"}, tmp.path / "roam", tmp.path / "local");
     EXPECT_NE(second.wait(), 0);
-    EXPECT_EQ(second.standard_error(),
-              "Copperquill is already running at http://127.0.0.1:" + std::to_string(port) + "\n");
+    // It tells where the first copy runs, with that copy's token.
+    EXPECT_EQ(second.standard_error(), "Copperquill is already running at " + address.url + "\n");
     EXPECT_EQ(second.first_line(std::chrono::seconds(1)), "");
     EXPECT_EQ(read_file(store), before);
     EXPECT_EQ(fs::last_write_time(store), stamp);
@@ -55,7 +56,8 @@ TEST(Program, TheLockFileDeletedUnderARunningCopyStillKeepsASecondOneOut) {
     ASSERT_GT(port, 0);
     const fs::path folder = tmp.path / "roam" / "Copperquill";
     const fs::path lock_file = folder / "copperquill.lock";
-    ASSERT_EQ(read_file(lock_file), std::to_string(port) + "\n");
+    const std::string note = std::to_string(port) + "\n" + access_header(port)->second.substr(7) + "\n";
+    ASSERT_EQ(read_file(lock_file), note);
     ASSERT_EQ(Connection(port).request("POST", "/api/customers", kCustomerBody).status, 200);
     ASSERT_TRUE(wait_for_fold_done(folder / "data.journal"));
 
@@ -73,11 +75,11 @@ TEST(Program, TheLockFileDeletedUnderARunningCopyStillKeepsASecondOneOut) {
     const HttpReply saved = Connection(port).request("POST", "/api/customers", kCustomerBody);
     EXPECT_EQ(saved.status, 200) << saved.body;
     EXPECT_EQ(saved.header("X-Store-Saved"), "true");
-    EXPECT_EQ(read_file(lock_file), std::to_string(port) + "\n");
+    EXPECT_EQ(read_file(lock_file), note);
     Program third({"--headless", "--port", "0"}, tmp.path / "roam", tmp.path / "local");
     EXPECT_NE(third.wait(), 0);
-    EXPECT_EQ(third.standard_error(),
-              "Copperquill is already running at http://127.0.0.1:" + std::to_string(port) + "\n");
+    EXPECT_EQ(third.standard_error(), "Copperquill is already running at http://127.0.0.1:" + std::to_string(port) +
+                                          "/?token=" + access_header(port)->second.substr(7) + "\n");
     EXPECT_EQ(cq::load_store(folder / "data.json").customers.size(), 2u) << "both saves are on disk";
 }
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <strings.h>
 
+#include "api/page_access.hpp"
 #include "books/store_indexes.hpp"
 #include "platform/crash_log.hpp"
 #include "platform/sockets.hpp"
@@ -26,7 +27,42 @@ Connection::~Connection() {
     if (fd_ != platform::no_socket) platform::close_socket(fd_);
 }
 
+namespace {
+
+bool names_header(std::string_view text, std::string_view name) {
+    for (std::size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", at + 2)) {
+        const std::string_view line = text.substr(at + 2);
+        if (line.size() > name.size() && line[name.size()] == ':' &&
+            ::strncasecmp(line.data(), name.data(), name.size()) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether `bytes` start a request: "METHOD /target HTTP/1.x\r\n".
+bool starts_request(std::string_view bytes) {
+    const std::size_t space = bytes.find(' '), end = bytes.find("\r\n");
+    if (space == std::string_view::npos || end == std::string_view::npos || space == 0 || space > end) return false;
+    for (std::size_t i = 0; i < space; ++i)
+        if (bytes[i] < 'A' || bytes[i] > 'Z') return false;
+    return bytes.substr(space + 1, end - space - 1).ends_with(" HTTP/1.1") ||
+           bytes.substr(space + 1, end - space - 1).ends_with(" HTTP/1.0");
+}
+
+}  // namespace
+
 void Connection::send_raw(std::string_view bytes) {
+    std::string with_token;
+    if (send_token_ && starts_request(bytes)) {
+        const std::string_view head = bytes.substr(0, bytes.find("\r\n\r\n"));
+        if (auto access = access_header(port_);
+            access && !names_header(head, "Cookie") && !names_header(head, "Authorization")) {
+            const std::size_t line_end = bytes.find("\r\n") + 2;
+            with_token = std::string(bytes.substr(0, line_end)) + access->first + ": " + access->second + "\r\n" +
+                         std::string(bytes.substr(line_end));
+            bytes = with_token;
+        }
+    }
     while (!bytes.empty()) {
         ssize_t n = platform::send_waiting(fd_, bytes.data(), bytes.size());
         if (n <= 0) throw std::runtime_error("send failed");
@@ -71,12 +107,15 @@ HttpReply Connection::read_reply(bool head) {
 HttpReply Connection::request(const std::string& method, const std::string& target, const std::string& body,
                               const HeaderList& headers) {
     std::string text = method + " " + target + " HTTP/1.1\r\n";
-    bool has_host = false;
+    bool has_host = false, has_access = false;
     for (const auto& [k, v] : headers) {
         if (::strcasecmp(k.c_str(), "Host") == 0) has_host = true;
+        if (::strcasecmp(k.c_str(), "Cookie") == 0 || ::strcasecmp(k.c_str(), "Authorization") == 0) has_access = true;
         text += k + ": " + v + "\r\n";
     }
     if (!has_host) text += "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+    if (send_token_ && !has_access)
+        if (auto access = access_header(port_)) text += access->first + ": " + access->second + "\r\n";
     if (!body.empty()) text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     text += "\r\n" + body;
     send_raw(text);
@@ -97,7 +136,19 @@ TestServer::TestServer(std::span<const Route> table, ServerLimits limits) : serv
     if (auto err = server_.bind(0)) throw std::runtime_error("bind failed: " + *err);
     state_->port = server_.port();
     thread_ = std::thread([this, table] { server_.run(*ctx_, table); });
+    // In as a user is: the page's address with the token, and the cookie it sets.
+    Connection c(port());
+    c.without_token();
+    const std::string address = page_address();
+    const HttpReply landing = c.request("GET", address.substr(address.find('/', 7)));
+    const std::string set = landing.header("Set-Cookie").value_or("");
+    cookie_ = set.substr(0, set.find(';'));
+    if (landing.status != 200 || cookie_.empty())
+        throw std::runtime_error("the page's address set no cookie (status " + std::to_string(landing.status) + ")");
+    remember_access(port(), {"Cookie", cookie_});
 }
+
+std::string TestServer::page_address() const { return cq::page_address(port(), server_.access_token()); }
 
 TestServer::~TestServer() {
     server_.stop();
@@ -107,6 +158,13 @@ TestServer::~TestServer() {
 HttpReply TestServer::request(const std::string& method, const std::string& target, const std::string& body,
                               const HeaderList& headers) {
     Connection c(port());
+    return c.request(method, target, body, headers);
+}
+
+HttpReply TestServer::request_without_token(const std::string& method, const std::string& target,
+                                            const std::string& body, const HeaderList& headers) {
+    Connection c(port());
+    c.without_token();
     return c.request(method, target, body, headers);
 }
 

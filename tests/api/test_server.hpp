@@ -16,6 +16,7 @@
 #include "api/http_server.hpp"
 #include "platform/sockets.hpp"
 #include "api/routes.hpp"
+#include "support/access.hpp"
 #include "support/scoped_env.hpp"
 #include "unit/store_fixtures.hpp"
 #include "updater/update_key.hpp"
@@ -33,6 +34,10 @@ struct HttpReply {
 };
 
 // One client connection; requests on it share the connection (keep-alive).
+// Requests carry the connection token known for the port (support/access.hpp):
+// request() adds its header unless `headers` names a Cookie or Authorization,
+// and send_raw() adds it after the request line of bytes that start a
+// request without either.
 class Connection {
 public:
     // A reply that takes longer than `timeout_seconds` to come fails the request.
@@ -50,10 +55,16 @@ public:
                       const HeaderList& headers = {});
     // True when the server closed the connection.
     bool closed_by_peer();
+    // From now on, requests go without the token (as another user's would).
+    Connection& without_token() {
+        send_token_ = false;
+        return *this;
+    }
 
 private:
     platform::socket_handle fd_ = platform::no_socket;
     int port_;
+    bool send_token_ = true;
     std::string buffered_;
 };
 
@@ -67,9 +78,17 @@ public:
     const std::filesystem::path& dir() const { return tmp_.path; }
     std::filesystem::path crash_log() const { return tmp_.path / "Copperquill" / "crash.log"; }
 
-    // A request on a fresh connection.
+    // A request on a fresh connection, with the token's cookie.
     HttpReply request(const std::string& method, const std::string& target, const std::string& body = {},
                       const HeaderList& headers = {});
+    // The same without the token (another user, another program).
+    HttpReply request_without_token(const std::string& method, const std::string& target, const std::string& body = {},
+                                    const HeaderList& headers = {});
+
+    // The address that opens the page, with the token the server made.
+    std::string page_address() const;
+    // The cookie the page's address set ("copperquill-PORT=…"), as requests send it.
+    const std::string& cookie() const { return cookie_; }
 
 private:
     TempDir tmp_;
@@ -79,6 +98,7 @@ private:
     std::unique_ptr<Context> ctx_;
     HttpServer server_;
     std::thread thread_;
+    std::string cookie_;
 };
 
 }  // namespace cq::test

@@ -131,7 +131,8 @@ test('a sale invoice from F8 to the register: live figures, intra- then inter-st
   assert.deepEqual(app.dialogs, []);
 
   const sent = JSON.parse(postedDocuments(app)[0].body);
-  assert.deepEqual(Object.keys(sent), [...DOCUMENT_KEYS, ...EDITOR_GST_KEYS]);
+  assert.deepEqual(Object.keys(sent), [...DOCUMENT_KEYS, ...EDITOR_GST_KEYS, 'revision']);
+  assert.equal(sent.revision, 0, 'a new document names no revision');
   assert.equal(sent.reason, '', 'a sale invoice carries no note reason');
   assert.equal(sent.customer_id, seed.walkIn.id);
 

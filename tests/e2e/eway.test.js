@@ -97,7 +97,9 @@ test('e-invoicing: a lower-case prefix is told in the company setting, and the t
   const profile = await api(env.server.baseUrl, 'GET', '/api/profile');
   await api(env.server.baseUrl, 'POST', '/api/companies',
     { ...profile, pin_code: '411001', city: 'Pune', einvoice_applies: true });
-  await api(env.server.baseUrl, 'POST', '/api/customers', { ...master.bangalore, pin_code: '560001', city: 'Bengaluru' });
+  // The customer as it is stored now (an earlier test saved it again since it was seeded).
+  const bangalore = (await api(env.server.baseUrl, 'GET', '/api/customers')).find((c) => c.id === master.bangalore.id);
+  await api(env.server.baseUrl, 'POST', '/api/customers', { ...bangalore, pin_code: '560001', city: 'Bengaluru' });
   const invoice = await store({ date: await page.evaluate(() => new Date().toLocaleDateString('en-CA')),
     items: [{ id: 'item-1', description: 'Widget', hsn_sac: '847130', qty: 2, uom: 'NOS', price: 500, discount: 0,
       discount_type: 'flat', tax_rate: 18, taxable_value: 0, total: 0 }] });

@@ -62,6 +62,8 @@ const DOCUMENT_KEYS = [
   'port_code', 'status', 'settlements', 'items', 'total_taxable', 'total_cgst',
   'total_sgst', 'total_igst', 'total_tax', 'round_off', 'grand_total', 'amount_in_words', 'created_at', 'updated_at',
 ];
+// Then the editor sends the revision of the document it opened (a number, 0
+// for a new one), which the tests that fill every key above with '' leave out.
 
 // ... then the GST fields beside the party, after them.
 const EDITOR_GST_KEYS = [

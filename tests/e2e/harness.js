@@ -16,7 +16,55 @@ const BINARY = process.env.COPPERQUILL_BIN || path.join(REPO_ROOT, 'build', 'cop
 // (tests/support/test_host_main.cpp), for tests that sign their own updates.
 const TEST_HOST = process.env.COPPERQUILL_TEST_HOST_BIN || path.join(REPO_ROOT, 'build', 'copperquill_test_host');
 const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
-const HEADLESS_LINE = /Copperquill running in headless mode at (http:\/\/127\.0\.0\.1:\d+)/;
+// The address the program prints, with the connection token it made at start.
+const HEADLESS_LINE = /Copperquill running in headless mode at ((http:\/\/127\.0\.0\.1:\d+)\/\?token=([0-9a-f]+))\n/;
+
+// The connection token of every server a test started, by origin. A user's
+// own programs get in with it: this process's fetch sends it as
+// "Authorization: Bearer" to the server it belongs to (unless the request
+// names an Authorization or Cookie header itself), and every browser context
+// opens the page's ?token= address first, which keeps it in the context's
+// cookie as the address printed does for a user.
+const tokens = new Map();
+
+function tokenFor(url) {
+  try {
+    return tokens.get(new URL(String(url instanceof Request ? url.url : url)).origin);
+  } catch (e) {
+    return undefined;
+  }
+}
+
+const plainFetch = globalThis.fetch;
+globalThis.fetch = (input, init = {}) => {
+  const token = tokenFor(input);
+  if (!token) return plainFetch(input, init);
+  const headers = new Headers(init.headers || (input instanceof Request ? input.headers : undefined));
+  if (!headers.has('Authorization') && !headers.has('Cookie')) headers.set('Authorization', `Bearer ${token}`);
+  return plainFetch(input, { ...init, headers });
+};
+
+// The same fetch without the token (another user's or program's request).
+function fetchWithoutToken(input, init) {
+  return plainFetch(input, init);
+}
+
+// The headers with which a request outside this process's fetch (a child
+// process, a raw socket) proves the token for `baseUrl`.
+function authHeaders(baseUrl) {
+  const token = tokenFor(baseUrl);
+  return token ? { Authorization: `Bearer ${token}` } : {};
+}
+
+// Opens every known server's ?token= address in `context`, so its pages
+// carry the cookie that lets them in.
+async function landIn(context) {
+  for (const [origin, token] of tokens) {
+    const res = await context.request.get(`${origin}/?token=${token}`, { maxRedirects: 0 });
+    if (res.status() !== 200) throw new Error(`${origin}: the page's address answered ${res.status()}`);
+    await res.dispose();
+  }
+}
 
 // Starts one server process on its own temporary data folder; `extraEnv` adds
 // to (or overrides) its environment. `testHost`: the test host program, which
@@ -33,14 +81,15 @@ async function startServer(extraEnv = {}, { testHost = false } = {}) {
   };
   const child = spawn(testHost ? TEST_HOST : BINARY, ['--headless', '--port', '0'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
-  const baseUrl = await new Promise((resolve, reject) => {
+  const { pageUrl, baseUrl, token } = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error(`no headless line within 20 s; output so far:\n${output}`)), 20000);
     const onData = (chunk) => {
       output += chunk.toString();
       const match = HEADLESS_LINE.exec(output);
       if (match) {
         clearTimeout(timer);
-        resolve(match[1]);
+        tokens.set(match[2], match[3]);
+        resolve({ pageUrl: match[1], baseUrl: match[2], token: match[3] });
       }
     };
     child.stdout.on('data', onData);
@@ -49,8 +98,12 @@ async function startServer(extraEnv = {}, { testHost = false } = {}) {
     child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`server exited (${code}) before it was ready:\n${output}`)); });
   });
   child.removeAllListeners('exit');
+  // A program that ended (killed by a test, say) lets nobody in any more.
+  child.once('exit', () => { if (tokens.get(baseUrl) === token) tokens.delete(baseUrl); });
   return {
     baseUrl,
+    pageUrl,
+    token,
     dataRoot,
     child,
     async stop() {
@@ -59,17 +112,33 @@ async function startServer(extraEnv = {}, { testHost = false } = {}) {
         child.kill('SIGTERM');
         await exited;
       }
+      if (tokens.get(baseUrl) === token) tokens.delete(baseUrl);
       fs.rmSync(dataRoot, { recursive: true, force: true });
     },
   };
 }
 
-function launchBrowser() {
-  return chromium.launch({
+// Chromium, whose new contexts are let in to every known server (landIn);
+// `{ landed: false }` as newContext's second argument makes one that is not.
+async function launchBrowser() {
+  const browser = await chromium.launch({
     executablePath: CHROMIUM,
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
       '--disable-sync', '--no-first-run'],
   });
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options, { landed = true } = {}) => {
+    const context = await newContext(options);
+    if (landed) await landIn(context);
+    return context;
+  };
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async (options) => {
+    const page = await newPage(options);
+    await landIn(page.context());
+    return page;
+  };
+  return browser;
 }
 
 // One server and one browser for the test file that calls it; the returned
@@ -319,4 +388,4 @@ function pdfText(buffer) {
   }
 }
 
-module.exports = { startServer, launchBrowser, useServerAndBrowser, api, openApp, callInPage, startInPage, readInPage, waitForText, waitForValue, waitForPageIdle, routeNow, waitUntil, waitForDialog, waitForToast, waitForSaved, askShown, waitForAsk, isVisible, printPdf, pdfText, REPO_ROOT };
+module.exports = { startServer, launchBrowser, authHeaders, fetchWithoutToken, landIn, useServerAndBrowser, api, openApp, callInPage, startInPage, readInPage, waitForText, waitForValue, waitForPageIdle, routeNow, waitUntil, waitForDialog, waitForToast, waitForSaved, askShown, waitForAsk, isVisible, printPdf, pdfText, REPO_ROOT };

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/access.hpp"
+
 extern char** environ;
 
 namespace cq::test {
@@ -169,11 +171,31 @@ private:
     int out_ = -1, err_ = -1;
 };
 
-inline int headless_port(const std::string& line) {
+// What the headless start prints: "Copperquill running in headless mode at
+// http://127.0.0.1:PORT/?token=TOKEN".
+struct HeadlessAddress {
+    int port = -1;      // -1 when the line is not the address line
+    std::string token;  // the connection token
+    std::string url;    // the whole address, as a user copies it into a browser
+};
+
+// Reads the address line; the token is remembered for the port, so the
+// test's requests to it carry it (support/access.hpp).
+inline HeadlessAddress headless_address(const std::string& line) {
     std::smatch m;
-    static const std::regex pattern("Copperquill running in headless mode at http://127\\.0\\.0\\.1:(\\d+)");
-    return std::regex_match(line, m, pattern) ? std::stoi(m[1]) : -1;
+    static const std::regex pattern(
+        "Copperquill running in headless mode at (http://127\\.0\\.0\\.1:(\\d+)/\\?token=([0-9a-f]+))");
+    HeadlessAddress address;
+    if (!std::regex_match(line, m, pattern)) return address;
+    address.port = std::stoi(m[2]);
+    address.token = m[3];
+    address.url = m[1];
+    remember_token(address.port, address.token);
+    return address;
 }
+
+// The port of the address line (-1 when it is none), its token remembered.
+inline int headless_port(const std::string& line) { return headless_address(line).port; }
 
 // A loopback port nothing listens on at the moment of asking.
 inline int free_port() {

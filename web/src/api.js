@@ -7,7 +7,9 @@
 //     into RequestCutShort (nothing was lost: the page that follows loads
 //     afresh), which callers drop without a word;
 //   - calls the store-status check when an answer says the change is not in
-//     the store file yet (X-Store-Saved: false), which shows the banner.
+//     the store file yet (X-Store-Saved: false), which shows the banner;
+//   - says so when the program no longer lets the page in (401: it was
+//     started again, with a new connection token), which shows its banner.
 //
 //   apiRequest(url, body, method)  JSON in, decoded JSON out; an error status
 //                                  rejects with the server's message
@@ -29,6 +31,13 @@ let storeNotSaved = () => {};
 
 export function whenStoreNotSaved(callback) {
   storeNotSaved = callback;
+}
+
+// Called when an API answer is 401 (set by the access banner).
+let accessLost = () => {};
+
+export function whenAccessLost(callback) {
+  accessLost = callback;
 }
 
 function countRequest(step) {
@@ -81,6 +90,7 @@ async function request(url, options, read) {
       throw e;
     }
     if (res.headers.get('X-Store-Saved') === 'false') storeNotSaved();
+    if (res.status === 401) accessLost();
     return await read(res);
   } finally {
     countRequest(-1);

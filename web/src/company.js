@@ -12,6 +12,7 @@ import { beginLoad } from './loads.js';
 import { safeImageSource } from './print-sheet.js';
 import { loadAllData } from './reload.js';
 import { activeCompanyId, companiesList, currentProfile, newCompanyDraft, setCompanies, setCurrentProfile, setNewCompanyDraft, subscribe } from './state.js';
+import { hideStaleNotice, isStaleRefusal, showStaleNotice } from './stale.js';
 import { selectStateEntry, stateEntryOfCode } from './states.js';
 import { registerView, showView } from './views.js';
 
@@ -249,6 +250,8 @@ async function saveSettings() {
   // Kept as they are until the form shows them.
   body.pin_code = body.pin_code ?? profile.pin_code ?? '';
   body.city = body.city ?? profile.city ?? '';
+  // The revision of the profile as it was loaded: a copy older than the stored one is refused.
+  body.revision = profile.revision || 0;
 
   let res;
   clearFieldErrors(document.getElementById('settings-view'));
@@ -260,6 +263,10 @@ async function saveSettings() {
   }
   if (!res.ok) {
     const message = res.data.error || `HTTP ${res.status}`;
+    if (isStaleRefusal({ status: res.status, message })) {
+      showStaleNotice(document.getElementById('settings-view'), message, 'reload-stale-company');
+      return;
+    }
     showRefusalAtKey(PROFILE_FIELDS, message);
     alert('Failed to save settings: ' + message);
     return;
@@ -344,7 +351,14 @@ registerView('settings-view', {
   },
 });
 
+// The Reload of a save refused as stale: the company as it is stored now.
+async function reloadStaleCompany() {
+  await loadCompanies();
+  hideStaleNotice(document.getElementById('settings-view'));
+}
+
 registerActions({
+  'reload-stale-company': { click: () => reloadStaleCompany() },
   'switch-company': { click: (el) => switchCompany(el.dataset.id) },
   'add-company': { click: () => addNewCompany() },
   'save-company': { click: () => saveSettings() },

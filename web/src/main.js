@@ -22,6 +22,7 @@ import { loadUnits } from './units.js';
 import { windowCloseRequested } from './views.js';
 
 // The screens not imported above for what they start.
+import './access.js';
 import './backup.js';
 import './bill-actions.js';
 import './daybook.js';

@@ -13,6 +13,7 @@ import { fillTaxRateSelect } from './gst.js';
 import { openStockAdjustModal } from './inventory.js';
 import { loadCustomers, loadProducts, loadSuppliers, loadTransporters } from './lists.js';
 import { currentProfile, customersList, productsList, subscribe, suppliersList, transportersList } from './state.js';
+import { hideStaleNotice, isStaleRefusal, showStaleNotice } from './stale.js';
 import { INDIAN_STATES, selectStateEntry } from './states.js';
 import { emptyRow, iconButton } from './table-bits.js';
 import { gstUnitCode } from './units.js';
@@ -232,9 +233,15 @@ function startPartyState(selectId, record) {
 }
 
 
+// The revision of the record each dialog opened (0 for a new one): the save
+// sends it back, and one made from an older copy than the stored is refused.
+const openedRevisions = {};
+
 export function openMasterModal(kind, id) {
   const screen = MASTER_SCREENS[kind];
   const record = id ? screen.list().find((r) => r.id === id) : null;
+  openedRevisions[kind] = record ? record.revision || 0 : 0;
+  hideStaleNotice(document.querySelector(`#${screen.modal} .modal-body`));
   setFieldValue(screen.idField, id || '');
   setText(screen.titleId, screen.titles[id ? 1 : 0]);
   screen.fields.forEach(([input, key, reader, fresh, missing]) => {
@@ -285,6 +292,7 @@ function masterBody(screen) {
 async function saveMaster(kind) {
   const screen = MASTER_SCREENS[kind];
   const body = masterBody(screen);
+  body.revision = body.id ? openedRevisions[kind] || 0 : 0;
   if (!body.name) {
     alert(screen.nameMessage);
     return;
@@ -293,6 +301,11 @@ async function saveMaster(kind) {
   try {
     await apiRequest(screen.endpoint, body);
   } catch (e) {
+    if (isStaleRefusal(e)) {
+      showStaleNotice(document.querySelector(`#${screen.modal} .modal-body`), e.message, 'reload-stale-master',
+        { kind, id: body.id });
+      return;
+    }
     showRefusalAtKey(screen.fields, e.message);
     alert(`Failed to save ${screen.noun}: ${e.message}`);
     return;
@@ -300,6 +313,13 @@ async function saveMaster(kind) {
   closeModal(screen.modal);
   await screen.reload();
   screen.afterChange();
+}
+
+// The Reload of a save refused as stale: the list read again and the record
+// opened as it is stored now.
+async function reloadStaleMaster(kind, id) {
+  await MASTER_SCREENS[kind].reload();
+  openMasterModal(kind, id);
 }
 
 async function deleteMaster(kind, id) {
@@ -350,4 +370,5 @@ registerActions({
   'save-master': { click: (el) => saveMaster(el.dataset.kind) },
   'delete-master': { click: (el) => deleteMaster(el.dataset.kind, el.dataset.id) },
   'adjust-stock-from-product': { click: () => adjustStockFromProductModal() },
+  'reload-stale-master': { click: (el) => reloadStaleMaster(el.dataset.kind, el.dataset.id) },
 });

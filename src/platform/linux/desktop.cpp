@@ -9,7 +9,10 @@
 
 #include "platform/crash_log.hpp"
 #include "platform/linux/window_module.hpp"
+#include "platform/page_bridge.hpp"
+#include "platform/page_opener.hpp"
 #include "platform/platform.hpp"
+#include "platform/private_folder.hpp"
 
 namespace cq::platform {
 
@@ -87,7 +90,14 @@ bool message_box(const std::string& title, const std::string& text, BoxButtons b
 void run_window(const std::string& url, const std::filesystem::path& log_dir, std::function<void()> before_exit) {
     const window::Reports reports{
         .crash_log = [](const std::string& text) { write_crash_log(text); },
-        .open_in_browser = [](const std::string& address) { return open_in_browser(address); },
+        // The program's own page (offered when the web view cannot start)
+        // carries the connection token: it never goes on a command line.
+        .open_in_browser =
+            [origin = window::address_origin(url)](const std::string& address) {
+                if (!origin.empty() && window::address_origin(address) == origin)
+                    return open_address_privately(address, user_cache_dir() / "Copperquill");
+                return open_in_browser(address);
+            },
         .before_exit = std::move(before_exit),
     };
     const Loaded& loaded = module();

@@ -28,7 +28,8 @@ bool names(const fs::path& path, int fd) {
 // or -1 with `outcome` telling why not.
 int take_note_file(const fs::path& file, std::string_view note, LockOutcome& outcome) {
     // Close-on-exec: a started browser must not inherit (and keep) the lock.
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // The note holds the connection token: this user's alone to read.
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         outcome = LockOutcome::unavailable;
         return -1;
@@ -39,7 +40,8 @@ int take_note_file(const fs::path& file, std::string_view note, LockOutcome& out
         outcome = err == EWOULDBLOCK ? LockOutcome::held_elsewhere : LockOutcome::unavailable;
         return -1;
     }
-    if (::ftruncate(fd, 0) == 0) {
+    // A note file made by an earlier version may be open to others.
+    if (::fchmod(fd, 0600) == 0 && ::ftruncate(fd, 0) == 0) {
         [[maybe_unused]] ssize_t n = ::pwrite(fd, note.data(), note.size(), 0);
     }
     outcome = LockOutcome::taken;

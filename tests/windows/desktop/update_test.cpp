@@ -63,11 +63,20 @@ bool program_running() {
     return found;
 }
 
-std::string address_of(test::Program& program) {
+// The address line's base ("http://127.0.0.1:PORT") and the connection
+// token it carries ("...:PORT/?token=TOKEN"), sent as "Authorization: Bearer".
+struct Address {
+    std::string base;
+    net::Headers token;
+};
+
+Address address_of(test::Program& program) {
     const std::string line = program.first_line();
     const std::string lead = "Copperquill running in headless mode at ";
-    if (line.rfind(lead, 0) != 0) throw std::runtime_error("unexpected first line: " + line);
-    return line.substr(lead.size());
+    const std::size_t query = line.find("/?token=");
+    if (line.rfind(lead, 0) != 0 || query == std::string::npos)
+        throw std::runtime_error("unexpected first line: " + line);
+    return {line.substr(lead.size(), query - lead.size()), {{"Authorization", "Bearer " + line.substr(query + 8)}}};
 }
 
 template <class Condition>
@@ -114,19 +123,20 @@ TEST(WindowsUpdate, ChecksDownloadsVerifiesInstallsSilentlyAndStartsTheInstalled
     fs::remove_all(platform::path_from_utf8(*local) / "Copperquill" / "updates", ec);
 
     test::Program program(COPPERQUILL_TEST_HOST_EXE, L"--headless --port 0");
-    const std::string base = address_of(program);
-    const net::HttpResult checked = net::post_json(base + "/api/updater/check", "{}", {}, 30000);
+    const Address address = address_of(program);
+    const std::string& base = address.base;
+    const net::HttpResult checked = net::post_json(base + "/api/updater/check", "{}", address.token, 30000);
     ASSERT_TRUE(checked.ok()) << checked.error << " " << checked.body;
     nlohmann::json status;
     ASSERT_TRUE(within(120s, [&] {
-        const net::HttpResult answer = net::get(base + "/api/updater/status", {}, 10000);
+        const net::HttpResult answer = net::get(base + "/api/updater/status", address.token, 10000);
         if (!answer.ok()) return false;
         status = nlohmann::json::parse(answer.body);
         return status.value("state", "") == "ready";
     })) << status.dump();
     EXPECT_EQ(server.package_requests().size(), 1u);
 
-    const net::HttpResult install = net::post_json(base + "/api/updater/install", "{}", {}, 30000);
+    const net::HttpResult install = net::post_json(base + "/api/updater/install", "{}", address.token, 30000);
     ASSERT_TRUE(install.ok()) << install.error << " " << install.body;
     const std::optional<DWORD> ended = program.wait(30000);
     ASSERT_TRUE(ended) << "the program did not end for the install";

@@ -29,11 +29,20 @@ using namespace std::chrono_literals;
 // "ग्राहक Müller": Devanagari and a Latin letter outside ASCII.
 const std::string kUserName = "\xE0\xA4\x97\xE0\xA5\x8D\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xB9\xE0\xA4\x95 M\xC3\xBCller";
 
-std::string address_of(Program& program) {
+// The address line's base ("http://127.0.0.1:PORT") and the connection
+// token it carries ("...:PORT/?token=TOKEN"), sent as "Authorization: Bearer".
+struct Address {
+    std::string base;
+    net::Headers token;
+};
+
+Address address_of(Program& program) {
     const std::string line = program.first_line();
     const std::string lead = "Copperquill running in headless mode at ";
-    if (line.rfind(lead, 0) != 0) throw std::runtime_error("unexpected first line: " + line);
-    return line.substr(lead.size());
+    const std::size_t query = line.find("/?token=");
+    if (line.rfind(lead, 0) != 0 || query == std::string::npos)
+        throw std::runtime_error("unexpected first line: " + line);
+    return {line.substr(lead.size(), query - lead.size()), {{"Authorization", "Bearer " + line.substr(query + 8)}}};
 }
 
 TEST(WindowsProgram, DocumentSavedUnderANonAsciiUserFolderSurvivesARestart) {
@@ -49,8 +58,9 @@ TEST(WindowsProgram, DocumentSavedUnderANonAsciiUserFolderSurvivesARestart) {
     std::string saved_id;
     {
         Program program(L"--headless --port 0");
-        const std::string base = address_of(program);
-        const net::HttpResult answer = net::post_json(base + "/api/documents", to_json(doc), {}, 20000);
+        const Address address = address_of(program);
+        const std::string& base = address.base;
+        const net::HttpResult answer = net::post_json(base + "/api/documents", to_json(doc), address.token, 20000);
         ASSERT_TRUE(answer.ok()) << answer.error << " " << answer.status << " " << answer.body;
         saved_id = nlohmann::json::parse(answer.body).at("id").get<std::string>();
         ASSERT_FALSE(saved_id.empty());
@@ -60,8 +70,9 @@ TEST(WindowsProgram, DocumentSavedUnderANonAsciiUserFolderSurvivesARestart) {
     ASSERT_TRUE(fs::exists(data)) << platform::path_to_utf8(data);
 
     Program again(L"--headless --port 0");
-    const std::string base = address_of(again);
-    const net::HttpResult answer = net::get(base + "/api/documents/" + saved_id, {}, 20000);
+    const Address address_again = address_of(again);
+    const std::string& base = address_again.base;
+    const net::HttpResult answer = net::get(base + "/api/documents/" + saved_id, address_again.token, 20000);
     ASSERT_TRUE(answer.ok()) << answer.error << " " << answer.status << " " << answer.body;
     const nlohmann::json read = nlohmann::json::parse(answer.body);
     EXPECT_EQ(read.at("customer_name"), kUserName);

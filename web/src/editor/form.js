@@ -293,6 +293,7 @@ export function buildDocumentObjectFromForm(status = 'Issued') {
     created_at: '',
     updated_at: '',
     ...supplyFieldsOfForm(type, isExportPlace(place)),
+    revision: session.docId ? session.revision : 0,
   };
 }
 

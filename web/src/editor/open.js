@@ -18,6 +18,7 @@ import { clearScanField } from './scan.js';
 import { refreshHeldCount } from './held.js';
 import { showDraftSaving, showSavedActions } from './save.js';
 import { session } from './session.js';
+import { hideStaleNotice } from '../stale.js';
 import { showSupplyFieldsOf } from './supply-fields.js';
 import { CHALLAN_TYPES, isPaymentType } from './types.js';
 
@@ -38,7 +39,9 @@ export async function startNewDocument(type = 'sale_invoice') {
   session.changed = false;
   session.previewedNumber = '';
   clearFieldErrors(document.getElementById('create-doc-view'));
+  hideStaleNotice(document.getElementById('create-doc-view'));
   session.docId = null;
+  session.revision = 0;
   session.acceptedDate = '';
   session.heldBillId = null;
   clearScanField();
@@ -126,6 +129,7 @@ export async function editDocument(id) {
   if (opening !== session.openSeq) return;
   session.paymentTouched = true;
   session.docId = doc.id;
+  session.revision = doc.revision || 0;
   session.acceptedDate = doc.date;
   showDraftSaving(doc);
   fillEditor(doc);
@@ -162,6 +166,7 @@ function fillEditor(doc) {
   session.heldBillId = null;
   session.seenDoubts = new Set();
   clearFieldErrors(document.getElementById('create-doc-view'));
+  hideStaleNotice(document.getElementById('create-doc-view'));
   clearScanField();
   showSavedActions(false);
   setFieldValue('doc_type', doc.doc_type);

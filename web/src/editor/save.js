@@ -20,8 +20,9 @@ import { buildDocumentObjectFromForm, editorHeading } from './form.js';
 import { lineField } from './line-keys.js';
 import { productOfLine } from './lines.js';
 import { releaseHeldBill } from './held.js';
-import { fetchNextNumber, showReverseChargePapers } from './open.js';
 import { session } from './session.js';
+import { isStaleRefusal, showStaleNotice } from '../stale.js';
+import { editDocument, fetchNextNumber, showReverseChargePapers } from './open.js';
 import { missesRecipientAddress } from './supply-fields.js';
 import { isPaymentType } from './types.js';
 
@@ -164,6 +165,11 @@ export async function saveDocument(status = 'Issued') {
   } catch (e) {
     saveInFlight = false;
     if (cutShort(e)) return null;
+    if (isStaleRefusal(e)) {
+      // Changed elsewhere since it was opened: said beside the form, with the reload.
+      showStaleNotice(document.getElementById('create-doc-view'), e.message, 'reload-stale-document');
+      return null;
+    }
     showRefusalAtField(e.message);
     if (e.status === 409 && e.message.startsWith('Number ')) await offerNextFreeNumber(e.message);
     alert('Failed to save document: ' + e.message);
@@ -173,6 +179,7 @@ export async function saveDocument(status = 'Issued') {
   }
   session.changed = false;
   session.docId = saved.id;
+  session.revision = saved.revision || 0;
   session.previewedNumber = '';
   session.acceptedDate = saved.date;
   setFieldValue('doc_invoice_number', saved.invoice_number);
@@ -210,7 +217,16 @@ async function shareSavedDocument() {
   openExternal(whatsappLink(doc));
 }
 
+// The Reload of a save refused as stale: the document as it is stored now
+// (what was typed into the stale copy is given up, as the user asked).
+function reloadStaleDocument() {
+  if (!session.docId) return;
+  session.changed = false;
+  editDocument(session.docId);
+}
+
 registerActions({
+  'reload-stale-document': { click: () => reloadStaleDocument() },
   'save-document': { click: (el) => saveDocument(el.dataset.status) },
   'save-and-print': { click: () => saveAndPrint() },
   'share-saved-document': { click: () => shareSavedDocument() },

@@ -8,6 +8,10 @@ import { showSavedActions } from './save.js';
 export const session = {
   // The stored document being edited, null for a new one.
   docId: null,
+  // The revision of the stored document as it was opened or last saved (0
+  // for a new one): the save sends it back, and a copy older than the stored
+  // document is refused.
+  revision: 0,
   // True once the user has changed the form since it was opened or saved.
   changed: false,
   // The number the server previewed for the new document being entered.
