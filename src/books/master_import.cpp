@@ -143,11 +143,8 @@ void read_party(RowReader& in, Party& p) {
     if (auto v = c.filled("email")) p.email = *v;
     if (auto v = c.filled("address")) p.address = *v;
     if (auto v = c.filled("city")) p.city = *v;
-    if (auto v = c.filled("pin_code")) {
-        p.pin_code = *v;
-        if (v->size() != 6 || !std::all_of(v->begin(), v->end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-            row.problems.push_back("PIN Code \"" + *v + "\" is not 6 digits");
-    }
+    // The PIN rule's one home (gst_engine/address) speaks through party_problem below.
+    if (auto v = c.filled("pin_code")) p.pin_code = *v;
     if (auto v = in.number("credit_days")) {
         p.credit_days = *v;
         if (*v < 0 || *v > 3650 || std::floor(*v) != *v)

@@ -196,7 +196,7 @@ TEST(ImportPreview, NamesEachProblemOfAPartyRow) {
         {"Mehta Stores,24AAACM1234A1ZA,Gujarat,,,", "GSTIN 24AAACM1234A1ZA is not valid: its check character"},
         {"Mehta Stores,24AAACM1234A1ZE,Maharashtra,,,", "State Maharashtra ( 27 ) disagrees with the GSTIN"},
         {"Mehta Stores,,Gujrat,,,", "State \"Gujrat\" is not a state"},
-        {"Mehta Stores,,,38000,,", "PIN Code \"38000\" is not 6 digits"},
+        {"Mehta Stores,,,38000,,", "pin_code must be 6 digits not starting with 0, not \"38000\""},
         {"Mehta Stores,,,,thirty,", "Credit Days \"thirty\" is not a number"},
         {"Mehta Stores,,,,,1e20", "opening_balance must not be more than"},
         {",24AAACM1234A1ZE,,,,", "Name is empty"},
