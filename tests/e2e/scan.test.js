@@ -305,7 +305,9 @@ test('thermal receipts: 80 mm and 58 mm wide PDFs carry every particular of a ta
   const a4 = pageSizeMm(await printPdf(page, { preferCSSPageSize: true }));
   assert.ok(Math.abs(a4.width - 210) < 0.5, `A4: ${a4.width} mm`);
   await callInPage(page, 'print.js', 'closePrintModal');
-  await api(env.server.baseUrl, 'POST', '/api/companies', { ...company, receipt_format: 'a4' });
+  // Back to A4 from the company as it now stands (a copy from before the change is stale).
+  const changed = (await api(env.server.baseUrl, 'GET', '/api/companies')).companies[0];
+  await api(env.server.baseUrl, 'POST', '/api/companies', { ...changed, receipt_format: 'a4' });
   await app.context.close();
 });
 
