@@ -13,6 +13,7 @@
 #include "api/counter_handlers.hpp"
 #include "api/master_handlers.hpp"
 #include "handler_fixture.hpp"
+#include "platform/platform_name.hpp"
 #include "support/command_output.hpp"
 
 namespace cq::test {
@@ -118,6 +119,8 @@ std::string decode_svg_bars(const std::string& svg, const std::filesystem::path&
 }
 
 TEST_F(CounterEndpoints, DrawsEachSymbologyForLabelsAsScannersReadIt) {
+    // The bars are read back by zbarimg, a program of this Linux machine.
+    if (platform::name == "Windows") GTEST_SKIP() << "reads the labels with zbarimg, which Windows lacks";
     const struct {
         const char* code;
         const char* read;  // what zbarimg reports
