@@ -68,7 +68,7 @@ Json entry_json(const Gstr2bEntry& e) {
 }
 
 Json bill_json(const Document& d) {
-    const BillFigures f = bill_figures(d);
+    const PurchaseClaim f = purchase_claim(d);
     return {{"id", d.id},
             {"doc_type", d.doc_type},
             {"number", d.invoice_number},
@@ -154,12 +154,12 @@ Built build(const AppData& d, const std::string& period) {
             cells.insert(cells.end(), {e->section, e->supplier_gstin, e->supplier_name, e->number, e->date, e->taxable,
                                        tax(e->igst, e->cgst, e->sgst, e->cess), e->itc_available, e->reason});
         } else {
-            cells.insert(cells.end(), {std::string(), doc ? bill_figures(*doc).gstin : std::string(),
+            cells.insert(cells.end(), {std::string(), doc ? purchase_claim(*doc).gstin : std::string(),
                                        doc ? doc->customer_name : std::string(), std::monostate{}, std::monostate{},
                                        std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}});
         }
         if (doc) {
-            const BillFigures f = bill_figures(*doc);
+            const PurchaseClaim f = purchase_claim(*doc);
             cells.insert(cells.end(), {doc->invoice_number, doc->date, f.taxable, tax(f.igst, f.cgst, f.sgst, f.cess)});
         } else {
             cells.insert(cells.end(), {std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}});

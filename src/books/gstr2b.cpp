@@ -206,8 +206,8 @@ Gstr2bImported import_gstr2b(Store& store, std::string_view text) {
     return result;
 }
 
-BillFigures bill_figures(const Document& doc) {
-    BillFigures f;
+PurchaseClaim purchase_claim(const Document& doc) {
+    PurchaseClaim f;
     f.gstin = trimmed_upper(doc.customer_gstin);
     f.number = doc.invoice_number;
     f.date = doc.date;
@@ -233,7 +233,7 @@ bool in_month(std::string_view date, std::string_view period) {
     return date.size() == 10 && date.substr(0, 7) == period;
 }
 
-std::vector<MatchDifference> amount_differences(const Gstr2bEntry& e, const BillFigures& b, double tolerance) {
+std::vector<MatchDifference> amount_differences(const Gstr2bEntry& e, const PurchaseClaim& b, double tolerance) {
     std::vector<MatchDifference> out;
     const auto check = [&](const char* field, double twob, double books) {
         const double by = to_rupees(to_paise(twob) - to_paise(books));
@@ -270,9 +270,9 @@ Gstr2bReconciliation reconcile_gstr2b(const AppData& data, std::string_view peri
         if (doc.status == "Draft" || doc.status == "Cancelled" || !of_active_company(doc, data)) continue;
         if (in_month(doc.date, period)) bills.push_back(&doc);
     }
-    std::vector<BillFigures> figures;
+    std::vector<PurchaseClaim> figures;
     figures.reserve(bills.size());
-    for (const Document* b : bills) figures.push_back(bill_figures(*b));
+    for (const Document* b : bills) figures.push_back(purchase_claim(*b));
     std::vector<bool> bill_used(bills.size(), false);
 
     const std::vector<Gstr2bEntry> none;
@@ -334,7 +334,7 @@ Gstr2bReconciliation reconcile_gstr2b(const AppData& data, std::string_view peri
             std::vector<std::size_t> found;
             for (std::size_t j = 0; j < bills.size(); ++j) {
                 if (bill_used[j] || !kinds_pair(e, *bills[j]) || figures[j].gstin != e.supplier_gstin) continue;
-                const BillFigures& b = figures[j];
+                const PurchaseClaim& b = figures[j];
                 const auto days = days_apart(e.date, b.date);
                 switch (step) {
                     case Step::exact:
@@ -425,7 +425,7 @@ Gstr2bReconciliation reconcile_gstr2b(const AppData& data, std::string_view peri
         out.rows.push_back(row);
         Gstr2bTotals& t = out.totals[static_cast<int>(MatchStatus::only_in_books)];
         ++t.count;
-        const BillFigures& b = figures[j];
+        const PurchaseClaim& b = figures[j];
         t.taxable += to_paise(b.taxable);
         t.tax += to_paise(b.igst) + to_paise(b.cgst) + to_paise(b.sgst) + to_paise(b.cess);
         if (!reverse_charge) out.credit.deferred.push_back(bills[j]->id);

@@ -108,11 +108,12 @@ Gstr2bReconciliation reconcile_gstr2b(const AppData& data, std::string_view peri
 void pair_gstr2b(Store& store, std::string_view period, std::string_view entry_key, std::string_view document_id);
 void undo_pairing(Store& store, std::string_view period, std::string_view entry_key);
 
-// The books' side of a bill: its taxable value and each tax, as it claims them.
-struct BillFigures {
+// The books' side of a bill: its taxable value and each tax, as it claims them
+// (not the bill's balance figures of books/balances.hpp).
+struct PurchaseClaim {
     std::string gstin, number, date;
     double taxable, igst, cgst, sgst, cess;
 };
-BillFigures bill_figures(const Document& doc);
+PurchaseClaim purchase_claim(const Document& doc);
 
 }  // namespace cq
