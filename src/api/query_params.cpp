@@ -78,4 +78,18 @@ std::size_t whole_number_param(std::string_view query, std::string_view name, st
     return value;
 }
 
+std::vector<std::string> list_param(std::string_view query, std::string_view name) {
+    const std::string text = query_param(query, name).value_or("");
+    std::vector<std::string> values;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = text.find(',', start);
+        std::string value = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!value.empty()) values.push_back(std::move(value));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return values;
+}
+
 }  // namespace cq

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cq {
 
@@ -19,6 +20,10 @@ std::optional<std::string> query_param(std::string_view query, std::string_view 
 // parameter `name`; `fallback` when the query has none. Anything else is
 // refused with 400 naming the parameter.
 std::size_t whole_number_param(std::string_view query, std::string_view name, std::size_t fallback, std::size_t max);
+
+// The comma-separated values of the parameter `name` (`ids=a,b,c`), empty
+// parts left out; empty when the query has none.
+std::vector<std::string> list_param(std::string_view query, std::string_view name);
 
 // Decodes one query-string component as query_param does, leaving a '%' not
 // followed by two hex digits as it is.
